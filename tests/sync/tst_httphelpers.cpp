@@ -1,0 +1,178 @@
+#include "HttpConsoleLog.h"
+#include "HttpErrors.h"
+#include "HttpSettings.h"
+#include "RedirectPolicy.h"
+
+#include <QTest>
+
+class TestHttpHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void timeoutIsClamped_data();
+    void timeoutIsClamped();
+    void transportMessages_data();
+    void transportMessages();
+    void redirectDecisions_data();
+    void redirectDecisions();
+    void consoleHeaderLines();
+    void credentialsNeverReachTheConsole_data();
+    void credentialsNeverReachTheConsole();
+    void userAgentNamesThePlatform();
+};
+
+void TestHttpHelpers::timeoutIsClamped_data()
+{
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<int>("used");
+    QTest::newRow("missing") << qint64(0) << 90;
+    QTest::newRow("89") << qint64(89) << 90;
+    QTest::newRow("90") << qint64(90) << 90;
+    QTest::newRow("600") << qint64(600) << 600;
+    QTest::newRow("601") << qint64(601) << 90;
+    QTest::newRow("negative") << qint64(-5) << 90;
+}
+
+void TestHttpHelpers::timeoutIsClamped()
+{
+    QFETCH(qint64, stored);
+    QFETCH(int, used);
+    QCOMPARE(HttpSettings::clampResponseTimeout(stored), used);
+}
+
+void TestHttpHelpers::transportMessages_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message");
+    const QString a = QStringLiteral("http://blog.test/x");
+    QTest::newRow("login") << -1012 << a
+                           << "Incorrect username or password for \"http://blog.test/x\". Please "
+                              "try again with the correct authentication.";
+    QTest::newRow("tls")
+        << -1201 << a << "Could not create a secure connection to \"http://blog.test/x\" [-1201]";
+    QTest::newRow("file") << -1014 << a
+                          << "Could not access the file at \"http://blog.test/x\" [-1014]";
+    QTest::newRow("timed out, no address")
+        << -1001 << QString()
+        << "Could not connect to \"server\" [-1001]. Either there is no internet connection or "
+           "the host is down.";
+    QTest::newRow("lost") << -1005 << a
+                          << "Could not connect to \"http://blog.test/x\" [-1005]. Either there is "
+                             "no internet connection or the host is down.";
+    QTest::newRow("bad address") << -1000 << a << "The provided web address does not exist.";
+    QTest::newRow("other") << -3000 << a << "An unknown error occurred \"boom\" [-3000]";
+}
+
+void TestHttpHelpers::transportMessages()
+{
+    QFETCH(int, code);
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+    QCOMPARE(HttpErrors::messageForTransportError(code, address, QStringLiteral("boom")), message);
+}
+
+void TestHttpHelpers::redirectDecisions_data()
+{
+    using O = RedirectDecision::Outcome;
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QUrl>("from");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QByteArray>("methodAfter");
+    QTest::addColumn<bool>("keepBody");
+    QTest::addColumn<bool>("keepCredentials");
+    const QUrl http(QStringLiteral("http://blog.test/a/b"));
+    const QUrl https(QStringLiteral("https://blog.test/a/b"));
+    QTest::newRow("301 GET relative") << 301 << QByteArray("GET") << http << QByteArray("c")
+                                      << int(O::Follow) << QByteArray("GET") << false << true;
+    QTest::newRow("302 POST") << 302 << QByteArray("POST") << http << QByteArray("/x")
+                              << int(O::Follow) << QByteArray("GET") << false << true;
+    QTest::newRow("301 PUT keeps") << 301 << QByteArray("PUT") << http << QByteArray("/x")
+                                   << int(O::Follow) << QByteArray("PUT") << true << true;
+    QTest::newRow("303 HEAD") << 303 << QByteArray("HEAD") << http << QByteArray("/x")
+                              << int(O::Follow) << QByteArray("HEAD") << false << true;
+    QTest::newRow("307 POST") << 307 << QByteArray("POST") << http << QByteArray("/x")
+                              << int(O::Follow) << QByteArray("POST") << true << true;
+    QTest::newRow("upgrade to https keeps credentials")
+        << 308 << QByteArray("POST") << http << QByteArray("https://blog.test/x") << int(O::Follow)
+        << QByteArray("POST") << true << true;
+    QTest::newRow("other host drops credentials")
+        << 307 << QByteArray("POST") << http << QByteArray("http://evil.test/x") << int(O::Follow)
+        << QByteArray("POST") << true << false;
+    QTest::newRow("other port drops credentials")
+        << 302 << QByteArray("GET") << http << QByteArray("http://blog.test:8080/x")
+        << int(O::Follow) << QByteArray("GET") << false << false;
+    QTest::newRow("https to http refused")
+        << 301 << QByteArray("GET") << https << QByteArray("http://blog.test/x")
+        << int(O::InsecureDowngrade) << QByteArray() << false << false;
+    QTest::newRow("no location") << 302 << QByteArray("GET") << http << QByteArray("  ")
+                                 << int(O::MissingLocation) << QByteArray() << false << false;
+    QTest::newRow("file scheme") << 302 << QByteArray("GET") << http
+                                 << QByteArray("file:///etc/passwd") << int(O::UnsupportedScheme)
+                                 << QByteArray() << false << false;
+    QTest::newRow("200 is no redirect") << 200 << QByteArray("GET") << http << QByteArray("/x")
+                                        << int(O::NotARedirect) << QByteArray() << false << false;
+}
+
+void TestHttpHelpers::redirectDecisions()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    QFETCH(QUrl, from);
+    QFETCH(QByteArray, location);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, methodAfter);
+    QFETCH(bool, keepBody);
+    QFETCH(bool, keepCredentials);
+    const RedirectDecision decision = RedirectPolicy::decide(status, method, from, location);
+    QCOMPARE(int(decision.outcome), outcome);
+    if (decision.outcome != RedirectDecision::Outcome::Follow)
+        return;
+    QCOMPARE(decision.method, methodAfter);
+    QCOMPARE(decision.keepBody, keepBody);
+    QCOMPARE(decision.keepCredentials, keepCredentials);
+}
+
+void TestHttpHelpers::consoleHeaderLines()
+{
+    const QString log = HttpConsoleLog::response(
+        200, {{"Content-Type", "text/xml"}, {"X-A-Very-Long-Header-Name", "v"}});
+    QCOMPARE(log,
+             QStringLiteral("Response:\nStatus            : 200\nContent-Type      : text/xml\n"
+                            "X-A-Very-Long-Header-Name: v\n\n"));
+    QCOMPARE(HttpConsoleLog::failure(-1004, QStringLiteral("refused"), QString()),
+             QStringLiteral("Connection failed:\nError code        : -1004\n"
+                            "Error description : refused\n\n"));
+}
+
+void TestHttpHelpers::credentialsNeverReachTheConsole_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Authorization") << QByteArray("Authorization") << "******";
+    QTest::newRow("lower case") << QByteArray("authorization") << "******";
+    QTest::newRow("X-WSSE") << QByteArray("X-WSSE") << "******";
+    QTest::newRow("Proxy-Authorization") << QByteArray("Proxy-Authorization") << "******";
+    QTest::newRow("ordinary") << QByteArray("Server") << "Basic c2VjcmV0";
+}
+
+void TestHttpHelpers::credentialsNeverReachTheConsole()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QCOMPARE(HttpConsoleLog::maskedHeaderValue(name, "Basic c2VjcmV0"), shown);
+    const QString log = HttpConsoleLog::failure(
+        -1, QStringLiteral("x"), QStringLiteral("https://me:hunter2@blog.test/xmlrpc.php"));
+    QVERIFY(!log.contains(QStringLiteral("hunter2")));
+}
+
+void TestHttpHelpers::userAgentNamesThePlatform()
+{
+    const QByteArray agent = HttpSettings::userAgent();
+    QVERIFY(agent.startsWith("plumet/3.0 (Linux; "));
+    QVERIFY(agent.endsWith(HttpSettings::homePage().toUtf8() + ")"));
+}
+
+QTEST_GUILESS_MAIN(TestHttpHelpers)
+#include "tst_httphelpers.moc"
