@@ -1,0 +1,164 @@
+#include "PluginBundleLoader.h"
+
+#include "PLUMETPreferences.h"
+#include "PluginPreferences.h"
+#include "PluginsLog.h"
+#include "PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPluginLoader>
+#include <QStandardPaths>
+
+namespace {
+
+QString bundleName(const QString& bundlePath)
+{
+    return QFileInfo(bundlePath).fileName();
+}
+
+} // namespace
+
+PluginBundleLoader::PluginBundleLoader(Kind kind)
+    : m_kind(std::move(kind)), m_builtInFolder(defaultBuiltInFolder()),
+      m_userFolder(defaultUserFolder(m_kind.userSubfolder))
+{
+}
+
+PluginBundleLoader::~PluginBundleLoader() = default;
+
+QString PluginBundleLoader::defaultBuiltInFolder()
+{
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString installed = programDir.absoluteFilePath(QStringLiteral("../lib/plumet/plugins"));
+    if (QFileInfo(installed).isDir())
+        return QDir::cleanPath(installed);
+    // Programs and tests of a build tree sit one level below the build folder.
+    return QDir::cleanPath(programDir.absoluteFilePath(QStringLiteral("../plugins")));
+}
+
+QString PluginBundleLoader::defaultUserFolder(const QString& subfolder)
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty())
+        return {};
+    const QString folder = dataHome + QStringLiteral("/plumet3/") + subfolder;
+    if (!QDir().mkpath(folder))
+        return {};
+    return folder;
+}
+
+QStringList PluginBundleLoader::bundlesIn(const QString& folder) const
+{
+    if (folder.isEmpty())
+        return {};
+    QStringList bundles;
+    const QDir dir(folder);
+    const QString suffix = QLatin1Char('.') + m_kind.extension;
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        // The extension must match exactly: "Foo.BlogSystem" is not a blog system.
+        if (name.endsWith(suffix, Qt::CaseSensitive) && name.size() > suffix.size())
+            bundles << dir.absoluteFilePath(name);
+    }
+    return bundles;
+}
+
+void PluginBundleLoader::refuse(const QString& bundlePath, const QString& reason)
+{
+    const QString message =
+        QCoreApplication::translate("PluginManager", "The plug-in \"%1\" was not loaded: %2")
+            .arg(bundleName(bundlePath), reason);
+    qCWarning(lcPlugins).noquote() << message << "(" << bundlePath << ")";
+    m_loadErrors << message;
+}
+
+QString PluginBundleLoader::checkedLibraryPath(const QString& bundlePath, QString* principalClass)
+{
+    if (!QFileInfo(bundlePath).isDir()) {
+        refuse(bundlePath, QCoreApplication::translate("PluginManager", "it is not a folder."));
+        return {};
+    }
+    QString plistError;
+    const QVariant info = PropertyList::readFile(
+        QDir(bundlePath).filePath(QStringLiteral("Info.plist")), &plistError, 1024 * 1024);
+    if (info.typeId() != QMetaType::QVariantMap) {
+        refuse(bundlePath,
+               QCoreApplication::translate("PluginManager", "its Info.plist can't be read (%1).")
+                   .arg(plistError));
+        return {};
+    }
+    const QVariantMap plist = info.toMap();
+    const QString executable = plist.value(QStringLiteral("CFBundleExecutable")).toString();
+    *principalClass = plist.value(QStringLiteral("NSPrincipalClass")).toString();
+    // The library must sit in the bundle itself: no paths, no way out of the folder.
+    if (executable.isEmpty() || executable.contains(QLatin1Char('/')) ||
+        executable == QLatin1String("..") || executable == QLatin1String(".")) {
+        refuse(bundlePath, QCoreApplication::translate(
+                               "PluginManager", "its Info.plist names no library in the bundle."));
+        return {};
+    }
+    if (principalClass->isEmpty()) {
+        refuse(bundlePath, QCoreApplication::translate("PluginManager",
+                                                       "its Info.plist names no principal class."));
+        return {};
+    }
+    const QString library = QDir(bundlePath).filePath(executable);
+    if (!QFileInfo(library).isFile()) {
+        refuse(bundlePath,
+               QCoreApplication::translate("PluginManager", "its library \"%1\" is missing.")
+                   .arg(executable));
+        return {};
+    }
+    return library;
+}
+
+QObject* PluginBundleLoader::openBundle(const QString& bundlePath)
+{
+    QString principalClass;
+    const QString library = checkedLibraryPath(bundlePath, &principalClass);
+    if (library.isEmpty())
+        return nullptr;
+
+    auto loader = std::make_unique<QPluginLoader>(library);
+    // Qt reads the metadata from the file without running any of its code.
+    const QJsonObject metaData = loader->metaData();
+    if (metaData.isEmpty()) {
+        refuse(bundlePath, QCoreApplication::translate("PluginManager",
+                                                       "its library is not a plumet plug-in (%1).")
+                               .arg(loader->errorString()));
+        return nullptr;
+    }
+    const QString iid = metaData.value(QStringLiteral("IID")).toString();
+    if (iid != m_kind.interfaceId) {
+        refuse(bundlePath,
+               QCoreApplication::translate("PluginManager",
+                                           "its library is a plug-in of another kind (%1), not a "
+                                           "\"%2\".")
+                   .arg(iid, m_kind.extension));
+        return nullptr;
+    }
+    const QString className = metaData.value(QStringLiteral("className")).toString();
+    if (className != principalClass) {
+        refuse(bundlePath,
+               QCoreApplication::translate(
+                   "PluginManager",
+                   "its Info.plist names the class \"%1\" but its library holds \"%2\".")
+                   .arg(principalClass, className));
+        return nullptr;
+    }
+    QObject* instance = loader->instance();
+    if (!instance) {
+        refuse(bundlePath,
+               QCoreApplication::translate("PluginManager", "its library can't be loaded (%1).")
+                   .arg(loader->errorString()));
+        return nullptr;
+    }
+    if (auto* client = qobject_cast<PLUMETPreferencesClient*>(instance))
+        client->setPreferences(&PluginPreferences::shared());
+    m_loaders.push_back(std::move(loader));
+    return instance;
+}
