@@ -1,4 +1,5 @@
 #include "CertificateTrustStore.h"
+#include "RecordingDelegate.h"
 #include "TestHttpServer.h"
 #include "URLUtilities.h"
 
@@ -17,6 +18,8 @@ private slots:
     void headStatus_data();
     void headStatus();
     void fetchesBodyAndStatus();
+    void logsTheWholeExchange_data();
+    void logsTheWholeExchange();
     void unreachableAddressGivesEmptyBody();
     void brokenAnswerIsNoPage_data();
     void brokenAnswerIsNoPage();
@@ -149,6 +152,65 @@ void tst_URLUtilities::fetchesBodyAndStatus()
     QCOMPARE(status, std::optional<int>(200));
     QCOMPARE(server.requests().first().target, QByteArray("/a%20page"));
     QVERIFY(server.requests().first().header("User-Agent").startsWith("plumet/3.0"));
+}
+
+void tst_URLUtilities::logsTheWholeExchange_data()
+{
+    QTest::addColumn<int>("misbehaviour"); // -1: a good page
+    // What the console holds after the request, in order; the last part ends it.
+    QTest::addColumn<QStringList>("parts");
+    using M = Response::Misbehaviour;
+    QTest::newRow("page") << -1
+                          << QStringList{QStringLiteral("Response:\nStatus            : 200\n"),
+                                         QStringLiteral("\n<p>page</p>\n\n")};
+    QTest::newRow("error page") << int(M::HtmlError)
+                                << QStringList{
+                                       QStringLiteral("Response:\nStatus            : 500\n"),
+                                       QStringLiteral("</html>\n\n\n")};
+    QTest::newRow("too large")
+        << int(M::HundredMegabytesOfJunk)
+        << QStringList{
+               QStringLiteral("Connection failed:\nError code        : -1103\n"),
+               QStringLiteral("Error domain      : http://bob@127.0.0.1:PORT/page\n\n")};
+    QTest::newRow("reset")
+        << int(M::ResetMidAnswer)
+        << QStringList{
+               QStringLiteral("Connection failed:\nError code        : -1005\n"),
+               QStringLiteral("Error domain      : http://bob@127.0.0.1:PORT/page\n\n")};
+}
+
+void tst_URLUtilities::logsTheWholeExchange()
+{
+    QFETCH(int, misbehaviour);
+    QFETCH(QStringList, parts);
+    RecordingConsole console;
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    const Response response = misbehaviour < 0
+                                  ? Response::ok("<p>page</p>", "text/html")
+                                  : Response::misbehaving(Response::Misbehaviour(misbehaviour));
+    server.setHandler([response](const auto&) { return response; });
+    QUrl address = server.url(QStringLiteral("/page"));
+    address.setUserInfo(QStringLiteral("bob:s3cret"));
+    bool called = false;
+    QObject context;
+    URLUtilities::dataFromURL(address, &context,
+                              [&](const QByteArray&, std::optional<int>) { called = true; });
+    QVERIFY(QTest::qWaitFor([&] { return called; }, 20000));
+    const QString port = QString::number(server.port());
+    const QString request =
+        QStringLiteral("Request with URL:\nhttp://bob:******@127.0.0.1:%1/page\n\n").arg(port);
+    QVERIFY2(console.text.startsWith(request), qPrintable(console.text));
+    qsizetype from = request.size();
+    for (QString& part : parts) {
+        part.replace(QStringLiteral("PORT"), port);
+        const qsizetype at = console.text.indexOf(part, from);
+        QVERIFY2(at >= 0,
+                 qPrintable(part + QStringLiteral(" not after ") + console.text.mid(from)));
+        from = at + part.size();
+    }
+    QCOMPARE(from, console.text.size());
+    QVERIFY(!console.text.contains(QStringLiteral("s3cret")));
 }
 
 void tst_URLUtilities::unreachableAddressGivesEmptyBody()
