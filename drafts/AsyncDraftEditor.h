@@ -9,7 +9,10 @@
 // - now and then, after the user changed the content, it hands the whole
 //   content over unasked (pushContent); the draft keeps the latest;
 // - when it can no longer answer (its renderer hung up or died) it says so
-//   (reportFailure), and the draft goes on at once with what it last had.
+//   (reportFailure), and the draft goes on at once with what it last had;
+// - when it can answer again after that (a new renderer shows its page) it
+//   says so too (reportRecovered): what it shows then is what it was last
+//   given, so the draft gives it back the content it last had.
 // A draft that asks an editor for its content and hears nothing within two
 // seconds goes on with that same last content and tells the user.
 //
@@ -18,12 +21,14 @@ class AsyncDraftEditor {
 public:
     using ContentHandler = std::function<void(const QString& content)>;
     using FailureHandler = std::function<void(const QString& reason)>;
+    using RecoveryHandler = std::function<void()>;
 
     virtual ~AsyncDraftEditor() = default;
 
     // The draft's functions; empty for none.
     void setContentHandler(ContentHandler handler) { m_contentHandler = std::move(handler); }
     void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+    void setRecoveryHandler(RecoveryHandler handler) { m_recoveryHandler = std::move(handler); }
 
 protected:
     AsyncDraftEditor() = default;
@@ -40,8 +45,15 @@ protected:
         if (m_failureHandler)
             m_failureHandler(reason);
     }
+    // After a failure, the editor answers again.
+    void reportRecovered()
+    {
+        if (m_recoveryHandler)
+            m_recoveryHandler();
+    }
 
 private:
     ContentHandler m_contentHandler;
     FailureHandler m_failureHandler;
+    RecoveryHandler m_recoveryHandler;
 };
