@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ModelTypes.h"
+
+#include <QList>
+#include <QWidget>
+#include <memory>
+
+class ImageAttachment;
+
+// The settings of the selected picture attachments: size and scaling,
+// conversion, thumbnail, box style and the alternative text. An edit goes to
+// every picture shown; a field whose pictures disagree shows as mixed.
+class ImageSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageSettingsView(QWidget* parent = nullptr);
+    ~ImageSettingsView() override;
+
+    // The pictures the view edits; none disables every field.
+    void setAttachments(const QList<std::shared_ptr<ImageAttachment>>& images);
+
+signals:
+    // A picture's settings changed through the view: its row redraws and the
+    // library saves.
+    void attachmentChanged(const AttachmentPtr& attachment);
+};
