@@ -351,13 +351,26 @@ void UploadQueueSheet::fitToWindow()
         layout()->activate();
         int textWidth = m_errorScroller->width();
         int needed = m_error->heightForWidth(textWidth);
-        if (needed > most) {
+        const bool scrolls = needed > most;
+        if (scrolls) {
             textWidth -= m_errorScroller->verticalScrollBar()->sizeHint().width();
-            needed = qMin(m_error->heightForWidth(textWidth), most);
+            needed = most;
         }
+        m_errorScroller->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn
+                                                            : Qt::ScrollBarAlwaysOff);
         const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
         m_errorScroller->setFixedHeight(qMax(needed, side));
     }
+
+    // The box as high as the view shown needs: the error view has no height
+    // for a width of its own, and the other view's must not count.
+    const QMargins outer = layout()->contentsMargins();
+    QWidget* shown = m_views->currentWidget();
+    const int inner = width - outer.left() - outer.right();
+    const int viewHeight =
+        shown->hasHeightForWidth() ? shown->heightForWidth(inner) : shown->sizeHint().height();
+    if (m_views->height() != viewHeight || m_views->minimumHeight() != viewHeight)
+        m_views->setFixedHeight(viewHeight);
 
     layout()->invalidate();
     layout()->activate();

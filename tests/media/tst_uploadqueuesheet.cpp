@@ -93,6 +93,7 @@ private slots:
     void progressBarModes_data();
     void progressBarModes();
     void widthFollowsTheWindow();
+    void closingTheWindowStopsTheQueue();
     void longMessagesWrap();
 
 private:
@@ -320,6 +321,14 @@ void tst_UploadQueueSheet::escapeCancelsTheTransfer()
     saveScreenshot(&sheet, QStringLiteral("uploadqueuesheet-progress-determinate"));
     QVERIFY(first->uploadPath().isEmpty());
 
+    // Return does not stop an upload, even with Cancel focused.
+    sheet.progressButton()->setFocus();
+    QTest::keyClick(sheet.progressButton(), Qt::Key_Return);
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    QVERIFY(sheet.isVisible());
+    QCOMPARE(queue.state(), UploadQueue::State::Uploading);
+    QVERIFY(job);
+
     QElapsedTimer clock;
     clock.start();
     QTest::keyClick(&sheet, Qt::Key_Escape);
@@ -385,6 +394,20 @@ void tst_UploadQueueSheet::widthFollowsTheWindow()
     QVERIFY(!sheet.isVisible());
 }
 
+void tst_UploadQueueSheet::closingTheWindowStopsTheQueue()
+{
+    UploadQueue queue(*m_rig.road);
+    int sent = 0;
+    queue.setSender([&](const AttachmentPtr&, UploadRoad::Done, UploadRoad::Failed) { ++sent; });
+    auto* sheet = new UploadQueueSheet(queue, m_window);
+    sheet->upload({makeAttachment("c1.txt"), makeAttachment("c2.txt")});
+    QCOMPARE(queue.state(), UploadQueue::State::Uploading);
+    delete m_window; // takes its sheet along
+    m_window = nullptr;
+    QCOMPARE(queue.state(), UploadQueue::State::Idle);
+    QCOMPARE(sent, 1);
+}
+
 void tst_UploadQueueSheet::longMessagesWrap()
 {
     const QString word(300, QLatin1Char('x'));
@@ -397,9 +420,12 @@ void tst_UploadQueueSheet::longMessagesWrap()
         UploadQueueSheet sheet(queue, m_window);
         sheet.upload({makeAttachment("long.txt")});
         QTRY_COMPARE(sheet.currentView(), UploadQueueSheet::View::Error);
+        QTest::qWait(20); // as the eye meets it: laid out
         QCOMPARE(sheet.width(), 750);
         QLabel* label = sheet.errorField();
         QCOMPARE(shown(label), message.trimmed());
+        saveScreenshot(&sheet, message == word ? QStringLiteral("uploadqueuesheet-long-word")
+                                               : QStringLiteral("uploadqueuesheet-long-message"));
         QScrollArea* scroller = sheet.errorScroller();
         // Within the sheet's width, as high as its lines: nothing cut off at the side.
         QVERIFY(label->width() <= scroller->viewport()->width());
@@ -410,6 +436,13 @@ void tst_UploadQueueSheet::longMessagesWrap()
                  qPrintable(QStringLiteral("%1 > %2").arg(lines.width()).arg(label->width())));
         const QRect onSheet(label->mapTo(&sheet, QPoint(0, 0)), label->size());
         QVERIFY(onSheet.left() >= 0 && onSheet.right() < sheet.width());
+        // The message's box and the button lie inside the sheet.
+        for (QWidget* part :
+             {static_cast<QWidget*>(scroller), static_cast<QWidget*>(sheet.progressButton())}) {
+            const QRect area(part->mapTo(&sheet, QPoint(0, 0)), part->size());
+            QVERIFY2(sheet.rect().contains(area),
+                     qPrintable(QStringLiteral("%1 in %2").arg(area.bottom()).arg(sheet.height())));
+        }
         // What does not fit the sheet's height scrolls.
         const bool fits = label->height() <= scroller->viewport()->height();
         QVERIFY(fits || scroller->verticalScrollBar()->maximum() > 0);
