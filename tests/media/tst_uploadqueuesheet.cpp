@@ -1,4 +1,5 @@
 #include "Attachment.h"
+#include "DarkPalette.h"
 #include "ScreenshotSaver.h"
 #include "TestSecretService.h"
 #include "UploadJob.h"
@@ -95,6 +96,7 @@ private slots:
     void widthFollowsTheWindow();
     void closingTheWindowStopsTheQueue();
     void longMessagesWrap();
+    void readsInADarkPalette();
 
 private:
     AttachmentPtr makeAttachment(const QString& name, const QString& oldAddress = {});
@@ -452,6 +454,28 @@ void tst_UploadQueueSheet::longMessagesWrap()
         QTest::keyClick(&sheet, Qt::Key_Return);
         QVERIFY(!sheet.isVisible());
     }
+}
+
+void tst_UploadQueueSheet::readsInADarkPalette()
+{
+    const DarkPaletteScope dark;
+    UploadQueue queue(*m_rig.road);
+    UploadRoad::Failed fail;
+    queue.setSender([&](const AttachmentPtr&, UploadRoad::Done, UploadRoad::Failed failed) {
+        fail = std::move(failed);
+    });
+    UploadQueueSheet sheet(queue, m_window);
+    sheet.upload({makeAttachment("dark.txt")});
+    sheet.setStatus(QStringLiteral("Uploading file \"dark.txt\"..."));
+    sheet.setSubStatus(QStringLiteral("Connecting to server..."));
+    PLUMET_VERIFY_READABLE(&sheet);
+    saveScreenshot(&sheet, QStringLiteral("uploadqueuesheet-progress-dark"));
+    fail(QStringLiteral("The server refused the upload of \"dark.txt\" (HTTP status 413)."));
+    QTRY_COMPARE(sheet.currentView(), UploadQueueSheet::View::Error);
+    PLUMET_VERIFY_READABLE(&sheet);
+    saveScreenshot(&sheet, QStringLiteral("uploadqueuesheet-error-dark"));
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    QVERIFY(!sheet.isVisible());
 }
 
 PLUMET_SECRET_SERVICE_WIDGETS_TEST_MAIN(tst_UploadQueueSheet)
