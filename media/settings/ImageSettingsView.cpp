@@ -77,7 +77,7 @@ ImageSettingsView::ImageSettingsView(QWidget* parent)
     m_tabs->setUsesScrollButtons(true);
     m_tabs->addTab(sizePage(), tr("Size"));
     m_tabs->addTab(formatPage(), tr("Format"));
-    m_tabs->addTab(MediaSettingsPages::thumbnailPage(*m_fields), tr("Thumbnail"));
+    m_tabs->addTab(MediaSettingsPages::thumbnailPage(*m_fields, true), tr("Thumbnail"));
     m_tabs->addTab(MediaSettingsPages::boxPage(*m_fields), tr("Box"));
     layout->addWidget(m_tabs, 1);
 

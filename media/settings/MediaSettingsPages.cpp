@@ -76,16 +76,20 @@ QWidget* MediaSettingsPages::formPage(QFormLayout** form)
     return scroll;
 }
 
-QWidget* MediaSettingsPages::thumbnailPage(SettingsFields& fields)
+QWidget* MediaSettingsPages::thumbnailPage(SettingsFields& fields, bool offersSwitch)
 {
     QFormLayout* form = nullptr;
     QWidget* page = formPage(&form);
-    const auto makes = [](MediaAttachment& a) { return a.thumbCreate(); };
+    const SettingsFields::Test makes = [offersSwitch](MediaAttachment& a) {
+        return !offersSwitch || a.thumbCreate();
+    };
 
-    form->addRow(fields.check(
-        QStringLiteral("thumbCreate"), QObject::tr("Make a thumbnail"),
-        [](MediaAttachment& a) { return QVariant(a.thumbCreate()); },
-        [](MediaAttachment& a, const QVariant& v) { a.setThumbCreate(v.toBool()); }));
+    if (offersSwitch) {
+        form->addRow(fields.check(
+            QStringLiteral("thumbCreate"), QObject::tr("Make a thumbnail"),
+            [](MediaAttachment& a) { return QVariant(a.thumbCreate()); },
+            [](MediaAttachment& a, const QVariant& v) { a.setThumbCreate(v.toBool()); }));
+    }
 
     // The stored size, read without the getters' storing of a default.
     QLineEdit* width = fields.integer(

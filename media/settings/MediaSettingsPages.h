@@ -13,8 +13,9 @@ public:
     static QWidget* formPage(QFormLayout** form);
 
     // Whether one is made, its size (keeping the ratio), quality, the name's
-    // prefix and suffix on the server and its folder there.
-    static QWidget* thumbnailPage(SettingsFields& fields);
+    // prefix and suffix on the server and its folder there. A movie has no
+    // switch: its link option says whether the thumbnail is used.
+    static QWidget* thumbnailPage(SettingsFields& fields, bool offersSwitch);
     // Float, class, margins, paddings and the border.
     static QWidget* boxPage(SettingsFields& fields);
 

@@ -30,7 +30,7 @@ MovieSettingsView::MovieSettingsView(QWidget* parent)
     m_tabs->setDocumentMode(true);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->addTab(moviePage(), tr("Movie"));
-    m_tabs->addTab(MediaSettingsPages::thumbnailPage(*m_fields), tr("Thumbnail"));
+    m_tabs->addTab(MediaSettingsPages::thumbnailPage(*m_fields, false), tr("Thumbnail"));
     m_tabs->addTab(MediaSettingsPages::boxPage(*m_fields), tr("Box"));
     layout->addWidget(m_tabs, 1);
 

@@ -8,10 +8,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVideoWidget>
@@ -83,6 +86,14 @@ PosterFrameSheet::PosterFrameSheet(QWidget* parent, const std::shared_ptr<MovieA
     m_video->setMinimumSize(1, 1);
     m_player = new QMediaPlayer(this);
     m_player->setVideoOutput(m_video);
+    m_still = new QLabel;
+    m_still->setAlignment(Qt::AlignCenter);
+    m_still->setMinimumSize(1, 1);
+    m_still->setBackgroundRole(QPalette::Dark);
+    m_still->setAutoFillBackground(true);
+    m_picture = new QStackedWidget;
+    m_picture->addWidget(m_video);
+    m_picture->addWidget(m_still);
 
     m_play = new QToolButton;
     m_play->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
@@ -111,7 +122,7 @@ PosterFrameSheet::PosterFrameSheet(QWidget* parent, const std::shared_ptr<MovieA
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_video, 1);
+    layout->addWidget(m_picture, 1);
     layout->addWidget(m_controls);
     layout->addWidget(buttons);
 
@@ -119,6 +130,8 @@ PosterFrameSheet::PosterFrameSheet(QWidget* parent, const std::shared_ptr<MovieA
     // plays, moves it.
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
         showTime(value);
+        if (m_stills)
+            m_stillTimer->start();
         if (m_player->position() != value)
             m_player->setPosition(value);
     });
@@ -142,6 +155,10 @@ PosterFrameSheet::PosterFrameSheet(QWidget* parent, const std::shared_ptr<MovieA
                     style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
                 m_play->setAccessibleName(playing ? tr("Pause") : tr("Play"));
             });
+    // A movie the file reader opened but the player cannot show (a backend
+    // without the codec, no video output) is still chosen from: its frames
+    // come from the file, as the poster is made.
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &PosterFrameSheet::showStills);
     connect(m_play, &QToolButton::clicked, this, [this] {
         if (m_player->playbackState() == QMediaPlayer::PlayingState)
             m_player->pause();
@@ -200,6 +217,43 @@ void PosterFrameSheet::fitToMovie()
                      findChild<QDialogButtonBox*>()->sizeHint().height();
     resize(qMax(MinimumWidth, video.width()) + margins.left() + margins.right(),
            qMax(MinimumHeight, video.height() + controls) + rest);
+}
+
+void PosterFrameSheet::showStills()
+{
+    if (m_stills)
+        return;
+    m_stills = std::make_unique<MovieFile>(m_movie->filePath());
+    if (!m_stills->isOpen()) {
+        m_stills.reset();
+        return;
+    }
+    m_player->stop();
+    m_play->setEnabled(false);
+    m_picture->setCurrentWidget(m_still);
+    // One frame for a drag that moved the slider many times.
+    m_stillTimer = new QTimer(this);
+    m_stillTimer->setSingleShot(true);
+    m_stillTimer->setInterval(30);
+    connect(m_stillTimer, &QTimer::timeout, this, &PosterFrameSheet::drawStill);
+    drawStill();
+}
+
+void PosterFrameSheet::drawStill()
+{
+    if (!m_stills)
+        return;
+    const QImage frame = m_stills->frameAt(position(), 1000);
+    const QSize room = m_still->size();
+    m_still->setPixmap(QPixmap::fromImage(
+        frame.isNull() || frame.size().boundedTo(room) == frame.size()
+            ? frame
+            : frame.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+QImage PosterFrameSheet::still() const
+{
+    return m_stills ? m_still->pixmap().toImage() : QImage();
 }
 
 void PosterFrameSheet::select()

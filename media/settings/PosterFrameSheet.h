@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QSize>
 #include <memory>
 
@@ -9,6 +10,9 @@ class QLabel;
 class QMediaPlayer;
 class QPushButton;
 class QSlider;
+class QStackedWidget;
+class QTimer;
+class MovieFile;
 class QToolButton;
 class QVideoWidget;
 
@@ -33,6 +37,12 @@ public:
     // The movie's own picture size, as the file says it shows.
     QSize naturalSize() const { return m_naturalSize; }
 
+    // Whether the frames are drawn from the file here, as the poster is made,
+    // because the player could not show the movie.
+    bool showsStills() const { return m_stills != nullptr; }
+    // The frame shown while the sheet draws stills.
+    QImage still() const;
+
     QPushButton* selectButton() const { return m_select; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -49,12 +59,18 @@ private:
     void select();
     void showTime(qint64 milliseconds);
     void fitToMovie();
+    void showStills();
+    void drawStill();
 
     std::shared_ptr<MovieAttachment> m_movie;
     QSize m_naturalSize;
     qint64 m_duration = 0;
     QMediaPlayer* m_player = nullptr;
+    QStackedWidget* m_picture = nullptr;
     QVideoWidget* m_video = nullptr;
+    QLabel* m_still = nullptr;
+    QTimer* m_stillTimer = nullptr;
+    std::unique_ptr<MovieFile> m_stills;
     QWidget* m_controls = nullptr;
     QSlider* m_slider = nullptr;
     QToolButton* m_play = nullptr;

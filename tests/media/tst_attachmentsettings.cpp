@@ -2,6 +2,7 @@
 #include "ImageAttachment.h"
 #include "ImageSettingsView.h"
 #include "MovieAttachment.h"
+#include "MovieFile.h"
 #include "MovieSettingsView.h"
 #include "PosterFrameSheet.h"
 
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -93,6 +95,7 @@ private slots:
     void unopenableMovieShowsNoSheet();
     void selectAfterSeekingKeepsTheTime();
     void opensAtTheChosenTime();
+    void playerFailureShowsFramesOfTheFile();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void sheetFitsTheMovie_data();
@@ -412,11 +415,15 @@ void tst_AttachmentSettings::movieEditsReachEveryMovie()
     view.findChild<QCheckBox*>("moviePlayAutomatically")->click();
     choose(view.findChild<QComboBox*>("movieLinkOption"), MovieAttachment::ThumbnailImage);
     type(view.findChild<QLineEdit*>("marginRight"), "8");
-    QCOMPARE(changed.count(), 6);
+    // A movie's thumbnail has no switch of its own.
+    QVERIFY(!view.findChild<QCheckBox*>("thumbCreate"));
+    type(view.findChild<QLineEdit*>("thumbQuality"), "60");
+    QCOMPARE(changed.count(), 8);
     for (const auto& movie : movies) {
         QCOMPARE(movie->moviePlayAutomatically(), std::optional<bool>(true));
         QCOMPARE(movie->movieLinkOption(), std::optional<int>(MovieAttachment::ThumbnailImage));
         QCOMPARE(movie->margin(MediaAttachment::Right), std::optional<int>(8));
+        QCOMPARE(movie->thumbQuality(), std::optional<double>(0.6));
     }
     QCOMPARE(movies[0]->movieShowController(), std::optional<bool>(true));
     QCOMPARE(movies[1]->movieShowController(), std::nullopt);
@@ -513,6 +520,31 @@ void tst_AttachmentSettings::opensAtTheChosenTime()
     sheet->seek(60000);
     QCOMPARE(sheet->position(), sheet->duration());
     sheet->reject();
+    QTRY_VERIFY(!sheet);
+}
+
+void tst_AttachmentSettings::playerFailureShowsFramesOfTheFile()
+{
+    QWidget window;
+    window.show();
+    auto movie = movieOf(m_movie);
+    QPointer sheet = PosterFrameSheet::open(&window, movie);
+    QVERIFY(sheet);
+    QVERIFY(!sheet->showsStills());
+    // The player loses its movie, as a backend without the codec would.
+    auto* player = sheet->findChild<QMediaPlayer*>();
+    QVERIFY(player);
+    player->setSource(QUrl::fromLocalFile(m_dir.filePath("gone.mov")));
+    QTRY_VERIFY(sheet->showsStills());
+
+    sheet->seek(2000);
+    MovieFile file(m_movie);
+    const QImage expected = file.frameAt(2000, 1000).convertToFormat(QImage::Format_RGB32);
+    QTRY_COMPARE(sheet->still().convertToFormat(QImage::Format_RGB32), expected);
+    QVERIFY(sheet->still() != file.frameAt(0, 1000).convertToFormat(sheet->still().format()));
+    QVERIFY(sheet->grab().save(screenshotFolder() + QStringLiteral("/poster-frame-stills.png")));
+    sheet->selectButton()->click();
+    QCOMPARE(movie->timeValue(), std::optional<double>(2000));
     QTRY_VERIFY(!sheet);
 }
 
