@@ -49,6 +49,9 @@ QWidget* MediaSettingsPages::sizePair(QLineEdit* width, QLineEdit* height)
     row->setContentsMargins(0, 0, 0, 0);
     width->setMaximumWidth(70);
     height->setMaximumWidth(70);
+    // The pair shares one label: each side says what it is itself.
+    width->setAccessibleName(QObject::tr("Width"));
+    height->setAccessibleName(QObject::tr("Height"));
     row->addWidget(width);
     row->addWidget(new QLabel(QStringLiteral("×")));
     row->addWidget(height);
