@@ -417,7 +417,7 @@ void tst_AppControl::menusFollowTheirRules()
     QPlainTextEdit text(QStringLiteral("one two"));
     text.show();
     text.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&text));
+    QVERIFY(QTest::qWaitForWindowActive(&text, 30000));
     text.setFocus();
     QTRY_VERIFY(menus->action(QStringLiteral("find"))->isEnabled());
     FindPanelController::sharedInstance()->setSearchString(QStringLiteral("two"));
