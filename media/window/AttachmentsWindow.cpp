@@ -86,6 +86,7 @@ AttachmentsWindow::AttachmentsWindow(AttachmentController& library, Presets& pre
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
+    splitter->setSizes({420, 140});
     layout->addWidget(splitter, 1);
 
     auto* folderRow = new QHBoxLayout;

@@ -6,11 +6,14 @@
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "ThumbnailMaker.h"
+#include "UploadRoad.h"
 #include "UploaderSettingsHost.h"
 #include "UserDefaults.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -88,6 +91,7 @@ private slots:
     void modelUnderTester();
     void removeDropsTheFileAndTheRow();
     void uploaderSettingsAreCachedAndDisposed();
+    void uploadSendsTheSelectionThroughTheQueue();
     void picturesAreNeverDecodedOnTheGuiThread();
     void screenshotWithTargetMenuOpen();
 
@@ -516,6 +520,37 @@ void tst_AttachmentsWindow::uploaderSettingsAreCachedAndDisposed()
     QCOMPARE(window->uploaderSettings()->cachedCount(), 0);
     window.reset();
     QCOMPARE(uploader.disposed, 1);
+}
+
+void tst_AttachmentsWindow::uploadSendsTheSelectionThroughTheQueue()
+{
+    // The road finds uploaders in the program's registry, which keeps them
+    // for the whole run.
+    static FakeUploader shared(QStringLiteral("SharedUploader"));
+    QVERIFY(UploaderManager::sharedInstance().registerPlugin(&shared, QStringLiteral("test")));
+    m_world->addUploader(QStringLiteral("SharedUploader"));
+    UploadRoad road;
+    auto window = makeWindow();
+    window->setUploadRoad(&road);
+    QStringList paths;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+        QFile file(m_world->folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+        paths << file.fileName();
+    }
+    const QList<AttachmentPtr> added = window->addFiles(paths);
+    window->show();
+    window->selectRows({0, 2});
+    window->targetMenu()->targetItems().first()->trigger();
+    QCOMPARE(window->uploadButton()->text(), uploadTitle(QStringLiteral("SharedUploader")));
+    window->uploadButton()->click();
+    const QList<AttachmentPtr>& rows = m_world->library->attachments();
+    QTRY_COMPARE(rows[0]->uploadPath(), QStringLiteral("https://example.org/f"));
+    QTRY_COMPARE(rows[2]->uploadPath(), QStringLiteral("https://example.org/f"));
+    QVERIFY(rows[1]->uploadPath().isEmpty());
+    // The queue's sheet goes when the queue ends.
+    QTRY_VERIFY(window->findChildren<QDialog*>().isEmpty());
 }
 
 void tst_AttachmentsWindow::picturesAreNeverDecodedOnTheGuiThread()
