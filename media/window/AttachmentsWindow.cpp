@@ -181,7 +181,7 @@ void AttachmentsWindow::makeTable()
     rows->setDefaultSectionSize(m_delegate->rowHeight());
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->resizeSection(AttachmentListModel::FileColumn, 200);
+    columns->resizeSection(AttachmentListModel::FileColumn, 230);
     columns->setStretchLastSection(true);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Files come in at the row they are dropped above; rows go out as keys.

@@ -130,7 +130,7 @@ void bench_AttachmentsWindowPaint::paint10k()
         view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view.verticalHeader()->setDefaultSectionSize(rowHeight > 0 ? rowHeight : 120);
         view.verticalHeader()->hide();
-        view.horizontalHeader()->resizeSection(0, 200);
+        view.horizontalHeader()->resizeSection(0, 230);
         const double ms = firstPaint(&view, view.viewport());
         QCoreApplication::processEvents();
         return ms;

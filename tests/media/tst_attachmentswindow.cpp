@@ -133,8 +133,8 @@ void tst_AttachmentsWindow::targetMenu_data()
     QTest::newRow("uploaders only") << QStringList{"Zeta", "alpha"} << QStringList()
                                     << QStringList{"alpha [Ctrl+1]", "Zeta [Ctrl+2]", "---"};
     QTest::newRow("accounts without blogs or without upload")
-        << QStringList{"Photos"} << QStringList{"Empty:1:0", "NoUpload:0:2", "Good:1:1"}
-        << QStringList{"Photos [Ctrl+1]", "---", "Good >", "  Good Blog 1 [Ctrl+2]"};
+        << QStringList{"Photos"} << QStringList{"Empty:1:0", "NoUpload:0:2", "Rock & Roll:1:1"}
+        << QStringList{"Photos [Ctrl+1]", "---", "Rock & Roll >", "  Rock & Roll Blog 1 [Ctrl+2]"};
     QTest::newRow("eleven targets share one count")
         << QStringList{"A", "B", "C"} << QStringList{"One:1:4", "Skipped:0:3", "Two:1:4"}
         << QStringList{"A [Ctrl+1]",
@@ -166,8 +166,10 @@ void tst_AttachmentsWindow::targetMenu()
     }
     auto window = makeWindow();
     QCOMPARE(outline(*window->targetMenu()), expected);
-    // The shortcuts work in the window, the menu closed.
+    // The shortcuts work in the window, the menu closed; names show as they are.
     for (QAction* item : window->targetMenu()->targetItems()) {
+        QCOMPARE(QString(item->text()).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                 AttachmentTargetMenu::titleOf(item));
         if (!item->shortcut().isEmpty())
             QVERIFY(window->actions().contains(item));
     }
