@@ -312,6 +312,8 @@ void AttachmentsWindow::choosePosterFrame()
             [this](const std::shared_ptr<MovieAttachment>& chosen) {
                 m_thumbnails->invalidate(chosen->uniqueID());
                 m_model->refresh(m_model->rowOf(chosen.get()));
+                // The movie's settings show the new time.
+                refreshSelection();
             });
 }
 
