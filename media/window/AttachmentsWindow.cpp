@@ -54,7 +54,7 @@ AttachmentsWindow::AttachmentsWindow(AttachmentController& library, Presets& pre
 {
     setWindowTitle(localized(Table, "Attachments"));
     setObjectName(QStringLiteral("attachmentsWindow"));
-    resize(640, 600);
+    resize(720, 720);
 
     m_thumbnails = new ThumbnailMaker(this);
     m_model = new AttachmentListModel(library, m_thumbnails, this);
