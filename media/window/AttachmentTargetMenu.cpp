@@ -173,8 +173,10 @@ void AttachmentTargetMenu::rebuild()
                 remembered = item;
         }
     }
+    // The same target is shown again; the selection keeps the destinations
+    // it has (they may differ, and only a choice of the user changes them).
     if (remembered)
-        choose(remembered);
+        show(remembered);
     else
         select(nullptr);
 }
@@ -218,26 +220,35 @@ void AttachmentTargetMenu::setUploadTitle(const QString& name)
     emit uploadTitleChanged(m_uploadTitle);
 }
 
+void AttachmentTargetMenu::show(QAction* item)
+{
+    uncheckAll();
+    if (kindOf(item) == Kind::Blog) {
+        QAction* accountItem = m_accountItemOf.value(item);
+        accountItem->setChecked(true);
+        item->setChecked(true);
+        select(accountItem);
+    } else {
+        item->setChecked(true);
+        select(item);
+    }
+    setUploadTitle(titleOf(item));
+    emit canSpecifyUploadDirectoryChanged(canSpecifyUploadDirectory());
+}
+
 void AttachmentTargetMenu::choose(QAction* item)
 {
     const Kind kind = kindOf(item);
     if (kind != Kind::Uploader && kind != Kind::Blog)
         return;
-    uncheckAll();
     emit choosing();
     if (kind == Kind::Uploader) {
-        item->setChecked(true);
-        select(item);
         const QString key = m_uploaderKeys.value(item);
         for (const AttachmentPtr& attachment : selection()) {
             attachment->setAccountID(key);
             attachment->setBlogID(QString());
         }
     } else {
-        QAction* accountItem = m_accountItemOf.value(item);
-        accountItem->setChecked(true);
-        item->setChecked(true);
-        select(accountItem);
         const QPointer<Account> account = m_accountOf.value(item);
         const QPointer<Blog> blog = m_blogOf.value(item);
         if (account && blog) {
@@ -247,8 +258,7 @@ void AttachmentTargetMenu::choose(QAction* item)
             }
         }
     }
-    setUploadTitle(titleOf(item));
-    emit canSpecifyUploadDirectoryChanged(canSpecifyUploadDirectory());
+    show(item);
 }
 
 void AttachmentTargetMenu::showSelection()

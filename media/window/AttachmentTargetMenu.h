@@ -49,8 +49,9 @@ public:
     // The title a target item was made with (its text without mnemonics).
     static QString titleOf(const QAction* item);
 
-    // Builds the items anew from the uploaders and accounts, keeping the
-    // target chosen before when it is still listed.
+    // Builds the items anew from the uploaders and accounts, showing the
+    // target shown before when it is still listed (the attachments keep
+    // theirs).
     void rebuild();
     // The user picks a target item: the selection goes there.
     void choose(QAction* item);
@@ -75,6 +76,8 @@ private:
     enum class Kind { None, Uploader, Account, Blog };
     Kind kindOf(const QAction* item) const;
     QAction* addTarget(QMenu* menu, const QString& title, int& count);
+    // Checks the item (and its account) and shows its title, changing no attachment.
+    void show(QAction* item);
     void select(QAction* item);
     void uncheckAll();
     void setUploadTitle(const QString& name);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -90,6 +91,7 @@ private slots:
     void dragOutPayload();
     void modelUnderTester();
     void removeDropsTheFileAndTheRow();
+    void theOpenDialogTakesSeveralFilesOnly();
     void uploaderSettingsAreCachedAndDisposed();
     void uploadSendsTheSelectionThroughTheQueue();
     void picturesAreNeverDecodedOnTheGuiThread();
@@ -301,6 +303,19 @@ void tst_AttachmentsWindow::rebuiltOnForceReloadKeepsTheTarget()
     QAction* kept = window->targetMenu()->targetItems().at(2);
     QVERIFY(kept->isChecked());
     QCOMPARE(window->uploadButton()->text(), uploadTitle(QStringLiteral("Home Blog 2")));
+
+    // A selection whose destinations differ keeps them through a reload:
+    // only the user's choice moves them.
+    const AttachmentPtr other =
+        window->addFiles({m_world->picture(QStringLiteral("b.png"))}).first();
+    other->setAccountID(QStringLiteral("Photos"));
+    window->selectRows({0, 1});
+    QCOMPARE(window->uploadButton()->text(), uploadTitle(QStringLiteral("Home Blog 2")));
+    NotificationCenter::sharedInstance().post(QStringLiteral("forceReload"));
+    QCOMPARE(other->accountID(), QStringLiteral("Photos"));
+    QVERIFY(other->blogID().isEmpty());
+    QCOMPARE(m_world->library->attachments().first()->blogID(), QStringLiteral("Home-blog2"));
+    QVERIFY(window->targetMenu()->targetItems().at(2)->isChecked());
     // Only the items of the new menu are the window's shortcuts.
     int shortcuts = 0;
     for (QAction* action : window->actions())
@@ -463,6 +478,29 @@ void tst_AttachmentsWindow::removeDropsTheFileAndTheRow()
     QVERIFY(added[0]->filePath().isEmpty());
     QCOMPARE(window->model()->rowCount(), 1);
     QVERIFY(!window->uploadButton()->isEnabled());
+}
+
+void tst_AttachmentsWindow::theOpenDialogTakesSeveralFilesOnly()
+{
+    auto window = makeWindow();
+    window->show();
+    window->selectFiles();
+    auto* dialog = window->findChild<QFileDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    const QStringList chosen{m_world->picture(QStringLiteral("a.png")),
+                             m_world->picture(QStringLiteral("b.png"))};
+    m_world->library->addAttachment(m_world->image(chosen.first()));
+    emit dialog->filesSelected(chosen);
+    // Appended, in the order chosen.
+    QCOMPARE(window->model()->rowCount(), 3);
+    QCOMPARE(window->model()->data(window->model()->index(1, 0)).toString(),
+             QStringLiteral("a.png"));
+    QCOMPARE(window->model()->data(window->model()->index(2, 0)).toString(),
+             QStringLiteral("b.png"));
+    dialog->reject();
+    QTRY_VERIFY(!window->findChild<QFileDialog*>());
 }
 
 void tst_AttachmentsWindow::uploaderSettingsAreCachedAndDisposed()
