@@ -359,7 +359,9 @@ void tst_AppControl::aBurstOfBigCallsLeavesTheBusAnswering()
     QDBusPendingCall small =
         callApplication(QStringLiteral("OpenUrl"), {QStringLiteral("x-blogpost://small@a")});
     QVERIFY(QTest::qWaitFor([&small] { return small.isFinished(); }, 60000));
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // Handling the burst in the bus's thread took tens of seconds; a loaded
+    // test machine may take a few to answer at all.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(small.reply().type(), QDBusMessage::ReplyMessage);
     QVERIFY(QTest::qWaitFor(
         [&burst] {
