@@ -70,6 +70,7 @@ void AttachmentController::loadAttachments()
         finishLoad();
         return;
     }
+    options.realCache = MediaCache::realFolder();
     m_future = QtConcurrent::run([options] { return AttachmentLibraryReader::read(options); });
     m_watcher.setFuture(m_future);
 }
@@ -94,9 +95,7 @@ void AttachmentController::takeResult(AttachmentLibraryReader::Result result)
     m_loadReport = result.report;
     m_pending = std::move(result.kept);
     m_next = 0;
-    // What an expired picture's setFilePath(nil) would have done.
-    for (const QString& copy : std::as_const(result.expiredCopies))
-        MediaCache::removeOwnedFile(copy);
+    m_attachments.reserve(m_attachments.size() + m_pending.size());
     if (result.expired || result.orphaned)
         qCInfo(lcModel) << "The attachment library left out" << result.expired << "expired and"
                         << result.orphaned << "missing attachments.";
@@ -109,21 +108,25 @@ void AttachmentController::buildBatch(qint64 budgetNsecs)
     QElapsedTimer timer;
     timer.start();
     const qsizetype first = m_attachments.size();
-    while (m_next < m_pending.size()) {
-        const KeyedUnarchiver::PlainRecordRef& plain = m_pending[m_next++];
-        QString error;
-        auto attachment =
-            std::dynamic_pointer_cast<Attachment>(KeyedUnarchiver::buildRecord(plain, &error));
-        if (attachment) {
-            m_attachments.append(attachment);
-            adopt(attachment);
-        } else {
-            ++m_unbuilt;
-            qCWarning(lcModel).noquote()
-                << "An attachment of the library could not be read:" << error;
+    {
+        // Each picture's file path asks for the cache folder: found once a batch.
+        const MediaCache::FolderScope cacheFolder;
+        while (m_next < m_pending.size()) {
+            const KeyedUnarchiver::PlainRecordRef& plain = m_pending[m_next++];
+            QString error;
+            auto attachment =
+                std::dynamic_pointer_cast<Attachment>(KeyedUnarchiver::buildRecord(plain, &error));
+            if (attachment) {
+                m_attachments.append(attachment);
+                adopt(attachment);
+            } else {
+                ++m_unbuilt;
+                qCWarning(lcModel).noquote()
+                    << "An attachment of the library could not be read:" << error;
+            }
+            if (budgetNsecs >= 0 && timer.nsecsElapsed() >= budgetNsecs)
+                break;
         }
-        if (budgetNsecs >= 0 && timer.nsecsElapsed() >= budgetNsecs)
-            break;
     }
     m_longestBatch = std::max(m_longestBatch, timer.nsecsElapsed());
     if (m_attachments.size() > first)

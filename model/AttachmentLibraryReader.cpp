@@ -1,5 +1,6 @@
 #include "AttachmentLibraryReader.h"
 
+#include "MediaCache.h"
 #include "ModelLog.h"
 #include "PropertyList.h"
 #include "StoredArchive.h"
@@ -152,6 +153,11 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
         result.expiredCopies.clear();
         return result;
     }
+    // What an expired picture's setFilePath(nil) would have done, on the
+    // parts' threads: each removal asks the file system a few times.
+    QtConcurrent::blockingMap(work, [&](const Part& part) {
+        MediaCache::removeOwnedFiles(part.expiredCopies, options.realCache);
+    });
     if (strangers > 0 || dropped > 0) {
         // The next save would write less than the file holds: the file goes
         // aside and the library stays unloaded, so no entry loses a key.

@@ -19,6 +19,9 @@ public:
         double now = 0;     // seconds since 1970
         // Keys stored entries list: their attachments never expire.
         QSet<QString> keysInUse;
+        // The media cache folder as MediaCache::realFolder() gives it: the
+        // cache copies of expired pictures are deleted from it here.
+        QString realCache;
     };
     struct Result {
         QList<KeyedUnarchiver::PlainRecordRef> kept; // in archive order
@@ -26,7 +29,7 @@ public:
         // False when the file could not be read in full and was moved aside.
         bool readable = true;
         QString report; // the sentence for the user then
-        // Cache copies of expired pictures, for the main thread to delete.
+        // Cache copies of expired pictures, deleted by the reading.
         QStringList expiredCopies;
         int expired = 0;
         int orphaned = 0;

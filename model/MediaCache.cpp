@@ -1,20 +1,40 @@
 #include "MediaCache.h"
 
+#include "AtomicFile.h"
 #include "ModelLog.h"
 #include "SupportFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 #include <sys/stat.h>
 
 namespace MediaCache {
 
+namespace {
+
+// The folder a FolderScope holds on this thread, if any.
+thread_local const QString* scopedFolder = nullptr;
+
+} // namespace
+
 QString folder()
 {
+    if (scopedFolder)
+        return *scopedFolder;
     return cutils::applicationSupportSubFolder(QStringLiteral("cache"));
+}
+
+FolderScope::FolderScope() : m_outer(scopedFolder)
+{
+    m_folder = folder();
+    scopedFolder = &m_folder;
+}
+
+FolderScope::~FolderScope()
+{
+    scopedFolder = m_outer;
 }
 
 QString newFileName()
@@ -22,17 +42,21 @@ QString newFileName()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-bool isOwnedFile(const QString& path)
+namespace {
+
+// Whether `path` could name a file of a cache at all: our own paths are
+// absolute and clean, so one with "..", "." or a doubled slash was written by
+// someone else.
+bool isCleanPath(const QString& path)
 {
-    // Our own paths are absolute and clean: one with "..", "." or a doubled slash
-    // was written by someone else.
-    if (path.isEmpty() || path.contains(QChar(0)) || QDir::isRelativePath(path) ||
-        QDir::cleanPath(path) != path)
+    return !path.isEmpty() && !path.contains(QChar(0)) && !QDir::isRelativePath(path) &&
+           QDir::cleanPath(path) == path;
+}
+
+bool isOwnedFileIn(const QString& path, const QString& realCache)
+{
+    if (!isCleanPath(path))
         return false;
-    const QString cache = folder();
-    if (cache.isEmpty())
-        return false;
-    const QString realCache = QFileInfo(cache).canonicalFilePath();
     const QFileInfo file(path);
     // The folder the file stands in, with its links resolved; the file itself is
     // looked at without following it.
@@ -45,9 +69,9 @@ bool isOwnedFile(const QString& path)
     return S_ISREG(status.st_mode);
 }
 
-bool removeOwnedFile(const QString& path)
+bool removeOwnedFileIn(const QString& path, const QString& realCache)
 {
-    if (!isOwnedFile(path)) {
+    if (!isOwnedFileIn(path, realCache)) {
         if (!path.isEmpty() && QFileInfo::exists(path))
             qCInfo(lcModel) << "Left" << path << "in place: not a file of the media cache.";
         return false;
@@ -60,36 +84,40 @@ bool removeOwnedFile(const QString& path)
     return true;
 }
 
+} // namespace
+
+QString realFolder()
+{
+    const QString cache = folder();
+    return cache.isEmpty() ? QString() : QFileInfo(cache).canonicalFilePath();
+}
+
+bool isOwnedFile(const QString& path)
+{
+    return isCleanPath(path) && isOwnedFileIn(path, realFolder());
+}
+
+bool removeOwnedFile(const QString& path)
+{
+    return removeOwnedFileIn(path, isCleanPath(path) ? realFolder() : QString());
+}
+
+int removeOwnedFiles(const QStringList& paths, const QString& realCache)
+{
+    int removed = 0;
+    for (const QString& path : paths)
+        removed += removeOwnedFileIn(path, realCache) ? 1 : 0;
+    return removed;
+}
+
 bool copyFile(const QString& source, const QString& target, QString* error)
 {
-    auto fail = [error](const QString& reason) {
+    if (!QFileInfo(source).isFile()) {
         if (error)
-            *error = reason;
+            *error = QStringLiteral("%1 is not a file").arg(source);
         return false;
-    };
-    QFile in(source);
-    if (!QFileInfo(source).isFile())
-        return fail(QStringLiteral("%1 is not a file").arg(source));
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    QByteArray block;
-    while (!in.atEnd()) {
-        block = in.read(1 << 20);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-        }
-        if (out.write(block) != block.size()) {
-            out.cancelWriting();
-            return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-        }
     }
-    if (!out.commit())
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    return true;
+    return AtomicFile::copy(source, target, error);
 }
 
 } // namespace MediaCache

@@ -46,7 +46,10 @@ public:
             return fail(QStringLiteral("the object count is larger than the file can hold"));
         if (refSize < 8 && objectCount > (quint64(1) << (8 * refSize)))
             return fail(QStringLiteral("the object count is larger than references can reach"));
-        if (objectCount <= DenseLimit) {
+        // A table per object costs 32 bytes each, a few times the file's own
+        // size at most; a trailer that claims more objects than that gets the
+        // sparse table.
+        if (objectCount <= DenseLimit || objectCount <= size / 8) {
             dense.resize(objectCount);
             countReferences();
         }

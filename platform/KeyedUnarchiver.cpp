@@ -572,9 +572,13 @@ QVariant KeyedUnarchiver::materialize(const QVariant& value)
 
 QVariant KeyedUnarchiver::decodeObject(const QString& key)
 {
-    if (failed() || !containsKey(key))
+    if (failed() || !current_ || key.startsWith(QLatin1Char('$')))
         return {};
-    const QVariant value = current_->value(key);
+    // One look-up of the key: a record reads each of its keys this way.
+    const auto found = current_->constFind(key);
+    if (found == current_->constEnd())
+        return {};
+    const QVariant& value = *found;
     if (built_)
         return materialize(value);
     if (isUid(value))

@@ -20,14 +20,6 @@ void SecurityQuestionPrompter::askToTrustCertificate(const CertificateProblem& p
         QApplication::translate("RESTCall", "Trust Certificate"), std::move(done));
 }
 
-void SecurityQuestionPrompter::askToFollowInsecureRedirect(const QUrl& from, const QUrl& to,
-                                                           Completion done)
-{
-    ask(QApplication::translate("RESTCall", "Insecure Redirect"),
-        insecureRedirectQuestion(from, to), QApplication::translate("RESTCall", "Go On"),
-        std::move(done));
-}
-
 void SecurityQuestionPrompter::ask(const QString& title, const QString& text,
                                    const QString& acceptLabel, Completion done)
 {

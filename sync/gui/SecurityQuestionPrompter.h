@@ -8,7 +8,7 @@
 class QMessageBox;
 class QWidget;
 
-// Asks the security questions in window-modal message boxes whose default
+// Asks the security question in a window-modal message box whose default
 // answer is Cancel, so that a stray Return never lowers the guard.
 class SecurityQuestionPrompter final : public SecurityPrompter {
 public:
@@ -17,7 +17,6 @@ public:
     ~SecurityQuestionPrompter() override;
 
     void askToTrustCertificate(const CertificateProblem& problem, Completion done) override;
-    void askToFollowInsecureRedirect(const QUrl& from, const QUrl& to, Completion done) override;
 
     // The box asking now, if any (for tests and for bringing it to the front).
     QMessageBox* currentQuestion() const { return m_question; }

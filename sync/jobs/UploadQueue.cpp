@@ -85,6 +85,11 @@ void UploadQueue::send(const AttachmentPtr& attachment)
             if (self)
                 self->handleFailure(round, message);
         });
+    // A sender that answered at once has moved the queue on already.
+    if (!self || round != m_round || m_state != State::Uploading)
+        return;
+    if (UploadJob* job = currentJob())
+        emit jobStarted(job);
 }
 
 void UploadQueue::handleDone(quint64 round)

@@ -59,6 +59,9 @@ public:
 signals:
     void uploadStarted(const AttachmentPtr& attachment);
     void uploadDone(const AttachmentPtr& attachment);
+    // An upload's job runs on the road, the extra pass's too: where its status
+    // lines and progress come from.
+    void jobStarted(UploadJob* job);
     void stateChanged(UploadQueue::State state);
     void errorMessageChanged(const QString& message);
     // The queue ended: every attachment up, cancelled, or failed and dismissed.

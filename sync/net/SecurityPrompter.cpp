@@ -21,11 +21,3 @@ QString SecurityPrompter::trustQuestion(const CertificateProblem& problem)
         .arg(problem.port)
         .arg(problem.reasons.join(QStringLiteral("; ")), QString::fromLatin1(problem.fingerprint));
 }
-
-QString SecurityPrompter::insecureRedirectQuestion(const QUrl& from, const QUrl& to)
-{
-    return tr("The secure address \"%1\" sends you on to the insecure address \"%2\". What is "
-              "sent there can be read by others on the network.\n\nGo on to the insecure "
-              "address?")
-        .arg(from.toString(QUrl::RemoveUserInfo), to.toString(QUrl::RemoveUserInfo));
-}

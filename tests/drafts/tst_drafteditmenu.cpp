@@ -1,3 +1,4 @@
+#include "Attachment.h"
 #include "DraftActions.h"
 #include "DraftEditMenu.h"
 #include "DraftExtensions.h"
@@ -208,17 +209,27 @@ void tst_DraftEditMenu::commandsNotBuiltAreDisabled()
     QVERIFY(preset);
     QVERIFY(!preset->isEnabled());
 
+    // The source view's menu on an attachment's link: the attachment sheet
+    // and the clipboard insertions are not built.
+    const auto attachment = std::make_shared<Attachment>();
+    attachment->initWithPath(QStringLiteral("/tmp/plumet-test/photo.jpg"));
+    draft->addAttachment(attachment, false);
     RVTextView* view = sourceView(draft);
-    std::unique_ptr<QMenu> context(view->contextMenuAt(view->rect().center()));
+    view->setString(QStringLiteral("<p>%1</p>").arg(attachment->uniqueID()));
+    QCOMPARE(view->linkRuns().size(), 1);
+    QTextCursor inside(view->document());
+    inside.setPosition(int(view->linkRuns().first().start + 4));
+    std::unique_ptr<QMenu> context(view->contextMenuAt(view->cursorRect(inside).center()));
     QStringList seen;
     for (QAction* item : context->actions()) {
         if (item->text() == QLatin1String("URL with Clipboard") ||
-            item->text() == QLatin1String("Image with Clipboard")) {
+            item->text() == QLatin1String("Image with Clipboard") ||
+            item->text() == QStringLiteral("Edit Link…")) {
             seen << item->text();
             QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
         }
     }
-    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.size(), 3);
 }
 
 QTEST_MAIN(tst_DraftEditMenu)

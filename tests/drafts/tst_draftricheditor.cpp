@@ -12,6 +12,7 @@
 #include "TKWebView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -63,6 +64,7 @@ private slots:
     void switchFromTheSourceViewLetsTheUserTypeOn();
     void aRendererThatDiesGetsItsLastTextBack();
     void addonsMenuActsOnTheRichEditor();
+    void insertionsNotBuiltAreOffInTheContextMenu();
 
 private:
     std::unique_ptr<DraftWorld> m_world;
@@ -147,7 +149,8 @@ void tst_DraftRichEditor::writeSaveSwitchAndBack()
     QTest::keyClicks(keys, QStringLiteral("two"));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.endsWith('two')")));
     QTRY_VERIFY_WITH_TIMEOUT(draft->window()->isWindowModified(), PageTimeout);
-    QVERIFY(rich->styleBar()->isOn(RichStyle::UnorderedList));
+    // The page reports the caret's list state on its own time.
+    QTRY_VERIFY_WITH_TIMEOUT(rich->styleBar()->isOn(RichStyle::UnorderedList), PageTimeout);
     saveScreenGrab(draft->window(), QStringLiteral("rich-editor-draft"));
 
     draft->saveDocument();
@@ -324,9 +327,6 @@ void tst_DraftRichEditor::aRendererThatDiesGetsItsLastTextBack()
     QVERIFY2(saved->contains(QStringLiteral("Written before the crash.")), qPrintable(*saved));
 }
 
-QTEST_MAIN(tst_DraftRichEditor)
-#include "tst_draftricheditor.moc"
-
 void tst_DraftRichEditor::addonsMenuActsOnTheRichEditor()
 {
     static ShoutAddon shout;
@@ -372,3 +372,55 @@ void tst_DraftRichEditor::addonsMenuActsOnTheRichEditor()
     QVERIFY(waitFor(rich, content.arg(QStringLiteral("<p>BODY AND MORE</p>"))));
     shout.wholeText = false;
 }
+
+// The rich editor's own menu on a picture: its sheet and the clipboard
+// insertions are not built, so they cannot be chosen.
+void tst_DraftRichEditor::insertionsNotBuiltAreOffInTheContextMenu()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const EntryPtr entry = DraftWorld::addEntry(
+        blog, "Post",
+        "<p><img id=\"pic\" width=\"60\" height=\"60\" src=\"data:image/gif;base64,"
+        "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\"> words</p>");
+    entry->setEditMode(Draft::RichMode);
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    QVERIFY(draft);
+    draft->window()->resize(820, 640);
+    draft->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
+    TKWebView* rich = richView(draft);
+    QVERIFY(rich);
+    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
+    const QVariantList box =
+        evaluate(rich, QStringLiteral("(function(){var r=document.getElementById('pic')"
+                                      ".getBoundingClientRect();return [r.left+r.width/2,"
+                                      "r.top+r.height/2];})()"))
+            .toList();
+    QCOMPARE(box.size(), 2);
+    QTest::mouseClick(rich->focusProxy(), Qt::RightButton, {},
+                      QPoint(box[0].toInt(), box[1].toInt()));
+    QMenu* menu = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
+                    menu = shown;
+            }
+            return menu != nullptr;
+        },
+        PageTimeout));
+    QStringList seen;
+    for (QAction* item : menu->actions()) {
+        if (item->text() == QLatin1String("Edit Image...") ||
+            item->text() == QLatin1String("URL with Clipboard") ||
+            item->text() == QLatin1String("Image with Clipboard")) {
+            seen << item->text();
+            QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+        }
+    }
+    menu->close();
+    QCOMPARE(seen.size(), 3);
+}
+
+QTEST_MAIN(tst_DraftRichEditor)
+#include "tst_draftricheditor.moc"

@@ -72,11 +72,6 @@ public:
         ++questions;
         done(true);
     }
-    void askToFollowInsecureRedirect(const QUrl&, const QUrl&, Completion done) override
-    {
-        ++questions;
-        done(true);
-    }
     int questions = 0;
 };
 

@@ -353,12 +353,16 @@ void tst_UploadQueue::uploaderWithoutThumbnailAddress()
     }
     UploadQueue queue(*m_rig.road);
     QSignalSpy ended(&queue, &UploadQueue::ended);
+    QSignalSpy jobs(&queue, &UploadQueue::jobStarted);
     queue.start(attachments);
     QVERIFY(ended.wait(20000));
     QCOMPARE(queue.state(), UploadQueue::State::Idle);
     QVERIFY(queue.errorMessage().isEmpty());
-    // Each attachment: its upload and one extra pass.
+    // Each attachment: its upload and one extra pass, each a job the sheet can follow.
     QCOMPARE(m_uploader.calls, 4);
+    QCOMPARE(jobs.size(), 4);
+    for (const QList<QVariant>& job : jobs)
+        QVERIFY(job.first().value<UploadJob*>());
     QTest::qWait(100);
     QCOMPARE(m_uploader.calls, 4);
     for (const AttachmentPtr& attachment : attachments) {

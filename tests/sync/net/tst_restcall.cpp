@@ -50,14 +50,8 @@ public:
         certificateQuestions << problem;
         reply(std::move(done));
     }
-    void askToFollowInsecureRedirect(const QUrl& from, const QUrl& to, Completion done) override
-    {
-        redirectQuestions << qMakePair(from, to);
-        reply(std::move(done));
-    }
     bool answer;
     QList<CertificateProblem> certificateQuestions;
-    QList<QPair<QUrl, QUrl>> redirectQuestions;
     QObject context;
 
 private:
@@ -1196,8 +1190,6 @@ void tst_RESTCall::secureRequestNeverGoesOnToPlainHttp()
     call.addHeaders({{"X-WSSE", "token"}});
     QVERIFY(call.startCall());
     QVERIFY(waitDone(redirected));
-    if (prompter)
-        QVERIFY(prompter->redirectQuestions.isEmpty());
     QCOMPARE(redirected.failures, 1);
     QCOMPARE(redirected.error->code, -1200);
     QVERIFY(redirected.error->message.contains(plain.url(QStringLiteral("/x")).toString()));
