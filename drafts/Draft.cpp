@@ -9,6 +9,7 @@
 #include "DraftBlogSetup.h"
 #include "DraftCategories.h"
 #include "DraftEditing.h"
+#include "DraftEditor.h"
 #include "DraftEditors.h"
 #include "DraftEntryWatch.h"
 #include "DraftExtensions.h"
@@ -26,6 +27,9 @@
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "RVDraftWindow.h"
+#include "RVTextView.h"
+#include "RVURL.h"
+#include "RVURLTool.h"
 #include "Template.h"
 
 #include <QMenu>
@@ -562,4 +566,36 @@ void Draft::insertImageWithClipboard()
 bool Draft::canInsertWithClipboard() const
 {
     return m_actions->canInsertWithClipboard();
+}
+
+void Draft::openURLTool()
+{
+    RVTextView* source = m_focus->focusedSourceView();
+    if (!source)
+        return;
+    const QPointer<Draft> self(this);
+    RVURLTool::sharedInstance().activate({this,
+                                          [self](const RVURL& link, const QString& text) {
+                                              if (self)
+                                                  self->insertURL(link, text);
+                                          }},
+                                         source->selectedMarkup());
+}
+
+void Draft::insertURL(const RVURL& link, const QString& text)
+{
+    if (m_closed || !window())
+        return;
+    // The panel had the focus; the window kept the view that had it before.
+    DraftEditor* focused = DraftEditor::containing(window()->focusWidget());
+    for (const bool sub : {false, true}) {
+        if (focused && focused == editor(SourceMode, sub)) {
+            if (auto* source = dynamic_cast<RVTextView*>(focused)) {
+                window()->activateWindow();
+                source->setFocus();
+                source->insertLink(link.markupStart(), RVURL::markupEnd(), text);
+            }
+            return;
+        }
+    }
 }

@@ -38,6 +38,7 @@ class EntryOwner;
 class PLUMETDraftPanel;
 class QMenu;
 class RVDraftWindow;
+class RVURL;
 
 // The window controller of one entry being edited: the title area with its
 // rows, the button bar, and the editing area with a main pane and a lower
@@ -232,6 +233,14 @@ public:
     void displayAttachmentSheet(const QString& key) override;
     void insertURLWithClipboard() override;
     void insertImageWithClipboard() override;
+
+    // --- links ---
+    // Opens the link tool for the focused source view's selection.
+    void openURLTool();
+    // Puts a link from the link tool into the editor that had the focus in
+    // this window: the source view gets its markup around the selection
+    // (or `text` when nothing is selected).
+    void insertURL(const RVURL& link, const QString& text);
     // Neither the attachment sheet nor the clipboard insertions are built yet.
     bool canDisplayAttachmentSheet() const override;
     bool canInsertWithClipboard() const override;

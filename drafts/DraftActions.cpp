@@ -191,7 +191,9 @@ QToolBar* DraftActions::toolbar() const
 
 void DraftActions::buildInsertionActions()
 {
-    m_insertLinkAction = later(localized("Draft", "Insert Link…"));
+    m_insertLinkAction = new QAction(localized("Draft", "Insert Link…"), m_draft.window());
+    m_insertLinkAction->setEnabled(false);
+    QObject::connect(m_insertLinkAction, &QAction::triggered, &m_draft, &Draft::openURLTool);
     m_mediaAction = later(localized("Draft", "Import Media"),
                           localized("Draft", "Import images, sound and movies"));
 }
@@ -233,6 +235,9 @@ void DraftActions::validateEditing()
     m_boldAction->setEnabled(styled);
     m_italicAction->setEnabled(styled);
     m_closeTagAction->setEnabled(source);
+    // The rich editor's links come with its own insertion.
+    if (m_insertLinkAction)
+        m_insertLinkAction->setEnabled(source);
     m_validateHTMLAction->setEnabled(source);
     if (m_editMenu)
         m_editMenu->validate();

@@ -43,6 +43,8 @@ public:
     QAction* manageTrackbackAction() const { return m_manageTrackbackAction; }
     QAction* wordCountAction() const { return m_wordCountAction; }
     QAction* mediaAction() const { return m_mediaAction; }
+    // Opens the link tool for the focused source view's selection.
+    QAction* insertLinkAction() const { return m_insertLinkAction; }
     DraftEditMenu* editMenu() const { return m_editMenu; }
     QAction* customTagsAction() const { return m_customTagsAction; }
     // The Format menu: bold and italic in either editor, closing the open

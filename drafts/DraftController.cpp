@@ -11,6 +11,8 @@
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "RVDraftWindow.h"
+#include "RVURL.h"
+#include "RVURLTool.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -67,7 +69,19 @@ void DraftController::cleanUp()
     s_instance = nullptr;
 }
 
-DraftController::DraftController() = default;
+DraftController::DraftController()
+{
+    // A link made while no draft was named goes to the front-most one.
+    RVURLTool::setFrontMostTarget([this]() -> RVURLTool::LinkTarget {
+        const QPointer<Draft> front(frontMostDraft());
+        if (!front)
+            return {};
+        return {front.data(), [front](const RVURL& link, const QString& text) {
+                    if (front)
+                        front->insertURL(link, text);
+                }};
+    });
+}
 
 DraftController::~DraftController()
 {
@@ -80,6 +94,7 @@ DraftController::~DraftController()
     }
     if (DraftRegistry::sharedInstance() == this)
         DraftRegistry::setSharedInstance(nullptr);
+    RVURLTool::setFrontMostTarget({});
 }
 
 QList<Draft*> DraftController::listOfDrafts() const

@@ -1,12 +1,12 @@
 #include "MediaCache.h"
 
+#include "AtomicFile.h"
 #include "ModelLog.h"
 #include "SupportFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 #include <sys/stat.h>
 
@@ -112,34 +112,12 @@ int removeOwnedFiles(const QStringList& paths, const QString& realCache)
 
 bool copyFile(const QString& source, const QString& target, QString* error)
 {
-    auto fail = [error](const QString& reason) {
+    if (!QFileInfo(source).isFile()) {
         if (error)
-            *error = reason;
+            *error = QStringLiteral("%1 is not a file").arg(source);
         return false;
-    };
-    QFile in(source);
-    if (!QFileInfo(source).isFile())
-        return fail(QStringLiteral("%1 is not a file").arg(source));
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    QByteArray block;
-    while (!in.atEnd()) {
-        block = in.read(1 << 20);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
-        }
-        if (out.write(block) != block.size()) {
-            out.cancelWriting();
-            return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-        }
     }
-    if (!out.commit())
-        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
-    return true;
+    return AtomicFile::copy(source, target, error);
 }
 
 } // namespace MediaCache

@@ -65,14 +65,20 @@ void syncFolder(const QString& folder)
     ::close(fd);
 }
 
-} // namespace
-
-bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* error)
+// Fills the open temporary file through its descriptor, every write and the
+// sync checked, then renames it over `path`. `fill` writes the bytes and
+// answers the errno that stopped it (0 when all went well), or sets *readError
+// when the bytes could not be had.
+template <typename Fill> bool writeThrough(const QString& path, QString* error, Fill fill)
 {
     QSaveFile file(path);
+    QString readError;
     const auto failed = [&](const QString& reason) {
         if (error)
-            *error = QStringLiteral("The file \"%1\" could not be saved: %2.").arg(path, reason);
+            *error =
+                readError.isEmpty()
+                    ? QStringLiteral("The file \"%1\" could not be saved: %2.").arg(path, reason)
+                    : readError;
         if (file.isOpen())
             file.cancelWriting();
         return false;
@@ -86,12 +92,47 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
     const int fd = file.handle();
     if (fd < 0)
         return failed(file.errorString());
-    if (const int code = writeAll(fd, bytes))
+    if (const int code = fill(fd, &readError))
         return failed(systemReason(code));
+    if (!readError.isEmpty())
+        return failed(readError);
     if (const int code = syncFile(fd))
         return failed(systemReason(code));
     if (!file.commit())
         return failed(file.errorString());
     syncFolder(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
     return true;
+}
+
+} // namespace
+
+bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeThrough(path, error, [&bytes](int fd, QString*) { return writeAll(fd, bytes); });
+}
+
+bool AtomicFile::copy(const QString& source, const QString& path, QString* error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("The file \"%1\" could not be read: %2.")
+                         .arg(source, in.errorString());
+        return false;
+    }
+    return writeThrough(path, error, [&in, &source](int fd, QString* readError) {
+        constexpr qint64 blockSize = 1 << 20;
+        QByteArray block;
+        for (;;) {
+            block = in.read(blockSize);
+            if (block.isEmpty()) {
+                if (!in.atEnd() || in.error() != QFileDevice::NoError)
+                    *readError = QStringLiteral("The file \"%1\" could not be read: %2.")
+                                     .arg(source, in.errorString());
+                return 0;
+            }
+            if (const int code = writeAll(fd, block))
+                return code;
+        }
+    });
 }

@@ -240,6 +240,19 @@ void RVTextView::customReplaceText(const QString& text)
     replaceSelectionWith(text, 0);
 }
 
+void RVTextView::insertLink(const QString& markupStart, const QString& markupEnd,
+                            const QString& text)
+{
+    const QString selection = storedSelection();
+    replaceSelectionWith(markupStart + (selection.isEmpty() ? text : selection) + markupEnd, 0);
+}
+
+QString RVTextView::selectedMarkup() const
+{
+    const QString selection = storedSelection();
+    return selection.isEmpty() ? QString() : selection;
+}
+
 void RVTextView::customInsertText(const QString& text)
 {
     const QTextCursor selection = textCursor();

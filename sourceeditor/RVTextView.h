@@ -69,6 +69,12 @@ public:
     // Replaces the selection, caret after the new text. Keys of the draft's
     // attachments in `text` show as their runs.
     void customReplaceText(const QString& text);
+    // Wraps the selection in a link's two halves, or puts `text` between
+    // them when nothing is selected (the link tool's text, already markup);
+    // the caret ends after the link. One step to undo.
+    void insertLink(const QString& markupStart, const QString& markupEnd, const QString& text);
+    // The selection in its stored form; null when nothing is selected.
+    QString selectedMarkup() const;
     // Inserts `text` before the selection, which stays selected.
     void customInsertText(const QString& text);
     // Inserts the end tag of the innermost element open before the selection.

@@ -11,6 +11,7 @@
 #include "AppMenus.h"
 #include "AtomicFile.h"
 #include "AttachmentController.h"
+#include "AttachmentsWindow.h"
 #include "AuthPrompter.h"
 #include "AuthRequestPrompter.h"
 #include "Blog.h"
@@ -561,6 +562,7 @@ void AppControl::applicationWillTerminate()
         if (m_window)
             m_window->cleanUp();
         // Saved, then its converted copies and thumbnails deleted.
+        m_mediaManager.reset();
         if (m_attachments)
             m_attachments->cleanUp();
         AccountController::cleanUp();
@@ -595,6 +597,22 @@ void AppControl::showDifferences()
 {
     if (m_differences)
         m_differences->showWindow();
+}
+
+void AppControl::showMediaManager()
+{
+    if (!m_attachments || m_terminated)
+        return;
+    if (!m_mediaManager) {
+        // The accounts as the draft windows' blog menus list them.
+        m_mediaManager = std::make_unique<AttachmentsWindow>(
+            *m_attachments, Presets::sharedInstance(), UploaderManager::sharedInstance(),
+            DraftExtensions::sharedInstance().accounts);
+        m_mediaManager->setUploadRoad(m_uploads.get());
+    }
+    m_mediaManager->show();
+    m_mediaManager->raise();
+    m_mediaManager->activateWindow();
 }
 
 void AppControl::about()

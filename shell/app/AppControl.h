@@ -12,6 +12,7 @@
 
 class AppMenus;
 class AttachmentController;
+class AttachmentsWindow;
 class AuthRequestPrompter;
 class BlogController;
 class BlogRoads;
@@ -125,6 +126,8 @@ public:
     void about();
     // Window ▸ Differences: the entries whose server copy differs.
     void showDifferences();
+    // Window ▸ Attachments: the library's window, made on first use.
+    void showMediaManager();
     void selectAll();
     void performFindPanelAction(int tag);
     void performReplacePanelAction(int tag);
@@ -172,5 +175,7 @@ private:
     std::unique_ptr<TransitionController> m_transition;
     std::unique_ptr<RVAbout> m_about;
     std::unique_ptr<RVDiffWindow> m_differences;
+    // Declared after the library it shows, so it goes first.
+    std::unique_ptr<AttachmentsWindow> m_mediaManager;
     std::function<bool()> m_restart;
 };

@@ -258,6 +258,8 @@ void AppMenus::buildWindow(QMenuBar* bar)
         QKeySequence(tr("Ctrl+1")), [this] { m_window->entryViewer(); });
     add(window, QStringLiteral("activityViewer"), localized(table, "Activity"),
         QKeySequence(tr("Ctrl+2")), [] { ActivityController::sharedInstance()->showWindow(); });
+    add(window, QStringLiteral("showMediaManager"), localized(table, "Attachments"), QKeySequence(),
+        [this] { m_control.showMediaManager(); });
     add(window, QStringLiteral("showConsole"), localized(table, "Network Console"), QKeySequence(),
         [] { ConsoleObject::sharedInstance()->showWindow(); });
     add(window, QStringLiteral("editCustomTags"), localized(table, "Custom Tags…"), QKeySequence(),

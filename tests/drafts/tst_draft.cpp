@@ -19,10 +19,13 @@
 #include "RVSubView.h"
 #include "RVTagTool.h"
 #include "RVTextView.h"
+#include "RVURLTool.h"
 #include "StringExtensions.h"
+#include "URLToolPanel.h"
 #include "ValidationSheet.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -117,6 +120,7 @@ private slots:
     void addonTakesTheFocusedTextAndPutsItsResultBack();
     void customTagMenuAppliesTagsInTheFocusedEditor();
     void formatMenuActsOnTheFocusedSourceView();
+    void insertLinkWrapsTheSourceSelection();
     void formatMenuStylesTheRichEditor();
     void recordedAddonShortcutsRunInTheDraft();
     void attachmentsOfTheDraft();
@@ -920,6 +924,34 @@ void tst_Draft::customTagMenuAppliesTagsInTheFocusedEditor()
     QCOMPARE(view->string(), QStringLiteral("<em>Body</em>"));
     tool.loadUI(nullptr);
     tool.setCustomTags({});
+}
+
+void tst_Draft::insertLinkWrapsTheSourceSelection()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    Draft* draft = DraftController::sharedInstance().openDraft(
+        DraftWorld::addEntry(blog, "Post", "<p>Body text</p>"));
+    QAction* insertLink = draft->actions().insertLinkAction();
+    draft->layout().titleField()->setFocus();
+    QTRY_VERIFY(draft->layout().titleField()->hasFocus());
+    QVERIFY(!insertLink->isEnabled());
+    RVTextView* view = sourceView(draft);
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    QVERIFY(insertLink->isEnabled());
+    view->setSelectedRange(3, 4);
+    QGuiApplication::clipboard()->clear();
+    insertLink->trigger();
+
+    URLToolPanel* panel = RVURLTool::sharedInstance().panel();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->text(), QStringLiteral("Body"));
+    panel->urlField()->setText(QStringLiteral("example.com/a?b=1&c=2"));
+    panel->insertURL();
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(view->string(),
+             QStringLiteral("<p><a href=\"http://example.com/a?b=1&c=2\">Body</a> text</p>"));
+    DraftController::sharedInstance().close(draft);
 }
 
 void tst_Draft::formatMenuActsOnTheFocusedSourceView()

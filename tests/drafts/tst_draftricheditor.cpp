@@ -149,7 +149,8 @@ void tst_DraftRichEditor::writeSaveSwitchAndBack()
     QTest::keyClicks(keys, QStringLiteral("two"));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.endsWith('two')")));
     QTRY_VERIFY_WITH_TIMEOUT(draft->window()->isWindowModified(), PageTimeout);
-    QVERIFY(rich->styleBar()->isOn(RichStyle::UnorderedList));
+    // The page reports the caret's list state on its own time.
+    QTRY_VERIFY_WITH_TIMEOUT(rich->styleBar()->isOn(RichStyle::UnorderedList), PageTimeout);
     saveScreenGrab(draft->window(), QStringLiteral("rich-editor-draft"));
 
     draft->saveDocument();

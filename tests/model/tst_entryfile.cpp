@@ -31,6 +31,7 @@ private slots:
     void aDeletionUnderWayIsNeverStored();
     void wordPressPosts();
     void historyPostSaves();
+    void retrievedTextsOfAnAsciiBlogKeepTheirEscapes();
     void unstorableServerValueLeavesTheRestSaved();
     void controlCharactersAreDroppedOnRead();
     void serverPostRules();
@@ -223,6 +224,31 @@ void tst_EntryFile::historyPostSaves()
     QCOMPARE(back->entryDate().date().year(), 1920);
     QCOMPARE(back->pluginSettings().value("date_created_gmt"), post.value("date_created_gmt"));
     QCOMPARE(back->pluginSettings(), entry->pluginSettings());
+}
+
+// A retrieve for a blog that takes only ASCII: the numeric references the way
+// out writes for other characters are read back, and every escape of markup
+// stays as the server holds it, in the body, the extended text and the excerpt.
+void tst_EntryFile::retrievedTextsOfAnAsciiBlogKeepTheirEscapes()
+{
+    Blog blog;
+    blog.setOption(QStringLiteral("convertEntities"), true);
+    const QString sent = QStringLiteral(
+        "<p>Caf&#233; &lt;script&gt;alert(1)&lt;/script&gt; &amp; &#60;b&#62;</p>"
+        "<p><a title=\"a &quot;b&quot;\" href=\"/x\">y</a></p><script>a && b</script>");
+    const QString read = QString::fromUtf8(
+        "<p>Caf\u00e9 &lt;script&gt;alert(1)&lt;/script&gt; &amp; &#60;b&#62;</p>"
+        "<p><a title=\"a &quot;b&quot;\" href=\"/x\">y</a></p><script>a && b</script>");
+    const QVariantMap post{{"postid", "5"},
+                           {"title", "T"},
+                           {"description", sent},
+                           {"mt_text_more", sent},
+                           {"mt_excerpt", sent}};
+    const EntryPtr entry = ServerPostReader::entryFromPost(post, &blog, false);
+    QVERIFY(entry);
+    QCOMPARE(entry->body(), read);
+    QCOMPARE(entry->extended(), read);
+    QCOMPARE(entry->summary(), read);
 }
 
 void tst_EntryFile::unstorableServerValueLeavesTheRestSaved()

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ImageAttachment.h"
 #include "MediaCache.h"
 #include "MediaDownloads.h"
@@ -86,6 +87,7 @@ private slots:
     void initTestCase();
     void newFromPath();
     void failedCacheCopyKeepsTheSource();
+    void cacheCopyCutShortByTheDiskKeepsTheSource();
     void markup_data();
     void markup();
     void markupWithoutUpload();
@@ -162,6 +164,25 @@ void tst_ImageAttachment::failedCacheCopyKeepsTheSource()
     image.setFilePath(QString());
     QVERIFY(QFileInfo::exists(source));
     QDir(target).removeRecursively();
+}
+
+// The disk fills while the picture is copied into the cache: the attachment
+// keeps the user's own file, and no short copy stands in the cache.
+void tst_ImageAttachment::cacheCopyCutShortByTheDiskKeepsTheSource()
+{
+    const QString source = testDataPath(QStringLiteral("model/photo.jpg"));
+    QVERIFY(QFileInfo(source).size() > 256);
+    ImageAttachment image;
+    const QString target = MediaCache::folder() + u'/' + image.uniqueID() + ".jpg";
+    {
+        const plumet::test::FileSizeLimit limit(256);
+        QVERIFY(limit.isActive());
+        image.initWithPath(source);
+    }
+    QCOMPARE(image.filePath(), source);
+    QVERIFY(!QFileInfo::exists(target));
+    image.setFilePath(QString());
+    QVERIFY(QFileInfo::exists(source));
 }
 
 void tst_ImageAttachment::markup_data()

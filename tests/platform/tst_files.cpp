@@ -104,6 +104,9 @@ private slots:
     void writeCutShortKeepsTheOldFile_data();
     void writeCutShortKeepsTheOldFile();
     void fullFileSystemIsNamed();
+    void copyCutShortKeepsTheOldFile_data();
+    void copyCutShortKeepsTheOldFile();
+    void copyOfAFileThatCannotBeReadSaysSo();
     void unreadableFileIsMovedAsideWithADatedName();
     void storedListIsReadAsItStands();
     void storedListIsNeverLostToAnEmptyList_data();
@@ -267,6 +270,67 @@ void tst_Files::fullFileSystemIsNamed()
     QCOMPARE(WEXITSTATUS(status), 0);
     QVERIFY2(said.startsWith("old accounts|"), said.constData());
     QVERIFY2(said.contains("could not be saved: No space left on device."), said.constData());
+}
+
+void tst_Files::copyCutShortKeepsTheOldFile_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    // Small enough to sit in a write buffer until the file closes; one block;
+    // several blocks with a short tail.
+    QTest::newRow("a few kilobytes") << qsizetype(8 * 1024);
+    QTest::newRow("a quarter megabyte") << qsizetype(256 * 1024);
+    QTest::newRow("blocks and a tail") << qsizetype(2 * 1024 * 1024 + 17);
+}
+
+// A copy goes whole or not at all: with room it is the source byte for byte,
+// and a disk that fills while it is written leaves the old file as it was.
+void tst_Files::copyCutShortKeepsTheOldFile()
+{
+    QFETCH(qsizetype, size);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("picture.jpg"));
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + i / 4096);
+    QVERIFY(AtomicFile::write(source, bytes));
+    const QString target = dir.filePath(QStringLiteral("cached.jpg"));
+    QString error;
+    QVERIFY2(AtomicFile::copy(source, target, &error), qPrintable(error));
+    QCOMPARE(contents(target), bytes);
+
+    QVERIFY(AtomicFile::write(target, "old copy"));
+    bool copied = true;
+    {
+        const plumet::test::FileSizeLimit limit(4096);
+        QVERIFY(limit.isActive());
+        copied = AtomicFile::copy(source, target, &error);
+    }
+    QVERIFY(!copied);
+    QVERIFY2(error.contains(target) &&
+                 error.contains(QLatin1String("could not be saved: File too large")),
+             qPrintable(error));
+    QCOMPARE(contents(target), QByteArray("old copy"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("cached.jpg"), QStringLiteral("picture.jpg")}));
+}
+
+void tst_Files::copyOfAFileThatCannotBeReadSaysSo()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("cached.jpg"));
+    QVERIFY(AtomicFile::write(target, "old copy"));
+    QString error;
+    // Missing, and a folder: neither gives bytes.
+    for (const QString& source :
+         {dir.filePath(QStringLiteral("missing.jpg")), dir.filePath(QStringLiteral("folder"))}) {
+        QDir().mkpath(dir.filePath(QStringLiteral("folder")));
+        QVERIFY(!AtomicFile::copy(source, target, &error));
+        QVERIFY2(error.contains(source) && error.contains(QLatin1String("could not be read")),
+                 qPrintable(error));
+        QCOMPARE(contents(target), QByteArray("old copy"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("cached.jpg")});
 }
 
 void tst_Files::unreadableFileIsMovedAsideWithADatedName()

@@ -130,6 +130,30 @@ void bench_RichRoundTrip::roundTrip()
                 qlonglong(post.size()), cpp.min(), cpp.median());
     printComparison("rich_roundtrip_1mb", QStringLiteral("Chromium document.body.innerHTML"),
                     comparison);
+
+    // The road a save takes (the same snapshot, its untouched blocks written
+    // with the bytes they were loaded with, the rest serialized and tidied):
+    // keeping the post's bytes must cost no more than writing it anew.
+    QString stored;
+    const auto saveOnce = [&] {
+        return timedAnswer([&](std::function<void()> answered) {
+            view.source([&stored, answered](const QString& text) {
+                stored = text;
+                answered();
+            });
+        });
+    };
+    saveOnce();
+    QCOMPARE(stored, post);
+    const Comparison saving = interleaved(15, saveOnce, innerHtmlOnce);
+    QVERIFY(saving.ours.min() >= 0 && saving.anchor.min() >= 0);
+    QCOMPARE(stored, post);
+    std::printf("rich_save_untouched_1mb: the same post, untouched, as a save stores it\n"
+                "  ours:   the snapshot read back, every block matched to the bytes it was "
+                "loaded with and written with them\n"
+                "  anchor: the same page's document.body.innerHTML, as a string\n");
+    printComparison("rich_save_untouched_1mb", QStringLiteral("Chromium document.body.innerHTML"),
+                    saving);
 }
 
 QTEST_MAIN(bench_RichRoundTrip)

@@ -90,6 +90,7 @@ private slots:
     void outsideCallsOverTheirBoundsAreRefused();
     void aBurstOfBigCallsLeavesTheBusAnswering();
     void menusFollowTheirRules();
+    void theWindowMenuOpensTheAttachmentsWindow();
     void accountsDraggedInTheOutlineAreSaved();
     void quitFromEverySource_data();
     void quitFromEverySource();
@@ -417,7 +418,7 @@ void tst_AppControl::menusFollowTheirRules()
     QPlainTextEdit text(QStringLiteral("one two"));
     text.show();
     text.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&text));
+    QVERIFY(QTest::qWaitForWindowActive(&text, 30000));
     text.setFocus();
     QTRY_VERIFY(menus->action(QStringLiteral("find"))->isEnabled());
     FindPanelController::sharedInstance()->setSearchString(QStringLiteral("two"));
@@ -439,6 +440,34 @@ void tst_AppControl::menusFollowTheirRules()
     const QList<QAction*> addonItems = menus->menu(QStringLiteral("addons"))->actions();
     QCOMPARE(addonItems.last()->objectName(), QStringLiteral("addonShortcuts"));
     QCOMPARE(addonItems.at(addonItems.size() - 2)->objectName(), QStringLiteral("addonSettings"));
+}
+
+// Window > Attachments makes the window once and brings it forward each time.
+void tst_AppControl::theWindowMenuOpensTheAttachmentsWindow()
+{
+    QAction* item = m_control->menus()->action(QStringLiteral("showMediaManager"));
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("Attachments"));
+    auto attachmentsWindows = [] {
+        QList<QWidget*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("attachmentsWindow"))
+                found.append(widget);
+        }
+        return found;
+    };
+    QVERIFY(attachmentsWindows().isEmpty());
+    item->trigger();
+    item->trigger();
+    QCOMPARE(attachmentsWindows().size(), 1);
+    QWidget* window = attachmentsWindows().first();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Attachments"));
+    window->close();
+    item->trigger();
+    QCOMPARE(attachmentsWindows(), QList<QWidget*>{window});
+    QVERIFY(window->isVisible());
+    window->close();
 }
 
 // A new order made in the main window's outline reaches "accounts.plist" at

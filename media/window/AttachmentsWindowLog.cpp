@@ -1,0 +1,3 @@
+#include "AttachmentsWindowLog.h"
+
+Q_LOGGING_CATEGORY(lcAttachmentsWindow, "plumet.ui.attachmentswindow")
