@@ -74,6 +74,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
@@ -353,7 +354,37 @@ void AppControl::accountsLoaded()
     if (!customTags.loadReport().isEmpty())
         tagsAlert(customTags.loadReport());
     const auto libraryAlert = fileAlert(localized(table, "Attachments"));
-    connect(m_attachments.get(), &AttachmentController::loadFailed, window, libraryAlert);
+    // An unread library stays unread at each start until its file is put back
+    // or the user starts afresh, which its alert offers after asking.
+    const auto unreadAlert = [=, library = m_attachments.get()](const QString& text) {
+        QMessageBox* alert =
+            cutils::makeAlert(QMessageBox::Warning, localized(table, "Attachments"), text, window);
+        QPushButton* ok = alert->addButton(localized(table, "OK"), QMessageBox::AcceptRole);
+        alert->setDefaultButton(ok);
+        alert->setEscapeButton(ok);
+        connect(alert->addButton(localized(table, "Start Afresh…"), QMessageBox::DestructiveRole),
+                &QPushButton::clicked, library, [=] {
+                    QMessageBox* ask = cutils::makeAlert(
+                        QMessageBox::Question,
+                        localized(table, "Start with an empty attachment library?"),
+                        localized(table, "Drafts that show attachments of the unread library "
+                                         "will lose them. Its file stays where it was kept."),
+                        window);
+                    connect(ask->addButton(localized(table, "Start Afresh"),
+                                           QMessageBox::DestructiveRole),
+                            &QPushButton::clicked, library, [=] {
+                                if (QString error; !library->forgetUnreadLibrary(&error))
+                                    libraryAlert(error);
+                            });
+                    QPushButton* cancel =
+                        ask->addButton(localized(table, "Cancel"), QMessageBox::RejectRole);
+                    ask->setDefaultButton(cancel);
+                    ask->setEscapeButton(cancel);
+                    ask->open();
+                });
+        alert->open();
+    };
+    connect(m_attachments.get(), &AttachmentController::loadFailed, window, unreadAlert);
     connect(m_attachments.get(), &AttachmentController::saveFailed, window, libraryAlert);
     // The presets file too; a failed save is said by the preset dialog that made it.
     if (const QString report = Presets::sharedInstance().loadReport(); !report.isEmpty())
