@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -21,13 +24,37 @@ QByteArray streamed(const QVariant& value)
 
 // Whether `read`, from the file, is what was meant by `meant`. Numbers and
 // booleans come back as text; everything else comes back with its own type.
+bool isList(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
+}
+
 bool sameValue(const QVariant& meant, const QVariant& read)
 {
+    // A list is written an element at a time, each as a value of its own; one
+    // of a single element reads back as that element, an empty one as nothing.
+    if (isList(meant)) {
+        const QVariantList elements = meant.toList();
+        if (!isList(read)) {
+            if (elements.isEmpty())
+                return !read.isValid() || read.toString().isEmpty();
+            return elements.size() == 1 && sameValue(elements.first(), read);
+        }
+        const QVariantList readElements = read.toList();
+        if (readElements.size() != elements.size())
+            return false;
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (!sameValue(elements[i], readElements[i]))
+                return false;
+        }
+        return true;
+    }
     if (meant.metaType() == read.metaType()) {
         // A text that is no valid UTF-16 cannot be kept by a UTF-8 file: that
         // is no fault of the disk.
-        if (meant.typeId() == QMetaType::QString && !meant.toString().isValidUtf16())
-            return true;
+        // An empty text comes back empty, not null.
+        if (meant.typeId() == QMetaType::QString)
+            return !meant.toString().isValidUtf16() || meant.toString() == read.toString();
         return streamed(meant) == streamed(read);
     }
     if (read.typeId() != QMetaType::QString)
@@ -61,8 +88,10 @@ bool sameValue(const QVariant& meant, const QVariant& read)
     }
 }
 
-// What the file at `path` holds, read by a QSettings of its own. One with no
-// changes of its own always reads the file again, whatever it kept before.
+// What the file at `path` holds, read by a QSettings of its own. QSettings
+// keeps what it wrote per file name, and answers from that memory while the
+// file's size and time are the ones it saw: the file is to be under a name it
+// has not written.
 bool readsAsMeant(const QString& path, const QVariantMap& meant)
 {
     const QSettings read(path, QSettings::IniFormat);
@@ -134,14 +163,25 @@ bool PreferencesFile::write(const QString& path, const QVariantMap& values, QStr
         if (writer.status() != QSettings::NoError)
             return failed(causeOfFailure(path, QFileInfo(scratchPath).size()));
     }
-    // A file cut short lacks keys, or ends inside its last line.
-    QFile written(scratchPath);
+    // A file cut short lacks keys, or ends inside its last line. It is read
+    // under a second name, so that what QSettings remembers of the first does
+    // not stand in for the file; a rename needs no room on the disk.
+    QTemporaryFile check(path + QStringLiteral(".checking-XXXXXX"));
+    if (!check.open())
+        return failed(savedSentence(path, check.errorString()));
+    check.close();
+    if (::rename(QFile::encodeName(scratchPath).constData(),
+                 QFile::encodeName(check.fileName()).constData()) != 0)
+        return failed(savedSentence(path, QString::fromLocal8Bit(std::strerror(errno))));
+    QFile written(check.fileName());
     if (!written.open(QIODevice::ReadOnly))
         return failed(savedSentence(path, written.errorString()));
     const QByteArray bytes = written.readAll();
-    const bool whole = bytes.size() == written.size() && written.error() == QFileDevice::NoError;
+    const bool read = written.error() == QFileDevice::NoError;
     written.close();
-    if (!whole || (!bytes.isEmpty() && !bytes.endsWith('\n')) || !readsAsMeant(scratchPath, meant))
+    if (!read)
+        return failed(savedSentence(path, written.errorString()));
+    if ((!bytes.isEmpty() && !bytes.endsWith('\n')) || !readsAsMeant(check.fileName(), meant))
         return failed(causeOfFailure(path, bytes.size()));
     QString saveError;
     if (!AtomicFile::write(path, bytes, &saveError))

@@ -355,9 +355,8 @@ void UserDefaults::remove(const QString& key)
         const QString group = name + u'/';
         if (!m_values.contains(name))
             return;
-        m_values.removeIf([&](const auto& item) {
-            return item.key() == name || item.key().startsWith(group);
-        });
+        m_values.removeIf(
+            [&](const auto& item) { return item.key() == name || item.key().startsWith(group); });
         saved = save(&error);
     }
     reportSave(saved, error);
