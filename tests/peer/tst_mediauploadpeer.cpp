@@ -3,6 +3,7 @@
 #include "AttachmentLibrary.h"
 #include "ImageAttachment.h"
 #include "MovieAttachment.h"
+#include "PublicFetch.h"
 #include "PublishTesting.h"
 #include "RestExchange.h"
 #include "ServerRoads.h"
@@ -61,27 +62,6 @@ QByteArray picture(int width, int height, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
-}
-
-struct Fetched {
-    int status = 0;
-    QByteArray type;
-    QByteArray body;
-};
-
-// The file at `address` as any browser fetches it.
-Fetched fetch(const QString& address)
-{
-    QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(address)));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    Fetched fetched{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                    reply->rawHeader("Content-Type"), reply->readAll()};
-    delete reply;
-    return fetched;
 }
 
 // Runs a tool to its end; false, with the reason, when it fails.

@@ -3,6 +3,7 @@
 #include "Attachment.h"
 #include "ImageAttachment.h"
 #include "MediaAttachment.h"
+#include "PublicFetch.h"
 #include "PublishTesting.h"
 #include "TestSecretService.h"
 #include "UploadJob.h"
@@ -32,27 +33,6 @@ using namespace plumet::test;
 namespace {
 
 constexpr int QueueLimitMs = 120000;
-
-struct Fetched {
-    int status = 0;
-    QByteArray type;
-    QByteArray body;
-};
-
-// The file at `address` as any browser fetches it.
-Fetched fetch(const QString& address)
-{
-    QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(address)));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    Fetched fetched{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                    reply->rawHeader("Content-Type"), reply->readAll()};
-    delete reply;
-    return fetched;
-}
 
 // A small photo-like JPEG: a gradient with a mark of its own.
 QByteArray jpeg(int width, int height, QRgb mark)

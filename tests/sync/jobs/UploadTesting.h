@@ -6,6 +6,7 @@
 #include "UploadJob.h"
 #include "UploadRoad.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <memory>
@@ -112,6 +113,23 @@ inline QByteArray xmlrpcBits(const QByteArray& body)
 {
     static const QRegularExpression bits(QStringLiteral("<base64>([^<]*)</base64>"));
     return QByteArray::fromBase64(bits.match(QString::fromLatin1(body)).captured(1).toLatin1());
+}
+
+// A plain attachment over a small file written into `folder`, with the
+// address an earlier upload left.
+inline AttachmentPtr writtenAttachment(const QString& folder, const QString& name,
+                                       const QString& oldAddress)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    [&] {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("bytes of " + name.toUtf8()) > 0);
+    }();
+    auto attachment = std::make_shared<Attachment>();
+    attachment->initWithPath(path);
+    attachment->setUploadPath(oldAddress);
+    return attachment;
 }
 
 } // namespace plumet::test

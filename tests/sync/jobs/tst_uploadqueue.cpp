@@ -155,16 +155,7 @@ void tst_UploadQueue::cleanup()
 
 AttachmentPtr tst_UploadQueue::makeAttachment(const QString& name, const QString& oldAddress)
 {
-    const QString path = m_files.filePath(name);
-    QFile file(path);
-    [&] {
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write("bytes of " + name.toUtf8()) > 0);
-    }();
-    auto attachment = std::make_shared<Attachment>();
-    attachment->initWithPath(path);
-    attachment->setUploadPath(oldAddress);
-    return attachment;
+    return writtenAttachment(m_files.path(), name, oldAddress);
 }
 
 void tst_UploadQueue::uploadsInOrder()
