@@ -2,6 +2,7 @@
 
 #include "Localization.h"
 #include "PlatformLog.h"
+#include "PreferencesFile.h"
 #include "UnreadableFile.h"
 
 #include <QDebug>
@@ -177,6 +178,12 @@ QVariant withFactoryType(const QVariant& stored, const QVariant& factory)
     }
 }
 
+// A key as QSettings takes it: no empty parts between, before or after slashes.
+QString normalizedKey(const QString& key)
+{
+    return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
+}
+
 QString standardPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -223,7 +230,8 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(p
 {
     makeFolderPrivateWhenMissing(filePath);
     m_loadReport = moveAsideUnlessUsable(filePath);
-    settings_ = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    m_filePath = QFileInfo(filePath).absoluteFilePath();
+    m_values = PreferencesFile::read(m_filePath);
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -236,7 +244,7 @@ UserDefaults& UserDefaults::sharedInstance()
 
 QString UserDefaults::filePath() const
 {
-    return settings_->fileName();
+    return m_filePath;
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& factory)
@@ -250,9 +258,10 @@ QVariant UserDefaults::value(const QString& key) const
 {
     QMutexLocker lock(&mutex_);
     const QVariant factory = factory_.value(key);
-    if (!settings_->contains(key))
+    const auto stored = m_values.constFind(normalizedKey(key));
+    if (stored == m_values.cend())
         return factory;
-    return withFactoryType(fromStored(settings_->value(key)), factory);
+    return withFactoryType(fromStored(*stored), factory);
 }
 
 QString UserDefaults::string(const QString& key) const
@@ -320,29 +329,56 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
         remove(key);
         return;
     }
+    const QString name = normalizedKey(key);
+    if (name.isEmpty())
+        return;
+    bool saved = false;
+    QString error;
     {
         QMutexLocker lock(&mutex_);
-        settings_->setValue(key, toStored(value));
+        m_values.insert(name, toStored(value));
         // Written at once: a preference must survive a crash right after.
-        settings_->sync();
-        // The status keeps the first problem met since the file was opened: a
-        // damaged line read at start stays a FormatError after every good
-        // save. Only a write that failed is an AccessError.
-        if (settings_->status() == QSettings::AccessError)
-            qCWarning(lcPlatform).noquote() << "The preferences could not be saved to"
-                                            << QDir::toNativeSeparators(settings_->fileName());
+        saved = save(&error);
     }
+    reportSave(saved, error);
     emit changed(key);
 }
 
 void UserDefaults::remove(const QString& key)
 {
+    bool saved = false;
+    QString error;
     {
         QMutexLocker lock(&mutex_);
-        if (!settings_->contains(key))
+        const QString name = normalizedKey(key);
+        // As QSettings does: the key goes with every key under it.
+        const QString group = name + u'/';
+        if (!m_values.contains(name))
             return;
-        settings_->remove(key);
-        settings_->sync();
+        m_values.removeIf(
+            [&](const auto& item) { return item.key() == name || item.key().startsWith(group); });
+        saved = save(&error);
     }
+    reportSave(saved, error);
     emit changed(key);
+}
+
+bool UserDefaults::save(QString* error)
+{
+    return PreferencesFile::write(m_filePath, m_values, error);
+}
+
+void UserDefaults::reportSave(bool saved, const QString& error)
+{
+    bool tell = false;
+    {
+        QMutexLocker lock(&mutex_);
+        tell = !saved && !m_saveFailing;
+        m_saveFailing = !saved;
+    }
+    if (saved)
+        return;
+    qCWarning(lcPlatform).noquote() << "The preferences could not be saved." << error;
+    if (tell)
+        emit saveFailed(error);
 }

@@ -3,11 +3,9 @@
 #include <Color.h>
 #include <QMutex>
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-#include <memory>
 
 // The user's preferences: stored values over factory values. Stored in an
 // INI file under the user's configuration folder ("plumet/plumet.conf").
@@ -52,9 +50,20 @@ public:
 
 signals:
     void changed(const QString& key);
+    // The preferences could not be saved: a sentence with the file and the
+    // cause. Said once while saves keep failing, again after one succeeded.
+    void saveFailed(const QString& message);
 
 private:
-    std::unique_ptr<QSettings> settings_;
+    // Writes every value; false, with the sentence in *error, when the file
+    // could not be replaced (the previous one stays as it was).
+    bool save(QString* error);
+    void reportSave(bool saved, const QString& error);
+
+    QString m_filePath;
+    // What the file holds, keyed as QSettings keys it ("group/key").
+    QVariantMap m_values;
+    bool m_saveFailing = false;
     QVariantMap factory_;
     QString m_loadReport;
     mutable QMutex mutex_;

@@ -335,9 +335,12 @@ void AppControl::accountsLoaded()
     // The presets file too; a failed save is said by the preset dialog that made it.
     if (const QString report = Presets::sharedInstance().loadReport(); !report.isEmpty())
         fileAlert(localized(table, "Presets"))(report);
-    // A preferences file moved aside at the start is said the same way.
+    // A preferences file moved aside at the start, or one that cannot be
+    // saved, is said the same way.
+    const auto preferencesAlert = fileAlert(localized(table, "Preferences"));
+    connect(&UserDefaults::sharedInstance(), &UserDefaults::saveFailed, window, preferencesAlert);
     if (const QString report = UserDefaults::sharedInstance().loadReport(); !report.isEmpty())
-        fileAlert(localized(table, "Preferences"))(report);
+        preferencesAlert(report);
     m_installer = std::make_unique<PluginInstaller>(window);
     connect(m_installer.get(), &PluginInstaller::restartRequested, this,
             &AppControl::requestRestart);
