@@ -1,8 +1,10 @@
 #include "AttachmentController.h"
 
+#include "AtomicFile.h"
 #include "Attachment.h"
 #include "ImageAttachment.h"
 #include "KeyedArchiver.h"
+#include "Localization.h"
 #include "MediaCache.h"
 #include "ModelLog.h"
 #include "MovieAttachment.h"
@@ -11,7 +13,10 @@
 #include "UserDefaults.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,6 +27,18 @@ namespace {
 // inside one frame.
 constexpr qint64 BatchBudgetNsecs = 8'000'000;
 constexpr qint64 SaveDelayMsecs = 1000;
+const char* const Table = "Attachments";
+
+// Where the note says the unread file went; empty when it says nothing usable.
+QString readMarker(const QString& markerPath)
+{
+    QFile file(markerPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = file.read(64 * 1024);
+    const qsizetype end = line.indexOf('\n');
+    return QString::fromUtf8(end < 0 ? line : line.left(end)).trimmed();
+}
 
 } // namespace
 
@@ -57,6 +74,10 @@ void AttachmentController::loadAttachments()
     if (m_state != State::NotLoaded)
         return;
     m_state = State::Loading;
+    if (keptUnread()) {
+        finishLoad();
+        return;
+    }
     UserDefaults& defaults = UserDefaults::sharedInstance();
     AttachmentLibraryReader::Options options;
     options.path = m_path;
@@ -73,6 +94,97 @@ void AttachmentController::loadAttachments()
     options.realCache = MediaCache::realFolder();
     m_future = QtConcurrent::run([options] { return AttachmentLibraryReader::read(options); });
     m_watcher.setFuture(m_future);
+}
+
+QString AttachmentController::unreadMarkerPath() const
+{
+    return m_path.isEmpty() ? QString() : m_path + QStringLiteral(".unread");
+}
+
+bool AttachmentController::hasUnreadLibrary() const
+{
+    return !m_path.isEmpty() && QFileInfo(unreadMarkerPath()).isFile();
+}
+
+// Whether the note of an earlier start holds this load back; then the load
+// ends unread with a sentence for the user.
+bool AttachmentController::keptUnread()
+{
+    if (!hasUnreadLibrary())
+        return false;
+    const QString marker = unreadMarkerPath();
+    const QString movedTo = readMarker(marker);
+    // Put back where it was: the file at the path is that library again.
+    if (QFileInfo(m_path).isFile() && !movedTo.isEmpty() && !QFileInfo::exists(movedTo)) {
+        if (!QFile::remove(marker))
+            qCWarning(lcModel).noquote()
+                << QStringLiteral("Could not remove the note %1").arg(marker);
+        qCInfo(lcModel).noquote()
+            << QStringLiteral("The attachment library was moved back from %1").arg(movedTo);
+        return false;
+    }
+    const QString shownPath = QDir::toNativeSeparators(m_path);
+    m_loadReport =
+        movedTo.isEmpty()
+            ? localized(Table, "The attachment library of an earlier start is still unread, and "
+                               "the note \"%1\" does not say where it was kept. Until you start "
+                               "afresh, attachments are neither loaded nor saved.")
+                  .arg(QDir::toNativeSeparators(marker))
+            : localized(Table, "The attachment library of an earlier start is still unread: it "
+                               "was kept as \"%1\". Until it is put back as \"%2\" or you start "
+                               "afresh, attachments are neither loaded nor saved.")
+                  .arg(QDir::toNativeSeparators(movedTo), shownPath);
+    qCWarning(lcModel).noquote() << m_loadReport;
+    m_resultTaken = true;
+    m_readable = false;
+    return true;
+}
+
+// The file went aside: the note keeps later starts from taking the empty
+// place for an empty library.
+void AttachmentController::noteMovedAside()
+{
+    if (m_movedTo.isEmpty())
+        return;
+    QString problem;
+    if (AtomicFile::write(unreadMarkerPath(), m_movedTo.toUtf8() + '\n', &problem))
+        return;
+    qCWarning(lcModel).noquote() << "Could not write the note" << unreadMarkerPath() << problem;
+    m_loadReport += QLatin1Char(' ') +
+                    localized(Table, "The note that keeps later starts from replacing it with an "
+                                     "empty library could not be written: %1")
+                        .arg(problem);
+}
+
+bool AttachmentController::forgetUnreadLibrary(QString* error)
+{
+    if (m_state == State::Loading)
+        finishLoading();
+    const QString marker = unreadMarkerPath();
+    if (hasUnreadLibrary()) {
+        QFile file(marker);
+        if (!file.remove()) {
+            const QString problem = localized(Table, "The note \"%1\" could not be removed: %2")
+                                        .arg(QDir::toNativeSeparators(marker), file.errorString());
+            qCWarning(lcModel).noquote() << problem;
+            if (error)
+                *error = problem;
+            return false;
+        }
+    }
+    if (m_state != State::Unreadable)
+        return true;
+    // Loaded afresh: whatever is at the path now (normally nothing), after
+    // what the library holds in memory, which is then written.
+    m_state = State::NotLoaded;
+    m_resultTaken = false;
+    m_readable = true;
+    m_unbuilt = 0;
+    m_loadReport.clear();
+    m_movedTo.clear();
+    m_saveAfterLoad = m_dirty || !m_attachments.isEmpty();
+    loadAttachments();
+    return true;
 }
 
 void AttachmentController::finishLoading()
@@ -93,6 +205,7 @@ void AttachmentController::takeResult(AttachmentLibraryReader::Result result)
     m_resultTaken = true;
     m_readable = result.readable;
     m_loadReport = result.report;
+    m_movedTo = result.movedTo;
     m_pending = std::move(result.kept);
     m_next = 0;
     m_attachments.reserve(m_attachments.size() + m_pending.size());
@@ -150,13 +263,15 @@ void AttachmentController::finishLoad()
             [plain = std::exchange(m_pending, {})]() mutable { plain.clear(); });
     m_next = 0;
     if (m_unbuilt > 0 && m_readable) {
-        StoredArchive::moveAside(
+        m_movedTo = StoredArchive::moveAside(
             m_path, QStringLiteral("some of its attachments could not be read"), &m_loadReport);
         m_readable = false;
     }
     m_state = m_readable ? State::Loaded : State::Unreadable;
-    if (!m_readable)
+    if (!m_readable) {
+        noteMovedAside();
         emit loadFailed(m_loadReport);
+    }
     emit loadFinished();
     if (m_saveAfterLoad) {
         m_saveAfterLoad = false;
@@ -281,8 +396,14 @@ bool AttachmentController::saveAttachments(QString* error)
     }
     if (m_state == State::CleanedUp || m_path.isEmpty())
         return true;
-    // A library that was never read, or whose file went aside, writes only
-    // what was added since: an unchanged one writes nothing.
+    if (m_state == State::Unreadable) {
+        // Neither over a file that stayed in place nor into the place of one
+        // that went aside: either would leave the next start a library
+        // without the attachments its drafts list.
+        if (error)
+            *error = localized(Table, "The attachment library is not saved while it is unread.");
+        return false;
+    }
     if (m_state != State::Loaded && !m_dirty)
         return true;
     m_saveTimer.reset();

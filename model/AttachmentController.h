@@ -49,6 +49,18 @@ public:
     // could not be read: then it was moved aside and loadReport() says so.
     bool isLoaded() const override { return m_state == State::Loaded; }
     QString loadReport() const { return m_loadReport; }
+
+    // A file that went aside leaves a note beside it, "<path>.unread", naming
+    // where it went. While the note is there the library is neither read nor
+    // written, at this start and the next ones, so a later save cannot put an
+    // empty library in its place and drafts keep their keys. The note goes by
+    // itself once the file has been moved back.
+    QString unreadMarkerPath() const;
+    bool hasUnreadLibrary() const;
+    // Gives up the library that went aside: the note goes and the library is
+    // loaded afresh (with no file there, an empty one). What it holds in
+    // memory stays and is saved. False with *error when the note stays.
+    bool forgetUnreadLibrary(QString* error = nullptr);
     // The longest time a batch of the load held the main thread.
     qint64 longestBatchNsecs() const { return m_longestBatch; }
 
@@ -68,7 +80,8 @@ public:
     bool removeAttachment(const AttachmentPtr& attachment);
 
     // Writes the file now, atomically. During a load it is put off until the
-    // load has ended; false with *error when the write failed.
+    // load has ended; false with *error when the write failed, or when the
+    // library is not loaded because its file could not be read.
     bool saveAttachments(QString* error = nullptr);
     // Whether a change waits to be saved.
     bool hasUnsavedChanges() const { return m_dirty; }
@@ -93,6 +106,8 @@ private:
     void takeResult(AttachmentLibraryReader::Result result);
     void buildBatch(qint64 budgetNsecs);
     void finishLoad();
+    bool keptUnread();
+    void noteMovedAside();
     void adopt(const AttachmentPtr& attachment);
     void noteChange();
     void saveSoon();
@@ -111,6 +126,7 @@ private:
     qsizetype m_next = 0;
     QList<AttachmentPtr> m_attachments;
     QString m_loadReport;
+    QString m_movedTo; // where this load moved the file
     qint64 m_longestBatch = 0;
     bool m_dirty = false;
     bool m_saveAfterLoad = false;

@@ -113,9 +113,10 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
         const StoredArchive::Loaded loaded = StoredArchive::loadPlain(options.path);
         result.readable = false;
         result.report = loaded.report;
+        result.movedTo = loaded.movedTo;
         if (loaded.root.isValid()) // read after all: a file changed under us
-            StoredArchive::moveAside(options.path, QStringLiteral("it holds no list"),
-                                     &result.report);
+            result.movedTo = StoredArchive::moveAside(
+                options.path, QStringLiteral("it holds no list"), &result.report);
         return result;
     }
     // The parts are read at once on the pool's threads, and kept in order.
@@ -144,7 +145,7 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
         result.kept += part.kept;
     }
     if (!error.isEmpty()) {
-        StoredArchive::moveAside(
+        result.movedTo = StoredArchive::moveAside(
             options.path,
             QStringLiteral("The file \"%1\" could not be read. %2").arg(options.path, error),
             &result.report);
@@ -161,12 +162,12 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
     if (strangers > 0 || dropped > 0) {
         // The next save would write less than the file holds: the file goes
         // aside and the library stays unloaded, so no entry loses a key.
-        StoredArchive::moveAside(options.path,
-                                 strangers > 0
-                                     ? QStringLiteral("some of its records are not attachments")
-                                     : QStringLiteral("some records inside its attachments could "
-                                                      "not be read"),
-                                 &result.report);
+        result.movedTo = StoredArchive::moveAside(
+            options.path,
+            strangers > 0 ? QStringLiteral("some of its records are not attachments")
+                          : QStringLiteral("some records inside its attachments could "
+                                           "not be read"),
+            &result.report);
         result.readable = false;
     }
     return result;

@@ -28,7 +28,8 @@ public:
         bool found = false;
         // False when the file could not be read in full and was moved aside.
         bool readable = true;
-        QString report; // the sentence for the user then
+        QString report;  // the sentence for the user then
+        QString movedTo; // where the file went; empty when it could not be moved
         // Cache copies of expired pictures, deleted by the reading.
         QStringList expiredCopies;
         int expired = 0;

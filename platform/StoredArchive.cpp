@@ -16,9 +16,9 @@ StoredArchive::Loaded StoredArchive::loadPlain(const QString& path, QStringList*
     return loadAs(true, path, warnings);
 }
 
-void StoredArchive::moveAside(const QString& path, const QString& reason, QString* report)
+QString StoredArchive::moveAside(const QString& path, const QString& reason, QString* report)
 {
-    UnreadableFile::moveAside(path, reason, report);
+    return UnreadableFile::moveAside(path, reason, report);
 }
 
 StoredArchive::Loaded StoredArchive::loadAs(bool plain, const QString& path, QStringList* warnings)
@@ -46,7 +46,7 @@ StoredArchive::Loaded StoredArchive::loadAs(bool plain, const QString& path, QSt
     if (error.isEmpty())
         error = QStringLiteral("it holds no list");
     loaded.root = QVariant();
-    UnreadableFile::moveAside(path, error, &loaded.report);
+    loaded.movedTo = UnreadableFile::moveAside(path, error, &loaded.report);
     return loaded;
 }
 

@@ -18,7 +18,8 @@ public:
     struct Loaded {
         QVariant root; // the archive's root list; invalid when none was read
         bool found = false;
-        QString report; // for the user, when the file was moved aside
+        QString report;  // for the user, when the file was moved aside
+        QString movedTo; // where it went then; empty when it stayed or was never moved
         // Records left out inside the root (see KeyedUnarchiver): the caller that
         // would write back less than it read moves the file aside first.
         int droppedRecords = 0;
@@ -29,8 +30,9 @@ public:
     // for a worker thread; the caller builds them where they live.
     static Loaded loadPlain(const QString& path, QStringList* warnings = nullptr);
     // Moves a file aside that the caller could not read in full, `reason` in
-    // the report (*report).
-    static void moveAside(const QString& path, const QString& reason, QString* report = nullptr);
+    // the report (*report). Answers where it went, or an empty string when it
+    // could not be moved.
+    static QString moveAside(const QString& path, const QString& reason, QString* report = nullptr);
 
     // The records of class T in the list at `path`, as load() reads it. Since
     // the next save writes only the records read here, a file that holds

@@ -100,7 +100,8 @@ std::optional<EditorPageBuilder::Page> EditorPageBuilder::build(const QString& m
 }
 
 QString EditorPageBuilder::mainContent(const QString& source,
-                                       const QList<std::pair<QString, QString>>& attachmentMarkup)
+                                       const QList<std::pair<QString, QString>>& attachmentMarkup,
+                                       QList<RichBlockMap::Substitution>* substitutions)
 {
     if (source.trimmed().isEmpty())
         return u"<p>&nbsp;</p>"_s;
@@ -125,7 +126,11 @@ QString EditorPageBuilder::mainContent(const QString& source,
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         content += QStringView(source).mid(copied, match.capturedStart() - copied);
-        content += markup.value(match.captured());
+        const QString text = markup.value(match.captured());
+        if (substitutions)
+            substitutions->append(
+                {match.capturedStart(), match.capturedLength(), content.size(), text.size()});
+        content += text;
         copied = match.capturedEnd();
     }
     content += QStringView(source).mid(copied);

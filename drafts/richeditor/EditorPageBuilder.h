@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RichBlockMap.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -54,9 +56,11 @@ public:
 
     // The content for $MAIN$: a placeholder paragraph for a blank source;
     // otherwise the source with each attachment key (first of each pair) put
-    // back as its editor markup (second), in one pass.
+    // back as its editor markup (second), in one pass. Each replacement made
+    // is added to `substitutions` when given.
     static QString mainContent(const QString& source,
-                               const QList<std::pair<QString, QString>>& attachmentMarkup);
+                               const QList<std::pair<QString, QString>>& attachmentMarkup,
+                               QList<RichBlockMap::Substitution>* substitutions = nullptr);
 
     // Every "$NAME$" whose NAME is a key of `values` replaced, in one pass.
     static QString substitute(const QString& text, const QHash<QString, QString>& values);

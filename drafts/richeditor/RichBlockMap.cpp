@@ -187,6 +187,46 @@ QList<qsizetype> RichBlockMap::pieceLengths(QStringView source)
     return lengths;
 }
 
+RichBlockMap::Pieces RichBlockMap::mapPieces(const QList<qsizetype>& shownLengths,
+                                             const QList<Substitution>& substitutions)
+{
+    Pieces pieces;
+    qsizetype shownCut = 0;  // where the last piece kept ends, in the shown text
+    qsizetype sourceCut = 0; // and in the source
+    qsizetype shownAt = 0;
+    qsizetype shift = 0; // source minus shown offset, after the runs passed
+    qsizetype run = 0;
+    qsizetype previousEnd = 0;
+    for (const Substitution& s : substitutions) {
+        if (s.shownStart < previousEnd || s.shownLength < 0 || s.sourceLength < 0)
+            return {};
+        previousEnd = s.shownStart + s.shownLength;
+    }
+    for (const qsizetype length : shownLengths) {
+        if (length <= 0)
+            return {};
+        shownAt += length;
+        // Runs that end at or before this cut move the source's offsets.
+        while (run < substitutions.size() &&
+               substitutions[run].shownStart + substitutions[run].shownLength <= shownAt) {
+            shift += substitutions[run].sourceLength - substitutions[run].shownLength;
+            ++run;
+        }
+        if (run < substitutions.size() && substitutions[run].shownStart < shownAt)
+            continue; // inside a run: the next piece goes with this one
+        const qsizetype sourceAt = shownAt + shift;
+        if (sourceAt <= sourceCut)
+            return {};
+        pieces.shown.append(shownAt - shownCut);
+        pieces.source.append(sourceAt - sourceCut);
+        shownCut = shownAt;
+        sourceCut = sourceAt;
+    }
+    if (run < substitutions.size() || shownCut != shownAt)
+        return {}; // a run past the end of the shown text
+    return pieces;
+}
+
 std::optional<RichBlockMap> RichBlockMap::make(const QString& source,
                                                const QList<qsizetype>& lengths,
                                                const QList<int>& nodePieces,

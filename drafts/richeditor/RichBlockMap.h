@@ -28,6 +28,25 @@ public:
     // as reading the tags tells; the page checks every cut.
     static QList<qsizetype> pieceLengths(QStringView source);
 
+    // A run of the text shown (an attachment's markup) that stands for a run
+    // of the stored source (its key). Runs are in order and do not overlap.
+    struct Substitution {
+        qsizetype sourceStart = 0;
+        qsizetype sourceLength = 0;
+        qsizetype shownStart = 0;
+        qsizetype shownLength = 0;
+    };
+    struct Pieces {
+        QList<qsizetype> shown;  // the lengths the page cuts the shown text at
+        QList<qsizetype> source; // the same pieces in the stored source
+    };
+    // The pieces of the shown text (`shownLengths`) mapped back onto the
+    // source it was made from by `substitutions`: a cut inside a substituted
+    // run is no cut, so the pieces on both of its sides become one. Empty
+    // when the lengths or runs do not fit each other.
+    static Pieces mapPieces(const QList<qsizetype>& shownLengths,
+                            const QList<Substitution>& substitutions);
+
     // The map for `source`, cut into pieces of `lengths`, where the page
     // found its top-level nodes `baseline` and, for the n-th node, its first
     // and last piece at `nodePieces[2n]` and `[2n + 1]`. Null when the

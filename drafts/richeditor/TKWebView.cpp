@@ -190,6 +190,20 @@ void TKWebView::setStyleBar(RichStyleBar* bar)
     toggleStyleButtons(true);
 }
 
+bool TKWebView::hasTemporaryKey(const QList<RichBlockMap::Substitution>& substitutions,
+                                const QString& source) const
+{
+    // The serializer writes a temporary attachment as its finished markup:
+    // a block kept with its key would keep a key nothing stands for.
+    if (!m_draft)
+        return false;
+    for (const RichBlockMap::Substitution& s : substitutions) {
+        if (m_draft->isTemporaryAttachment(source.mid(s.sourceStart, s.sourceLength)))
+            return true;
+    }
+    return false;
+}
+
 void TKWebView::setSource(const QString& source, const TemplatePtr& richTemplate)
 {
     m_template = richTemplate ? richTemplate : Template::defaultRichTemplate();
@@ -202,28 +216,30 @@ void TKWebView::setSource(const QString& source, const TemplatePtr& richTemplate
                     {attachment->uniqueID(), attachment->generateMarkup(true, imageTemplate)});
         }
     }
-    // The pieces of the source that untouched blocks keep. A post with
-    // attachments is shown with their markup in place of their keys, so its
-    // pieces would not be the stored bytes: it is written anew.
-    QList<qsizetype> lengths;
-    if (markup.isEmpty() && !source.trimmed().isEmpty())
-        lengths = RichBlockMap::pieceLengths(source);
-    if (lengths.size() < 2)
-        lengths.clear();
+    // The pieces of the source that untouched blocks keep. Attachments are
+    // shown with their markup in place of their keys: the page cuts the text
+    // it shows, and each piece keeps the stored bytes it came from, keys and
+    // all; a cut inside an attachment's markup is no cut.
+    QList<RichBlockMap::Substitution> substitutions;
+    const QString shown = EditorPageBuilder::mainContent(source, markup, &substitutions);
+    RichBlockMap::Pieces pieces;
+    if (!source.trimmed().isEmpty() && !hasTemporaryKey(substitutions, source))
+        pieces = RichBlockMap::mapPieces(RichBlockMap::pieceLengths(shown), substitutions);
+    if (pieces.shown.size() < 2)
+        pieces = {};
     QString blocks;
-    if (!lengths.isEmpty()) {
+    if (!pieces.shown.isEmpty()) {
         blocks = QUuid::createUuid().toString(QUuid::Id128);
-        for (const qsizetype length : lengths)
+        for (const qsizetype length : std::as_const(pieces.shown))
             blocks += u' ' + QString::number(length);
     }
-    const std::optional<EditorPageBuilder::Page> page =
-        m_builder.build(EditorPageBuilder::mainContent(source, markup), *m_template, blocks);
+    const std::optional<EditorPageBuilder::Page> page = m_builder.build(shown, *m_template, blocks);
     if (!page)
         return; // the missing template is logged; the content shown stays
     ++m_loadGeneration;
     m_blockMap.reset();
     m_loadedSource = source;
-    m_pieceLengths = lengths;
+    m_pieceLengths = pieces.source;
     m_defaultAlignment = page->defaultAlignment;
     m_selectionState = {};
     m_lastSnapshotHtml.clear();

@@ -123,6 +123,9 @@ private:
     Stored storedParts(const RichDomSnapshot& snapshot) const;
     // The parts joined, those written anew pretty-printed; `then` once.
     void prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then);
+    // Whether a key `substitutions` replaced in `source` is a temporary attachment's.
+    bool hasTemporaryKey(const QList<RichBlockMap::Substitution>& substitutions,
+                         const QString& source) const;
     // Asks the page which pieces of the source its top-level nodes came from.
     void readLoadedBlocks();
     void watchForFocus(QObject* child);
@@ -140,7 +143,7 @@ private:
     QString m_defaultAlignment;
     RichSelectionState m_selectionState;
     QString m_lastSnapshotHtml;
-    // The source last loaded, its pieces, and once the page said where they
+    // The source last loaded (keys as stored), its pieces in it, and once the page said where they
     // went, the map of its blocks.
     QString m_loadedSource;
     QList<qsizetype> m_pieceLengths;

@@ -7,11 +7,11 @@
 #include "ActivityController.h"
 #include "AddonManager.h"
 #include "AlertBox.h"
+#include "AppAttachments.h"
 #include "AppLog.h"
 #include "AppMenus.h"
 #include "AtomicFile.h"
 #include "AttachmentController.h"
-#include "AttachmentsWindow.h"
 #include "AuthPrompter.h"
 #include "AuthRequestPrompter.h"
 #include "Blog.h"
@@ -47,7 +47,6 @@
 #include "RVTagTool.h"
 #include "RVUpdater.h"
 #include "RichEditorPane.h"
-#include "ScriptableLibrary.h"
 #include "ScriptingService.h"
 #include "SecurityPrompter.h"
 #include "SecurityQuestionPrompter.h"
@@ -139,11 +138,7 @@ AppControl::AppControl(QObject* parent)
 AppControl::~AppControl()
 {
     applicationWillTerminate();
-    if (m_scriptableAttachments &&
-        ScriptableAttachments::sharedInstance() == m_scriptableAttachments.get())
-        ScriptableAttachments::setSharedInstance(nullptr);
-    if (m_attachments && AttachmentLibrary::sharedInstance() == m_attachments.get())
-        AttachmentLibrary::setSharedInstance(nullptr);
+    m_attachments.reset();
     if (m_uploads && AttachmentUploads::sharedInstance() == m_uploads.get())
         AttachmentUploads::setSharedInstance(nullptr);
     if (m_roads && ServerRoads::sharedInstance() == m_roads.get())
@@ -292,23 +287,7 @@ void AppControl::accountsLoaded()
     m_stationeries->loadStationeries(&stationeryReport);
 
     // The attachment library: read last, after the rest of the start-up.
-    m_attachments = std::make_unique<AttachmentController>(AttachmentController::defaultPath());
-    AttachmentLibrary::setSharedInstance(m_attachments.get());
-    m_scriptableAttachments = std::make_unique<ScriptableLibrary>(*m_attachments);
-    ScriptableAttachments::setSharedInstance(m_scriptableAttachments.get());
-    // What stored entries show never expires.
-    m_attachments->setKeysInUse([] {
-        QSet<QString> keys;
-        for (const auto& account : AccountController::sharedInstance().accountList().accounts()) {
-            for (const BlogPtr& blog : account->blogs()) {
-                for (const EntryPtr& entry : blog->entries()) {
-                    for (const QString& key : entry->attachments().value_or(QStringList()))
-                        keys.insert(key);
-                }
-            }
-        }
-        return keys;
-    });
+    m_attachments = std::make_unique<AppAttachments>(m_uploads.get());
 
     m_window = std::make_unique<BlogController>(accounts.accountList());
     BlogController* window = m_window.get();
@@ -352,9 +331,7 @@ void AppControl::accountsLoaded()
     connect(&customTags, &RVTagTool::saveFailed, window, tagsAlert);
     if (!customTags.loadReport().isEmpty())
         tagsAlert(customTags.loadReport());
-    const auto libraryAlert = fileAlert(localized(table, "Attachments"));
-    connect(m_attachments.get(), &AttachmentController::loadFailed, window, libraryAlert);
-    connect(m_attachments.get(), &AttachmentController::saveFailed, window, libraryAlert);
+    m_attachments->connectAlerts(window, fileAlert(localized(table, "Attachments")));
     // The presets file too; a failed save is said by the preset dialog that made it.
     if (const QString report = Presets::sharedInstance().loadReport(); !report.isEmpty())
         fileAlert(localized(table, "Presets"))(report);
@@ -403,7 +380,7 @@ void AppControl::accountsLoaded()
 
     m_hasInited = true;
     m_menus->validate();
-    m_attachments->loadAttachments();
+    m_attachments->load();
 
     if (m_firstRun) {
         // Whether an account was made or not, the main window comes once the
@@ -531,7 +508,6 @@ void AppControl::applicationWillTerminate()
         if (m_window)
             m_window->cleanUp();
         // Saved, then its converted copies and thumbnails deleted.
-        m_mediaManager.reset();
         if (m_attachments)
             m_attachments->cleanUp();
         AccountController::cleanUp();
@@ -568,20 +544,15 @@ void AppControl::showDifferences()
         m_differences->showWindow();
 }
 
+AttachmentController* AppControl::attachmentController() const
+{
+    return m_attachments ? m_attachments->library() : nullptr;
+}
+
 void AppControl::showMediaManager()
 {
-    if (!m_attachments || m_terminated)
-        return;
-    if (!m_mediaManager) {
-        // The accounts as the draft windows' blog menus list them.
-        m_mediaManager = std::make_unique<AttachmentsWindow>(
-            *m_attachments, Presets::sharedInstance(), UploaderManager::sharedInstance(),
-            DraftExtensions::sharedInstance().accounts);
-        m_mediaManager->setUploadRoad(m_uploads.get());
-    }
-    m_mediaManager->show();
-    m_mediaManager->raise();
-    m_mediaManager->activateWindow();
+    if (m_attachments && !m_terminated)
+        m_attachments->showWindow();
 }
 
 void AppControl::about()

@@ -11,8 +11,8 @@
 #include <memory>
 
 class AppMenus;
+class AppAttachments;
 class AttachmentController;
-class AttachmentsWindow;
 class AuthRequestPrompter;
 class BlogController;
 class BlogRoads;
@@ -24,7 +24,6 @@ class QuitSequence;
 class QuitSignals;
 class RVAbout;
 class RVDiffWindow;
-class ScriptableLibrary;
 class ScriptingService;
 class SecurityQuestionPrompter;
 class PublishQuestionPrompter;
@@ -87,7 +86,7 @@ public:
     PluginInstaller* pluginInstaller() const { return m_installer.get(); }
     ScriptingService* scripting() const { return m_scripting.get(); }
     // The attachment library, made once the accounts are loaded.
-    AttachmentController* attachmentController() const { return m_attachments.get(); }
+    AttachmentController* attachmentController() const;
 
     // --- outside entry points: each waits until the launch has finished ---
     // "plumet3:" (a new draft about a page), "x-blogpost:" (a stored post).
@@ -160,8 +159,7 @@ private:
     std::unique_ptr<BlogRoads> m_roads;
     std::unique_ptr<UploadRoad> m_uploads;
     std::unique_ptr<MediaDownloadRoad> m_mediaDownloads;
-    std::unique_ptr<AttachmentController> m_attachments;
-    std::unique_ptr<ScriptableLibrary> m_scriptableAttachments;
+    std::unique_ptr<AppAttachments> m_attachments;
     std::unique_ptr<BlogController> m_window;
     std::unique_ptr<AuthRequestPrompter> m_authPrompter;
     std::unique_ptr<SecurityQuestionPrompter> m_securityPrompter;
@@ -175,7 +173,5 @@ private:
     std::unique_ptr<TransitionController> m_transition;
     std::unique_ptr<RVAbout> m_about;
     std::unique_ptr<RVDiffWindow> m_differences;
-    // Declared after the library it shows, so it goes first.
-    std::unique_ptr<AttachmentsWindow> m_mediaManager;
     std::function<bool()> m_restart;
 };

@@ -1,8 +1,11 @@
 #include "AddonManager.h"
+#include "AttachmentLibrary.h"
 #include "DraftActions.h"
 #include "DraftAddonHandler.h"
 #include "DraftTesting.h"
 #include "DraftWindowLayout.h"
+#include "ImageAttachment.h"
+#include "MovieAttachment.h"
 #include "PLUMETAddonObject.h"
 #include "PLUMETAddonProtocol.h"
 #include "RVDraftWindow.h"
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWebEngineScript>
@@ -47,6 +51,36 @@ public:
 
     bool wholeText = false;
     QStringList received;
+};
+
+// The keys of the attachments the posts below may hold, found in a library
+// that knows a picture and a movie.
+const QString ImageKey = QStringLiteral("PICTUREKEY0001");
+const QString MovieKey = QStringLiteral("MOVIEKEY0002");
+
+class TwoAttachments : public AttachmentLibrary {
+public:
+    TwoAttachments()
+    {
+        auto image = std::make_shared<ImageAttachment>();
+        image->setUniqueID(ImageKey);
+        // Not uploaded yet: the source view keeps them as their keys too.
+        image->setCachedPath(QStringLiteral("/nowhere/a.png"));
+        image->setUseScaling(false);
+        m_image = image;
+        auto movie = std::make_shared<MovieAttachment>();
+        movie->setUniqueID(MovieKey);
+        m_movie = movie;
+    }
+    bool isLoaded() const override { return true; }
+    AttachmentPtr attachmentForKey(const QString& key) override
+    {
+        return key == ImageKey ? m_image : key == MovieKey ? m_movie : nullptr;
+    }
+
+private:
+    AttachmentPtr m_image;
+    AttachmentPtr m_movie;
 };
 
 } // namespace
@@ -204,13 +238,32 @@ void tst_DraftRichEditor::untouchedServerPostsKeepTheirBytes_data()
     QTest::newRow("an iframe") << "<iframe src=\"https://example.org/v\" width='5'></iframe>\n"
                                   "<p>Second</p>";
     QTest::newRow("a more tag") << "<p>Intro</p>\n<!--more-->\n<p>Second</p>";
+    // Attachments are shown as their markup, stored as their keys.
+    QTest::newRow("an image key in its own paragraph")
+        << "<P class='pic'>PICTUREKEY0001</P>\n<p>Second</p>";
+    QTest::newRow("a key inside a paragraph with text")
+        << "<p>Look:<BR>PICTUREKEY0001, there&nbsp;it is.</p>\n<p>Second</p>";
+    QTest::newRow("two keys in one block")
+        << "<div class='pair'>PICTUREKEY0001 and MOVIEKEY0002<br></div>\n<p>Second</p>";
+    QTest::newRow("a movie key") << "MOVIEKEY0002\n<p class='x'>Intro</p>\n<p>Second</p>";
+    QTest::newRow("a key between blocks") << "<p class='x'>One</p>\nPICTUREKEY0001\n<p>Second</p>";
 }
 
 void tst_DraftRichEditor::untouchedServerPostsKeepTheirBytes()
 {
     QFETCH(QString, body);
+    TwoAttachments library;
+    AttachmentLibrary::setSharedInstance(&library);
+    const auto cleanUp = qScopeGuard([] { AttachmentLibrary::setSharedInstance(nullptr); });
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", body);
+    QStringList keys;
+    for (const QString& key : {ImageKey, MovieKey}) {
+        if (body.contains(key))
+            keys.append(key);
+    }
+    if (!keys.isEmpty())
+        entry->setAttachments(keys);
     entry->setFlag(0); // on the server
     entry->setEditMode(Draft::RichMode);
     QVERIFY(blog.save(*entry));
@@ -221,6 +274,10 @@ void tst_DraftRichEditor::untouchedServerPostsKeepTheirBytes()
     TKWebView* rich = richView(draft);
     QVERIFY(rich);
     QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
+    // Each attachment is shown as its element, not its key.
+    for (const QString& key : std::as_const(keys))
+        QVERIFY2(waitFor(rich, QStringLiteral("!!document.getElementById('%1')").arg(key)),
+                 qPrintable(key));
     const QString file = blog.entryFilePath(*entry);
     QVERIFY(QFile::remove(file));
 

@@ -95,6 +95,9 @@ private slots:
     void missingFileIsAnEmptyLoadedLibrary();
     void unreadableLibrary_data();
     void unreadableLibrary();
+    void unreadLibraryStaysUnreadAtLaterStarts();
+    void unreadLibraryMovedBackLoads();
+    void unreadNoteThatCannotBeWritten();
     void changesAreSavedASecondLater();
     void lookupDuringALoad();
     void saveDuringALoadRunsAfterIt();
@@ -323,6 +326,116 @@ void tst_AttachmentController::unreadableLibrary()
     library->cleanUp();
     QVERIFY(!QFile::exists(m_path));
     AttachmentLibrary::setSharedInstance(nullptr);
+}
+
+namespace {
+
+// A start: a controller on the folder, loaded as far as it goes.
+std::unique_ptr<AttachmentController> start(const QString& path, ManualClock& clock)
+{
+    auto library = std::make_unique<AttachmentController>(path, clock);
+    library->loadAttachments();
+    library->finishLoading();
+    return library;
+}
+
+} // namespace
+
+void tst_AttachmentController::unreadLibraryStaysUnreadAtLaterStarts()
+{
+    QVERIFY(writeBytes(m_path, "no property list"));
+    const QString notes = m_folder->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeBytes(notes, "notes"));
+    ManualClock clock;
+    QString movedTo;
+    {
+        auto first = start(m_path, clock);
+        QVERIFY(!first->isLoaded());
+        const QStringList aside = unreadableSiblings(m_path);
+        QCOMPARE(aside.size(), 1);
+        movedTo = m_folder->filePath(aside.first());
+        QVERIFY(first->hasUnreadLibrary());
+        QCOMPARE(fileBytes(first->unreadMarkerPath()), movedTo.toUtf8() + '\n');
+        // What is added in that run is not written in the place of the old file.
+        first->addAttachment(record(QStringLiteral("NEW1"), Now, notes, QString()));
+        clock.advance(2000);
+        first->cleanUp();
+        QVERIFY(!QFile::exists(m_path));
+    }
+    // The next start: no file, yet no empty library either.
+    auto second = std::make_unique<AttachmentController>(m_path, clock);
+    QSignalSpy failed(second.get(), &AttachmentController::loadFailed);
+    second->loadAttachments();
+    second->finishLoading();
+    QVERIFY(!second->isLoaded());
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(second->loadReport().contains(movedTo), qPrintable(second->loadReport()));
+    second->addAttachment(record(QStringLiteral("NEW2"), Now, notes, QString()));
+    QString error;
+    QVERIFY(!second->saveAttachments(&error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFile::exists(m_path));
+
+    // Starting afresh: loaded, what it holds is saved, the old file stays.
+    QVERIFY(second->forgetUnreadLibrary());
+    second->finishLoading();
+    QVERIFY(second->isLoaded());
+    QVERIFY(!second->hasUnreadLibrary());
+    QCOMPARE(keysOf(second->attachments()), QStringList{"NEW2"});
+    QVERIFY(second->saveAttachments());
+    QVERIFY(QFile::exists(m_path));
+    QVERIFY(QFile::exists(movedTo));
+    second.reset();
+    auto third = start(m_path, clock);
+    QVERIFY(third->isLoaded());
+    QCOMPARE(keysOf(third->attachments()), QStringList{"NEW2"});
+}
+
+void tst_AttachmentController::unreadLibraryMovedBackLoads()
+{
+    QVERIFY(writeBytes(m_path, "no property list"));
+    const QString notes = m_folder->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeBytes(notes, "notes"));
+    ManualClock clock;
+    const QString marker = start(m_path, clock)->unreadMarkerPath();
+    const QStringList aside = unreadableSiblings(m_path);
+    QCOMPARE(aside.size(), 1);
+    // A readable library at the path while the old one is still aside: not read.
+    QVERIFY(writeLibrary(m_path, {record(QStringLiteral("KEY1"), Now, notes, QString())}));
+    {
+        auto library = start(m_path, clock);
+        QVERIFY(!library->isLoaded());
+        QVERIFY(library->attachments().isEmpty());
+    }
+    // Moved back (repaired, say): loaded, and the note is gone.
+    QVERIFY(QFile::remove(m_path));
+    QVERIFY(QFile::rename(m_folder->filePath(aside.first()), m_path));
+    QVERIFY(writeLibrary(m_path, {record(QStringLiteral("KEY1"), Now, notes, QString())}));
+    auto library = start(m_path, clock);
+    QVERIFY(library->isLoaded());
+    QCOMPARE(keysOf(library->attachments()), QStringList{"KEY1"});
+    QVERIFY(!QFile::exists(marker));
+}
+
+void tst_AttachmentController::unreadNoteThatCannotBeWritten()
+{
+    // A folder where the note would go: its write fails, as root too.
+    QVERIFY(writeBytes(m_path, "no property list"));
+    const QString notes = m_folder->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeBytes(notes, "notes"));
+    QVERIFY(QDir().mkpath(m_path + QStringLiteral(".unread")));
+    ManualClock clock;
+    auto library = std::make_unique<AttachmentController>(m_path, clock);
+    QSignalSpy failed(library.get(), &AttachmentController::loadFailed);
+    library->loadAttachments();
+    library->finishLoading();
+    QVERIFY(!library->isLoaded());
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(library->loadReport().contains(QStringLiteral("could not be written")),
+             qPrintable(library->loadReport()));
+    library->addAttachment(record(QStringLiteral("NEW1"), Now, notes, QString()));
+    QVERIFY(!library->saveAttachments());
+    QVERIFY(!QFile::exists(m_path));
 }
 
 void tst_AttachmentController::changesAreSavedASecondLater()

@@ -1,3 +1,4 @@
+#include "EditorPageBuilder.h"
 #include "RichBlockMap.h"
 #include "RichHtmlSerializer.h"
 #include "RichMarkupReader.h"
@@ -42,6 +43,22 @@ QString spliced(const RichBlockMap& map, const QString& markupNow)
     }));
 }
 
+// Attachment keys and their editor markup; CAP's stands for more than one node.
+const QList<std::pair<QString, QString>> Attachments{{"IMG", "<img id=\"IMG\" src=\"a.png\" />"},
+                                                     {"CAP", "<img id=\"CAP\" /><br>caption"}};
+
+// `lengths` as the texts they cut `text` into.
+QStringList cut(const QString& text, const QList<qsizetype>& lengths)
+{
+    QStringList texts;
+    qsizetype at = 0;
+    for (const qsizetype length : lengths) {
+        texts.append(text.mid(at, length));
+        at += length;
+    }
+    return texts;
+}
+
 } // namespace
 
 // Untouched blocks of a post keep their bytes; what changed is written anew.
@@ -53,6 +70,10 @@ private slots:
     void keepsTheBytesOfUntouchedBlocks();
     void piecesSharingANodeMakeOneBlock();
     void refusesAReportThatDoesNotFit();
+    void mapsPiecesThroughAttachmentMarkup_data();
+    void mapsPiecesThroughAttachmentMarkup();
+    void refusesSubstitutionsThatDoNotFit();
+    void keepsTheKeysOfUntouchedBlocks();
 };
 
 void tst_RichBlockMap::cutsAtTopLevelNodes_data()
@@ -154,6 +175,121 @@ void tst_RichBlockMap::refusesAReportThatDoesNotFit()
     QVERIFY(!RichBlockMap::make(source, {8, 8}, {0, 0, 2, 2}, nodes(), loaded));
     QVERIFY(!RichBlockMap::make(source, {8, 8}, {1, 1, 0, 0}, nodes(), loaded));
     QVERIFY(RichBlockMap::make(source, {8, 8}, {0, 0, 1, 1}, nodes(), loaded));
+}
+
+void tst_RichBlockMap::mapsPiecesThroughAttachmentMarkup_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("shown");  // the pieces the page cuts
+    QTest::addColumn<QStringList>("stored"); // the same pieces in the source
+    QTest::newRow("no attachment")
+        << "<p>a</p>\n<p>b</p>" << QStringList{"<p>a</p>", "\n", "<p>b</p>"}
+        << QStringList{"<p>a</p>", "\n", "<p>b</p>"};
+    QTest::newRow("an image key in its own paragraph")
+        << "<p>IMG</p>\n<p>Text</p>"
+        << QStringList{"<p><img id=\"IMG\" src=\"a.png\" /></p>", "\n", "<p>Text</p>"}
+        << QStringList{"<p>IMG</p>", "\n", "<p>Text</p>"};
+    QTest::newRow("a key inside a paragraph with text")
+        << "<p>See IMG here</p><p>b</p>"
+        << QStringList{"<p>See <img id=\"IMG\" src=\"a.png\" /> here</p>", "<p>b</p>"}
+        << QStringList{"<p>See IMG here</p>", "<p>b</p>"};
+    // The cuts between the markup's own nodes fall inside it: one piece.
+    QTest::newRow("markup of several nodes at the top")
+        << "<p>a</p>CAP<p>b</p>"
+        << QStringList{"<p>a</p>", "<img id=\"CAP\" /><br>caption", "<p>b</p>"}
+        << QStringList{"<p>a</p>", "CAP", "<p>b</p>"};
+    // A cut where one run ends and the next begins stays.
+    QTest::newRow("two keys side by side at the top")
+        << "CAPCAP<p>b</p>"
+        << QStringList{"<img id=\"CAP\" /><br>caption", "<img id=\"CAP\" /><br>caption", "<p>b</p>"}
+        << QStringList{"CAP", "CAP", "<p>b</p>"};
+    QTest::newRow("two keys in one block")
+        << "<p>IMG and CAP</p>\n"
+        << QStringList{"<p><img id=\"IMG\" src=\"a.png\" /> and <img id=\"CAP\" /><br>caption</p>",
+                       "\n"}
+        << QStringList{"<p>IMG and CAP</p>", "\n"};
+    // Text joined to the markup's last text at the top: one piece with it.
+    QTest::newRow("text run on after the markup")
+        << "CAP more<p>b</p>" << QStringList{"<img id=\"CAP\" /><br>caption more", "<p>b</p>"}
+        << QStringList{"CAP more", "<p>b</p>"};
+}
+
+void tst_RichBlockMap::mapsPiecesThroughAttachmentMarkup()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, stored);
+    QList<RichBlockMap::Substitution> substitutions;
+    const QString text = EditorPageBuilder::mainContent(source, Attachments, &substitutions);
+    const RichBlockMap::Pieces pieces =
+        RichBlockMap::mapPieces(RichBlockMap::pieceLengths(text), substitutions);
+    QCOMPARE(cut(text, pieces.shown), shown);
+    QCOMPARE(cut(source, pieces.source), stored);
+}
+
+void tst_RichBlockMap::refusesSubstitutionsThatDoNotFit()
+{
+    using S = RichBlockMap::Substitution;
+    // Runs out of order, overlapping, past the end; a piece of no length.
+    QVERIFY(RichBlockMap::mapPieces({4, 4}, {S{4, 1, 5, 2}, S{0, 1, 0, 2}}).shown.isEmpty());
+    QVERIFY(RichBlockMap::mapPieces({4, 4}, {S{0, 1, 0, 3}, S{1, 1, 2, 2}}).shown.isEmpty());
+    QVERIFY(RichBlockMap::mapPieces({4, 4}, {S{5, 1, 6, 4}}).shown.isEmpty());
+    QVERIFY(RichBlockMap::mapPieces({4, 0, 4}, {}).shown.isEmpty());
+    // A run that is the whole text is one piece.
+    const RichBlockMap::Pieces whole = RichBlockMap::mapPieces({4, 4}, {S{0, 3, 0, 8}});
+    QCOMPARE(whole.shown, QList<qsizetype>{8});
+    QCOMPARE(whole.source, QList<qsizetype>{3});
+}
+
+void tst_RichBlockMap::keepsTheKeysOfUntouchedBlocks()
+{
+    const QString source =
+        QStringLiteral("<P>IMG</P>\n<p>Text IMG, IMG</p>\n<p>Last</p>\nCAP<p>End</p>");
+    QList<RichBlockMap::Substitution> substitutions;
+    const QString shown = EditorPageBuilder::mainContent(source, Attachments, &substitutions);
+    const RichBlockMap::Pieces pieces =
+        RichBlockMap::mapPieces(RichBlockMap::pieceLengths(shown), substitutions);
+    // The engine's markup of the shown text; node n came from piece n, but
+    // the caption's three nodes came from one.
+    const QString loaded = QString(shown)
+                               .replace(QStringLiteral("<P>"), QStringLiteral("<p>"))
+                               .replace(QStringLiteral("</P>"), QStringLiteral("</p>"))
+                               .replace(QStringLiteral(" />"), QStringLiteral(">"));
+    const std::vector<RichDomNode> nodes = RichMarkupReader::read(loaded);
+    QCOMPARE(nodes.size(), size_t(10));
+    QCOMPARE(pieces.source.size(), 8);
+    QList<int> nodePieces;
+    for (const int piece : {0, 1, 2, 3, 4, 5, 6, 6, 6, 7})
+        nodePieces << piece << piece;
+    const auto map = RichBlockMap::make(source, pieces.source, nodePieces, nodes, loaded);
+    QVERIFY(map);
+    QCOMPARE(map->blockCount(), 8);
+
+    // The serializer writes an attachment's element as its key.
+    const auto write = [&](const QString& markupNow) {
+        RichDomSnapshot snapshot;
+        snapshot.markup = markupNow;
+        snapshot.root.kind = RichDomNode::Kind::Element;
+        snapshot.root.name = QStringLiteral("DIV");
+        snapshot.root.children = RichMarkupReader::read(snapshot.markup);
+        const RichHtmlSerializer serializer(
+            [](const QString& id) -> std::optional<RichHtmlSerializer::AttachmentText> {
+                if (id == QLatin1String("IMG") || id == QLatin1String("CAP"))
+                    return RichHtmlSerializer::AttachmentText{id, false};
+                return std::nullopt;
+            });
+        return RichBlockMap::join(
+            map->splice(snapshot.root.children, [&](size_t first, size_t count) {
+                return serializer.serialize(snapshot, first, count).html;
+            }));
+    };
+    QCOMPARE(write(loaded), source);
+    // One paragraph edited: the others keep their bytes, keys as they were.
+    QCOMPARE(write(QString(loaded).replace(QStringLiteral("Last"), QStringLiteral("Last, edited"))),
+             QString(source).replace(QStringLiteral("Last"), QStringLiteral("Last, edited")));
+    // The paragraph holding keys edited: written anew, its keys back in place.
+    QCOMPARE(write(QString(loaded).replace(QStringLiteral("Text "), QStringLiteral("Text, "))),
+             QString(source).replace(QStringLiteral("Text "), QStringLiteral("Text, ")));
 }
 
 QTEST_GUILESS_MAIN(tst_RichBlockMap)

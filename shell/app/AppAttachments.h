@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class AttachmentController;
+class AttachmentsWindow;
+class QWidget;
+class ScriptableLibrary;
+class UploadRoad;
+
+// The attachment library in the program: installed for the records and the
+// scripts, kept from expiring what stored entries show, said in words when its
+// file cannot be read or written, shown in its window, and cleaned up at quit.
+class AppAttachments : public QObject {
+    Q_OBJECT
+public:
+    explicit AppAttachments(UploadRoad* uploads, QObject* parent = nullptr);
+    ~AppAttachments() override;
+
+    AttachmentController* library() const { return m_library.get(); }
+
+    // Alerts over `window`: a failed save through `fileAlert`; an unread
+    // library with the choice to start afresh, asked first.
+    void connectAlerts(QWidget* window, std::function<void(const QString&)> fileAlert);
+    // Starts reading the file; the last step of the start-up.
+    void load();
+    // Window ▸ Attachments: the window is made on first use.
+    void showWindow();
+    // At quit: the window goes, then the library is saved and its converted
+    // copies and thumbnails deleted.
+    void cleanUp();
+
+private:
+    void askToStartAfresh(QWidget* window, const std::function<void(const QString&)>& fileAlert);
+
+    UploadRoad* m_uploads;
+    std::unique_ptr<AttachmentController> m_library;
+    std::unique_ptr<ScriptableLibrary> m_scriptable;
+    std::unique_ptr<AttachmentsWindow> m_window;
+    bool m_cleanedUp = false;
+};
