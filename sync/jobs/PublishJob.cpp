@@ -5,7 +5,6 @@
 #include "Account.h"
 #include "ActivityItem.h"
 #include "AddonManager.h"
-#include "AtomDecoder.h"
 #include "Blog.h"
 #include "BlogEntryStore.h"
 #include "DraftRegistry.h"
@@ -24,7 +23,6 @@
 #include "RoadRequests.h"
 #include "StringExtensions.h"
 #include "TextDecoding.h"
-#include "XMLRPCDecoder.h"
 #include "XmlRpcCall.h"
 
 #include <QDebug>
@@ -60,6 +58,9 @@ QString refusedStatus(int status, const QByteArray& page)
 PublishJob::PublishJob(EntryPtr entry, QObject* parent)
     : AccountCallJob(nullptr, parent), m_entry(std::move(entry))
 {
+    // A large read-back costs its decoded value, not its bytes as well. Only
+    // the XML-RPC calls read this way: an Atom answer is still kept whole.
+    setReadsAnswersAsTheyArrive(true);
     if (m_entry)
         setStatus(publishingStatus(*m_entry));
     // A job stopped before it ran lets its entry go as well.
@@ -317,8 +318,11 @@ void PublishJob::callFailed(const RestError& error)
 
 void PublishJob::callFinished(RESTCall* call)
 {
+    // Read as it arrived, an XML-RPC answer leaves only its head here, enough
+    // for the server's words on a refusal.
     const QByteArray& data = call->restData();
     const int status = call->httpStatus();
+    const bool empty = call->answerSize() == 0;
     if (!m_xmlrpc) {
         // Only a 2xx status means the server stored the entry.
         if (!isSuccessStatus(status)) {
@@ -326,25 +330,23 @@ void PublishJob::callFinished(RESTCall* call)
             finish(Outcome::Failed, refusedStatus(status, data));
             return;
         }
-        if (data.isEmpty() && m_atomPost && m_phase == Phase::NewPost) {
+        if (empty && m_atomPost && m_phase == Phase::NewPost) {
             // A new post answered without its entry: its address says where it is.
             takeAtomLocation(*call);
             return;
         }
-        if (data.isEmpty() && m_phase != Phase::Retrieve) { // an edit stored, nothing to read
+        if (empty && m_phase != Phase::Retrieve) { // an edit stored, nothing to read
             queuePings();
             m_phase = Phase::Done;
             finish(Outcome::Published);
             return;
         }
     }
-    if (data.isEmpty()) {
+    if (empty) {
         finish(Outcome::Failed, RoadRequests::noData());
         return;
     }
-    const DecodeResult decoded =
-        m_xmlrpc ? XMLRPCDecoder::decode(data)
-                 : AtomDecoder::decode(URLUtilities::correctEncoding(data), call->url());
+    const DecodeResult decoded = RoadRequests::decodeAnswer(*call, !m_xmlrpc);
     if (decoded.isFault()) {
         refusedWithoutPost();
         finish(Outcome::Failed, decoded.faultString());
