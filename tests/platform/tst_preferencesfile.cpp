@@ -88,7 +88,12 @@ void tst_PreferencesFile::writesWhatQSettingsWrites()
             settings.setValue(it.key(), it.value());
     }
     QCOMPARE(contents(ours), contents(theirs));
-    QCOMPARE(PreferencesFile::read(ours), PreferencesFile::read(theirs));
+    // QSettings answers a file it wrote in this process from its memory, with
+    // the types it was given; a copy under a fresh name is read from the disk.
+    const QString copy = dir.filePath(QStringLiteral("copy.conf"));
+    QVERIFY(QFile::copy(theirs, copy));
+    QCOMPARE(PreferencesFile::read(ours), PreferencesFile::read(copy));
+    QVERIFY(QFile::remove(copy));
     QCOMPARE(PreferencesFile::read(ours).keys(), values.keys());
     QCOMPARE(filesIn(dir.path()),
              (QStringList{QStringLiteral("plumet.conf"), QStringLiteral("qsettings.conf")}));
