@@ -176,7 +176,9 @@ void tst_AppControl::initTestCase()
     stationery.write("not a keyed archive");
     stationery.close();
 
-    // An attachment library that cannot be read.
+    // An attachment library that cannot be read, met for the first time: the
+    // note an earlier run left of its own unread library goes first.
+    QFile::remove(AttachmentController::defaultPath() + QStringLiteral(".unread"));
     QFile library(AttachmentController::defaultPath());
     QVERIFY(library.open(QIODevice::WriteOnly));
     library.write("bplist00 cut short");
