@@ -162,8 +162,9 @@ void tst_AttachmentsWindow::targetMenu()
     QFETCH(QStringList, expected);
     for (const QString& key : uploaders)
         m_world->addUploader(key);
-    for (const QString& spec : accounts) {
-        const QStringList parts = spec.split(u':');
+    // Each account row reads "title:takes uploads (1 or 0):number of blogs".
+    for (const QString& row : accounts) {
+        const QStringList parts = row.split(u':');
         m_world->addAccount(parts[0], parts[1] == QLatin1String("1"), parts[2].toInt());
     }
     auto window = makeWindow();

@@ -1,5 +1,6 @@
 #include "ActivityList.h"
 #include "ExchangeLimits.h"
+#include "ProcessMemory.h"
 #include "PublishTesting.h"
 #include "ServerRoads.h"
 #include "TestHttpServer.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QTest>
 #include <QTimeZone>
-#include <malloc.h>
 
 using plumet::test::TestHttpServer;
 using Response = TestHttpServer::Response;
@@ -21,28 +21,6 @@ using namespace plumet::test;
 // answer is read as it arrives, so the exchange costs the decoded value and
 // little more, never the answer's bytes on top of it.
 namespace {
-
-// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); -1 when missing.
-qint64 statusKilobytes(const QByteArray& key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// Gives freed memory back, then sets the peak resident size to what the
-// process holds now.
-bool resetPeakMemory()
-{
-    malloc_trim(0);
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
 
 QByteArray answer(const QByteArray& value)
 {
@@ -148,7 +126,7 @@ void tst_PublishMemory::aLargeReadBackCostsLittleMoreThanItsValue()
 
     // The same answer's value tree, read in pieces as the network gives them:
     // measured first, so the publish after it finds the memory it let go of.
-    if (!resetPeakMemory())
+    if (!resetPeakMemory(true))
         QSKIP("the peak resident size cannot be reset here");
     const qint64 start = statusKilobytes("VmHWM");
     QVERIFY(start > 0);
@@ -164,7 +142,7 @@ void tst_PublishMemory::aLargeReadBackCostsLittleMoreThanItsValue()
         held = (statusKilobytes("VmHWM") - start) * 1024;
     }
 
-    QVERIFY(resetPeakMemory());
+    QVERIFY(resetPeakMemory(true));
     const qint64 before = statusKilobytes("VmHWM");
     QVERIFY(before > 0);
     const Outcome outcome = publish(road, entry, 120000);

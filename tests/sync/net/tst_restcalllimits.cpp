@@ -1,4 +1,5 @@
 #include "HttpConsoleLog.h"
+#include "ProcessMemory.h"
 #include "RecordingDelegate.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
@@ -13,29 +14,11 @@ using namespace std::chrono_literals;
 using plumet::test::TestHttpServer;
 using Response = TestHttpServer::Response;
 
+using namespace plumet::test;
+
 namespace {
 
 constexpr QByteArrayView declaration("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-
-// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); -1 when missing.
-qint64 statusKilobytes(const QByteArray& key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// Sets the process's peak resident size to what it holds now.
-bool resetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
 
 bool waitDone(const RecordingDelegate& delegate, int ms = 20000)
 {
