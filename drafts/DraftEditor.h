@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QMetaObject>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
 class RVTag;
+
+// A file handed to an editor to insert as an attachment: its path and, from
+// the media browser, a caption (the picture's alt text), empty for none.
+struct EditorImportItem {
+    QString path;
+    QString caption;
+};
 
 // One editor of a draft window: the rich editor or the HTML source view. The
 // draft window and the tools that act on "the focused editor" (custom tags,
@@ -66,6 +74,18 @@ public:
     virtual void bold() = 0;
     virtual void italic() = 0;
 
+    // Wraps the selection in a link (markupStart … markupEnd) or, with nothing
+    // selected, inserts `text` as the link's words; one step the user can undo.
+    virtual void insertLink(const QString& markupStart, const QString& markupEnd,
+                            const QString& text)
+    {
+        Q_UNUSED(markupStart);
+        Q_UNUSED(markupEnd);
+        Q_UNUSED(text);
+    }
+    // Inserts each file, in order, as an attachment at the caret: the media
+    // browser, the draft's import action and drops hand their files here.
+    virtual void addFromiPhoto(const QList<EditorImportItem>& items) { Q_UNUSED(items); }
     // One step back or forward in the editor's undo history.
     virtual void undo() = 0;
     virtual void redo() = 0;
