@@ -40,6 +40,10 @@ void checkTree(const QString& folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // A umask that leaves group writing, as many desktops set it: folders the
+    // archive does not list must still come out 0755.
+    static const bool groupUmask = (::umask(0002), true);
+    check(groupUmask);
     static QTemporaryDir scratch;
     check(scratch.isValid());
     // The archive lies beside the box; the box holds only the destination.

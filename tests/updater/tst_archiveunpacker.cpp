@@ -24,6 +24,7 @@ private slots:
     void refusesWhatIsNoArchive_data();
     void refusesWhatIsNoArchive();
     void dropsSetIdBits();
+    void unlistedFoldersIgnoreTheUmask();
 
 private:
     static QString write(const QTemporaryDir& folder, const QByteArray& bytes);
@@ -152,6 +153,33 @@ void tst_ArchiveUnpacker::dropsSetIdBits()
     QVERIFY(info.st_mode & S_IXUSR);
     QCOMPARE(::stat(QFile::encodeName(target + "/plumet/world-writable").constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 07777) & 0022, 0);
+}
+
+// A folder the archive does not list is made 0755 even under a umask that
+// leaves group writing (002): an installed program must not be writable by
+// the user's group.
+void tst_ArchiveUnpacker::unlistedFoldersIgnoreTheUmask()
+{
+    QTemporaryDir folder;
+    const QList<ArchiveEntry> entries{
+        ArchiveEntry::file("plumet/deep/er/file.txt", "x", 0644),
+        ArchiveEntry::file("plumet/bin/tool", "#!/bin/sh\n", 0775)};
+    const QString target = folder.filePath(QStringLiteral("unpacked"));
+    QVERIFY(QDir().mkdir(target));
+    const mode_t previous = ::umask(0002);
+    const ArchiveUnpacker::Result result =
+        ArchiveUnpacker::unpack(write(folder, makeArchive(entries)), target);
+    ::umask(previous);
+    QVERIFY2(result.unpacked, qPrintable(result.error));
+    for (const char* path : {"/plumet", "/plumet/deep", "/plumet/deep/er", "/plumet/bin"}) {
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(target + QLatin1String(path)).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(int(info.st_mode & 07777), 0755);
+    }
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(target + "/plumet/bin/tool").constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0755);
 }
 
 QTEST_GUILESS_MAIN(tst_ArchiveUnpacker)

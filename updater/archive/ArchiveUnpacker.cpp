@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 
 namespace ArchiveUnpacker {
 
@@ -54,6 +56,31 @@ QString refusal(archive_entry* entry)
     return {};
 }
 
+// libarchive makes a folder an entry needs but the archive does not list with
+// every right the umask leaves (0775 under the common 002): those folders are
+// made here first, 0755 whatever the umask. What already stands is left to
+// libarchive, which refuses to write through a link or over a file.
+bool makeMissingFolders(const QByteArray& base, const QByteArray& name)
+{
+    const QList<QByteArray> parts = name.split('/');
+    QByteArray path = base;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i].isEmpty() || parts[i] == ".")
+            continue;
+        path += parts[i];
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0) {
+            if (errno != ENOENT || ::mkdir(path.constData(), 0700) != 0 ||
+                ::chmod(path.constData(), 0755) != 0)
+                return false;
+        } else if (!S_ISDIR(status.st_mode)) {
+            return true;
+        }
+        path += '/';
+    }
+    return true;
+}
+
 } // namespace
 
 Result unpack(const QString& archivePath, const QString& destination,
@@ -93,6 +120,9 @@ Result unpack(const QString& archivePath, const QString& destination,
         const bool isFolder = archive_entry_filetype(entry) == AE_IFDIR;
         const bool executable = archive_entry_perm(entry) & 0111;
         archive_entry_set_perm(entry, isFolder || executable ? 0755 : 0644);
+        if (!makeMissingFolders(base, archive_entry_pathname(entry)))
+            return {false, tr("The archive cannot be unpacked: a folder for \"%1\" cannot be made.")
+                               .arg(QString::fromLocal8Bit(archive_entry_pathname(entry)))};
         archive_entry_copy_pathname(entry, (base + archive_entry_pathname(entry)).constData());
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
             return {false, tr("The archive cannot be unpacked: %1").arg(archiveError(out.get()))};
