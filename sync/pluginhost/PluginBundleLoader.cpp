@@ -5,6 +5,7 @@
 #include "PLUMETPluginProtocol.h"
 #include "PLUMETPreferences.h"
 #include "PLUMETUploaderProtocol.h"
+#include "PluginHostServices.h"
 #include "PluginPreferences.h"
 #include "PluginsLog.h"
 #include "PropertyList.h"
@@ -181,6 +182,8 @@ QObject* PluginBundleLoader::openBundle(const QString& bundlePath)
     }
     if (auto* client = qobject_cast<PLUMETPreferencesClient*>(instance))
         client->setPreferences(&PluginPreferences::sharedInstance());
+    if (auto* client = qobject_cast<PLUMETHostServicesClient*>(instance))
+        client->setHostServices(&PluginHostServices::sharedInstance());
     m_loaders.push_back(std::move(loader));
     if (!inspection.displayName.isEmpty())
         m_displayNames.insert(instance, inspection.displayName);

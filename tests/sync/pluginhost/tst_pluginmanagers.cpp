@@ -1,6 +1,7 @@
 #include "AddonManager.h"
 #include "FormatterManager.h"
 #include "PluginBundles.h"
+#include "PluginHostServices.h"
 #include "PluginManager.h"
 #include "UploaderManager.h"
 
@@ -426,6 +427,11 @@ void tst_PluginManagers::uploaderLoads()
     callbacks.error = [&reported](const QString& message) { reported = message; };
     uploaders.pluginForKey(QStringLiteral("Fake"))->uploadData({}, callbacks);
     QCOMPARE(reported, QStringLiteral("fake uploads go nowhere"));
+    // The host's services reach a plug-in that asks for them.
+    auto* instance = dynamic_cast<QObject*>(uploaders.pluginForKey(QStringLiteral("Fake")));
+    QVERIFY(instance);
+    QCOMPARE(instance->property("hostServices").value<void*>(),
+             static_cast<void*>(&PluginHostServices::sharedInstance()));
 
     PluginManager blogSystems;
     folders.point(blogSystems);
