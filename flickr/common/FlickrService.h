@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class PLUMETPreferences;
+
+// Where the Flickr service answers and the application's credentials for it.
+// The factory values name Flickr's own https hosts; the "rv_flickr_service"
+// preference (a map with any of "rest", "upload", "request_token",
+// "authorize", "access_token", "photos", "key", "secret") overrides them, so
+// a test or a user with an API key of their own can point both bundles
+// elsewhere. An override that is not an https address is ignored: the login
+// never travels in the clear.
+struct FlickrService {
+    QUrl rest;
+    QUrl upload;
+    QUrl requestToken;
+    QUrl authorize;
+    QUrl accessToken;
+    QUrl photos; // photo pages: <photos><owner>/<photo id>
+    QString key;
+    QString secret;
+
+    static FlickrService factory();
+    // The factory values with the preference's overrides; without
+    // preferences, the factory values.
+    static FlickrService current(const PLUMETPreferences* preferences);
+
+    // The page of photo `photoId` of `owner` on the web site.
+    QUrl photoPage(const QString& owner, const QString& photoId) const;
+};
