@@ -35,6 +35,8 @@ packages=(
   wordpress mariadb-server mariadb-client php-cli php-mysql php-xml php-mbstring php-gd
   # our AtomPub peer (tests/peer/atompub-peer.pl)
   libatompub-perl libhttp-server-simple-perl libcgi-pm-perl
+  # the fake Flickr service checks every OAuth signature with oauthlib
+  python3-oauthlib
 )
 
 missing=()

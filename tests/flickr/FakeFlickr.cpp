@@ -1,0 +1,106 @@
+#include "FakeFlickr.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QThread>
+
+FakeFlickr::FakeFlickr() = default;
+
+FakeFlickr::~FakeFlickr()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool FakeFlickr::start(QString* error)
+{
+    const QString cert = m_folder.filePath(QStringLiteral("cert.pem"));
+    const QString key = m_folder.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                   "-out", cert});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+        *error = QStringLiteral("openssl could not make a certificate: ") +
+                 QString::fromLocal8Bit(openssl.readAllStandardError());
+        return false;
+    }
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(cert);
+    if (certificates.isEmpty()) {
+        *error = QStringLiteral("the certificate cannot be read");
+        return false;
+    }
+    m_certificate = certificates.first();
+
+    const QString portFile = m_folder.filePath(QStringLiteral("port"));
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(PLUMET_FLICKR_PYTHON),
+                    {QStringLiteral(PLUMET_FAKE_FLICKR), "--cert", cert, "--key", key,
+                     "--port-file", portFile, "--log", m_folder.filePath(QStringLiteral("log"))});
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+        QFile file(portFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            m_port = file.readAll().trimmed().toUShort();
+            if (m_port)
+                return true;
+        }
+        QThread::msleep(20);
+    }
+    *error = QStringLiteral("the fake Flickr service did not start");
+    return false;
+}
+
+QUrl FakeFlickr::url(const QString& path) const
+{
+    return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+void FakeFlickr::trustForProcess() const
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificate(m_certificate);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+bool FakeFlickr::script(const QString& method, const QList<Answer>& answers)
+{
+    QJsonArray list;
+    for (const Answer& answer : answers)
+        list.append(QJsonObject{{"body", QString::fromUtf8(answer.body)},
+                                {"status", answer.status},
+                                {"type", QString::fromLatin1(answer.type)},
+                                {"delay", answer.delaySeconds}});
+    QNetworkAccessManager network;
+    QNetworkRequest request(url(QStringLiteral("/__script")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply =
+        network.post(request, QJsonDocument(QJsonObject{{method, list}}).toJson());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    delete reply;
+    return ok;
+}
+
+QJsonArray FakeFlickr::log() const
+{
+    QFile file(m_folder.filePath(QStringLiteral("log")));
+    QJsonArray entries;
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            entries.append(QJsonDocument::fromJson(line).object());
+    return entries;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// The fake Flickr service of fake-flickr.py, started for a test: HTTPS on
+// loopback with a certificate made for the run, every OAuth signature checked
+// by oauthlib. Its consumer is "testkey"/"testsecret"; the access token
+// "72157-access"/"access-secret" is already granted.
+class FakeFlickr {
+public:
+    FakeFlickr();
+    ~FakeFlickr();
+
+    // Makes the certificate and starts the service; false with *error why.
+    bool start(QString* error);
+    QUrl url(const QString& path) const;
+    const QSslCertificate& certificate() const { return m_certificate; }
+    // Trusts the certificate for every TLS connection of this process.
+    void trustForProcess() const;
+
+    // Answers for a REST method (or "upload"), in turn; the last one repeats.
+    struct Answer {
+        QByteArray body;
+        int status = 200;
+        QByteArray type = "text/xml; charset=utf-8";
+        double delaySeconds = 0;
+    };
+    bool script(const QString& method, const QList<Answer>& answers);
+
+    // The requests the service logged so far, oldest first.
+    QJsonArray log() const;
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QSslCertificate m_certificate;
+};

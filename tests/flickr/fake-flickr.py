@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""A stand-in for the Flickr service, our own, for the tests.
+
+It speaks HTTPS on 127.0.0.1, checks the OAuth 1.0a signature of every request
+with oauthlib (query, form body and Authorization header; an upload over its
+fields other than the photo), refuses a nonce it has seen, logs each request
+as a JSON line, and answers from a script the test posts to /__script.
+
+    fake-flickr.py --cert C --key K --port-file F --log L
+"""
+import argparse
+import email.parser
+import email.policy
+import json
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from oauthlib.oauth1.rfc5849 import signature, utils
+
+CONSUMER = {"key": "testkey", "secret": "testsecret"}
+REQUEST_TOKENS = {}  # token -> {"secret", "callback", "verifier"}
+ACCESS_TOKENS = {"72157-access": "access-secret"}
+USER = {"user_nsid": "12037949754@N01", "username": "photofan", "fullname": "Photo Fan"}
+SCRIPT = {}  # method -> list of answers {"status", "body", "type", "delay"}
+SEEN_NONCES = set()
+LOCK = threading.Lock()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body, content_type="text/xml; charset=utf-8", headers=()):
+        data = body.encode("utf-8") if isinstance(body, str) else body
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data)
+        self.close_connection = True
+
+    def body(self):
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def log(self, entry):
+        with LOCK, open(self.server.log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps(entry) + "\n")
+
+    # The parameters the signature covers, and the signature's own fields.
+    def signed_parameters(self, raw_body):
+        split = urllib.parse.urlsplit(self.path)
+        content_type = self.headers.get("Content-Type", "")
+        body_params = []
+        fields = {}
+        if content_type.startswith("application/x-www-form-urlencoded"):
+            body_params = urllib.parse.parse_qsl(raw_body.decode("utf-8"), keep_blank_values=True)
+        elif content_type.startswith("multipart/form-data"):
+            message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+                b"Content-Type: " + content_type.encode() + b"\r\n\r\n" + raw_body)
+            for part in message.iter_parts():
+                name = part.get_param("name", header="content-disposition")
+                payload = part.get_payload(decode=True) or b""
+                if name == "photo":
+                    fields["photo"] = {"filename": part.get_filename(),
+                                       "bytes": len(payload),
+                                       "type": part.get_content_type()}
+                    continue
+                value = payload.decode("utf-8")
+                fields[name] = value
+                body_params.append((name, value))
+        header_params = []
+        authorization = self.headers.get("Authorization", "")
+        if authorization.startswith("OAuth "):
+            header_params = [(utils.unescape(name), utils.unescape(value))
+                             for name, value in utils.parse_authorization_header(authorization)]
+        query_params = urllib.parse.parse_qsl(split.query, keep_blank_values=True)
+        return query_params, body_params, header_params, fields
+
+    def check_signature(self, raw_body, token_secret_for):
+        query, body, header, fields = self.signed_parameters(raw_body)
+        oauth = dict(header)
+        if not oauth.get("oauth_signature") or oauth.get("oauth_consumer_key") != CONSUMER["key"]:
+            return None, "signature_invalid", fields, dict(query + body)
+        nonce = (oauth.get("oauth_nonce"), oauth.get("oauth_timestamp"))
+        with LOCK:
+            if nonce in SEEN_NONCES:
+                return None, "nonce_used", fields, dict(query + body)
+            SEEN_NONCES.add(nonce)
+        params = [(k, v) for k, v in query + body + header
+                  if k != "oauth_signature" and k != "realm"]
+        host = self.headers.get("Host", "127.0.0.1")
+        uri = signature.base_string_uri("https://" + host + urllib.parse.urlsplit(self.path).path)
+        base = signature.signature_base_string(self.command, uri, signature.normalize_parameters(params))
+        token = oauth.get("oauth_token")
+        token_secret = token_secret_for(token) if token else ""
+        if token and token_secret is None:
+            return None, "token_rejected", fields, dict(query + body)
+        expected = signature.sign_hmac_sha1(base, CONSUMER["secret"], token_secret or "")
+        if not signature.safe_string_equals(expected, oauth["oauth_signature"]):
+            self.log({"base": base, "expected": expected, "got": oauth["oauth_signature"]})
+            return None, "signature_invalid", fields, dict(query + body)
+        return oauth, None, fields, dict(query + body)
+
+    def do_GET(self):
+        self.handle_request(b"")
+
+    def do_POST(self):
+        self.handle_request(self.body())
+
+    def handle_request(self, raw_body):
+        path = urllib.parse.urlsplit(self.path).path
+        if path == "/__script":
+            SCRIPT.update(json.loads(raw_body.decode("utf-8")))
+            return self.answer(200, "ok", "text/plain")
+        if path == "/services/oauth/authorize":
+            return self.authorize()
+        if path == "/services/oauth/request_token":
+            oauth, problem, _, _ = self.check_signature(raw_body, lambda t: None)
+            self.log({"path": path, "problem": problem})
+            if problem:
+                return self.answer(401, "oauth_problem=" + problem, "text/plain")
+            token = "rt-%d" % (len(REQUEST_TOKENS) + 1)
+            REQUEST_TOKENS[token] = {"secret": "rts-" + token,
+                                     "callback": oauth.get("oauth_callback", "oob"),
+                                     "verifier": "verifier-" + token}
+            return self.answer(200, urllib.parse.urlencode({
+                "oauth_callback_confirmed": "true", "oauth_token": token,
+                "oauth_token_secret": REQUEST_TOKENS[token]["secret"]}), "text/plain")
+        if path == "/services/oauth/access_token":
+            oauth, problem, _, _ = self.check_signature(
+                raw_body, lambda t: REQUEST_TOKENS.get(t, {}).get("secret"))
+            if not problem and oauth.get("oauth_verifier") != REQUEST_TOKENS[oauth["oauth_token"]]["verifier"]:
+                problem = "verifier_invalid"
+            self.log({"path": path, "problem": problem})
+            if problem:
+                return self.answer(401, "oauth_problem=" + problem, "text/plain")
+            del REQUEST_TOKENS[oauth["oauth_token"]]
+            answer = dict(USER, oauth_token="72157-access", oauth_token_secret="access-secret")
+            return self.answer(200, urllib.parse.urlencode(answer), "text/plain")
+        if path in ("/services/rest/", "/services/upload/"):
+            return self.service(path, raw_body)
+        return self.answer(404, "<html><body>Not Found</body></html>", "text/html")
+
+    # Stands for the user granting access in the browser: the page sends the
+    # browser on to the callback, or shows the code to type.
+    def authorize(self):
+        query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))
+        self.log({"path": "/services/oauth/authorize", "query": query})
+        request = REQUEST_TOKENS.get(query.get("oauth_token"))
+        if not request or query.get("perms") != "write":
+            return self.answer(400, "<html><body>Bad request</body></html>", "text/html")
+        if request["callback"] == "oob":
+            return self.answer(200, request["verifier"], "text/plain")
+        target = request["callback"] + ("&" if "?" in request["callback"] else "?") + \
+            urllib.parse.urlencode({"oauth_token": query["oauth_token"],
+                                    "oauth_verifier": request["verifier"]})
+        return self.answer(302, "", "text/plain", [("Location", target)])
+
+    def service(self, path, raw_body):
+        oauth, problem, fields, params = self.check_signature(raw_body, ACCESS_TOKENS.get)
+        method = params.get("method", "upload" if path.endswith("upload/") else "")
+        self.log({"path": path, "method": method, "problem": problem, "params": params,
+                  "fields": fields})
+        if problem:
+            return self.answer(401, "oauth_problem=" + problem, "text/plain")
+        answers = SCRIPT.get(method) or []
+        if not answers:
+            return self.answer(200, '<rsp stat="fail"><err code="112" msg="Method &quot;%s&quot; '
+                               'not scripted" /></rsp>' % method)
+        reply = answers.pop(0) if len(answers) > 1 else answers[0]
+        if reply.get("delay"):
+            time.sleep(reply["delay"])
+        return self.answer(reply.get("status", 200), reply.get("body", ""),
+                           reply.get("type", "text/xml; charset=utf-8"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--log", required=True)
+    args = parser.parse_args()
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.log_path = args.log
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    with open(args.port_file + ".tmp", "w") as port_file:
+        port_file.write(str(server.server_address[1]))
+    import os
+    os.replace(args.port_file + ".tmp", args.port_file)
+    sys.stdout.flush()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
