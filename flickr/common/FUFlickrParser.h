@@ -59,9 +59,10 @@ public:
     // oauth_signature masked.
     static QString masked(const QString& text);
 
-private:
-    // Checks the envelope; false (with m_error set) unless stat="ok".
+    // Checks the envelope; false (with errorMessage() set) unless stat="ok".
     bool answerIsOk();
+
+private:
     void reportError(bool alert);
 
     QString m_text;

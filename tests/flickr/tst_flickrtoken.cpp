@@ -1,0 +1,212 @@
+// Authorising with the fake Flickr service: the loopback and typed-code roads,
+// a wrong code, a foreign grant, the secret only in the keyring, Revoke, and
+// two bundles following one stored login.
+#include "BrowserCatcher.h"
+#include "FUFlickrToken.h"
+#include "FakeFlickr.h"
+#include "KeyChain.h"
+#include "PLUMETPreferences.h"
+#include "PluginHostServices.h"
+#include "TestSecretService.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+class MapPreferences : public PLUMETPreferences {
+public:
+    QVariant value(const QString& key) const override { return values.value(key); }
+    void setValue(const QString& key, const QVariant& value) override
+    {
+        if (value.isValid())
+            values.insert(key, value);
+        else
+            values.remove(key);
+    }
+    QVariantMap values;
+};
+
+const QString nsid = QStringLiteral("12037949754@N01");
+
+} // namespace
+
+class tst_FlickrToken : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void loopbackGrantSignsIn();
+    void typedCodeSignsInAndAWrongOneIsSaid();
+    void foreignGrantIsIgnored();
+    void revokeForgetsEverywhere();
+    void storedLoginWithoutItsSecretIsSignedOut();
+
+private:
+    QByteArray fetch(const QUrl& url, QUrl* redirect = nullptr);
+    bool signIn(FUFlickrToken& token);
+
+    plumet::test::TestKeyring keyring;
+    FakeFlickr fake;
+    MapPreferences preferences;
+    QNetworkAccessManager browser;
+};
+
+void tst_FlickrToken::initTestCase()
+{
+    QString error;
+    QVERIFY2(keyring.start(&error), qPrintable(error));
+    QVERIFY2(fake.start(&error), qPrintable(error));
+    fake.trustForProcess();
+    browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+void tst_FlickrToken::init()
+{
+    preferences.values = {
+        {QStringLiteral("rv_flickr_service"),
+         QVariantMap{{"request_token", fake.url("/services/oauth/request_token").toString()},
+                     {"authorize", fake.url("/services/oauth/authorize").toString()},
+                     {"access_token", fake.url("/services/oauth/access_token").toString()},
+                     {"rest", fake.url("/services/rest/").toString()},
+                     {"key", "testkey"},
+                     {"secret", "testsecret"}}}};
+    KeyChain::sharedInstance().removeGenericPassword(
+        PluginHostServices::keyringService(QStringLiteral("flickr")), nsid);
+}
+
+// What the user's browser would do with a page: its body, and where it sends
+// the user next.
+QByteArray tst_FlickrToken::fetch(const QUrl& url, QUrl* redirect)
+{
+    QNetworkReply* reply = browser.get(QNetworkRequest(url));
+    QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    if (redirect)
+        *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+bool tst_FlickrToken::signIn(FUFlickrToken& token)
+{
+    plumet::test::BrowserCatcher catcher;
+    token.authorize(true);
+    if (!QTest::qWaitFor([&] { return token.state() == FUFlickrToken::State::AwaitingGrant; },
+                         20000) ||
+        catcher.opened().isEmpty())
+        return false;
+    token.finish(QString::fromUtf8(fetch(catcher.opened().last())));
+    return QTest::qWaitFor([&] { return token.isSignedIn(); }, 20000);
+}
+
+void tst_FlickrToken::loopbackGrantSignsIn()
+{
+    plumet::test::BrowserCatcher catcher;
+    FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
+    QCOMPARE(token.state(), FUFlickrToken::State::SignedOut);
+    token.authorize();
+    QCOMPARE(token.state(), FUFlickrToken::State::RequestingToken);
+    QTRY_COMPARE_WITH_TIMEOUT(token.state(), FUFlickrToken::State::AwaitingGrant, 20000);
+    QCOMPARE(catcher.opened().size(), 1);
+    const QUrl page = catcher.opened().first();
+    QCOMPARE(QUrlQuery(page).queryItemValue("perms"), QStringLiteral("write"));
+
+    QUrl callback;
+    fetch(page, &callback);
+    QCOMPARE(callback.host(), QStringLiteral("127.0.0.1"));
+    fetch(callback);
+    QTRY_VERIFY_WITH_TIMEOUT(token.isSignedIn(), 20000);
+    QCOMPARE(token.nsid(), nsid);
+    QCOMPARE(token.username(), QStringLiteral("photofan"));
+    QCOMPARE(token.errorString(), QString());
+    QCOMPARE(token.keys().tokenSecret, QStringLiteral("access-secret"));
+
+    // The secret is in the keyring and nowhere in the preferences.
+    QCOMPARE(KeyChain::sharedInstance().genericPassword(
+                 PluginHostServices::keyringService(QStringLiteral("flickr")), nsid),
+             QStringLiteral("access-secret"));
+    const QVariantMap stored = preferences.values.value("flickr_auth_key").toMap();
+    QCOMPARE(stored,
+             (QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}}));
+}
+
+void tst_FlickrToken::typedCodeSignsInAndAWrongOneIsSaid()
+{
+    plumet::test::BrowserCatcher catcher;
+    FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
+    token.authorize(true);
+    QTRY_COMPARE_WITH_TIMEOUT(token.state(), FUFlickrToken::State::AwaitingGrant, 20000);
+    const QByteArray code = fetch(catcher.opened().last());
+    QVERIFY(code.startsWith("verifier-"));
+
+    token.finish(QStringLiteral("wrong-code"));
+    QTRY_COMPARE_WITH_TIMEOUT(token.state(), FUFlickrToken::State::AwaitingGrant, 20000);
+    QVERIFY2(token.errorString().contains("verifier_invalid"), qPrintable(token.errorString()));
+    QVERIFY(!token.isSignedIn());
+
+    token.finish(QStringLiteral("  ") + QString::fromUtf8(code) + QStringLiteral("\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(token.isSignedIn(), 20000);
+    QCOMPARE(token.errorString(), QString());
+}
+
+void tst_FlickrToken::foreignGrantIsIgnored()
+{
+    plumet::test::BrowserCatcher catcher;
+    FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
+    token.authorize();
+    QTRY_COMPARE_WITH_TIMEOUT(token.state(), FUFlickrToken::State::AwaitingGrant, 20000);
+    QUrl callback;
+    fetch(catcher.opened().last(), &callback);
+    QUrl foreign = callback;
+    QUrlQuery query(foreign);
+    query.removeQueryItem("oauth_token");
+    query.addQueryItem("oauth_token", "someone-elses");
+    foreign.setQuery(query);
+    fetch(foreign);
+    QUrl bare = callback;
+    bare.setQuery(QString());
+    fetch(bare);
+    QTest::qWait(300);
+    QCOMPARE(token.state(), FUFlickrToken::State::AwaitingGrant);
+
+    token.cancel();
+    QCOMPARE(token.state(), FUFlickrToken::State::SignedOut);
+}
+
+void tst_FlickrToken::revokeForgetsEverywhere()
+{
+    FUFlickrToken uploader(&PluginHostServices::sharedInstance(), &preferences);
+    QVERIFY(signIn(uploader));
+    // The other bundle's copy starts from the stored login.
+    FUFlickrToken browserAddOn(&PluginHostServices::sharedInstance(), &preferences);
+    QTRY_VERIFY(browserAddOn.isSignedIn());
+
+    uploader.revoke();
+    QVERIFY(!uploader.isSignedIn());
+    QVERIFY(!preferences.values.contains("flickr_auth_key"));
+    QTRY_COMPARE(KeyChain::sharedInstance().genericPassword(
+                     PluginHostServices::keyringService(QStringLiteral("flickr")), nsid),
+                 QString());
+    QCOMPARE(browserAddOn.keys().token, QString());
+    QVERIFY(!browserAddOn.isSignedIn());
+
+    FUFlickrToken afterRestart(&PluginHostServices::sharedInstance(), &preferences);
+    QCOMPARE(afterRestart.state(), FUFlickrToken::State::SignedOut);
+}
+
+void tst_FlickrToken::storedLoginWithoutItsSecretIsSignedOut()
+{
+    preferences.values.insert("flickr_auth_key",
+                              QVariantMap{{"token", "old-frob-token"}, {"nsid", nsid}});
+    FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
+    QCOMPARE(token.state(), FUFlickrToken::State::Loading);
+    QTRY_COMPARE(token.state(), FUFlickrToken::State::SignedOut);
+    QCOMPARE(token.keys().token, QString());
+}
+
+PLUMET_SECRET_SERVICE_TEST_MAIN(tst_FlickrToken)
+#include "tst_flickrtoken.moc"
