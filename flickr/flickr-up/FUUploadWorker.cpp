@@ -1,0 +1,410 @@
+#include "FUUploadWorker.h"
+
+#include "FUFlickrGroups.h"
+#include "FUFlickrParser.h"
+#include "FUFlickrREST.h"
+#include "FUFlickrSets.h"
+#include "FUFlickrToken.h"
+#include "FlickrSignedCall.h"
+#include "PLUMETHostServices.h"
+#include "PLUMETPreferences.h"
+
+#include <QCoreApplication>
+#include <QHttpMultiPart>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("FlickrUp", text);
+}
+
+QString noConnection()
+{
+    return tr("No connection to the Flickr service could be opened.");
+}
+
+QHttpPart textPart(const QString& name, const QString& value)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"").arg(name));
+    part.setBody(value.toUtf8());
+    return part;
+}
+
+// The source of the size whose area is the largest not above `wanted`;
+// equal areas keep the earlier size.
+QString closestSource(const QList<QVariantMap>& sizes, qint64 wanted)
+{
+    qint64 best = 2147483647;
+    QString source;
+    for (const QVariantMap& size : sizes) {
+        if (!size.contains(QStringLiteral("source")))
+            continue;
+        const qint64 area = size.value(QStringLiteral("width")).toLongLong() *
+                            size.value(QStringLiteral("height")).toLongLong();
+        const qint64 difference = wanted - area;
+        if (difference >= 0 && difference < best) {
+            best = difference;
+            source = size.value(QStringLiteral("source")).toString();
+        }
+    }
+    return source;
+}
+
+} // namespace
+
+FUUploadWorker::FUUploadWorker(QVariantMap item, FUFlickrToken& token, PLUMETHostServices* services,
+                               PLUMETPreferences* preferences,
+                               PLUMETUploaderProtocol::Callbacks callbacks, QObject* parent)
+    : QObject(parent), m_item(std::move(item)), m_token(token), m_services(services),
+      m_preferences(preferences), m_callbacks(std::move(callbacks))
+{
+    m_poll.setInterval(5000);
+    connect(&m_poll, &QTimer::timeout, this, &FUUploadWorker::checkTicket);
+}
+
+FUUploadWorker::~FUUploadWorker()
+{
+    m_ended = true;
+    cancel();
+}
+
+void FUUploadWorker::setPolling(int intervalMs, qint64 limitMs)
+{
+    m_poll.setInterval(intervalMs);
+    m_pollLimitMs = limitMs;
+}
+
+QString FUUploadWorker::tagsText(const QStringList& tags)
+{
+    QStringList words;
+    for (QString tag : tags) {
+        tag.remove(QLatin1Char('"'));
+        tag = tag.trimmed();
+        if (tag.isEmpty())
+            continue;
+        words << (tag.contains(QLatin1Char(' ')) ? QLatin1Char('"') + tag + QLatin1Char('"') : tag);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+QString FUUploadWorker::headerFileName(const QString& name)
+{
+    QString safe = name;
+    safe.remove(QLatin1Char('\r'));
+    safe.remove(QLatin1Char('\n'));
+    safe.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    safe.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return safe;
+}
+
+QVariantMap FUUploadWorker::chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item)
+{
+    QVariantMap chosen;
+    auto area = [&item](const char* width, const char* height) {
+        return item.value(QLatin1String(width)).toLongLong() *
+               item.value(QLatin1String(height)).toLongLong();
+    };
+    if (item.contains(QStringLiteral("thumbheight"))) {
+        const QString thumb = closestSource(sizes, area("thumbwidth", "thumbheight"));
+        if (!thumb.isEmpty())
+            chosen.insert(QStringLiteral("thumburl"), thumb);
+    }
+    if (item.contains(QStringLiteral("height"))) {
+        const QString image = closestSource(sizes, area("width", "height"));
+        if (!image.isEmpty())
+            chosen.insert(QStringLiteral("url"), image);
+    }
+    if (!chosen.contains(QStringLiteral("url"))) {
+        for (const char* label : {"Original", "Large", "Medium", "Small"}) {
+            for (const QVariantMap& size : sizes) {
+                if (size.value(QStringLiteral("label")).toString() != QLatin1String(label) ||
+                    !size.contains(QStringLiteral("source")))
+                    continue;
+                chosen.insert(QStringLiteral("url"), size.value(QStringLiteral("source")));
+                if (!chosen.contains(QStringLiteral("thumburl")))
+                    chosen.insert(QStringLiteral("thumburl"), size.value(QStringLiteral("source")));
+                return chosen;
+            }
+        }
+    }
+    return chosen;
+}
+
+void FUUploadWorker::status(const QString& text)
+{
+    if (m_callbacks.status)
+        m_callbacks.status(text);
+}
+
+void FUUploadWorker::upload()
+{
+    const QString name = m_item.value(QStringLiteral("name")).toString();
+    status(tr("Uploading \"%1\"...").arg(name));
+    m_item.remove(QStringLiteral("thumbbits"));
+
+    QString title = name;
+    title.remove(QLatin1Char('\r'));
+    title.remove(QLatin1Char('\n'));
+    const QString description = m_item.value(QStringLiteral("summary")).toString();
+    const QString tags = tagsText(m_item.value(QStringLiteral("fuflickr_tags")).toStringList());
+    const FlickrSigner::Keys keys = m_token.keys();
+    FlickrSigner::Parameters fields{{QStringLiteral("api_key"), keys.consumerKey},
+                                    {QStringLiteral("async"), QStringLiteral("1")},
+                                    {QStringLiteral("title"), title}};
+    if (!description.isEmpty())
+        fields.append({QStringLiteral("description"), description});
+    fields.append({QStringLiteral("is_public"), QStringLiteral("1")});
+    if (!tags.isEmpty())
+        fields.append({QStringLiteral("tags"), tags});
+    const QUrl endpoint = m_token.service().upload;
+    const FlickrSigner::SignedRequest signedRequest =
+        FlickrSigner::sign("POST", endpoint, {}, fields, keys, FlickrSigner::freshValues());
+
+    // Qt picks a random boundary, so no picture's bytes can end the body early.
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& [field, value] : fields)
+        multipart->append(textPart(field, value));
+    QHttpPart photo;
+    photo.setHeader(
+        QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"photo\"; filename=\"%1\"").arg(headerFileName(name)));
+    photo.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("image/jpeg"));
+    photo.setBody(m_item.value(QStringLiteral("bits")).toByteArray());
+    multipart->append(photo);
+    m_item.remove(QStringLiteral("bits"));
+
+    FUFlickrREST::Callbacks callbacks;
+    callbacks.finished = [this](FUFlickrREST* request) { uploaded(request); };
+    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
+        failedTransfer(request, error);
+    };
+    m_request = FUFlickrREST::start(
+        m_services ? m_services->networkAccess() : nullptr, FUFlickrREST::Form::Multipart, endpoint,
+        signedRequest.authorization, 60, {}, multipart, std::move(callbacks), this);
+    if (!m_request)
+        QTimer::singleShot(0, this, [this] { finishWith(noConnection()); });
+}
+
+bool FUUploadWorker::failedTransfer(FUFlickrREST* request, const std::optional<QString>& error)
+{
+    request->deleteLater();
+    if (request != m_request)
+        return false;
+    m_request = nullptr;
+    if (error)
+        finishWith(*error);
+    return true;
+}
+
+void FUUploadWorker::uploaded(FUFlickrREST* request)
+{
+    request->deleteLater();
+    if (request != m_request)
+        return;
+    m_request = nullptr;
+    FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
+    reader.setShowsAlerts(false);
+    const std::optional<QString> ticket = reader.parseUploadResponse();
+    if (!ticket) {
+        if (reader.loginRejected()) {
+            m_token.loginRejected();
+            finishWith(m_token.errorString());
+            return;
+        }
+        const QString said = reader.errorMessage();
+        finishWith(said.isEmpty()
+                       ? tr("Did not get an upload confirmation from Flickr.")
+                       : tr("Did not get an upload confirmation from Flickr: %1").arg(said));
+        return;
+    }
+    m_item.insert(QStringLiteral("fuflickr_ticket"), *ticket);
+    status(tr("Waiting for upload confirmation..."));
+    m_polling.start();
+    m_poll.start();
+}
+
+void FUUploadWorker::checkTicket()
+{
+    if (m_request)
+        return; // one check at a time
+    if (m_polling.elapsed() > m_pollLimitMs) {
+        finishWith(tr("Flickr did not confirm the upload within 30 minutes."));
+        return;
+    }
+    FUFlickrREST::Callbacks callbacks;
+    callbacks.finished = [this](FUFlickrREST* request) { ticketChecked(request); };
+    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
+        failedTransfer(request, error);
+    };
+    m_request = FlickrSignedCall::get(
+        m_token, m_services, QStringLiteral("flickr.photos.upload.checkTickets"),
+        {{QStringLiteral("tickets"), m_item.value(QStringLiteral("fuflickr_ticket")).toString()}},
+        FUFlickrREST::Form::Xml, 10, std::move(callbacks), this);
+    if (!m_request)
+        finishWith(noConnection());
+}
+
+void FUUploadWorker::ticketChecked(FUFlickrREST* request)
+{
+    request->deleteLater();
+    if (request != m_request)
+        return;
+    m_request = nullptr;
+    FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
+    reader.setShowsAlerts(false);
+    const auto tickets = reader.parseTicketResponse();
+    if (!tickets && reader.loginRejected()) {
+        m_token.loginRejected();
+        finishWith(m_token.errorString());
+        return;
+    }
+    bool dropped = !tickets;
+    bool accepted = false;
+    for (const QVariantMap& ticket : tickets.value_or(QList<QVariantMap>())) {
+        if (ticket.contains(QStringLiteral("invalid")) ||
+            ticket.value(QStringLiteral("complete")).toString() == QLatin1String("2")) {
+            dropped = true;
+        } else if (ticket.contains(QStringLiteral("photoid"))) {
+            m_item.insert(QStringLiteral("fuflickr_photoid"),
+                          ticket.value(QStringLiteral("photoid")));
+            dropped = accepted = true;
+        }
+    }
+    if (accepted) {
+        m_poll.stop();
+        m_item.remove(QStringLiteral("fuflickr_ticket"));
+        addToSet();
+    } else if (dropped) {
+        finishWith(tr("Flickr did not accept the file for upload."));
+    }
+}
+
+QString FUUploadWorker::listName(const QString& preferenceKey, const QString& id) const
+{
+    const QVariantMap cached =
+        m_preferences ? m_preferences->value(preferenceKey).toMap() : QVariantMap();
+    for (auto it = cached.cbegin(); it != cached.cend(); ++it)
+        if (it.value().toString() == id)
+            return it.key();
+    return id;
+}
+
+void FUUploadWorker::addToSet()
+{
+    const QString setId = m_item.value(QStringLiteral("fuflickr_setid")).toString();
+    if (setId.isEmpty()) {
+        addToGroup();
+        return;
+    }
+    status(tr("Assigning to set..."));
+    auto* sets = new FUFlickrSets(m_token, m_services, m_preferences, this);
+    m_list = sets;
+    connect(sets, &FUFlickrList::photoAdded, this,
+            [this, sets, setId](bool ok, const QString& error) {
+                sets->deleteLater();
+                if (!ok)
+                    m_notes << tr("Uploaded, but not added to the set “%1”: %2")
+                                   .arg(listName(QStringLiteral("fuflickr_sets"), setId), error);
+                addToGroup();
+            });
+    sets->addPhoto(m_item.value(QStringLiteral("fuflickr_photoid")).toString(), setId);
+}
+
+void FUUploadWorker::addToGroup()
+{
+    const QString groupId = m_item.value(QStringLiteral("fuflickr_groupid")).toString();
+    if (groupId.isEmpty()) {
+        fetchSizes();
+        return;
+    }
+    status(tr("Assigning to group..."));
+    auto* groups = new FUFlickrGroups(m_token, m_services, m_preferences, this);
+    m_list = groups;
+    connect(groups, &FUFlickrList::photoAdded, this,
+            [this, groups, groupId](bool ok, const QString& error) {
+                groups->deleteLater();
+                if (!ok)
+                    m_notes << tr("Uploaded, but not added to the group “%1”: %2")
+                                   .arg(listName(QStringLiteral("fuflickr_groups"), groupId),
+                                        error);
+                fetchSizes();
+            });
+    groups->addPhoto(m_item.value(QStringLiteral("fuflickr_photoid")).toString(), groupId);
+}
+
+void FUUploadWorker::fetchSizes()
+{
+    status(tr("Retrieving info for photo..."));
+    FUFlickrREST::Callbacks callbacks;
+    callbacks.finished = [this](FUFlickrREST* request) { sizesRead(request); };
+    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
+        failedTransfer(request, error);
+    };
+    m_request = FlickrSignedCall::get(
+        m_token, m_services, QStringLiteral("flickr.photos.getSizes"),
+        {{QStringLiteral("photo_id"), m_item.value(QStringLiteral("fuflickr_photoid")).toString()}},
+        FUFlickrREST::Form::Image, 60, std::move(callbacks), this);
+    if (!m_request)
+        finishWith(noConnection());
+}
+
+void FUUploadWorker::sizesRead(FUFlickrREST* request)
+{
+    request->deleteLater();
+    if (request != m_request)
+        return;
+    m_request = nullptr;
+    FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
+    reader.setShowsAlerts(false);
+    const QVariantMap chosen = reader.parseList(QStringLiteral("size"))
+                                   ? chooseSizes(reader.flickrResult(), m_item)
+                                   : QVariantMap();
+    if (chosen.isEmpty()) {
+        finishWith(tr("Could not retrieve image URL from Flickr"));
+        return;
+    }
+    m_item.insert(chosen);
+    m_item.insert(
+        QStringLiteral("source"),
+        m_token.service()
+            .photoPage(m_token.nsid(), m_item.value(QStringLiteral("fuflickr_photoid")).toString())
+            .toString());
+    succeed();
+}
+
+void FUUploadWorker::succeed()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_poll.stop();
+    for (const QString& note : std::as_const(m_notes))
+        status(note);
+    if (m_callbacks.success)
+        m_callbacks.success(m_item);
+}
+
+void FUUploadWorker::finishWith(const QString& error)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_poll.stop();
+    if (m_request)
+        m_request->cancel();
+    if (m_callbacks.error)
+        m_callbacks.error(error);
+}
+
+void FUUploadWorker::cancel()
+{
+    m_ended = true;
+    m_poll.stop();
+    if (m_request)
+        m_request->cancel();
+    if (m_list)
+        m_list->cancel();
+}

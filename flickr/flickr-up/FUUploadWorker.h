@@ -1,0 +1,74 @@
+#pragma once
+
+#include "PLUMETUploaderProtocol.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantMap>
+
+class FUFlickrList;
+class FUFlickrREST;
+class FUFlickrToken;
+class PLUMETHostServices;
+class PLUMETPreferences;
+
+// One upload of a picture to Flickr: the photo sent as an asynchronous
+// upload, its ticket checked every few seconds until Flickr took it (for 30
+// minutes at most), then the photo added to the chosen set and group, and its
+// sizes read for the addresses of the image and its thumbnail. Exactly one of
+// the callbacks' error or success ends it, unless it is cancelled.
+class FUUploadWorker : public QObject {
+    Q_OBJECT
+public:
+    FUUploadWorker(QVariantMap item, FUFlickrToken& token, PLUMETHostServices* services,
+                   PLUMETPreferences* preferences, PLUMETUploaderProtocol::Callbacks callbacks,
+                   QObject* parent = nullptr);
+    ~FUUploadWorker() override;
+
+    void upload();
+    // Stops whatever runs; no callback follows.
+    void cancel();
+
+    // For tests: the time between ticket checks and how long to check at all.
+    void setPolling(int intervalMs, qint64 limitMs);
+
+    // The tags as Flickr takes them: each in turn, in double quotes when it
+    // holds a space, separated by one space; a double quote inside a tag is
+    // dropped.
+    static QString tagsText(const QStringList& tags);
+    // The file name as a multipart header may carry it: CR and LF dropped,
+    // double quote and backslash escaped.
+    static QString headerFileName(const QString& name);
+    // The addresses chosen from a sizes answer (see the rules in the .cpp):
+    // "url" and "thumburl" where found.
+    static QVariantMap chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item);
+
+private:
+    void uploaded(FUFlickrREST* request);
+    void checkTicket();
+    void ticketChecked(FUFlickrREST* request);
+    void addToSet();
+    void addToGroup();
+    void fetchSizes();
+    void sizesRead(FUFlickrREST* request);
+    void finishWith(const QString& error);
+    void succeed();
+    void status(const QString& text);
+    QString listName(const QString& preferenceKey, const QString& id) const;
+    bool failedTransfer(FUFlickrREST* request, const std::optional<QString>& error);
+
+    QVariantMap m_item;
+    FUFlickrToken& m_token;
+    PLUMETHostServices* m_services;
+    PLUMETPreferences* m_preferences;
+    PLUMETUploaderProtocol::Callbacks m_callbacks;
+    QPointer<FUFlickrREST> m_request;
+    QPointer<FUFlickrList> m_list;
+    QTimer m_poll;
+    QElapsedTimer m_polling;
+    qint64 m_pollLimitMs = 30 * 60 * 1000;
+    QStringList m_notes; // what did not go as asked, though the photo is up
+    bool m_ended = false;
+};
