@@ -2,6 +2,7 @@
 
 #include "FUFlickrToken.h"
 #include "FUUploadWorker.h"
+#include "FlickrUpSettings.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -34,8 +35,10 @@ QString FlickrUp::uploaderDescription() const
 
 std::unique_ptr<PLUMETUploaderSettings> FlickrUp::uploaderRequested(const QVariantMap& settings)
 {
-    Q_UNUSED(settings);
-    return nullptr;
+    FUFlickrToken* login = token();
+    if (!login)
+        return nullptr;
+    return std::make_unique<FlickrUpSettings>(*login, m_services, m_preferences, settings);
 }
 
 void FlickrUp::setPreferences(PLUMETPreferences* preferences)

@@ -1,0 +1,318 @@
+#include "FlickrUpSettings.h"
+
+#include "FUFlickrGroups.h"
+#include "FUFlickrSets.h"
+#include "FUFlickrToken.h"
+#include "PLUMETPreferences.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringListModel>
+
+namespace {
+
+const QString tagsKey = QStringLiteral("fuflickr_tags");
+const QString setKey = QStringLiteral("fuflickr_setid");
+const QString groupKey = QStringLiteral("fuflickr_groupid");
+const QString historyKey = QStringLiteral("fuflickr_tags_history");
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("FlickrUp", text);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The tags of the field: separated by commas, blanks around them dropped.
+QStringList tagsOf(const QString& text)
+{
+    QStringList tags;
+    for (const QString& piece : text.split(QLatin1Char(',')))
+        if (const QString tag = piece.trimmed(); !tag.isEmpty())
+            tags << tag;
+    return tags;
+}
+
+} // namespace
+
+FlickrUpSettings::FlickrUpSettings(FUFlickrToken& token, PLUMETHostServices* services,
+                                   PLUMETPreferences* preferences, const QVariantMap& settings)
+    : m_token(token), m_services(services), m_preferences(preferences), m_settings(settings)
+{
+    const QVariant stored = m_preferences ? m_preferences->value(historyKey) : QVariant();
+    m_history = stored.isValid() ? stored.toStringList()
+                                 : QStringList{QStringLiteral("blog"), QStringLiteral("plumet"),
+                                               QStringLiteral("puppy")};
+}
+
+FlickrUpSettings::~FlickrUpSettings()
+{
+    if (m_setDownload)
+        m_setDownload->cancel();
+    if (m_groupDownload)
+        m_groupDownload->cancel();
+}
+
+QWidget* FlickrUpSettings::view()
+{
+    if (!m_view)
+        build();
+    return m_view.get();
+}
+
+void FlickrUpSettings::build()
+{
+    m_view = std::make_unique<QWidget>();
+    auto* form = new QFormLayout(m_view.get());
+    m_status = plainLabel(QString(), m_view.get());
+    form->addRow(m_status);
+
+    auto* login = new QHBoxLayout;
+    m_button = new QPushButton(m_view.get());
+    m_code = new QLineEdit(m_view.get());
+    m_code->setPlaceholderText(tr("Code from Flickr's page"));
+    login->addWidget(m_button);
+    login->addWidget(m_code, 1);
+    form->addRow(login);
+
+    m_tags = new QLineEdit(m_view.get());
+    m_tags->setPlaceholderText(tr("Tags, separated by commas"));
+    m_tags->setText(m_settings.value(tagsKey).toStringList().join(QLatin1String(", ")));
+    auto* completer = new QCompleter(new QStringListModel(m_history, m_tags), m_tags);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setModelSorting(QCompleter::UnsortedModel);
+    completer->setWidget(m_tags);
+    form->addRow(plainLabel(tr("Tags:"), m_view.get()), m_tags);
+
+    m_sets = new QComboBox(m_view.get());
+    m_sets->addItem(tr("No set"));
+    form->addRow(plainLabel(tr("Set:"), m_view.get()), m_sets);
+    m_groups = new QComboBox(m_view.get());
+    m_groups->addItem(tr("No group"));
+    form->addRow(plainLabel(tr("Group:"), m_view.get()), m_groups);
+    form->addRow(plainLabel(tr("Photos are uploaded as public."), m_view.get()));
+
+    connect(m_button, &QPushButton::clicked, this, &FlickrUpSettings::buttonPressed);
+    connect(m_code, &QLineEdit::returnPressed, this, &FlickrUpSettings::buttonPressed);
+    connect(m_tags, &QLineEdit::textEdited, this, [this, completer] {
+        tagsEdited();
+        // Completion works on the tag being typed, the text after the last comma.
+        const QString text = m_tags->text().left(m_tags->cursorPosition());
+        const QString typed = text.mid(text.lastIndexOf(QLatin1Char(',')) + 1).trimmed();
+        static_cast<QStringListModel*>(completer->model())->setStringList(completions(typed));
+        if (typed.isEmpty()) {
+            completer->popup()->hide();
+            return;
+        }
+        completer->setCompletionPrefix(typed);
+        completer->complete();
+    });
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& tag) {
+                QString text = m_tags->text();
+                const int cut =
+                    int(text.left(m_tags->cursorPosition()).lastIndexOf(QLatin1Char(',')));
+                text = (cut < 0 ? QString() : text.left(cut + 1) + QLatin1Char(' ')) + tag;
+                m_tags->setText(text);
+                tagsEdited();
+            });
+    connect(m_sets, &QComboBox::activated, this, [this] { chosen(m_sets, setKey); });
+    connect(m_groups, &QComboBox::activated, this, [this] { chosen(m_groups, groupKey); });
+    connect(&m_token, &FUFlickrToken::changed, this, &FlickrUpSettings::showLogin);
+    showLogin();
+}
+
+QStringList FlickrUpSettings::completions(const QString& typed) const
+{
+    QStringList found;
+    for (const QString& tag : m_history)
+        if (tag.startsWith(typed, Qt::CaseInsensitive))
+            found << tag;
+    return found;
+}
+
+void FlickrUpSettings::setSettings(const QVariantMap& settings)
+{
+    m_settings = settings;
+    if (!m_view)
+        return;
+    m_tags->setText(m_settings.value(tagsKey).toStringList().join(QLatin1String(", ")));
+    fillMenus();
+}
+
+void FlickrUpSettings::tagsEdited()
+{
+    const QStringList tags = tagsOf(m_tags->text());
+    if (tags.isEmpty())
+        m_settings.remove(tagsKey);
+    else
+        m_settings.insert(tagsKey, tags);
+}
+
+void FlickrUpSettings::showLogin()
+{
+    using State = FUFlickrToken::State;
+    const State state = m_token.state();
+    m_code->setVisible(state == State::AwaitingGrant || state == State::ExchangingToken);
+    m_button->setEnabled(state != State::Loading);
+    switch (state) {
+    case State::SignedIn:
+        m_button->setText(tr("Revoke"));
+        m_status->setText(m_authorizing ? tr("Authorized as %1.").arg(m_token.username())
+                                        : tr("Authorized as %1").arg(m_token.username()));
+        if (m_authorizing || m_sets->count() == 1)
+            fillMenus();
+        m_authorizing = false;
+        break;
+    case State::AwaitingGrant:
+        m_button->setText(tr("Finish"));
+        m_status->setText(tr("Grant plumet access on Flickr's page, then press Finish."));
+        if (m_authorizing && !m_token.errorString().isEmpty())
+            alert(tr("Authorization failed with message: \"%1\". Try logging into Flickr first, "
+                     "before authorizing with plumet.")
+                      .arg(m_token.errorString()));
+        break;
+    case State::RequestingToken:
+    case State::ExchangingToken:
+        m_button->setText(tr("Cancel"));
+        m_status->setText(tr("Talking to Flickr…"));
+        break;
+    case State::Loading:
+        m_status->clear();
+        break;
+    case State::SignedOut:
+        m_button->setText(tr("Authorize%1").arg(QChar(0x2026)));
+        m_status->setText(m_token.errorString());
+        if (m_authorizing && !m_token.errorString().isEmpty())
+            alert(tr("Authorization failed with message: \"%1\". Try logging into Flickr first, "
+                     "before authorizing plumet.")
+                      .arg(m_token.errorString()));
+        m_authorizing = false;
+        break;
+    }
+}
+
+void FlickrUpSettings::buttonPressed()
+{
+    using State = FUFlickrToken::State;
+    switch (m_token.state()) {
+    case State::SignedOut:
+        m_authorizing = true;
+        m_token.authorize();
+        break;
+    case State::AwaitingGrant:
+        if (!m_code->text().trimmed().isEmpty())
+            m_token.finish(m_code->text());
+        break;
+    case State::RequestingToken:
+    case State::ExchangingToken:
+        m_authorizing = false;
+        m_token.cancel();
+        break;
+    case State::SignedIn:
+        m_token.revoke();
+        m_status->clear();
+        break;
+    case State::Loading:
+        break;
+    }
+}
+
+void FlickrUpSettings::fillMenus()
+{
+    fillMenu(m_groups, QStringLiteral("fuflickr_groups"), groupKey);
+    fillMenu(m_sets, QStringLiteral("fuflickr_sets"), setKey);
+}
+
+void FlickrUpSettings::fillMenu(QComboBox* menu, const QString& cacheKey,
+                                const QString& settingsKey)
+{
+    while (menu->count() > 1)
+        menu->removeItem(1);
+    const QVariantMap cached =
+        m_preferences ? m_preferences->value(cacheKey).toMap() : QVariantMap();
+    if (cached.isEmpty()) {
+        const bool sets = menu == m_sets;
+        if ((sets && m_setDownload) || (!sets && m_groupDownload) || !m_token.isSignedIn())
+            return;
+        FUFlickrList* download =
+            sets ? static_cast<FUFlickrList*>(
+                       new FUFlickrSets(m_token, m_services, m_preferences, this))
+                 : new FUFlickrGroups(m_token, m_services, m_preferences, this);
+        if (sets)
+            m_setDownload = static_cast<FUFlickrSets*>(download);
+        else
+            m_groupDownload = static_cast<FUFlickrGroups*>(download);
+        auto ended = [this, download, menu, cacheKey, settingsKey](bool fetched) {
+            download->deleteLater();
+            if (fetched && m_preferences && !m_preferences->value(cacheKey).toMap().isEmpty())
+                fillMenu(menu, cacheKey, settingsKey);
+        };
+        connect(download, &FUFlickrList::listFetched, this, [ended] { ended(true); });
+        connect(download, &FUFlickrList::listFailed, this, [ended] { ended(false); });
+        download->download();
+        return;
+    }
+    QStringList names = cached.keys();
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    const QString current = m_settings.value(settingsKey).toString();
+    for (const QString& name : std::as_const(names)) {
+        menu->addItem(name, cached.value(name));
+        if (cached.value(name).toString() == current)
+            menu->setCurrentIndex(menu->count() - 1);
+    }
+}
+
+void FlickrUpSettings::chosen(QComboBox* menu, const QString& settingsKey)
+{
+    const QVariant id = menu->currentData();
+    if (id.isValid()) {
+        m_settings.insert(settingsKey, id.toString());
+        return;
+    }
+    // The first item chooses nothing: the menu shows the choice that stays.
+    const int kept = menu->findData(m_settings.value(settingsKey).toString());
+    if (kept > 0)
+        menu->setCurrentIndex(kept);
+}
+
+void FlickrUpSettings::willDispose(QObject* owner)
+{
+    Q_UNUSED(owner);
+    bool grew = false;
+    for (const QString& tag : m_settings.value(tagsKey).toStringList())
+        if (!m_history.contains(tag)) {
+            m_history << tag;
+            grew = true;
+        }
+    if (m_preferences && (grew || !m_preferences->value(historyKey).isValid()))
+        m_preferences->setValue(historyKey, m_history);
+}
+
+void FlickrUpSettings::alert(const QString& text)
+{
+    if (m_alert) {
+        m_alert(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, tr("Problems authenticating"), text, QMessageBox::Ok,
+                    m_view.get());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
