@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -113,6 +114,43 @@ bool gifComplete(Bytes b)
     return false;
 }
 
+// The canvas Qt's GIF decoder paints on: the logical screen, unless it is
+// more than ten times the first frame and over 16384 pixels, when the frame's
+// extent is taken instead. Asked for the size, the same reader answers with a
+// much lower bar for the logical screen, so a header may say 8 × 6 and the
+// decoder still allocate a gigabyte; the canvas is what must pass the cap.
+QSize gifCanvasSize(Bytes b)
+{
+    if (b.size < 13)
+        return {};
+    int width = b.data[6] | (b.data[7] << 8);
+    int height = b.data[8] | (b.data[9] << 8);
+    qint64 pos = 13;
+    if (b.data[10] & 0x80)
+        pos += 3 * (qint64(1) << ((b.data[10] & 7) + 1));
+    while (pos >= 0 && pos < b.size) {
+        const uchar block = b.data[pos];
+        if (block == 0x21) {
+            pos = skipSubBlocks(b, pos + 2);
+            continue;
+        }
+        if (block != 0x2C || pos + 10 > b.size)
+            break;
+        const auto word = [&](int at) { return b.data[pos + at] | (b.data[pos + at + 1] << 8); };
+        const int left = word(1), top = word(3), frameWidth = word(5), frameHeight = word(7);
+        if (width / 10 > std::max(frameWidth, 16384))
+            width = -1;
+        if (height / 10 > std::max(frameHeight, 16384))
+            height = -1;
+        if (width <= 0)
+            width = left + frameWidth;
+        if (height <= 0)
+            height = top + frameHeight;
+        break;
+    }
+    return QSize(width, height);
+}
+
 std::unique_ptr<QImageReader> readerFor(QIODevice* device)
 {
     auto reader = std::make_unique<QImageReader>(device);
@@ -120,6 +158,18 @@ std::unique_ptr<QImageReader> readerFor(QIODevice* device)
     reader->setAutoTransform(false);
     reader->setAllocationLimit(AllocationLimitMB);
     return reader;
+}
+
+// Qt's GIF reader may paint the frames on a larger canvas than the size it
+// reported from the header (it trusts a huge logical screen more when
+// decoding than when asked for the size). The picture is what was checked
+// and what every scale is worked out from: the canvas beyond it is dropped,
+// and the frames, which the reported size includes, stay.
+QImage withinReportedSize(QImage image, QSize reported)
+{
+    if (image.width() <= reported.width() && image.height() <= reported.height())
+        return image;
+    return image.copy(QRect(QPoint(0, 0), reported.boundedTo(image.size())));
 }
 
 } // namespace
@@ -241,7 +291,10 @@ bool ImageSource::inspect(qint64 maxPixels)
     m_format = reader->format();
     if (m_format.isEmpty())
         return fail(QStringLiteral("%1 is of no picture type that can be read.").arg(name));
-    if (!checkSize(reader->size()))
+    const QSize headerSize = reader->size();
+    if (m_format == "gif" && !checkSize(gifCanvasSize(view).expandedTo(headerSize)))
+        return false;
+    if (!checkSize(headerSize))
         return false;
     const QImage::Format pixelFormat = reader->imageFormat();
     // GIF holds nothing but palettes, whatever the reader makes of them.
@@ -263,6 +316,7 @@ bool ImageSource::inspect(qint64 maxPixels)
         if (image.isNull())
             return fail(
                 QStringLiteral("%1 could not be decoded: %2.").arg(name, reader->errorString()));
+        image = withinReportedSize(std::move(image), m_size);
         m_alpha = image.hasAlphaChannel();
         m_decoded = image.convertToFormat(m_alpha ? QImage::Format_ARGB32_Premultiplied
                                                   : QImage::Format_RGB32);
@@ -315,6 +369,7 @@ QImage ImageSource::decode(QSize atLeast, QString* error) const
             *error = reader->errorString();
         return {};
     }
+    image = withinReportedSize(std::move(image), m_size);
     const bool alpha = image.hasAlphaChannel();
     image.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return image;
