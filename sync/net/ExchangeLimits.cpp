@@ -9,8 +9,13 @@ namespace {
 constexpr qint64 mebibyte = 1024 * 1024;
 // The slowest upload still allowed to finish.
 constexpr qint64 slowestUploadBytesPerSecond = 32 * 1024;
-// What the socket buffers between plumet and a server may hold.
-constexpr qint64 bufferedBytesAtMost = 8 * mebibyte;
+// What the socket buffers between plumet and a server may hold: the system's
+// largest send buffer by default.
+constexpr qint64 bufferedBytesAtMost = 4 * mebibyte;
+// The slowest reader the buffered bytes are waited for. Waiting for them at
+// the exchange's minimum pace instead would let a server that took a body and
+// fell silent hold its road for a quarter of an hour.
+constexpr qint64 slowestBufferedReadBytesPerSecond = 8 * 1024;
 
 std::chrono::milliseconds timeAtPace(qint64 bytes, qint64 bytesPerSecond)
 {
@@ -41,7 +46,6 @@ std::chrono::milliseconds ExchangeLimits::uploadAllowance(qint64 bytes)
 
 std::chrono::milliseconds ExchangeLimits::bufferedUploadMargin(qint64 bytes, qint64 bytesPerSecond)
 {
-    // Without a slowest pace, the one a slow uplink is allowed.
     return timeAtPace(std::min(bytes, bufferedBytesAtMost),
-                      bytesPerSecond > 0 ? bytesPerSecond : slowestUploadBytesPerSecond);
+                      std::max(bytesPerSecond, slowestBufferedReadBytesPerSecond));
 }

@@ -28,8 +28,9 @@ struct ExchangeLimits {
     // must still be able to send it.
     static std::chrono::milliseconds uploadAllowance(qint64 bytes);
     // The time between the last byte of a request body leaving plumet and the
-    // server having read it, for a server that reads at `bytesPerSecond`: the
-    // system's socket buffers may still hold megabytes of it. The wait for the
-    // first response starts after it.
+    // server having read it, for a server that reads at `bytesPerSecond` (or
+    // at the slowest reader waited for, if that is faster): the system's
+    // socket buffers may still hold megabytes of it. The wait for the first
+    // response starts after it.
     static std::chrono::milliseconds bufferedUploadMargin(qint64 bytes, qint64 bytesPerSecond);
 };

@@ -48,6 +48,7 @@ private slots:
     void aLargeAnswerCostsLittleMoreThanItsValue();
     void anAnswerReadAsItArrivesIsTheWholeAnswer();
     void aSlowReaderReceivesTheWholeUpload();
+    void aServerSilentAfterTheBodyIsNotWaitedForLong();
     void aTransferSlowerThanTheMinimumPaceEnds_data();
     void aTransferSlowerThanTheMinimumPaceEnds();
 };
@@ -185,6 +186,26 @@ void tst_RESTCallLimits::aSlowReaderReceivesTheWholeUpload()
     QVERIFY2(delegate.finishes == 1,
              delegate.error ? qPrintable(delegate.error->message) : "no error");
     QCOMPARE(server.requests().first().body.size(), body.size());
+}
+
+// The wait for a body the system's buffers may still hold is a slow reader's,
+// not the exchange's minimum pace: at 1 KB/s a 64 KB body would add a minute
+// to the silence of a server that took it and never answered.
+void tst_RESTCallLimits::aServerSilentAfterTheBodyIsNotWaitedForLong()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(Response::timeOut());
+    RecordingDelegate delegate;
+    RESTCall call(server.url(), &delegate);
+    call.setMethod("POST");
+    call.setData(QByteArray(64 * 1024, 'u'), "application/octet-stream");
+    call.setTimeOut(0.5);
+    call.setResponseTimeout(500ms);
+    QVERIFY(call.startCall());
+    QVERIFY(waitDone(delegate, 40000));
+    QVERIFY(delegate.error);
+    QCOMPARE(delegate.finishes, 0);
 }
 
 void tst_RESTCallLimits::aTransferSlowerThanTheMinimumPaceEnds_data()
