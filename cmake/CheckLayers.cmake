@@ -68,13 +68,13 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   set(layer_of_${target} ${layer})
-  # A folder holding libraries of two layers (shell/: the program and its ui
-  # library) counts as the lowest of them for what may use it.
+  # A folder holds libraries of one layer: the check knows a header's layer
+  # by its folder, so a window's header beside an interface of the widget
+  # layer could be included from below unseen.
   if(DEFINED folder_layer_${dir})
-    rank_of(${folder_layer_${dir}} known)
-    rank_of(${layer} this)
-    if(this LESS known AND NOT this EQUAL -1)
-      set(folder_layer_${dir} ${layer})
+    if(NOT folder_layer_${dir} STREQUAL layer)
+      list(APPEND problems
+           "${dir} holds libraries of two layers (${folder_layer_${dir}}, ${layer}: ${target})")
     endif()
   else()
     set(folder_layer_${dir} ${layer})
