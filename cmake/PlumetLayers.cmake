@@ -10,10 +10,11 @@
 #   pluginhost  sync/pluginhost    bundle loader, registry, managers
 #   model       model/             records and store
 #   jobs        sync/jobs          the job shape, the activity list, every server road
-#   widgets     cutils/widgets, sync/gui, shell/ (its root, web, find, views,
-#               listviews, toolbars, stationery), the preferences' and updates'
-#               logic, the draft editor interface, drafts/statistics,
-#               media/presets: pieces any window may hold
+#   widgets     cutils/widgets, sync/gui, shell/ (cells, console, controls,
+#               support, web, find, views, listviews, toolbars, stationery),
+#               the preferences' and updates' logic, the draft editor
+#               interface (drafts/editorapi), drafts/statistics, media/presets,
+#               media/queue, media/settings: pieces any window may hold
 #   editors     sourceeditor/, drafts/richeditor: the two editors a draft holds
 #   windows     mainwindow/ (with difftool), drafts/, sync/activitywindow,
 #               shell/preferences/gui, shell/updates/gui, media/window
@@ -23,6 +24,8 @@
 # A layer links only layers listed above it here; base, widgets and editors
 # libraries may also link others of their own layer, windows never do: one
 # window opens another through the app. The plug-in API links nothing of ours.
+# A folder holds libraries of one layer, since the check knows a header's layer
+# by its folder.
 set(PLUMET_LAYERS base codecs net pluginapi pluginhost model jobs widgets editors windows app bundle
     CACHE INTERNAL "The layers of plumet, lowest first")
 
