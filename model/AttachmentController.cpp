@@ -400,8 +400,18 @@ bool AttachmentController::saveAttachments(QString* error)
         // Neither over a file that stayed in place nor into the place of one
         // that went aside: either would leave the next start a library
         // without the attachments its drafts list.
+        const QString unsaved =
+            localized(Table, "The attachment library is not saved while it is unread.");
         if (error)
-            *error = localized(Table, "The attachment library is not saved while it is unread.");
+            *error = unsaved;
+        if (m_dirty && !m_toldUnsaved) {
+            m_toldUnsaved = true;
+            emit unsavedWhileUnread(
+                unsaved + QLatin1Char(' ') +
+                localized(Table, "What was added since the start is lost at quit unless you "
+                                 "start afresh; put the library's file back to keep the old "
+                                 "attachments instead."));
+        }
         return false;
     }
     if (m_state != State::Loaded && !m_dirty)

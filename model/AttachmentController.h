@@ -99,6 +99,9 @@ signals:
     // The file could not be read and was moved aside: the sentence for the user.
     void loadFailed(const QString& report);
     void saveFailed(const QString& error);
+    // Attachments were added while the library is unread, so they last only
+    // until quit unless the user starts afresh: said once a run.
+    void unsavedWhileUnread(const QString& text);
 
 private:
     enum class State { NotLoaded, Loading, Loaded, Unreadable, CleanedUp };
@@ -129,6 +132,7 @@ private:
     QString m_movedTo; // where this load moved the file
     qint64 m_longestBatch = 0;
     bool m_dirty = false;
+    bool m_toldUnsaved = false;
     bool m_saveAfterLoad = false;
     std::unique_ptr<Clock::Timer> m_saveTimer;
 };

@@ -69,6 +69,7 @@ void AppAttachments::connectAlerts(QWidget* window, std::function<void(const QSt
         alert->open();
     };
     connect(m_library.get(), &AttachmentController::loadFailed, window, unreadAlert);
+    connect(m_library.get(), &AttachmentController::unsavedWhileUnread, window, unreadAlert);
     connect(m_library.get(), &AttachmentController::saveFailed, window, fileAlert);
 }
 

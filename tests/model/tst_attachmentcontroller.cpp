@@ -370,11 +370,17 @@ void tst_AttachmentController::unreadLibraryStaysUnreadAtLaterStarts()
     QVERIFY(!second->isLoaded());
     QCOMPARE(failed.size(), 1);
     QVERIFY2(second->loadReport().contains(movedTo), qPrintable(second->loadReport()));
+    QSignalSpy unsaved(second.get(), &AttachmentController::unsavedWhileUnread);
     second->addAttachment(record(QStringLiteral("NEW2"), Now, notes, QString()));
+    clock.advance(2000);
+    // The user hears once that what is added now lasts only until quit.
+    QCOMPARE(unsaved.size(), 1);
+    QVERIFY(unsaved.first().first().toString().contains(QLatin1String("start afresh")));
     QString error;
     QVERIFY(!second->saveAttachments(&error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFile::exists(m_path));
+    QCOMPARE(unsaved.size(), 1);
 
     // Starting afresh: loaded, what it holds is saved, the old file stays.
     QVERIFY(second->forgetUnreadLibrary());

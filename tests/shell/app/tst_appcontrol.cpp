@@ -8,6 +8,7 @@
 #include "ActivityList.h"
 #include "AppControl.h"
 #include "AppMenus.h"
+#include "Attachment.h"
 #include "AttachmentController.h"
 #include "Blog.h"
 #include "BlogChooser.h"
@@ -276,6 +277,36 @@ void tst_AppControl::anUnreadableAttachmentLibraryIsSaid()
     QVERIFY(!library->isLoaded());
     alert->close();
     QTRY_VERIFY(!alertOn(window, QStringLiteral("Attachments")));
+
+    // An attachment added meanwhile would be lost at quit: said, with the way out.
+    const QString file = m_files.filePath(QStringLiteral("notes.txt"));
+    QFile notes(file);
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("notes") == 5);
+    notes.close();
+    const AttachmentPtr added = Attachment::attachmentWithPath(file);
+    QVERIFY(added);
+    library->addAttachment(added);
+    QTRY_VERIFY(alertOn(window, QStringLiteral("Attachments")));
+    alert = alertOn(window, QStringLiteral("Attachments"));
+    QVERIFY2(alert->informativeText().contains(QLatin1String("start afresh")),
+             qPrintable(alert->informativeText()));
+    // Start Afresh asks first; confirmed, the library holds what was added and is saved.
+    QPushButton* afresh = nullptr;
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == QStringLiteral("Start Afresh…"))
+            afresh = qobject_cast<QPushButton*>(button);
+    QVERIFY(afresh);
+    afresh->click();
+    QTRY_VERIFY(alertOn(window, QStringLiteral("Start with an empty attachment library?")));
+    QMessageBox* ask = alertOn(window, QStringLiteral("Start with an empty attachment library?"));
+    QCOMPARE(ask->defaultButton()->text(), QStringLiteral("Cancel"));
+    for (QAbstractButton* button : ask->buttons())
+        if (button->text() == QLatin1String("Start Afresh"))
+            button->click();
+    QTRY_VERIFY(library->isLoaded());
+    QVERIFY(!library->hasUnreadLibrary());
+    QVERIFY(library->attachments().contains(added));
+    QTRY_VERIFY(QFile::exists(AttachmentController::defaultPath()));
 }
 
 void tst_AppControl::anUnreadablePresetsFileIsSaid()
