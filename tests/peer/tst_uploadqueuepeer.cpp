@@ -232,7 +232,8 @@ void tst_UploadQueuePeer::aFileGoneStopsTheQueueThere()
     QVERIFY(queue.errorMessage() != UploadQueue::unknownErrorText());
     qInfo("The queue stopped with: %s", qPrintable(queue.errorMessage()));
     QVERIFY(!QFile::exists(m_three.at(1)->filePath()));
-    QTest::qWait(500);
+    // The failure emptied the queue: nothing after it can start.
+    QVERIFY(queue.pending().isEmpty());
     QCOMPARE(order, (QStringList{"Harbour.jpg", "notes.txt"}));
     // Only the first went up again, under a name of its own.
     QCOMPARE(mediaOnServer(), before + 1);
