@@ -117,8 +117,8 @@ bool gifComplete(Bytes b)
 // The canvas Qt's GIF decoder paints on: the logical screen, unless it is
 // more than ten times the first frame and over 16384 pixels, when the frame's
 // extent is taken instead. Asked for the size, the same reader answers with a
-// much lower bar for the logical screen, so a header may say 8 × 6 and the
-// decoder still allocate a gigabyte; the canvas is what must pass the cap.
+// much lower bar for the logical screen, so a header may say 8 × 6 while the
+// decoder allocates a gigabyte.
 QSize gifCanvasSize(Bytes b)
 {
     if (b.size < 13)
@@ -291,11 +291,11 @@ bool ImageSource::inspect(qint64 maxPixels)
     m_format = reader->format();
     if (m_format.isEmpty())
         return fail(QStringLiteral("%1 is of no picture type that can be read.").arg(name));
-    const QSize headerSize = reader->size();
-    if (m_format == "gif" && !checkSize(gifCanvasSize(view).expandedTo(headerSize)))
+    if (!checkSize(reader->size()))
         return false;
-    if (!checkSize(headerSize))
-        return false;
+    // The decoder is made to paint on the size it reported: the picture then
+    // costs what it says, whatever logical screen its header claims.
+    m_gifScreenToFit = m_format == "gif" && gifCanvasSize(view) != m_size;
     const QImage::Format pixelFormat = reader->imageFormat();
     // GIF holds nothing but palettes, whatever the reader makes of them.
     m_indexed = m_format == "gif" || pixelFormat == QImage::Format_Indexed8 ||
@@ -338,9 +338,19 @@ QImage ImageSource::decode(QSize atLeast, QString* error) const
         return m_decoded;
     QFile file(m_path);
     QByteArray data = m_data;
+    if (m_gifScreenToFit) {
+        data = bytes();
+        if (data.size() < 10) {
+            if (error)
+                *error = QStringLiteral("the picture could not be read again");
+            return {};
+        }
+        qToLittleEndian<quint16>(quint16(m_size.width()), data.data() + 6);
+        qToLittleEndian<quint16>(quint16(m_size.height()), data.data() + 8);
+    }
     QBuffer buffer(&data);
     QIODevice* device = &buffer;
-    if (!m_path.isEmpty()) {
+    if (!m_path.isEmpty() && !m_gifScreenToFit) {
         if (!file.open(QIODevice::ReadOnly)) {
             if (error)
                 *error = file.errorString();

@@ -48,5 +48,7 @@ private:
     bool m_open = false;
     bool m_indexed = false;
     bool m_alpha = false;
+    // A GIF whose logical screen is not the size its reader reported.
+    bool m_gifScreenToFit = false;
     QString m_error;
 };

@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pixels <= 0 || pixels > 4'000'000)
         return 0;
     picture.setScales(true, 0, 24);
+    // A strip a few pixels high is scaled up fourfold to 24: the run scales
+    // only what stays small once scaled.
+    if (qint64(picture.scaledWidth()) * picture.scaledHeight() > 1'000'000)
+        return 0;
     const QImage shown = picture.currentImage();
     if (!shown.isNull() && (shown.width() % 2 != 0 || shown.height() % 2 != 0) &&
         shown.width() > 1 && shown.height() > 1)

@@ -99,8 +99,8 @@ private slots:
     void wideGamutConvertedToSRgb();
     void oversizedRefusedWithoutDecoding_data();
     void oversizedRefusedWithoutDecoding();
-    void aCanvasBeyondTheHeaderIsNotScaled_data();
-    void aCanvasBeyondTheHeaderIsNotScaled();
+    void aLogicalScreenBeyondTheReportedSizeCostsNothing_data();
+    void aLogicalScreenBeyondTheReportedSizeCostsNothing();
     void badSourcesRefusedWithReason_data();
     void badSourcesRefusedWithReason();
     void typedByContentNotName();
@@ -578,40 +578,35 @@ void tst_ImageObject::oversizedRefusedWithoutDecoding()
 }
 
 // GIFs whose logical screen Qt trusts when decoding but not when asked for
-// the size: the header says a few pixels high, the decoder paints a canvas
-// thousands high. The cap holds for the canvas, and a canvas within it never
-// reaches the scaler, which works from the header's size (it took minutes).
-void tst_ImageObject::aCanvasBeyondTheHeaderIsNotScaled_data()
+// the size: the header says a few pixels high, the decoder would paint a
+// canvas thousands high (a gigabyte for the first). The picture is the size
+// reported, and decoding and scaling it cost what that size costs (it took
+// minutes).
+void tst_ImageObject::aLogicalScreenBeyondTheReportedSizeCostsNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QSize>("size"); // invalid: refused
+    QTest::addColumn<QSize>("size");
     QTest::newRow("8 × 6 on 62984 × 4102")
         << QByteArray::fromBase64("R0lGODlhCPYGEPAAAMwANjMAzCH5BAAACAAALAAAAAAIAAYAAAIMhI81AMwh+QQA"
                                   "AAAAACwAAAAACAAGAAACDISPeQFsDFuYtNpZAAA7")
-        << QSize();
+        << QSize(8, 6);
     QTest::newRow("1544 × 6 on 1544 × 2048")
         << QByteArray::fromBase64(
                "R0lGODlhCAYACPAAAMwBNjcAzCEKBAAuAAAALAAAAAAISQYAAAIMNQAAAAAAAAC02lkmADs=")
         << QSize(1544, 6);
 }
 
-void tst_ImageObject::aCanvasBeyondTheHeaderIsNotScaled()
+void tst_ImageObject::aLogicalScreenBeyondTheReportedSizeCostsNothing()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, size);
     ImageObject image;
     ThreadCpuTimer timer;
-    if (!size.isValid()) {
-        QVERIFY(!image.setImageData(bytes));
-        QVERIFY2(image.errorString().contains("250 megapixels"), qPrintable(image.errorString()));
-        QVERIFY(timer.elapsed() < 200);
-        return;
-    }
     QVERIFY2(image.setImageData(bytes), qPrintable(image.errorString()));
     QCOMPARE(QSize(image.imageWidth(), image.imageHeight()), size);
     image.setScales(true, 0, 24);
     const QImage shown = image.currentImage();
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY(timer.elapsed() < 500);
     QCOMPARE(shown.size(), QSize(image.scaledWidth(), image.scaledHeight()));
 }
 
