@@ -207,17 +207,16 @@ void FUUploadWorker::uploaded(FUFlickrREST* request)
     m_request = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
     reader.setShowsAlerts(false);
+    if (!reader.answerIsOk()) {
+        if (signedOutBy(reader))
+            return;
+        finishWith(
+            tr("Did not get an upload confirmation from Flickr: %1").arg(reader.errorMessage()));
+        return;
+    }
     const std::optional<QString> ticket = reader.parseUploadResponse();
     if (!ticket) {
-        if (reader.loginRejected()) {
-            m_token.loginRejected();
-            finishWith(m_token.errorString());
-            return;
-        }
-        const QString said = reader.errorMessage();
-        finishWith(said.isEmpty()
-                       ? tr("Did not get an upload confirmation from Flickr.")
-                       : tr("Did not get an upload confirmation from Flickr: %1").arg(said));
+        finishWith(tr("Did not get an upload confirmation from Flickr."));
         return;
     }
     m_item.insert(QStringLiteral("fuflickr_ticket"), *ticket);
@@ -255,31 +254,40 @@ void FUUploadWorker::ticketChecked(FUFlickrREST* request)
     m_request = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
     reader.setShowsAlerts(false);
-    const auto tickets = reader.parseTicketResponse();
-    if (!tickets && reader.loginRejected()) {
-        m_token.loginRejected();
-        finishWith(m_token.errorString());
+    if (!reader.answerIsOk()) {
+        if (signedOutBy(reader))
+            return;
+        // The check itself was refused: whether the photo is up is not known,
+        // so this is no success, and the service's words say why.
+        finishWith(tr("Flickr did not confirm the upload: %1").arg(reader.errorMessage()));
         return;
     }
-    bool dropped = !tickets;
-    bool accepted = false;
-    for (const QVariantMap& ticket : tickets.value_or(QList<QVariantMap>())) {
-        if (ticket.contains(QStringLiteral("invalid")) ||
-            ticket.value(QStringLiteral("complete")).toString() == QLatin1String("2")) {
-            dropped = true;
-        } else if (ticket.contains(QStringLiteral("photoid"))) {
-            m_item.insert(QStringLiteral("fuflickr_photoid"),
-                          ticket.value(QStringLiteral("photoid")));
-            dropped = accepted = true;
-        }
-    }
-    if (accepted) {
-        m_poll.stop();
-        m_item.remove(QStringLiteral("fuflickr_ticket"));
-        addToSet();
-    } else if (dropped) {
+    // Only our ticket counts; an answer without it drops it, as Flickr forgot it.
+    const QString ours = m_item.value(QStringLiteral("fuflickr_ticket")).toString();
+    std::optional<QVariantMap> ticket;
+    for (const QVariantMap& each : reader.parseTicketResponse().value_or(QList<QVariantMap>()))
+        if (each.value(QStringLiteral("id")).toString() == ours)
+            ticket = each;
+    if (!ticket || ticket->contains(QStringLiteral("invalid")) ||
+        ticket->value(QStringLiteral("complete")).toString() == QLatin1String("2")) {
         finishWith(tr("Flickr did not accept the file for upload."));
+        return;
     }
+    if (!ticket->contains(QStringLiteral("photoid")))
+        return; // still being processed: the next tick asks again
+    m_poll.stop();
+    m_item.insert(QStringLiteral("fuflickr_photoid"), ticket->value(QStringLiteral("photoid")));
+    m_item.remove(QStringLiteral("fuflickr_ticket"));
+    addToSet();
+}
+
+bool FUUploadWorker::signedOutBy(const FUFlickrParser& reader)
+{
+    if (!reader.loginRejected())
+        return false;
+    m_token.loginRejected();
+    finishWith(m_token.errorString());
+    return true;
 }
 
 QString FUUploadWorker::listName(const QString& preferenceKey, const QString& id) const
@@ -359,9 +367,15 @@ void FUUploadWorker::sizesRead(FUFlickrREST* request)
     m_request = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
     reader.setShowsAlerts(false);
-    const QVariantMap chosen = reader.parseList(QStringLiteral("size"))
-                                   ? chooseSizes(reader.flickrResult(), m_item)
-                                   : QVariantMap();
+    if (!reader.parseList(QStringLiteral("size"))) {
+        if (signedOutBy(reader))
+            return;
+        const QString said = reader.errorMessage();
+        finishWith(said.isEmpty() ? tr("Could not retrieve image URL from Flickr")
+                                  : tr("Could not retrieve image URL from Flickr: %1").arg(said));
+        return;
+    }
+    const QVariantMap chosen = chooseSizes(reader.flickrResult(), m_item);
     if (chosen.isEmpty()) {
         finishWith(tr("Could not retrieve image URL from Flickr"));
         return;
@@ -381,8 +395,10 @@ void FUUploadWorker::succeed()
         return;
     m_ended = true;
     m_poll.stop();
-    for (const QString& note : std::as_const(m_notes))
-        status(note);
+    // The host keeps the last status line as the upload's outcome: what did
+    // not go as asked goes there, all of it on one line.
+    if (!m_notes.isEmpty())
+        status(m_notes.join(QLatin1Char(' ')));
     if (m_callbacks.success)
         m_callbacks.success(m_item);
 }
