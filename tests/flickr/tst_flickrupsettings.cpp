@@ -51,7 +51,7 @@ private slots:
     void init();
     void tagsCompleteFromTheirHistory();
     void menusComeFromTheCachesAndAChoiceStays();
-    void typedCodeSignsIn();
+    void wrongCodeIsSaidAndFinishStays();
 
 private:
     plumet::test::TestKeyring keyring;
@@ -140,7 +140,7 @@ void tst_FlickrUpSettings::menusComeFromTheCachesAndAChoiceStays()
     plumet::test::saveScreenshot(view, "flickr-settings-signed-out");
 }
 
-void tst_FlickrUpSettings::typedCodeSignsIn()
+void tst_FlickrUpSettings::wrongCodeIsSaidAndFinishStays()
 {
     plumet::test::BrowserCatcher catcher;
     FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
