@@ -85,7 +85,8 @@ void tst_FlickrToken::init()
 QByteArray tst_FlickrToken::fetch(const QUrl& url, QUrl* redirect)
 {
     QNetworkReply* reply = browser.get(QNetworkRequest(url));
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+        return {};
     if (redirect)
         *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     const QByteArray body = reply->readAll();
