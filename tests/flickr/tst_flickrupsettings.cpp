@@ -253,7 +253,14 @@ void tst_FlickrUpSettings::menusComeFromTheCachesAndChoicesStay()
     signInStored();
     const qsizetype requests = fake.log().size();
     Panel panel(host(), &preferences, {{"fuflickr_setid", "3"}});
+    // The keyring answers later: until then the button is there but does nothing.
+    QCOMPARE(panel.token.state(), FUFlickrToken::State::Loading);
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Authorize…"));
+    QVERIFY(!panel.settings.authorizeButton()->isEnabled());
+    QCOMPARE(panel.settings.statusLabel()->text(),
+             QStringLiteral("Reading the Flickr login from the keyring…"));
     QTRY_VERIFY(panel.token.isSignedIn());
+    QVERIFY(panel.settings.authorizeButton()->isEnabled());
     QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Revoke"));
     QVERIFY(!panel.settings.codeButton()->isVisible());
     QCOMPARE(panel.settings.statusLabel()->text(), QStringLiteral("Authorized as photofan"));
