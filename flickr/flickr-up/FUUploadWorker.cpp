@@ -53,6 +53,24 @@ QString closestSource(const QList<QVariantMap>& sizes, qint64 wanted)
     return source;
 }
 
+// The source of the size with the least area; earlier wins on equal areas.
+QString smallestSource(const QList<QVariantMap>& sizes)
+{
+    qint64 least = -1;
+    QString source;
+    for (const QVariantMap& size : sizes) {
+        if (!size.contains(QStringLiteral("source")))
+            continue;
+        const qint64 area = size.value(QStringLiteral("width")).toLongLong() *
+                            size.value(QStringLiteral("height")).toLongLong();
+        if (least < 0 || area < least) {
+            least = area;
+            source = size.value(QStringLiteral("source")).toString();
+        }
+    }
+    return source;
+}
+
 } // namespace
 
 FUUploadWorker::FUUploadWorker(QVariantMap item, FUFlickrToken& token, PLUMETHostServices* services,
@@ -107,7 +125,8 @@ QVariantMap FUUploadWorker::chooseSizes(const QList<QVariantMap>& sizes, const Q
         return item.value(QLatin1String(width)).toLongLong() *
                item.value(QLatin1String(height)).toLongLong();
     };
-    if (item.contains(QStringLiteral("thumbheight"))) {
+    const bool wantsThumbnail = item.contains(QStringLiteral("thumbheight"));
+    if (wantsThumbnail) {
         const QString thumb = closestSource(sizes, area("thumbwidth", "thumbheight"));
         if (!thumb.isEmpty())
             chosen.insert(QStringLiteral("thumburl"), thumb);
@@ -117,19 +136,28 @@ QVariantMap FUUploadWorker::chooseSizes(const QList<QVariantMap>& sizes, const Q
         if (!image.isEmpty())
             chosen.insert(QStringLiteral("url"), image);
     }
-    if (!chosen.contains(QStringLiteral("url"))) {
-        for (const char* label : {"Original", "Large", "Medium", "Small"}) {
-            for (const QVariantMap& size : sizes) {
-                if (size.value(QStringLiteral("label")).toString() != QLatin1String(label) ||
-                    !size.contains(QStringLiteral("source")))
-                    continue;
-                chosen.insert(QStringLiteral("url"), size.value(QStringLiteral("source")));
-                if (!chosen.contains(QStringLiteral("thumburl")))
-                    chosen.insert(QStringLiteral("thumburl"), size.value(QStringLiteral("source")));
-                return chosen;
-            }
+    const auto labelled = [&sizes](const char* label) -> QVariant {
+        for (const QVariantMap& size : sizes)
+            if (size.value(QStringLiteral("label")).toString() == QLatin1String(label) &&
+                size.contains(QStringLiteral("source")))
+                return size.value(QStringLiteral("source"));
+        return {};
+    };
+    for (const char* label : {"Original", "Large", "Medium", "Small"}) {
+        if (chosen.contains(QStringLiteral("url")))
+            break;
+        if (const QVariant source = labelled(label); source.isValid()) {
+            chosen.insert(QStringLiteral("url"), source);
+            if (!chosen.contains(QStringLiteral("thumburl")))
+                chosen.insert(QStringLiteral("thumburl"), source);
         }
     }
+    // A thumbnail wished smaller than every size still gets the smallest: an
+    // answer without one would have the host send the picture a second time
+    // for its thumbnail.
+    if (wantsThumbnail && chosen.contains(QStringLiteral("url")) &&
+        !chosen.contains(QStringLiteral("thumburl")))
+        chosen.insert(QStringLiteral("thumburl"), smallestSource(sizes));
     return chosen;
 }
 

@@ -522,6 +522,11 @@ void tst_FlickrUp::sizeChoice_data()
         << "https://live.test/1.jpg";
     QTest::newRow("no wish") << QVariantMap{} << "https://live.test/1.jpg"
                              << "https://live.test/1.jpg";
+    // Without a thumbnail's address the host would send the picture again for it.
+    QTest::newRow("thumbnail smaller than all")
+        << QVariantMap{{"width", 500}, {"height", 375}, {"thumbwidth", 40}, {"thumbheight", 30}}
+        << "https://live.test/1.jpg"
+        << "https://live.test/1_s.jpg";
 }
 
 void tst_FlickrUp::sizeChoice()
