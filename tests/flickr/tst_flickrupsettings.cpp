@@ -363,9 +363,10 @@ void tst_FlickrUpSettings::wrongCodeIsSaidAndFinishStays()
     QVERIFY(typeTheCode(panel, catcher, QStringLiteral("wrong")));
     QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 1, 20000);
-    QVERIFY2(alerts.first().startsWith("Authorization failed with message: \"Flickr answered "
-                                       "with HTTP status 401 (verifier_invalid).\""),
-             qPrintable(alerts.first()));
+    QCOMPARE(alerts.first(),
+             QStringLiteral("Authorization failed with message: \"Flickr answered with HTTP "
+                            "status 401 (verifier_invalid).\". Try logging into Flickr first, "
+                            "before authorizing with plumet."));
     QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Finish"));
     QVERIFY(panel.settings.codeField()->isVisible());
     QVERIFY(!panel.token.isSignedIn());
