@@ -172,13 +172,37 @@ void FUUploadWorker::upload()
     const QString name = m_item.value(QStringLiteral("name")).toString();
     status(tr("Uploading \"%1\"...").arg(name));
     m_item.remove(QStringLiteral("thumbbits"));
+    // The first upload after the start may come before the keyring has given
+    // the login's secret: it waits for it rather than go out unsigned.
+    if (m_token.state() == FUFlickrToken::State::Loading) {
+        connect(&m_token, &FUFlickrToken::changed, this, [this] {
+            if (m_token.state() == FUFlickrToken::State::Loading || m_ended)
+                return;
+            disconnect(&m_token, &FUFlickrToken::changed, this, nullptr);
+            send();
+        });
+        return;
+    }
+    send();
+}
+
+void FUUploadWorker::send()
+{
+    const QString name = m_item.value(QStringLiteral("name")).toString();
+    const FlickrSigner::Keys keys = m_token.keys();
+    if (keys.token.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            finishWith(tr("plumet is not authorized to upload to Flickr. Authorize it in the "
+                          "upload settings of the attachment."));
+        });
+        return;
+    }
 
     QString title = name;
     title.remove(QLatin1Char('\r'));
     title.remove(QLatin1Char('\n'));
     const QString description = m_item.value(QStringLiteral("summary")).toString();
     const QString tags = tagsText(m_item.value(QStringLiteral("fuflickr_tags")).toStringList());
-    const FlickrSigner::Keys keys = m_token.keys();
     FlickrSigner::Parameters fields{{QStringLiteral("api_key"), keys.consumerKey},
                                     {QStringLiteral("async"), QStringLiteral("1")},
                                     {QStringLiteral("title"), title}};

@@ -50,6 +50,7 @@ public:
     static QVariantMap chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item);
 
 private:
+    void send();
     void uploaded(FUFlickrREST* request);
     void checkTicket();
     void ticketChecked(FUFlickrREST* request);

@@ -172,9 +172,15 @@ class Handler(BaseHTTPRequestHandler):
         oauth, problem, fields, params = self.check_signature(raw_body, ACCESS_TOKENS.get)
         method = params.get("method", "upload" if path.endswith("upload/") else "")
         self.log({"path": path, "method": method, "problem": problem, "params": params,
-                  "fields": fields, "parts": getattr(self, "parts", [])})
+                  "fields": fields, "parts": getattr(self, "parts", []),
+                  "token": (oauth or {}).get("oauth_token")})
         if problem:
             return self.answer(401, "oauth_problem=" + problem, "text/plain")
+        # As Flickr: only a search may go without the user's login.
+        if not oauth.get("oauth_token") and method != "flickr.photos.search":
+            return self.answer(200, '<rsp stat="fail"><err code="99" msg="Insufficient '
+                               'permissions. Method requires read privileges; none granted." />'
+                               '</rsp>')
         answers = SCRIPT.get(method) or []
         if not answers:
             return self.answer(200, '<rsp stat="fail"><err code="112" msg="Method &quot;%s&quot; '

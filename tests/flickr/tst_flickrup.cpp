@@ -72,6 +72,8 @@ private slots:
     void init();
     void cleanupTestCase();
     void pictureReachesItsAddresses();
+    void firstUploadWaitsForTheKeyring();
+    void signedOutUploadSendsNothing();
     void refusesMoviesAndASecondUpload();
     void rejectedTicketEndsTheUpload_data();
     void rejectedTicketEndsTheUpload();
@@ -226,6 +228,38 @@ void tst_FlickrUp::pictureReachesItsAddresses()
              QStringLiteral("image/jpeg"));
     QCOMPARE(fields.value("photo").toObject().value("bytes").toInt(), 4096);
     QVERIFY(alerts.isEmpty());
+}
+
+void tst_FlickrUp::firstUploadWaitsForTheKeyring()
+{
+    // A fresh start: the login's secret is still being read when the upload comes.
+    uploader = std::make_unique<FlickrUp>();
+    uploader->setPreferences(&preferences);
+    uploader->setHostServices(&PluginHostServices::sharedInstance());
+    uploader->setPolling(50, 60000);
+    Outcome outcome;
+    uploader->uploadData(request(), into(outcome));
+    QCOMPARE(uploader->token()->state(), FUFlickrToken::State::Loading);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
+    QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(lastUpload().value("token").toString(), QStringLiteral("72157-access"));
+}
+
+void tst_FlickrUp::signedOutUploadSendsNothing()
+{
+    uploader->token()->revoke();
+    // Gone from the keyring before the next test puts it back.
+    QTRY_COMPARE(KeyChain::sharedInstance().genericPassword(
+                     PluginHostServices::keyringService("flickr"), nsid),
+                 QString());
+    const qsizetype requests = fake.log().size();
+    Outcome outcome;
+    uploader->uploadData(request(), into(outcome));
+    QTRY_VERIFY(outcome.ended);
+    QCOMPARE(outcome.error, std::optional<QString>(QStringLiteral(
+                                "plumet is not authorized to upload to Flickr. Authorize it in "
+                                "the upload settings of the attachment.")));
+    QCOMPARE(fake.log().size(), requests);
 }
 
 void tst_FlickrUp::refusesMoviesAndASecondUpload()

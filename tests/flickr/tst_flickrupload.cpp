@@ -131,6 +131,8 @@ void tst_FlickrUpload::pictureGoesUpAndIntoThePost()
         if (entry.toObject().value("method").toString() == "upload")
             upload = entry.toObject();
     QVERIFY(upload.value("problem").isNull());
+    // Signed with the login, though the bundle's first call came before the keyring answered.
+    QCOMPARE(upload.value("token").toString(), QStringLiteral("72157-access"));
     const QJsonObject fields = upload.value("fields").toObject();
     QCOMPARE(fields.value("title").toString(), QStringLiteral("photo.jpg"));
     QCOMPARE(fields.value("tags").toString(), QStringLiteral("beach \"new york\""));
