@@ -430,14 +430,17 @@ void tst_FlickrUp::secondUploadAfterASuccess()
 
 void tst_FlickrUp::cancelMidPollStopsChecking()
 {
-    QVERIFY(fake.script(
-        "flickr.photos.upload.checkTickets",
-        {{"<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"0\" /></uploader></rsp>"}}));
+    // The second check's answer is slow: Cancel finds it in flight.
+    const FakeFlickr::Answer processing{
+        "<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"0\" /></uploader></rsp>"};
+    FakeFlickr::Answer slow = processing;
+    slow.delaySeconds = 60;
+    QVERIFY(fake.script("flickr.photos.upload.checkTickets", {processing, slow}));
     Outcome outcome;
     const int before = checksLogged();
     const auto worker = startWorker(request(), outcome);
     QTRY_VERIFY_WITH_TIMEOUT(checksLogged() >= before + 2, 30000);
-    QVERIFY(worker->isPolling());
+    QVERIFY(worker->isWaitingForAnswer());
     worker->cancel();
     // Nothing is due and nothing is out: no further check can be sent.
     QVERIFY(!worker->isPolling());
