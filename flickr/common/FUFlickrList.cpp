@@ -7,17 +7,7 @@
 #include "PLUMETHostServices.h"
 #include "PLUMETPreferences.h"
 
-#include <QCoreApplication>
 #include <QTimer>
-
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("FUFlickrList", text);
-}
-
-} // namespace
 
 FUFlickrList::FUFlickrList(Kind kind, FUFlickrToken& token, PLUMETHostServices* services,
                            PLUMETPreferences* preferences, QObject* parent)

@@ -5,7 +5,6 @@
 #include "PLUMETHostServices.h"
 #include "PLUMETPreferences.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QOAuthHttpServerReplyHandler>
 #include <QRegularExpression>
@@ -15,11 +14,6 @@ namespace {
 
 const QString loginKey = QStringLiteral("flickr_auth_key");
 const QString keyringService = QStringLiteral("flickr");
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("FUFlickrToken", text);
-}
 
 // A form-encoded answer ("oauth_token=…&oauth_token_secret=…") as a map.
 QVariantMap formAnswer(const QByteArray& body)

@@ -39,6 +39,11 @@ public:
     };
     State state() const { return m_state; }
     bool isSignedIn() const { return m_state == State::SignedIn; }
+    // Whether the grant awaited comes as a code the user types (the road the
+    // user asked for, or the one left when no listener could be had).
+    bool waitsForTypedCode() const { return m_state == State::AwaitingGrant && !listensForGrant(); }
+    // Whether a listener on 127.0.0.1 waits for the browser's grant.
+    bool listensForGrant() const { return !m_listener.isNull(); }
     bool isBusy() const
     {
         return m_state == State::Loading || m_state == State::RequestingToken ||

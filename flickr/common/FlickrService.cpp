@@ -33,8 +33,14 @@ FlickrService FlickrService::factory()
     service.accessToken =
         QUrl(QStringLiteral("https://www.flickr.com/services/oauth/access_token"));
     service.photos = QUrl(QStringLiteral("https://www.flickr.com/photos/"));
+#if defined(PLUMET_FLICKR_API_KEY) && defined(PLUMET_FLICKR_API_SECRET)
+    service.key = QStringLiteral(PLUMET_FLICKR_API_KEY);
+    service.secret = QStringLiteral(PLUMET_FLICKR_API_SECRET);
+#else
+    // A placeholder in the shape of a key: the build names the real one.
     service.key = QStringLiteral("3e9a7c1d5b2f48e6a0c4d8b2f6e1a9c7");
     service.secret = QStringLiteral("7d2c9e4a1f6b3085");
+#endif
     return service;
 }
 

@@ -6,7 +6,9 @@
 class PLUMETPreferences;
 
 // Where the Flickr service answers and the application's credentials for it.
-// The factory values name Flickr's own https hosts; the "rv_flickr_service"
+// The factory values name Flickr's own https hosts and the key the build was
+// given (PLUMET_FLICKR_API_KEY and PLUMET_FLICKR_API_SECRET, else a
+// placeholder Flickr refuses); the "rv_flickr_service"
 // preference (a map with any of "rest", "upload", "request_token",
 // "authorize", "access_token", "photos", "key", "secret") overrides them, so
 // a test or a user with an API key of their own can point both bundles

@@ -53,6 +53,24 @@ QString closestSource(const QList<QVariantMap>& sizes, qint64 wanted)
     return source;
 }
 
+// The source of the size with the least area; earlier wins on equal areas.
+QString smallestSource(const QList<QVariantMap>& sizes)
+{
+    qint64 least = -1;
+    QString source;
+    for (const QVariantMap& size : sizes) {
+        if (!size.contains(QStringLiteral("source")))
+            continue;
+        const qint64 area = size.value(QStringLiteral("width")).toLongLong() *
+                            size.value(QStringLiteral("height")).toLongLong();
+        if (least < 0 || area < least) {
+            least = area;
+            source = size.value(QStringLiteral("source")).toString();
+        }
+    }
+    return source;
+}
+
 } // namespace
 
 FUUploadWorker::FUUploadWorker(QVariantMap item, FUFlickrToken& token, PLUMETHostServices* services,
@@ -107,7 +125,8 @@ QVariantMap FUUploadWorker::chooseSizes(const QList<QVariantMap>& sizes, const Q
         return item.value(QLatin1String(width)).toLongLong() *
                item.value(QLatin1String(height)).toLongLong();
     };
-    if (item.contains(QStringLiteral("thumbheight"))) {
+    const bool wantsThumbnail = item.contains(QStringLiteral("thumbheight"));
+    if (wantsThumbnail) {
         const QString thumb = closestSource(sizes, area("thumbwidth", "thumbheight"));
         if (!thumb.isEmpty())
             chosen.insert(QStringLiteral("thumburl"), thumb);
@@ -117,19 +136,28 @@ QVariantMap FUUploadWorker::chooseSizes(const QList<QVariantMap>& sizes, const Q
         if (!image.isEmpty())
             chosen.insert(QStringLiteral("url"), image);
     }
-    if (!chosen.contains(QStringLiteral("url"))) {
-        for (const char* label : {"Original", "Large", "Medium", "Small"}) {
-            for (const QVariantMap& size : sizes) {
-                if (size.value(QStringLiteral("label")).toString() != QLatin1String(label) ||
-                    !size.contains(QStringLiteral("source")))
-                    continue;
-                chosen.insert(QStringLiteral("url"), size.value(QStringLiteral("source")));
-                if (!chosen.contains(QStringLiteral("thumburl")))
-                    chosen.insert(QStringLiteral("thumburl"), size.value(QStringLiteral("source")));
-                return chosen;
-            }
+    const auto labelled = [&sizes](const char* label) -> QVariant {
+        for (const QVariantMap& size : sizes)
+            if (size.value(QStringLiteral("label")).toString() == QLatin1String(label) &&
+                size.contains(QStringLiteral("source")))
+                return size.value(QStringLiteral("source"));
+        return {};
+    };
+    for (const char* label : {"Original", "Large", "Medium", "Small"}) {
+        if (chosen.contains(QStringLiteral("url")))
+            break;
+        if (const QVariant source = labelled(label); source.isValid()) {
+            chosen.insert(QStringLiteral("url"), source);
+            if (!chosen.contains(QStringLiteral("thumburl")))
+                chosen.insert(QStringLiteral("thumburl"), source);
         }
     }
+    // A thumbnail wished smaller than every size still gets the smallest: an
+    // answer without one would have the host send the picture a second time
+    // for its thumbnail.
+    if (wantsThumbnail && chosen.contains(QStringLiteral("url")) &&
+        !chosen.contains(QStringLiteral("thumburl")))
+        chosen.insert(QStringLiteral("thumburl"), smallestSource(sizes));
     return chosen;
 }
 
@@ -144,13 +172,37 @@ void FUUploadWorker::upload()
     const QString name = m_item.value(QStringLiteral("name")).toString();
     status(tr("Uploading \"%1\"...").arg(name));
     m_item.remove(QStringLiteral("thumbbits"));
+    // The first upload after the start may come before the keyring has given
+    // the login's secret: it waits for it rather than go out unsigned.
+    if (m_token.state() == FUFlickrToken::State::Loading) {
+        connect(&m_token, &FUFlickrToken::changed, this, [this] {
+            if (m_token.state() == FUFlickrToken::State::Loading || m_ended)
+                return;
+            disconnect(&m_token, &FUFlickrToken::changed, this, nullptr);
+            send();
+        });
+        return;
+    }
+    send();
+}
+
+void FUUploadWorker::send()
+{
+    const QString name = m_item.value(QStringLiteral("name")).toString();
+    const FlickrSigner::Keys keys = m_token.keys();
+    if (keys.token.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            finishWith(tr("plumet is not authorized to upload to Flickr. Authorize it in the "
+                          "upload settings of the attachment."));
+        });
+        return;
+    }
 
     QString title = name;
     title.remove(QLatin1Char('\r'));
     title.remove(QLatin1Char('\n'));
     const QString description = m_item.value(QStringLiteral("summary")).toString();
     const QString tags = tagsText(m_item.value(QStringLiteral("fuflickr_tags")).toStringList());
-    const FlickrSigner::Keys keys = m_token.keys();
     FlickrSigner::Parameters fields{{QStringLiteral("api_key"), keys.consumerKey},
                                     {QStringLiteral("async"), QStringLiteral("1")},
                                     {QStringLiteral("title"), title}};
@@ -207,17 +259,16 @@ void FUUploadWorker::uploaded(FUFlickrREST* request)
     m_request = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
     reader.setShowsAlerts(false);
+    if (!reader.answerIsOk()) {
+        if (signedOutBy(reader))
+            return;
+        finishWith(
+            tr("Did not get an upload confirmation from Flickr: %1").arg(reader.errorMessage()));
+        return;
+    }
     const std::optional<QString> ticket = reader.parseUploadResponse();
     if (!ticket) {
-        if (reader.loginRejected()) {
-            m_token.loginRejected();
-            finishWith(m_token.errorString());
-            return;
-        }
-        const QString said = reader.errorMessage();
-        finishWith(said.isEmpty()
-                       ? tr("Did not get an upload confirmation from Flickr.")
-                       : tr("Did not get an upload confirmation from Flickr: %1").arg(said));
+        finishWith(tr("Did not get an upload confirmation from Flickr."));
         return;
     }
     m_item.insert(QStringLiteral("fuflickr_ticket"), *ticket);
@@ -255,31 +306,40 @@ void FUUploadWorker::ticketChecked(FUFlickrREST* request)
     m_request = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
     reader.setShowsAlerts(false);
-    const auto tickets = reader.parseTicketResponse();
-    if (!tickets && reader.loginRejected()) {
-        m_token.loginRejected();
-        finishWith(m_token.errorString());
+    if (!reader.answerIsOk()) {
+        if (signedOutBy(reader))
+            return;
+        // The check itself was refused: whether the photo is up is not known,
+        // so this is no success, and the service's words say why.
+        finishWith(tr("Flickr did not confirm the upload: %1").arg(reader.errorMessage()));
         return;
     }
-    bool dropped = !tickets;
-    bool accepted = false;
-    for (const QVariantMap& ticket : tickets.value_or(QList<QVariantMap>())) {
-        if (ticket.contains(QStringLiteral("invalid")) ||
-            ticket.value(QStringLiteral("complete")).toString() == QLatin1String("2")) {
-            dropped = true;
-        } else if (ticket.contains(QStringLiteral("photoid"))) {
-            m_item.insert(QStringLiteral("fuflickr_photoid"),
-                          ticket.value(QStringLiteral("photoid")));
-            dropped = accepted = true;
-        }
-    }
-    if (accepted) {
-        m_poll.stop();
-        m_item.remove(QStringLiteral("fuflickr_ticket"));
-        addToSet();
-    } else if (dropped) {
+    // Only our ticket counts; an answer without it drops it, as Flickr forgot it.
+    const QString ours = m_item.value(QStringLiteral("fuflickr_ticket")).toString();
+    std::optional<QVariantMap> ticket;
+    for (const QVariantMap& each : reader.parseTicketResponse().value_or(QList<QVariantMap>()))
+        if (each.value(QStringLiteral("id")).toString() == ours)
+            ticket = each;
+    if (!ticket || ticket->contains(QStringLiteral("invalid")) ||
+        ticket->value(QStringLiteral("complete")).toString() == QLatin1String("2")) {
         finishWith(tr("Flickr did not accept the file for upload."));
+        return;
     }
+    if (!ticket->contains(QStringLiteral("photoid")))
+        return; // still being processed: the next tick asks again
+    m_poll.stop();
+    m_item.insert(QStringLiteral("fuflickr_photoid"), ticket->value(QStringLiteral("photoid")));
+    m_item.remove(QStringLiteral("fuflickr_ticket"));
+    addToSet();
+}
+
+bool FUUploadWorker::signedOutBy(const FUFlickrParser& reader)
+{
+    if (!reader.loginRejected())
+        return false;
+    m_token.loginRejected();
+    finishWith(m_token.errorString());
+    return true;
 }
 
 QString FUUploadWorker::listName(const QString& preferenceKey, const QString& id) const
@@ -359,9 +419,15 @@ void FUUploadWorker::sizesRead(FUFlickrREST* request)
     m_request = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
     reader.setShowsAlerts(false);
-    const QVariantMap chosen = reader.parseList(QStringLiteral("size"))
-                                   ? chooseSizes(reader.flickrResult(), m_item)
-                                   : QVariantMap();
+    if (!reader.parseList(QStringLiteral("size"))) {
+        if (signedOutBy(reader))
+            return;
+        const QString said = reader.errorMessage();
+        finishWith(said.isEmpty() ? tr("Could not retrieve image URL from Flickr")
+                                  : tr("Could not retrieve image URL from Flickr: %1").arg(said));
+        return;
+    }
+    const QVariantMap chosen = chooseSizes(reader.flickrResult(), m_item);
     if (chosen.isEmpty()) {
         finishWith(tr("Could not retrieve image URL from Flickr"));
         return;
@@ -381,8 +447,10 @@ void FUUploadWorker::succeed()
         return;
     m_ended = true;
     m_poll.stop();
-    for (const QString& note : std::as_const(m_notes))
-        status(note);
+    // The host keeps the last status line as the upload's outcome: what did
+    // not go as asked goes there, all of it on one line.
+    if (!m_notes.isEmpty())
+        status(m_notes.join(QLatin1Char(' ')));
     if (m_callbacks.success)
         m_callbacks.success(m_item);
 }

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 class FUFlickrList;
+class FUFlickrParser;
 class FUFlickrREST;
 class FUFlickrToken;
 class PLUMETHostServices;
@@ -33,6 +34,9 @@ public:
 
     // For tests: the time between ticket checks and how long to check at all.
     void setPolling(int intervalMs, qint64 limitMs);
+    // Whether the ticket check is still due again, and whether a request is out.
+    bool isPolling() const { return m_poll.isActive(); }
+    bool isWaitingForAnswer() const { return !m_request.isNull(); }
 
     // The tags as Flickr takes them: each in turn, in double quotes when it
     // holds a space, separated by one space; a double quote inside a tag is
@@ -46,6 +50,7 @@ public:
     static QVariantMap chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item);
 
 private:
+    void send();
     void uploaded(FUFlickrREST* request);
     void checkTicket();
     void ticketChecked(FUFlickrREST* request);
@@ -58,6 +63,8 @@ private:
     void status(const QString& text);
     QString listName(const QString& preferenceKey, const QString& id) const;
     bool failedTransfer(FUFlickrREST* request, const std::optional<QString>& error);
+    // A login the service no longer takes ends the upload signed out, saying so.
+    bool signedOutBy(const FUFlickrParser& reader);
 
     QVariantMap m_item;
     FUFlickrToken& m_token;

@@ -4,18 +4,6 @@
 #include "FUUploadWorker.h"
 #include "FlickrUpSettings.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("FlickrUp", text);
-}
-
-} // namespace
-
 FlickrUp::FlickrUp() = default;
 
 FlickrUp::~FlickrUp()

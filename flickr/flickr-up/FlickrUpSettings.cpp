@@ -8,7 +8,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,11 +22,6 @@ const QString tagsKey = QStringLiteral("fuflickr_tags");
 const QString setKey = QStringLiteral("fuflickr_setid");
 const QString groupKey = QStringLiteral("fuflickr_groupid");
 const QString historyKey = QStringLiteral("fuflickr_tags_history");
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("FlickrUp", text);
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
@@ -78,16 +72,19 @@ void FlickrUpSettings::build()
 {
     m_view = std::make_unique<QWidget>();
     auto* form = new QFormLayout(m_view.get());
+    // The login's state on a line of its own, its buttons beside the service's name.
     m_status = plainLabel(QString(), m_view.get());
     form->addRow(m_status);
-
     auto* login = new QHBoxLayout;
     m_button = new QPushButton(m_view.get());
     m_code = new QLineEdit(m_view.get());
     m_code->setPlaceholderText(tr("Code from Flickr's page"));
+    m_codeButton = new QPushButton(m_view.get());
     login->addWidget(m_button);
     login->addWidget(m_code, 1);
-    form->addRow(login);
+    login->addWidget(m_codeButton);
+    login->addStretch();
+    form->addRow(plainLabel(tr("Flickr:"), m_view.get()), login);
 
     m_tags = new QLineEdit(m_view.get());
     m_tags->setPlaceholderText(tr("Tags, separated by commas"));
@@ -107,7 +104,11 @@ void FlickrUpSettings::build()
     form->addRow(plainLabel(tr("Photos are uploaded as public."), m_view.get()));
 
     connect(m_button, &QPushButton::clicked, this, &FlickrUpSettings::buttonPressed);
-    connect(m_code, &QLineEdit::returnPressed, this, &FlickrUpSettings::buttonPressed);
+    connect(m_codeButton, &QPushButton::clicked, this, &FlickrUpSettings::codeButtonPressed);
+    connect(m_code, &QLineEdit::returnPressed, this, [this] {
+        if (m_token.waitsForTypedCode())
+            buttonPressed();
+    });
     connect(m_tags, &QLineEdit::textEdited, this, [this, completer] {
         tagsEdited();
         // Completion works on the tag being typed, the text after the last comma.
@@ -167,20 +168,37 @@ void FlickrUpSettings::showLogin()
 {
     using State = FUFlickrToken::State;
     const State state = m_token.state();
-    m_code->setVisible(state == State::AwaitingGrant || state == State::ExchangingToken);
+    const bool codeShown = m_code->isVisibleTo(m_view.get());
+    m_code->setVisible((state == State::AwaitingGrant || state == State::ExchangingToken) &&
+                       !m_token.listensForGrant());
+    // Ready for the code to be pasted as soon as the field appears.
+    if (!codeShown && m_code->isVisibleTo(m_view.get()))
+        m_code->setFocus();
+    // The code's road is offered until a code is awaited; then it cancels.
+    m_codeButton->setVisible(state == State::SignedOut || state == State::AwaitingGrant);
+    m_codeButton->setText(m_token.waitsForTypedCode()     ? tr("Cancel")
+                          : state == State::AwaitingGrant ? tr("Use a Code Instead")
+                                                          : tr("Use a Code…"));
     m_button->setEnabled(state != State::Loading);
     switch (state) {
     case State::SignedIn:
         m_button->setText(tr("Revoke"));
-        m_status->setText(m_authorizing ? tr("Authorized as %1.").arg(m_token.username())
-                                        : tr("Authorized as %1").arg(m_token.username()));
+        setStatus(m_authorizing ? tr("Authorized as %1.").arg(m_token.username())
+                                : tr("Authorized as %1").arg(m_token.username()));
         if (m_authorizing || m_sets->count() == 1)
             fillMenus();
         m_authorizing = false;
         break;
     case State::AwaitingGrant:
-        m_button->setText(tr("Finish"));
-        m_status->setText(tr("Grant plumet access on Flickr's page, then press Finish."));
+        if (m_token.waitsForTypedCode()) {
+            m_button->setText(tr("Finish"));
+            setStatus(tr("Grant plumet access on Flickr's page, then type the code it "
+                         "shows here and press Finish."));
+        } else {
+            m_button->setText(tr("Cancel"));
+            setStatus(tr("Grant plumet access on Flickr's page in your browser; plumet "
+                         "goes on by itself."));
+        }
         if (m_authorizing && !m_token.errorString().isEmpty())
             alert(tr("Authorization failed with message: \"%1\". Try logging into Flickr first, "
                      "before authorizing with plumet.")
@@ -189,14 +207,16 @@ void FlickrUpSettings::showLogin()
     case State::RequestingToken:
     case State::ExchangingToken:
         m_button->setText(tr("Cancel"));
-        m_status->setText(tr("Talking to Flickr…"));
+        setStatus(tr("Talking to Flickr…"));
         break;
     case State::Loading:
-        m_status->clear();
+        // Until the keyring has answered, nothing can be done with the login.
+        m_button->setText(tr("Authorize%1").arg(QChar(0x2026)));
+        setStatus(tr("Reading the Flickr login from the keyring…"));
         break;
     case State::SignedOut:
         m_button->setText(tr("Authorize%1").arg(QChar(0x2026)));
-        m_status->setText(m_token.errorString());
+        setStatus(m_token.errorString());
         if (m_authorizing && !m_token.errorString().isEmpty())
             alert(tr("Authorization failed with message: \"%1\". Try logging into Flickr first, "
                      "before authorizing plumet.")
@@ -204,6 +224,13 @@ void FlickrUpSettings::showLogin()
         m_authorizing = false;
         break;
     }
+}
+
+void FlickrUpSettings::setStatus(const QString& text)
+{
+    // An empty line would only leave a gap above the buttons.
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
 }
 
 void FlickrUpSettings::buttonPressed()
@@ -215,7 +242,9 @@ void FlickrUpSettings::buttonPressed()
         m_token.authorize();
         break;
     case State::AwaitingGrant:
-        if (!m_code->text().trimmed().isEmpty())
+        if (!m_token.waitsForTypedCode())
+            m_token.cancel();
+        else if (!m_code->text().trimmed().isEmpty())
             m_token.finish(m_code->text());
         break;
     case State::RequestingToken:
@@ -225,11 +254,26 @@ void FlickrUpSettings::buttonPressed()
         break;
     case State::SignedIn:
         m_token.revoke();
-        m_status->clear();
+        setStatus(QString());
         break;
     case State::Loading:
         break;
     }
+}
+
+void FlickrUpSettings::codeButtonPressed()
+{
+    if (m_token.waitsForTypedCode()) {
+        m_authorizing = false;
+        m_token.cancel();
+        return;
+    }
+    if (m_token.state() != FUFlickrToken::State::SignedOut &&
+        m_token.state() != FUFlickrToken::State::AwaitingGrant)
+        return;
+    m_code->clear();
+    m_authorizing = true;
+    m_token.authorize(true);
 }
 
 void FlickrUpSettings::fillMenus()

@@ -20,9 +20,9 @@ class QPushButton;
 class QWidget;
 
 // The Flickr uploader's panel for one attachment: the login (Authorize…,
-// then Finish with the page's code or by itself once the browser grant comes
-// back, then Revoke), the tags with completion from every tag used before,
-// and one photo set and one group pool. Choices go straight into the
+// then on by itself once the browser's grant comes back, or, when the user
+// asks for a code, Finish with the code the page shows; then Revoke), the tags with completion from
+// every tag used before, and one photo set and one group pool. Choices go straight into the
 // attachment's uploader settings ("fuflickr_tags", "fuflickr_setid",
 // "fuflickr_groupid").
 class FlickrUpSettings : public QObject, public PLUMETUploaderSettings {
@@ -46,6 +46,8 @@ public:
 
     // For tests: the panel's parts.
     QPushButton* authorizeButton() const { return m_button; }
+    // "Use a Code…": the road of the typed code; Cancel while that code is awaited.
+    QPushButton* codeButton() const { return m_codeButton; }
     QLineEdit* codeField() const { return m_code; }
     QLineEdit* tagsField() const { return m_tags; }
     QComboBox* setMenu() const { return m_sets; }
@@ -55,7 +57,9 @@ public:
 private:
     void build();
     void showLogin();
+    void setStatus(const QString& text);
     void buttonPressed();
+    void codeButtonPressed();
     void tagsEdited();
     void fillMenus();
     void fillMenu(QComboBox* menu, const QString& cacheKey, const QString& settingsKey);
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<QWidget> m_view;
     QLabel* m_status = nullptr;
     QPushButton* m_button = nullptr;
+    QPushButton* m_codeButton = nullptr;
     QLineEdit* m_code = nullptr;
     QLineEdit* m_tags = nullptr;
     QComboBox* m_sets = nullptr;

@@ -83,6 +83,10 @@ bool FakeFlickr::script(const QString& method, const QList<Answer>& answers)
     QNetworkAccessManager network;
     QNetworkRequest request(url(QStringLiteral("/__script")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    // The script goes in whether or not the process trusts the service.
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificate(m_certificate);
+    request.setSslConfiguration(configuration);
     QNetworkReply* reply =
         network.post(request, QJsonDocument(QJsonObject{{method, list}}).toJson());
     QEventLoop loop;

@@ -62,6 +62,7 @@ class Handler(BaseHTTPRequestHandler):
         content_type = self.headers.get("Content-Type", "")
         body_params = []
         fields = {}
+        self.parts = []  # the multipart's part names, in their order
         if content_type.startswith("application/x-www-form-urlencoded"):
             body_params = urllib.parse.parse_qsl(raw_body.decode("utf-8"), keep_blank_values=True)
         elif content_type.startswith("multipart/form-data"):
@@ -69,6 +70,7 @@ class Handler(BaseHTTPRequestHandler):
                 b"Content-Type: " + content_type.encode() + b"\r\n\r\n" + raw_body)
             for part in message.iter_parts():
                 name = part.get_param("name", header="content-disposition")
+                self.parts.append(name)
                 payload = part.get_payload(decode=True) or b""
                 if name == "photo":
                     fields["photo"] = {"filename": part.get_filename(),
@@ -170,9 +172,15 @@ class Handler(BaseHTTPRequestHandler):
         oauth, problem, fields, params = self.check_signature(raw_body, ACCESS_TOKENS.get)
         method = params.get("method", "upload" if path.endswith("upload/") else "")
         self.log({"path": path, "method": method, "problem": problem, "params": params,
-                  "fields": fields})
+                  "fields": fields, "parts": getattr(self, "parts", []),
+                  "token": (oauth or {}).get("oauth_token")})
         if problem:
             return self.answer(401, "oauth_problem=" + problem, "text/plain")
+        # As Flickr: only a search may go without the user's login.
+        if not oauth.get("oauth_token") and method != "flickr.photos.search":
+            return self.answer(200, '<rsp stat="fail"><err code="99" msg="Insufficient '
+                               'permissions. Method requires read privileges; none granted." />'
+                               '</rsp>')
         answers = SCRIPT.get(method) or []
         if not answers:
             return self.answer(200, '<rsp stat="fail"><err code="112" msg="Method &quot;%s&quot; '

@@ -177,7 +177,12 @@ void tst_FlickrREST::cancelReportsOnceWithoutWords()
     request->cancel();
     QCOMPARE(outcome.failed, 1);
     QCOMPARE(outcome.error, std::nullopt);
-    QTest::qWait(200);
+    // A request after it, answered: the cancelled one has had every chance to report again.
+    server.enqueue(Response::ok("<rsp stat=\"ok\"/>", "text/xml"));
+    Outcome sentinel;
+    FUFlickrREST::start(&network, FUFlickrREST::Form::Xml, server.url(), {}, 30, {}, nullptr,
+                        recordInto(sentinel), this);
+    QTRY_COMPARE(sentinel.finished, 1);
     QCOMPARE(outcome.failed, 1);
     QCOMPARE(outcome.finished, 0);
 

@@ -9,6 +9,7 @@
 #include "PluginHostServices.h"
 #include "TestSecretService.h"
 
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -47,6 +48,7 @@ private slots:
 
 private:
     QByteArray fetch(const QUrl& url, QUrl* redirect = nullptr);
+    int accessTokenRequests() const;
     bool signIn(FUFlickrToken& token);
 
     plumet::test::TestKeyring keyring;
@@ -83,12 +85,21 @@ void tst_FlickrToken::init()
 QByteArray tst_FlickrToken::fetch(const QUrl& url, QUrl* redirect)
 {
     QNetworkReply* reply = browser.get(QNetworkRequest(url));
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+        return {};
     if (redirect)
         *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     const QByteArray body = reply->readAll();
     reply->deleteLater();
     return body;
+}
+
+int tst_FlickrToken::accessTokenRequests() const
+{
+    int requests = 0;
+    for (const QJsonValue& entry : fake.log())
+        requests += entry.toObject().value("path").toString() == "/services/oauth/access_token";
+    return requests;
 }
 
 bool tst_FlickrToken::signIn(FUFlickrToken& token)
@@ -159,6 +170,7 @@ void tst_FlickrToken::foreignGrantIsIgnored()
     FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
     token.authorize();
     QTRY_COMPARE_WITH_TIMEOUT(token.state(), FUFlickrToken::State::AwaitingGrant, 20000);
+    const int exchanges = accessTokenRequests();
     QUrl callback;
     fetch(catcher.opened().last(), &callback);
     QUrl foreign = callback;
@@ -170,8 +182,10 @@ void tst_FlickrToken::foreignGrantIsIgnored()
     QUrl bare = callback;
     bare.setQuery(QString());
     fetch(bare);
-    QTest::qWait(300);
+    // The listener hands the call over before it answers the browser, so a
+    // grant taken would have started the exchange by now.
     QCOMPARE(token.state(), FUFlickrToken::State::AwaitingGrant);
+    QCOMPARE(accessTokenRequests(), exchanges);
 
     token.cancel();
     QCOMPARE(token.state(), FUFlickrToken::State::SignedOut);

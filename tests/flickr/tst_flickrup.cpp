@@ -1,7 +1,8 @@
 // The Flickr uploader against the fake service: a picture through ticket,
-// set, group and sizes to its addresses; what it refuses; a rejected ticket;
-// the service's words in the error; a set that refuses; Cancel mid-poll; the
-// poll's limit; hostile names; and the size choice.
+// set, group and sizes to its addresses; what it refuses; the answers that
+// end an upload, in the service's words; a login refused on the way; a set or
+// group that refuses; a second upload; Cancel mid-poll; the poll's limit; a
+// large picture's memory; the parts sent; hostile names; and the size choice.
 #include "FUFlickrParser.h"
 #include "FUFlickrToken.h"
 #include "FUUploadWorker.h"
@@ -9,6 +10,7 @@
 #include "FlickrUp.h"
 #include "KeyChain.h"
 #include "PluginHostServices.h"
+#include "ProcessMemory.h"
 #include "TestSecretService.h"
 
 #include <QJsonObject>
@@ -70,12 +72,20 @@ private slots:
     void init();
     void cleanupTestCase();
     void pictureReachesItsAddresses();
+    void firstUploadWaitsForTheKeyring();
+    void signedOutUploadSendsNothing();
     void refusesMoviesAndASecondUpload();
+    void rejectedTicketEndsTheUpload_data();
     void rejectedTicketEndsTheUpload();
-    void serviceWordsReachTheError();
-    void refusedSetStillSucceeds();
+    void refusedLoginSignsOut_data();
+    void refusedLoginSignsOut();
+    void refusedSetOrGroupStillSucceeds_data();
+    void refusedSetOrGroupStillSucceeds();
+    void secondUploadAfterASuccess();
     void cancelMidPollStopsChecking();
     void pollingHasALimit();
+    void largePictureIsNotCopied();
+    void noSummaryAndNoTagsSendNeither();
     void hostileNamesStayInTheirHeader();
     void sizeChoice_data();
     void sizeChoice();
@@ -83,6 +93,10 @@ private slots:
 private:
     QVariantMap request(const QString& name = QStringLiteral("Beach.jpg")) const;
     int checksLogged() const;
+    QJsonObject lastUpload() const;
+    // A worker of our own, for what the uploader does not show: its timer
+    // and its request in flight.
+    std::unique_ptr<FUUploadWorker> startWorker(const QVariantMap& item, Outcome& outcome);
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
@@ -97,8 +111,6 @@ void tst_FlickrUp::initTestCase()
     QVERIFY2(keyring.start(&error), qPrintable(error));
     QVERIFY2(fake.start(&error), qPrintable(error));
     fake.trustForProcess();
-    QVERIFY(KeyChain::sharedInstance().setGenericPassword(
-        QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
     FUFlickrParser::setAlertHook([this](const QString& message) { alerts << message; });
 }
 
@@ -111,6 +123,9 @@ void tst_FlickrUp::cleanupTestCase()
 void tst_FlickrUp::init()
 {
     alerts.clear();
+    // A refused login removes the item; every test starts signed in.
+    QVERIFY(KeyChain::sharedInstance().setGenericPassword(
+        QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
     preferences.values = {
         {"rv_flickr_service", QVariantMap{{"rest", fake.url("/services/rest/").toString()},
                                           {"upload", fake.url("/services/upload/").toString()},
@@ -119,7 +134,8 @@ void tst_FlickrUp::init()
                                           {"secret", "testsecret"}}},
         {"flickr_auth_key",
          QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}}},
-        {"fuflickr_sets", QVariantMap{{"Beach days", "721"}}}};
+        {"fuflickr_sets", QVariantMap{{"Beach days", "721"}}},
+        {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}}}};
     uploader = std::make_unique<FlickrUp>();
     uploader->setPreferences(&preferences);
     uploader->setHostServices(&PluginHostServices::sharedInstance());
@@ -162,6 +178,25 @@ int tst_FlickrUp::checksLogged() const
     return checks;
 }
 
+QJsonObject tst_FlickrUp::lastUpload() const
+{
+    QJsonObject upload;
+    for (const QJsonValue& entry : fake.log())
+        if (entry.toObject().value("method").toString() == "upload")
+            upload = entry.toObject();
+    return upload;
+}
+
+std::unique_ptr<FUUploadWorker> tst_FlickrUp::startWorker(const QVariantMap& item, Outcome& outcome)
+{
+    auto worker = std::make_unique<FUUploadWorker>(item, *uploader->token(),
+                                                   &PluginHostServices::sharedInstance(),
+                                                   &preferences, into(outcome));
+    worker->setPolling(50, 60000);
+    worker->upload();
+    return worker;
+}
+
 void tst_FlickrUp::pictureReachesItsAddresses()
 {
     Outcome outcome;
@@ -181,10 +216,7 @@ void tst_FlickrUp::pictureReachesItsAddresses()
                           "Assigning to set...", "Assigning to group...",
                           "Retrieving info for photo..."}));
 
-    QJsonObject upload;
-    for (const QJsonValue& entry : fake.log())
-        if (entry.toObject().value("method").toString() == "upload")
-            upload = entry.toObject();
+    const QJsonObject upload = lastUpload();
     QVERIFY(upload.value("problem").isNull());
     const QJsonObject fields = upload.value("fields").toObject();
     QCOMPARE(fields.value("tags").toString(), QStringLiteral("blog \"new york\" ab"));
@@ -196,6 +228,38 @@ void tst_FlickrUp::pictureReachesItsAddresses()
              QStringLiteral("image/jpeg"));
     QCOMPARE(fields.value("photo").toObject().value("bytes").toInt(), 4096);
     QVERIFY(alerts.isEmpty());
+}
+
+void tst_FlickrUp::firstUploadWaitsForTheKeyring()
+{
+    // A fresh start: the login's secret is still being read when the upload comes.
+    uploader = std::make_unique<FlickrUp>();
+    uploader->setPreferences(&preferences);
+    uploader->setHostServices(&PluginHostServices::sharedInstance());
+    uploader->setPolling(50, 60000);
+    Outcome outcome;
+    uploader->uploadData(request(), into(outcome));
+    QCOMPARE(uploader->token()->state(), FUFlickrToken::State::Loading);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
+    QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(lastUpload().value("token").toString(), QStringLiteral("72157-access"));
+}
+
+void tst_FlickrUp::signedOutUploadSendsNothing()
+{
+    uploader->token()->revoke();
+    // Gone from the keyring before the next test puts it back.
+    QTRY_COMPARE(KeyChain::sharedInstance().genericPassword(
+                     PluginHostServices::keyringService("flickr"), nsid),
+                 QString());
+    const qsizetype requests = fake.log().size();
+    Outcome outcome;
+    uploader->uploadData(request(), into(outcome));
+    QTRY_VERIFY(outcome.ended);
+    QCOMPARE(outcome.error, std::optional<QString>(QStringLiteral(
+                                "plumet is not authorized to upload to Flickr. Authorize it in "
+                                "the upload settings of the attachment.")));
+    QCOMPARE(fake.log().size(), requests);
 }
 
 void tst_FlickrUp::refusesMoviesAndASecondUpload()
@@ -215,65 +279,179 @@ void tst_FlickrUp::refusesMoviesAndASecondUpload()
     QVERIFY(!first.error);
 }
 
-void tst_FlickrUp::rejectedTicketEndsTheUpload()
+void tst_FlickrUp::rejectedTicketEndsTheUpload_data()
 {
-    QVERIFY(fake.script(
-        "flickr.photos.upload.checkTickets",
-        {{"<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"2\" /></uploader></rsp>"}}));
-    const int before = checksLogged();
-    Outcome outcome;
-    uploader->uploadData(request(), into(outcome));
-    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
-    QCOMPARE(outcome.error,
-             std::optional<QString>(QStringLiteral("Flickr did not accept the file for upload.")));
-    QTest::qWait(300);
-    QCOMPARE(checksLogged(), before + 1);
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("checks");
+    const QString check = QStringLiteral("flickr.photos.upload.checkTickets");
+    const QString rejected = QStringLiteral("Flickr did not accept the file for upload.");
+    QTest::newRow("upload refused in words")
+        << "upload"
+        << QByteArray("<rsp stat=\"fail\"><err code=\"5\" msg=\"Filetype was not recognised\" "
+                      "/></rsp>")
+        << "Did not get an upload confirmation from Flickr: Filetype was not recognised" << 0;
+    QTest::newRow("no ticket in the upload answer")
+        << "upload" << QByteArray("<rsp stat=\"ok\"></rsp>")
+        << "Did not get an upload confirmation from Flickr." << 0;
+    QTest::newRow("ticket invalid")
+        << check
+        << QByteArray(
+               "<rsp stat=\"ok\"><uploader><ticket id=\"77\" invalid=\"1\" /></uploader></rsp>")
+        << rejected << 1;
+    QTest::newRow("ticket rejected")
+        << check
+        << QByteArray(
+               "<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"2\" /></uploader></rsp>")
+        << rejected << 1;
+    QTest::newRow("ticket missing from the check")
+        << check << QByteArray("<rsp stat=\"ok\"><uploader></uploader></rsp>") << rejected << 1;
+    QTest::newRow("only another ticket in the check")
+        << check
+        << QByteArray("<rsp stat=\"ok\"><uploader><ticket id=\"78\" complete=\"1\" "
+                      "photoid=\"9\" /></uploader></rsp>")
+        << rejected << 1;
+    QTest::newRow("check refused in words")
+        << check
+        << QByteArray("<rsp stat=\"fail\"><err code=\"105\" msg=\"Service currently "
+                      "unavailable\" /></rsp>")
+        << "Flickr did not confirm the upload: Service currently unavailable" << 1;
+    QTest::newRow("sizes refused in words")
+        << "flickr.photos.getSizes"
+        << QByteArray("<rsp stat=\"fail\"><err code=\"1\" msg=\"Photo not found\" /></rsp>")
+        << "Could not retrieve image URL from Flickr: Photo not found" << 2;
+    QTest::newRow("no usable size")
+        << "flickr.photos.getSizes" << QByteArray("<rsp stat=\"ok\"><sizes></sizes></rsp>")
+        << "Could not retrieve image URL from Flickr" << 2;
 }
 
-void tst_FlickrUp::serviceWordsReachTheError()
+void tst_FlickrUp::rejectedTicketEndsTheUpload()
 {
-    QVERIFY(fake.script(
-        "upload",
-        {{"<rsp stat=\"fail\"><err code=\"5\" msg=\"Filetype was not recognised\" /></rsp>"}}));
+    QFETCH(QString, method);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, error);
+    QFETCH(int, checks);
+    QVERIFY(fake.script(method, {{answer}}));
+    const int before = checksLogged();
     Outcome outcome;
-    uploader->uploadData(request(), into(outcome));
+    const auto worker = startWorker(request(), outcome);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
-    QCOMPARE(outcome.error,
-             std::optional<QString>(QStringLiteral(
-                 "Did not get an upload confirmation from Flickr: Filetype was not recognised")));
+    QCOMPARE(outcome.error, std::optional<QString>(error));
+    // Nothing is due any more and nothing is out: no check can follow.
+    QVERIFY(!worker->isPolling());
+    QVERIFY(!worker->isWaitingForAnswer());
+    QCOMPARE(checksLogged(), before + checks);
+    QVERIFY(alerts.isEmpty());
+    QVERIFY(uploader->token()->isSignedIn());
+}
+
+void tst_FlickrUp::refusedLoginSignsOut_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::newRow("mid-poll") << "flickr.photos.upload.checkTickets";
+    QTest::newRow("at the sizes") << "flickr.photos.getSizes";
+}
+
+void tst_FlickrUp::refusedLoginSignsOut()
+{
+    QFETCH(QString, method);
+    const FakeFlickr::Answer refused{"oauth_problem=token_rejected", 401, "text/plain"};
+    const FakeFlickr::Answer processing{
+        "<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"0\" /></uploader></rsp>"};
+    // Mid-poll: the first check finds the photo still being processed.
+    if (method == QLatin1String("flickr.photos.upload.checkTickets"))
+        QVERIFY(fake.script(method, {processing, refused}));
+    else
+        QVERIFY(fake.script(method, {refused}));
+    Outcome outcome;
+    const auto worker = startWorker(request(), outcome);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
+    QCOMPARE(outcome.error, std::optional<QString>(QStringLiteral(
+                                "Flickr no longer accepts this login. Authorize again.")));
+    QVERIFY(!worker->isPolling());
+    QVERIFY(!uploader->token()->isSignedIn());
+    QVERIFY(!preferences.values.contains("flickr_auth_key"));
+    QTRY_COMPARE(KeyChain::sharedInstance().genericPassword(
+                     PluginHostServices::keyringService("flickr"), nsid),
+                 QString());
     QVERIFY(alerts.isEmpty());
 }
 
-void tst_FlickrUp::refusedSetStillSucceeds()
+void tst_FlickrUp::refusedSetOrGroupStillSucceeds_data()
 {
-    QVERIFY(fake.script(
-        "flickr.photosets.addPhoto",
-        {{"<rsp stat=\"fail\"><err code=\"3\" msg=\"Photo already in set\" /></rsp>"}}));
+    const QByteArray refused =
+        "<rsp stat=\"fail\"><err code=\"3\" msg=\"Photo limit reached\" /></rsp>";
+    const QByteArray ok = "<rsp stat=\"ok\"/>";
+    QTest::addColumn<QByteArray>("set");
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("set") << refused << ok
+                         << "Uploaded, but not added to the set “Beach days”: Photo limit reached";
+    QTest::newRow("group") << ok << refused
+                           << "Uploaded, but not added to the group “Dogs”: Photo limit reached";
+    QTest::newRow("both") << refused << refused
+                          << "Uploaded, but not added to the set “Beach days”: Photo limit "
+                             "reached Uploaded, but not added to the group “Dogs”: Photo limit "
+                             "reached";
+}
+
+void tst_FlickrUp::refusedSetOrGroupStillSucceeds()
+{
+    QFETCH(QByteArray, set);
+    QFETCH(QByteArray, group);
+    QFETCH(QString, note);
+    QVERIFY(fake.script("flickr.photosets.addPhoto", {{set}}));
+    QVERIFY(fake.script("flickr.groups.pools.add", {{group}}));
     Outcome outcome;
     uploader->uploadData(request(), into(outcome));
     QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
     QVERIFY(!outcome.error);
-    QVERIFY(outcome.statuses.contains(
-        "Uploaded, but not added to the set “Beach days”: Photo already in set"));
+    // The host keeps the last status line as the upload's outcome.
+    QCOMPARE(outcome.statuses.last(), note);
     QCOMPARE(outcome.answer.value("url").toString(), QStringLiteral("https://live.test/1.jpg"));
+    QVERIFY(alerts.isEmpty());
+}
+
+void tst_FlickrUp::secondUploadAfterASuccess()
+{
+    Outcome first;
+    uploader->uploadData(request(), into(first));
+    QTRY_VERIFY_WITH_TIMEOUT(first.ended, 30000);
+    QVERIFY(!first.error);
+    Outcome second;
+    uploader->uploadData(request(QStringLiteral("Dunes.jpg")), into(second));
+    QTRY_VERIFY_WITH_TIMEOUT(second.ended, 30000);
+    QVERIFY2(!second.error, qPrintable(second.error.value_or(QString())));
+    QCOMPARE(second.answer.value("url").toString(), QStringLiteral("https://live.test/1.jpg"));
+    QCOMPARE(lastUpload().value("fields").toObject().value("title").toString(),
+             QStringLiteral("Dunes.jpg"));
 }
 
 void tst_FlickrUp::cancelMidPollStopsChecking()
 {
-    QVERIFY(fake.script(
-        "flickr.photos.upload.checkTickets",
-        {{"<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"0\" /></uploader></rsp>"}}));
+    // The second check's answer is slow: Cancel finds it in flight.
+    const FakeFlickr::Answer processing{
+        "<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"0\" /></uploader></rsp>"};
+    FakeFlickr::Answer slow = processing;
+    slow.delaySeconds = 60;
+    QVERIFY(fake.script("flickr.photos.upload.checkTickets", {processing, slow}));
     Outcome outcome;
     const int before = checksLogged();
-    uploader->uploadData(request(), into(outcome));
+    const auto worker = startWorker(request(), outcome);
     QTRY_VERIFY_WITH_TIMEOUT(checksLogged() >= before + 2, 30000);
-    uploader->cancel();
-    const int atCancel = checksLogged();
-    QTest::qWait(400);
-    QVERIFY(checksLogged() <= atCancel + 1); // at most the one in flight
+    QVERIFY(worker->isWaitingForAnswer());
+    worker->cancel();
+    // Nothing is due and nothing is out: no further check can be sent.
+    QVERIFY(!worker->isPolling());
+    QVERIFY(!worker->isWaitingForAnswer());
     QVERIFY(!outcome.ended);
 
-    // A new upload is taken at once.
+    // Through the uploader: a new upload is taken at once after Cancel.
+    Outcome cancelled;
+    uploader->uploadData(request(), into(cancelled));
+    QTRY_VERIFY_WITH_TIMEOUT(checksLogged() >= before + 3, 30000);
+    uploader->cancel();
     QVERIFY(fake.script("flickr.photos.upload.checkTickets",
                         {{"<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"1\" "
                           "photoid=\"2995\" /></uploader></rsp>"}}));
@@ -281,6 +459,7 @@ void tst_FlickrUp::cancelMidPollStopsChecking()
     uploader->uploadData(request(), into(next));
     QTRY_VERIFY_WITH_TIMEOUT(next.ended, 30000);
     QVERIFY(!next.error);
+    QVERIFY(!cancelled.ended);
 }
 
 void tst_FlickrUp::pollingHasALimit()
@@ -296,6 +475,54 @@ void tst_FlickrUp::pollingHasALimit()
                                 "Flickr did not confirm the upload within 30 minutes.")));
 }
 
+void tst_FlickrUp::largePictureIsNotCopied()
+{
+    constexpr qint64 size = 20 * 1024 * 1024;
+    QVERIFY(plumet::test::resetPeakMemory(true));
+    const qint64 before = plumet::test::statusKilobytes("VmHWM");
+    QVERIFY(before > 0);
+    {
+        QVariantMap item = request();
+        // Bytes of their own in every page, so that the picture is resident.
+        QByteArray bits(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            bits[i] = char(i * 7);
+        item.insert("bits", bits);
+        bits.clear();
+        Outcome outcome;
+        uploader->uploadData(item, into(outcome));
+        item.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 120000);
+        QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
+    }
+    const qint64 peak = (plumet::test::statusKilobytes("VmHWM") - before) * 1024;
+    qInfo("peak %.1f MB while uploading a %lld MB picture", peak / 1048576.0, size / 1048576);
+    QCOMPARE(
+        lastUpload().value("fields").toObject().value("photo").toObject().value("bytes").toInt(),
+        int(size));
+    QVERIFY2(peak < size * 5 / 2, qPrintable(QStringLiteral("peak %1 MB for a %2 MB picture")
+                                                 .arg(peak / 1048576.0, 0, 'f', 1)
+                                                 .arg(size / 1048576)));
+}
+
+void tst_FlickrUp::noSummaryAndNoTagsSendNeither()
+{
+    QVariantMap item = request();
+    item.remove("summary");
+    item.remove("fuflickr_tags");
+    Outcome outcome;
+    uploader->uploadData(item, into(outcome));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
+    QVERIFY(!outcome.error);
+    const QJsonObject upload = lastUpload();
+    // The fake checked the signature over exactly these fields.
+    QVERIFY(upload.value("problem").isNull());
+    QStringList parts;
+    for (const QJsonValue& part : upload.value("parts").toArray())
+        parts << part.toString();
+    QCOMPARE(parts, (QStringList{"api_key", "async", "title", "is_public", "photo"}));
+}
+
 void tst_FlickrUp::hostileNamesStayInTheirHeader()
 {
     Outcome outcome;
@@ -303,11 +530,7 @@ void tst_FlickrUp::hostileNamesStayInTheirHeader()
                          into(outcome));
     QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
     QVERIFY(!outcome.error);
-    QJsonObject upload;
-    for (const QJsonValue& entry : fake.log())
-        if (entry.toObject().value("method").toString() == "upload")
-            upload = entry.toObject();
-    const QJsonObject fields = upload.value("fields").toObject();
+    const QJsonObject fields = lastUpload().value("fields").toObject();
     QCOMPARE(fields.value("title").toString(),
              QStringLiteral("a\"bContent-Type: text/html\\x.jpg"));
     QCOMPARE(fields.value("photo").toObject().value("type").toString(),
@@ -336,6 +559,11 @@ void tst_FlickrUp::sizeChoice_data()
         << "https://live.test/1.jpg";
     QTest::newRow("no wish") << QVariantMap{} << "https://live.test/1.jpg"
                              << "https://live.test/1.jpg";
+    // Without a thumbnail's address the host would send the picture again for it.
+    QTest::newRow("thumbnail smaller than all")
+        << QVariantMap{{"width", 500}, {"height", 375}, {"thumbwidth", 40}, {"thumbheight", 30}}
+        << "https://live.test/1.jpg"
+        << "https://live.test/1_s.jpg";
 }
 
 void tst_FlickrUp::sizeChoice()

@@ -1,6 +1,11 @@
 // The Flickr uploader's panel: tag completion and its history, menus from the
-// caches, a choice that stays, and the login's buttons through a typed code.
+// caches or a download, choices that stay, and the login's buttons: the
+// browser's grant coming back by itself, a typed code (right and wrong),
+// Cancel while Flickr is asked, a refused first step, a keyring that refuses,
+// and Revoke then a new login. Screenshots of the login's steps in a light
+// and a dark palette.
 #include "BrowserCatcher.h"
+#include "DarkPalette.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
 #include "FlickrUpSettings.h"
@@ -10,12 +15,20 @@
 #include "ScreenshotSaver.h"
 #include "TestSecretService.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -32,6 +45,37 @@ public:
     QVariantMap values;
 };
 
+// The host's services with a keyring that refuses to store anything.
+class RefusingKeyring : public PLUMETHostServices {
+public:
+    explicit RefusingKeyring(PLUMETHostServices& host) : m_host(host) {}
+    void secret(const QString& service, const QString& account, QObject* context,
+                SecretDone done) override
+    {
+        m_host.secret(service, account, context, std::move(done));
+    }
+    void setSecret(const QString&, const QString&, const QString&, QObject* context,
+                   SecretDone done) override
+    {
+        QTimer::singleShot(0, context, [done] {
+            if (done)
+                done(false, {}, QStringLiteral("the keyring is locked"));
+        });
+    }
+    void removeSecret(const QString& service, const QString& account, QObject* context,
+                      SecretDone done) override
+    {
+        m_host.removeSecret(service, account, context, std::move(done));
+    }
+    void addToConsole(const QString& text) override { m_host.addToConsole(text); }
+    QNetworkAccessManager* networkAccess() override { return m_host.networkAccess(); }
+    bool isReachable(const QUrl& url) const override { return m_host.isReachable(url); }
+    void showSettings(const QString& key) override { m_host.showSettings(key); }
+
+private:
+    PLUMETHostServices& m_host;
+};
+
 const QString nsid = QStringLiteral("12037949754@N01");
 
 QStringList itemsOf(const QComboBox* menu)
@@ -42,6 +86,33 @@ QStringList itemsOf(const QComboBox* menu)
     return items;
 }
 
+PLUMETHostServices* host()
+{
+    return &PluginHostServices::sharedInstance();
+}
+
+QString keyringItem()
+{
+    return KeyChain::sharedInstance().genericPassword(
+        PluginHostServices::keyringService(QStringLiteral("flickr")), nsid);
+}
+
+// A panel with its login, shown as the host shows it.
+struct Panel {
+    FUFlickrToken token;
+    FlickrUpSettings settings;
+    QWidget* view = nullptr;
+
+    Panel(PLUMETHostServices* services, PLUMETPreferences* preferences,
+          const QVariantMap& chosen = {})
+        : token(services, preferences), settings(token, services, preferences, chosen)
+    {
+        view = settings.view();
+        view->resize(480, 230);
+        view->show();
+    }
+};
+
 } // namespace
 
 class tst_FlickrUpSettings : public QObject {
@@ -50,13 +121,29 @@ private slots:
     void initTestCase();
     void init();
     void tagsCompleteFromTheirHistory();
-    void menusComeFromTheCachesAndAChoiceStays();
-    void typedCodeSignsIn();
+    void completerFinishesTheTagAfterAComma();
+    void menusComeFromTheCachesAndChoicesStay();
+    void menusComeFromADownloadWithoutCaches();
+    void typedCodeSignsInWithTheMenusFilled_data();
+    void typedCodeSignsInWithTheMenusFilled();
+    void wrongCodeIsSaidAndFinishStays();
+    void loopbackGrantReachesThePanel();
+    void revokeThenANewLoginRebuildsTheMenus();
+    void refusedFirstStepIsAlerted();
+    void keyringRefusalLeavesThePanelSignedOut();
+    void cancelWhileFlickrIsAsked();
 
 private:
+    QByteArray fetch(const QUrl& url, QUrl* redirect = nullptr);
+    // Asks for a code, reads it off the page the browser got and types it in.
+    bool typeTheCode(Panel& panel, const plumet::test::BrowserCatcher& catcher,
+                     const QString& code = QString());
+    void signInStored();
+
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
     MapPreferences preferences;
+    QNetworkAccessManager browser;
     QStringList alerts;
 };
 
@@ -66,6 +153,7 @@ void tst_FlickrUpSettings::initTestCase()
     QVERIFY2(keyring.start(&error), qPrintable(error));
     QVERIFY2(fake.start(&error), qPrintable(error));
     fake.trustForProcess();
+    browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 void tst_FlickrUpSettings::init()
@@ -80,14 +168,53 @@ void tst_FlickrUpSettings::init()
                      {"key", "testkey"},
                      {"secret", "testsecret"}}},
         {"fuflickr_sets", QVariantMap{{"beach", "1"}, {"Alps", "2"}, {"city", "3"}}},
-        {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}}}};
+        {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}, {"cats", "35@N00"}}}};
+    KeyChain::sharedInstance().removeGenericPassword(
+        PluginHostServices::keyringService(QStringLiteral("flickr")), nsid);
+}
+
+// What the user's browser would do with a page: its body, and where it sends
+// the user next.
+QByteArray tst_FlickrUpSettings::fetch(const QUrl& url, QUrl* redirect)
+{
+    QNetworkReply* reply = browser.get(QNetworkRequest(url));
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+        return {};
+    if (redirect)
+        *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+bool tst_FlickrUpSettings::typeTheCode(Panel& panel, const plumet::test::BrowserCatcher& catcher,
+                                       const QString& code)
+{
+    const qsizetype pages = catcher.opened().size();
+    QTest::mouseClick(panel.settings.codeButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return panel.token.waitsForTypedCode(); }, 20000) ||
+        catcher.opened().size() != pages + 1 || !panel.settings.codeField()->isVisible() ||
+        panel.settings.authorizeButton()->text() != QLatin1String("Finish"))
+        return false;
+    const QString shown = QString::fromUtf8(fetch(catcher.opened().last()));
+    QTest::keyClicks(panel.settings.codeField(), code.isNull() ? shown : code);
+    return true;
+}
+
+void tst_FlickrUpSettings::signInStored()
+{
+    QVERIFY(KeyChain::sharedInstance().setGenericPassword(
+        QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
+    preferences.values.insert(
+        "flickr_auth_key",
+        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
 }
 
 void tst_FlickrUpSettings::tagsCompleteFromTheirHistory()
 {
-    FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
+    FUFlickrToken token(host(), &preferences);
     {
-        FlickrUpSettings panel(token, &PluginHostServices::sharedInstance(), &preferences, {});
+        FlickrUpSettings panel(token, host(), &preferences, {});
         QCOMPARE(panel.completions("b"), QStringList{"blog"});
         QCOMPARE(panel.completions("PU"), QStringList{"puppy"});
         panel.view();
@@ -99,68 +226,269 @@ void tst_FlickrUpSettings::tagsCompleteFromTheirHistory()
     }
     QCOMPARE(preferences.values.value("fuflickr_tags_history").toStringList(),
              (QStringList{"blog", "plumet", "puppy", "beach", "new york"}));
-    FlickrUpSettings next(token, &PluginHostServices::sharedInstance(), &preferences, {});
+    FlickrUpSettings next(token, host(), &preferences, {});
     QCOMPARE(next.completions("B"), (QStringList{"blog", "beach"}));
 }
 
-void tst_FlickrUpSettings::menusComeFromTheCachesAndAChoiceStays()
+void tst_FlickrUpSettings::completerFinishesTheTagAfterAComma()
 {
-    QVERIFY(KeyChain::sharedInstance().setGenericPassword(
-        QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
-    preferences.values.insert(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
-    FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
-    QTRY_VERIFY(token.isSignedIn());
-    const qsizetype requests = fake.log().size();
-    FlickrUpSettings panel(token, &PluginHostServices::sharedInstance(), &preferences,
-                           {{"fuflickr_setid", "3"}});
-    QWidget* view = panel.view();
-    view->resize(420, 220);
-    view->show();
-    QCOMPARE(panel.authorizeButton()->text(), QStringLiteral("Revoke"));
-    QCOMPARE(panel.statusLabel()->text(), QStringLiteral("Authorized as photofan"));
-    QCOMPARE(itemsOf(panel.setMenu()), (QStringList{"No set", "Alps", "beach", "city"}));
-    QCOMPARE(panel.setMenu()->currentText(), QStringLiteral("city"));
-    QCOMPARE(itemsOf(panel.groupMenu()), (QStringList{"No group", "Dogs"}));
-    QCOMPARE(fake.log().size(), requests); // no download with the caches there
-    plumet::test::saveScreenshot(view, "flickr-settings-signed-in");
-
-    panel.setMenu()->setCurrentIndex(1);
-    emit panel.setMenu()->activated(1);
-    QCOMPARE(panel.settings().value("fuflickr_setid").toString(), QStringLiteral("2"));
-    panel.setMenu()->setCurrentIndex(0);
-    emit panel.setMenu()->activated(0);
-    QCOMPARE(panel.settings().value("fuflickr_setid").toString(), QStringLiteral("2"));
-    QCOMPARE(panel.setMenu()->currentText(), QStringLiteral("Alps"));
-
-    QTest::mouseClick(panel.authorizeButton(), Qt::LeftButton);
-    QCOMPARE(panel.authorizeButton()->text(), QStringLiteral("Authorize…"));
-    QVERIFY(!token.isSignedIn());
-    plumet::test::saveScreenshot(view, "flickr-settings-signed-out");
+    Panel panel(host(), &preferences);
+    QLineEdit* tags = panel.settings.tagsField();
+    auto* completer = tags->findChild<QCompleter*>();
+    QVERIFY(completer);
+    tags->setFocus();
+    QTest::keyClicks(tags, QStringLiteral("beach, PU"));
+    QTRY_VERIFY(completer->popup()->isVisible());
+    QCOMPARE(completer->completionCount(), 1);
+    QCOMPARE(completer->currentCompletion(), QStringLiteral("puppy"));
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    QCOMPARE(tags->text(), QStringLiteral("beach, puppy"));
+    QCOMPARE(panel.settings.settings().value("fuflickr_tags").toStringList(),
+             (QStringList{"beach", "puppy"}));
 }
 
-void tst_FlickrUpSettings::typedCodeSignsIn()
+void tst_FlickrUpSettings::menusComeFromTheCachesAndChoicesStay()
+{
+    signInStored();
+    const qsizetype requests = fake.log().size();
+    Panel panel(host(), &preferences, {{"fuflickr_setid", "3"}});
+    // The keyring answers later: until then the button is there but does nothing.
+    QCOMPARE(panel.token.state(), FUFlickrToken::State::Loading);
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Authorize…"));
+    QVERIFY(!panel.settings.authorizeButton()->isEnabled());
+    QCOMPARE(panel.settings.statusLabel()->text(),
+             QStringLiteral("Reading the Flickr login from the keyring…"));
+    QTRY_VERIFY(panel.token.isSignedIn());
+    QVERIFY(panel.settings.authorizeButton()->isEnabled());
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Revoke"));
+    QVERIFY(!panel.settings.codeButton()->isVisible());
+    QCOMPARE(panel.settings.statusLabel()->text(), QStringLiteral("Authorized as photofan"));
+    QCOMPARE(itemsOf(panel.settings.setMenu()), (QStringList{"No set", "Alps", "beach", "city"}));
+    QCOMPARE(panel.settings.setMenu()->currentText(), QStringLiteral("city"));
+    QCOMPARE(itemsOf(panel.settings.groupMenu()), (QStringList{"No group", "cats", "Dogs"}));
+    QCOMPARE(fake.log().size(), requests); // no download with the caches there
+
+    QComboBox* sets = panel.settings.setMenu();
+    sets->setCurrentIndex(1);
+    emit sets->activated(1);
+    QCOMPARE(panel.settings.settings().value("fuflickr_setid").toString(), QStringLiteral("2"));
+    // The first item chooses nothing: the choice stays, and the menu shows it.
+    sets->setCurrentIndex(0);
+    emit sets->activated(0);
+    QCOMPARE(panel.settings.settings().value("fuflickr_setid").toString(), QStringLiteral("2"));
+    QCOMPARE(sets->currentText(), QStringLiteral("Alps"));
+
+    QComboBox* groups = panel.settings.groupMenu();
+    groups->setCurrentIndex(2);
+    emit groups->activated(2);
+    QCOMPARE(panel.settings.settings().value("fuflickr_groupid").toString(),
+             QStringLiteral("34@N00"));
+    groups->setCurrentIndex(0);
+    emit groups->activated(0);
+    QCOMPARE(panel.settings.settings().value("fuflickr_groupid").toString(),
+             QStringLiteral("34@N00"));
+    QCOMPARE(groups->currentText(), QStringLiteral("Dogs"));
+}
+
+void tst_FlickrUpSettings::menusComeFromADownloadWithoutCaches()
+{
+    signInStored();
+    preferences.values.remove("fuflickr_sets");
+    preferences.values.remove("fuflickr_groups");
+    QVERIFY(fake.script("flickr.photosets.getList",
+                        {{"<rsp stat=\"ok\"><photosets><photoset id=\"5\"><title>Zoo</title>"
+                          "<description /></photoset></photosets></rsp>"}}));
+    QVERIFY(fake.script("flickr.groups.pools.getGroups",
+                        {{"<rsp stat=\"ok\"><groups><group nsid=\"77@N01\" name=\"Birds\" />"
+                          "</groups></rsp>"}}));
+    Panel panel(host(), &preferences);
+    QTRY_COMPARE_WITH_TIMEOUT(itemsOf(panel.settings.setMenu()), (QStringList{"No set", "Zoo"}),
+                              20000);
+    QTRY_COMPARE_WITH_TIMEOUT(itemsOf(panel.settings.groupMenu()),
+                              (QStringList{"No group", "Birds"}), 20000);
+    QCOMPARE(preferences.values.value("fuflickr_sets").toMap(), (QVariantMap{{"Zoo", "5"}}));
+    QCOMPARE(preferences.values.value("fuflickr_groups").toMap(),
+             (QVariantMap{{"Birds", "77@N01"}}));
+}
+
+void tst_FlickrUpSettings::typedCodeSignsInWithTheMenusFilled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void tst_FlickrUpSettings::typedCodeSignsInWithTheMenusFilled()
+{
+    QFETCH(bool, dark);
+    std::optional<plumet::test::DarkPaletteScope> palette;
+    if (dark)
+        palette.emplace();
+    const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+    plumet::test::BrowserCatcher catcher;
+    Panel panel(host(), &preferences);
+    panel.settings.setAlertHook([this](const QString& text) { alerts << text; });
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Authorize…"));
+    QCOMPARE(panel.settings.codeButton()->text(), QStringLiteral("Use a Code…"));
+    QVERIFY(!panel.settings.codeField()->isVisible());
+    QCOMPARE(itemsOf(panel.settings.setMenu()), QStringList{"No set"});
+    PLUMET_VERIFY_READABLE(panel.view);
+    plumet::test::saveScreenshot(panel.view, "flickr-settings-signed-out" + suffix);
+
+    QVERIFY(typeTheCode(panel, catcher));
+    QCOMPARE(panel.settings.codeButton()->text(), QStringLiteral("Cancel"));
+    PLUMET_VERIFY_READABLE(panel.view);
+    plumet::test::saveScreenshot(panel.view, "flickr-settings-finish" + suffix);
+
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.token.isSignedIn(), 20000);
+    QCOMPARE(panel.settings.statusLabel()->text(), QStringLiteral("Authorized as photofan."));
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Revoke"));
+    QVERIFY(!panel.settings.codeField()->isVisible());
+    QVERIFY(!panel.settings.codeButton()->isVisible());
+    QCOMPARE(itemsOf(panel.settings.setMenu()), (QStringList{"No set", "Alps", "beach", "city"}));
+    QCOMPARE(itemsOf(panel.settings.groupMenu()), (QStringList{"No group", "cats", "Dogs"}));
+    QVERIFY(alerts.isEmpty());
+    QCOMPARE(keyringItem(), QStringLiteral("access-secret"));
+    PLUMET_VERIFY_READABLE(panel.view);
+    plumet::test::saveScreenshot(panel.view, "flickr-settings-signed-in" + suffix);
+}
+
+void tst_FlickrUpSettings::wrongCodeIsSaidAndFinishStays()
 {
     plumet::test::BrowserCatcher catcher;
-    FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
-    FlickrUpSettings panel(token, &PluginHostServices::sharedInstance(), &preferences, {});
-    panel.setAlertHook([this](const QString& text) { alerts << text; });
-    QWidget* view = panel.view();
-    view->resize(420, 220);
-    view->show();
-    QVERIFY(!panel.codeField()->isVisible());
-    QTest::mouseClick(panel.authorizeButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.authorizeButton()->text(), QStringLiteral("Finish"), 20000);
-    QVERIFY(panel.codeField()->isVisible());
-    plumet::test::saveScreenshot(view, "flickr-settings-finish");
-
-    // The loopback grant would end it by itself; the typed code does here.
-    panel.codeField()->setText(QStringLiteral("wrong"));
-    QTest::mouseClick(panel.authorizeButton(), Qt::LeftButton);
+    Panel panel(host(), &preferences);
+    panel.settings.setAlertHook([this](const QString& text) { alerts << text; });
+    QVERIFY(typeTheCode(panel, catcher, QStringLiteral("wrong")));
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 1, 20000);
-    QVERIFY(alerts.first().startsWith("Authorization failed with message: \""));
-    QCOMPARE(panel.authorizeButton()->text(), QStringLiteral("Finish"));
+    QCOMPARE(alerts.first(),
+             QStringLiteral("Authorization failed with message: \"Flickr answered with HTTP "
+                            "status 401 (verifier_invalid).\". Try logging into Flickr first, "
+                            "before authorizing with plumet."));
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Finish"));
+    QVERIFY(panel.settings.codeField()->isVisible());
+    QVERIFY(!panel.token.isSignedIn());
+}
+
+void tst_FlickrUpSettings::loopbackGrantReachesThePanel()
+{
+    plumet::test::BrowserCatcher catcher;
+    Panel panel(host(), &preferences);
+    panel.settings.setAlertHook([this](const QString& text) { alerts << text; });
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.token.state(), FUFlickrToken::State::AwaitingGrant, 20000);
+    QCOMPARE(catcher.opened().size(), 1);
+    // Nothing to type on this road; the code's road stays on offer.
+    QVERIFY(!panel.settings.codeField()->isVisible());
+    QCOMPARE(panel.settings.codeButton()->text(), QStringLiteral("Use a Code Instead"));
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Cancel"));
+
+    QUrl callback;
+    fetch(catcher.opened().first(), &callback);
+    QCOMPARE(callback.host(), QStringLiteral("127.0.0.1"));
+    fetch(callback);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.token.isSignedIn(), 20000);
+    QCOMPARE(panel.settings.statusLabel()->text(), QStringLiteral("Authorized as photofan."));
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Revoke"));
+    QCOMPARE(itemsOf(panel.settings.groupMenu()), (QStringList{"No group", "cats", "Dogs"}));
+    QVERIFY(alerts.isEmpty());
+}
+
+void tst_FlickrUpSettings::revokeThenANewLoginRebuildsTheMenus()
+{
+    signInStored();
+    plumet::test::BrowserCatcher catcher;
+    Panel panel(host(), &preferences);
+    QTRY_VERIFY(panel.token.isSignedIn());
+    QCOMPARE(itemsOf(panel.settings.setMenu()), (QStringList{"No set", "Alps", "beach", "city"}));
+
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    QVERIFY(!panel.token.isSignedIn());
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Authorize…"));
+    QCOMPARE(panel.settings.statusLabel()->text(), QString());
+    QVERIFY(!preferences.values.contains("flickr_auth_key"));
+    QTRY_COMPARE(keyringItem(), QString());
+
+    // Another account's lists by the time the user signs in again.
+    preferences.values.insert("fuflickr_sets", QVariantMap{{"Zoo", "5"}});
+    preferences.values.insert("fuflickr_groups", QVariantMap{{"Birds", "77@N01"}});
+    QVERIFY(typeTheCode(panel, catcher));
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.token.isSignedIn(), 20000);
+    QCOMPARE(itemsOf(panel.settings.setMenu()), (QStringList{"No set", "Zoo"}));
+    QCOMPARE(itemsOf(panel.settings.groupMenu()), (QStringList{"No group", "Birds"}));
+}
+
+void tst_FlickrUpSettings::refusedFirstStepIsAlerted()
+{
+    QVariantMap service = preferences.values.value("rv_flickr_service").toMap();
+    service.insert("request_token", fake.url("/services/oauth/gone").toString());
+    preferences.values.insert("rv_flickr_service", service);
+    plumet::test::BrowserCatcher catcher;
+    Panel panel(host(), &preferences);
+    panel.settings.setAlertHook([this](const QString& text) { alerts << text; });
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 1, 20000);
+    QCOMPARE(alerts.first(),
+             QStringLiteral("Authorization failed with message: \"Flickr answered with HTTP "
+                            "status 404.\". Try logging into Flickr first, before authorizing "
+                            "plumet."));
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Authorize…"));
+    QVERIFY(catcher.opened().isEmpty());
+}
+
+void tst_FlickrUpSettings::keyringRefusalLeavesThePanelSignedOut()
+{
+    RefusingKeyring refusing(*host());
+    plumet::test::BrowserCatcher catcher;
+    Panel panel(&refusing, &preferences);
+    panel.settings.setAlertHook([this](const QString& text) { alerts << text; });
+    QVERIFY(typeTheCode(panel, catcher));
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.token.state(), FUFlickrToken::State::SignedOut, 20000);
+    QCOMPARE(panel.settings.statusLabel()->text(),
+             QStringLiteral("The keyring did not store the Flickr login: the keyring is locked"));
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Authorize…"));
+    QCOMPARE(alerts.size(), 1);
+    QVERIFY(alerts.first().contains("the keyring is locked"));
+    // Nothing of the login was kept anywhere.
+    QVERIFY(!preferences.values.contains("flickr_auth_key"));
+    QCOMPARE(keyringItem(), QString());
+    QCOMPARE(panel.token.keys().token, QString());
+}
+
+void tst_FlickrUpSettings::cancelWhileFlickrIsAsked()
+{
+    plumet::test::BrowserCatcher catcher;
+    Panel panel(host(), &preferences);
+    panel.settings.setAlertHook([this](const QString& text) { alerts << text; });
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    QCOMPARE(panel.token.state(), FUFlickrToken::State::RequestingToken);
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Cancel"));
+    QCOMPARE(panel.settings.statusLabel()->text(), QStringLiteral("Talking to Flickr…"));
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    // Stopped at once: its answer, when it comes, is dropped with the request.
+    QCOMPARE(panel.token.state(), FUFlickrToken::State::SignedOut);
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Authorize…"));
+    QCOMPARE(panel.settings.statusLabel()->text(), QString());
+
+    // Cancel while the code is exchanged goes back to Finish, the code still there.
+    QVERIFY(typeTheCode(panel, catcher));
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    QCOMPARE(panel.token.state(), FUFlickrToken::State::ExchangingToken);
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    QCOMPARE(panel.token.state(), FUFlickrToken::State::AwaitingGrant);
+    QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Finish"));
+    QVERIFY(!panel.settings.codeField()->text().isEmpty());
+    // And the code's own Cancel leaves the login signed out.
+    QTest::mouseClick(panel.settings.codeButton(), Qt::LeftButton);
+    QCOMPARE(panel.token.state(), FUFlickrToken::State::SignedOut);
+    QVERIFY(!panel.settings.codeField()->isVisible());
+    QVERIFY(alerts.isEmpty());
+    QVERIFY(catcher.opened().size() == 1);
 }
 
 PLUMET_SECRET_SERVICE_WIDGETS_TEST_MAIN(tst_FlickrUpSettings)
