@@ -509,8 +509,8 @@ void tst_WebContentView::aHostilePostRunsNothingInAnyFrame()
     // An own page runs its scripts, unless blocked; post content never does.
     QVERIFY(showAndLoad(*m_view, site.post()));
     QTRY_VERIFY_WITH_TIMEOUT(site.picturesAsked(), PageTimeout);
-    // What a script would ask for comes about as soon as the pictures.
-    QTest::qWait(1000);
+    QVERIFY(evaluate(*m_view, site.sentinelScript()).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(site.sentinelArrived(), PageTimeout);
     QVERIFY2(site.forbiddenAsked().isEmpty(), qPrintable(site.forbiddenAsked().join(", ")));
     QVERIFY(browser.opened().isEmpty());
     QVERIFY(downloadedFiles().isEmpty());
