@@ -11,6 +11,7 @@
 #include "DraftController.h"
 #include "Entry.h"
 #include "EntryListModel.h"
+#include "PublishPrompter.h"
 #include "RVDraftWindow.h"
 #include "RVEntriesView.h"
 #include "RVTextView.h"
@@ -18,12 +19,14 @@
 #include "TestSecretService.h"
 #include "UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,6 +43,7 @@ private slots:
     void onlyStoredDraftsThatOpenCount_data();
     void onlyStoredDraftsThatOpenCount();
     void textFromAnotherProgramIsTextInTheDraft();
+    void lookOnServerBringsTheBlogsPostsForward();
 
 private:
     std::unique_ptr<AppControl> launch(SingleInstance* instance = nullptr);
@@ -279,6 +283,46 @@ void tst_AppDraftRoad::textFromAnotherProgramIsTextInTheDraft()
     const QList<Draft*> open = drafts.listOfDrafts();
     for (Draft* draft : open)
         drafts.close(draft);
+    control->menus()->action(QStringLiteral("quit"))->trigger();
+    QTRY_COMPARE(m_quits, quits + 1);
+    control->applicationWillTerminate();
+    control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Asked before publishing again a post whose publish was cut short, the user
+// looks on the server: the main window comes forward with that blog's posts.
+void tst_AppDraftRoad::lookOnServerBringsTheBlogsPostsForward()
+{
+    const int quits = m_quits;
+    std::unique_ptr<AppControl> control = launch();
+    QVERIFY(control);
+    BlogController* window = control->blogController();
+    Blog* notes = notesBlog();
+    QVERIFY(notes);
+    Blog* diary = AccountController::sharedInstance().accounts().first()->blogs().at(1).get();
+    window->outline()->select(diary);
+    QCOMPARE(window->selectedBlog(), diary);
+    window->showMinimized();
+
+    PublishPrompter* prompter = PublishPrompter::sharedInstance();
+    QVERIFY(prompter);
+    const EntryPtr entry = notes->entryWithID(m_entryID);
+    QVERIFY(entry);
+    std::optional<PublishPrompter::Answer> answer;
+    prompter->askToPublishAgain(*entry, [&answer](PublishPrompter::Answer a) { answer = a; });
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window->findChild<QMessageBox*>(QStringLiteral("publishAgainQuestion"))));
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == PublishPrompter::lookOnServerLabel())
+            button->click();
+    }
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, PublishPrompter::Answer::LookOnServer);
+    QCOMPARE(window->selectedBlog(), notes);
+    QVERIFY(window->isVisible() && !window->isMinimized());
+    QTRY_COMPARE(window->entryList()->rowCount(), 1);
+
     control->menus()->action(QStringLiteral("quit"))->trigger();
     QTRY_COMPARE(m_quits, quits + 1);
     control->applicationWillTerminate();
