@@ -69,7 +69,7 @@ void DraftController::cleanUp()
     s_instance = nullptr;
 }
 
-DraftController::DraftController()
+DraftController::DraftController() : m_clock(&Clock::system())
 {
     // A link made while no draft was named goes to the front-most one.
     RVURLTool::setFrontMostTarget([this]() -> RVURLTool::LinkTarget {
@@ -140,6 +140,8 @@ Draft* DraftController::makeDraft(const EntryPtr& entry, const QString& restoreP
     m_activationOrder.prepend(draft);
     connect(draft, &Draft::activated, this, &DraftController::draftActivated);
     connect(draft, &Draft::entryMoved, this, &DraftController::storeOpenDrafts);
+    if (RVDraftWindow* window = draft->window())
+        connect(window, &RVDraftWindow::placeChanged, this, &DraftController::placeChanged);
     draft->showWindow(before);
     storeOpenDrafts();
     emit draftOpened(draft);
@@ -397,6 +399,18 @@ void DraftController::storeOpenDrafts()
         UserDefaults::sharedInstance().remove(openDraftsKey());
     else
         UserDefaults::sharedInstance().setValue(openDraftsKey(), stored);
+}
+
+void DraftController::setClock(Clock* clock)
+{
+    m_clock = clock ? clock : &Clock::system();
+    m_placeTimer.reset();
+}
+
+void DraftController::placeChanged()
+{
+    // Each move puts the write off again.
+    m_placeTimer = m_clock->singleShot(PlaceStoreDelayMsec, [this] { storeOpenDrafts(); });
 }
 
 void DraftController::continueQuit()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "DraftRegistry.h"
 #include "ModelTypes.h"
 
@@ -17,7 +18,8 @@ class Draft;
 // through close(). The registry opens a draft for an entry or brings the open
 // one forward, refuses entries being published, reopens at start the drafts
 // open when the program last ended ("open_drafts", written as drafts open,
-// close and move, and at the quit), saves changed drafts for the
+// close and move between blogs, a moment after a window moved or changed its
+// size on screen, and at the quit), saves changed drafts for the
 // autosave, reviews unsaved drafts when the program quits, and passes new
 // tags to the other drafts of a blog.
 //
@@ -83,6 +85,12 @@ public:
     // its server lists as categories, which stay as categories.
     void pushOldTags(const CategoryList& tags, Draft* from);
 
+    // A dragged window moves many times a second: its place is written once
+    // it has stood still this long. The wait runs on `clock` (tests); null
+    // means the system clock.
+    static constexpr qint64 PlaceStoreDelayMsec = 1000;
+    void setClock(Clock* clock);
+
     // --- DraftRegistry ---
     QObject* hasOpenDraft(const Entry* entry) const override;
     void reloadEntry(QObject* draft) override;
@@ -108,6 +116,8 @@ private:
     void draftActivated(Draft* draft);
     // Writes "open_drafts" from the drafts open now, so a crash reopens them.
     void storeOpenDrafts();
+    // A window moved or resized: "open_drafts" is written once it stands still.
+    void placeChanged();
     void showRefusal(const QList<EntryPtr>& refused, int asked);
     void quitCommitDone(Draft* draft);
     void continueQuit();
@@ -119,6 +129,8 @@ private:
     QList<QPointer<Draft>> m_activationOrder; // most recent first
     std::unique_ptr<Quit> m_quit;
     QPointer<QMessageBox> m_quitPanel;
+    Clock* m_clock;
+    std::unique_ptr<Clock::Timer> m_placeTimer;
 
     static DraftController* s_instance;
 };

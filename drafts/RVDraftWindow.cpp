@@ -40,3 +40,17 @@ void RVDraftWindow::changeEvent(QEvent* event)
         m_keys->windowDeactivated();
     }
 }
+
+void RVDraftWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        emit placeChanged();
+}
+
+void RVDraftWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        emit placeChanged();
+}

@@ -13,7 +13,8 @@ class DraftKeyRouting;
 //
 // Tab walks the draft's editing areas, the typing refreshes the main
 // window's preview, and the focus switches the editor buttons (see
-// DraftKeyRouting).
+// DraftKeyRouting). A move or resize on screen is announced, so the place
+// the window is reopened at follows it.
 class RVDraftWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -28,9 +29,15 @@ public:
     // The preview refresh waits on this clock (tests); null means the system clock.
     void setClock(Clock* clock);
 
+signals:
+    // The window moved or changed its size on screen.
+    void placeChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPointer<Draft> m_delegate;

@@ -397,6 +397,19 @@ void BlogController::newDraft(const EntryPtr& prepared)
     drafts->openDrafts({prepared.get()});
 }
 
+void BlogController::showBlog(const Blog* blog)
+{
+    if (!blog)
+        return;
+    m_outline->select(blog);
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
 BlogChooser* BlogController::blogChooser() const
 {
     return m_chooser;

@@ -73,6 +73,9 @@ public:
     // missing).
     void start();
 
+    // Brings the window forward with `blog` selected, its entries listed.
+    void showBlog(const Blog* blog);
+
     // --- commands ---
     void retrieveEntries();
     void retrievePages();

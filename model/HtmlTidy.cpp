@@ -11,6 +11,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <tidy/tidy.h>
@@ -78,44 +80,85 @@ private:
     TidyBuffer m_output;
 };
 
-// Tidy counts lines of the wrapped document; the HTML starts on its third line.
-QString shiftLineNumbers(const QString& report)
+bool isAsciiDigit(QChar c)
 {
-    static const QRegularExpression line(QStringLiteral("line(\\s*)(\\d+)"));
-    QString result;
-    qsizetype last = 0;
-    auto it = line.globalMatch(report);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        result += report.mid(last, match.capturedStart() - last);
-        result += QStringLiteral("line %1 ").arg(match.captured(2).toInt() - 2);
-        last = match.capturedEnd();
-        // Tidy writes "line 5 column 3": the space after the number is ours now.
-        if (last < report.size() && report.at(last) == QLatin1Char(' '))
-            ++last;
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+// Tidy counts lines of the wrapped document; the HTML starts on its third line.
+// Every "line N" of `line` (a number of ASCII digits after any white space)
+// is written to `out` as "line N-2 ", a blank after the number now
+// being that one. A report of a long document has thousands of lines:
+// one pass, no expression.
+void appendShiftedLine(QStringView line, QString& out)
+{
+    static constexpr QStringView word = u"line";
+    qsizetype copied = 0;
+    for (qsizetype at = line.indexOf(word); at >= 0; at = line.indexOf(word, at)) {
+        qsizetype digits = at + word.size();
+        while (digits < line.size() && isAsciiSpace(line.at(digits)))
+            ++digits;
+        qsizetype end = digits;
+        while (end < line.size() && isAsciiDigit(line.at(end)))
+            ++end;
+        if (end == digits) {
+            at += word.size();
+            continue;
+        }
+        out += line.mid(copied, at - copied);
+        out += u"line ";
+        out += QString::number(line.mid(digits, end - digits).toInt() - 2);
+        out += u' ';
+        copied = end < line.size() && line.at(end) == u' ' ? end + 1 : end;
+        at = end;
     }
-    return result + report.mid(last);
+    out += line.mid(copied);
+}
+
+// Tidy's report less the lines users are not shown (missing alt texts, table
+// summaries, embed elements), its line numbers counted from the HTML's first
+// line.
+QString reportOf(QStringView tidyReport)
+{
+    QString report;
+    for (const QStringView line : tidyReport.tokenize(u'\n', Qt::SkipEmptyParts)) {
+        if (line.contains(u"\"alt\"") || line.contains(u"\"summary\"") || line.contains(u"<embed>"))
+            continue;
+        if (!report.isEmpty())
+            report += u'\n';
+        appendShiftedLine(line, report);
+    }
+    return report;
 }
 
 // Elements that hold no content, or whose end tag HTML lets the writer leave out:
-// neither makes the document deeper, whatever the text says.
+// neither makes the document deeper, whatever the text says. `name` is in lower
+// case.
 bool opensNoLevel(QStringView name)
 {
-    static const QStringList names{
-        QStringLiteral("area"),   QStringLiteral("base"),     QStringLiteral("br"),
-        QStringLiteral("col"),    QStringLiteral("embed"),    QStringLiteral("hr"),
-        QStringLiteral("img"),    QStringLiteral("input"),    QStringLiteral("link"),
-        QStringLiteral("meta"),   QStringLiteral("param"),    QStringLiteral("source"),
-        QStringLiteral("track"),  QStringLiteral("wbr"),      QStringLiteral("p"),
-        QStringLiteral("li"),     QStringLiteral("dt"),       QStringLiteral("dd"),
-        QStringLiteral("tr"),     QStringLiteral("td"),       QStringLiteral("th"),
-        QStringLiteral("option"), QStringLiteral("optgroup"), QStringLiteral("thead"),
-        QStringLiteral("tbody"),  QStringLiteral("tfoot"),    QStringLiteral("colgroup"),
-        QStringLiteral("rb"),     QStringLiteral("rt"),       QStringLiteral("rp")};
-    for (const QString& candidate : names)
-        if (name.compare(candidate, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    static constexpr QStringView names[] = {
+        u"area",  u"base",  u"br",       u"col",    u"embed", u"hr",     u"img",      u"input",
+        u"link",  u"meta",  u"param",    u"source", u"track", u"wbr",    u"p",        u"li",
+        u"dt",    u"dd",    u"tr",       u"td",     u"th",    u"option", u"optgroup", u"thead",
+        u"tbody", u"tfoot", u"colgroup", u"rb",     u"rt",    u"rp"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// `text` with its ASCII capitals made small, and nothing else changed: tag names
+// are compared without regard to ASCII case, and the lengths stay those of `text`.
+QString asciiLowered(const QString& text)
+{
+    QString lowered = text;
+    for (QChar& c : lowered) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lowered;
 }
 
 // What Tidy would face, from one walk through the tags: the deepest nesting and a
@@ -147,43 +190,51 @@ int attributesIn(QStringView text, int limit)
 
 // The elements open at a point of the walk, as an HTML parser keeps them: an end
 // tag closes its element and everything opened inside it, and an end tag of an
-// element that is not open closes nothing.
+// element that is not open closes nothing. The names are views of the walked
+// text in lower case, which outlives the walk.
 class OpenElements {
 public:
-    int depth() const { return int(m_names.size()); }
+    int depth() const { return int(m_open.size()); }
 
     void open(QStringView name)
     {
-        m_names.push_back(name.toString().toLower());
-        ++m_counts[m_names.back()];
+        auto found = m_ids.find(name);
+        if (found == m_ids.end()) {
+            found = m_ids.insert(name, int(m_counts.size()));
+            m_counts.push_back(0);
+        }
+        m_open.push_back(*found);
+        ++m_counts[*found];
     }
 
     void close(QStringView name)
     {
-        const QString key = name.toString().toLower();
-        const auto found = m_counts.find(key);
-        if (found == m_counts.end() || *found == 0)
+        const auto found = m_ids.constFind(name);
+        if (found == m_ids.cend() || m_counts[*found] == 0)
             return;
         // Each element is closed once, so the walk stays linear however the tags are
         // mixed.
         for (;;) {
-            const QString last = std::move(m_names.back());
-            m_names.pop_back();
+            const int last = m_open.back();
+            m_open.pop_back();
             --m_counts[last];
-            if (last == key)
+            if (last == *found)
                 return;
         }
     }
 
 private:
-    std::vector<QString> m_names;
-    QHash<QString, int> m_counts;
+    // Each name met gets a number; the open elements and the counts go by it.
+    QHash<QStringView, int> m_ids;
+    std::vector<int> m_counts;
+    std::vector<int> m_open;
 };
 
 // The walk stops once the nesting or a tag's attributes are past their bound: the
 // HTML is not tidied then, however the rest of it looks.
-Shape shapeOf(const QString& html)
+Shape shapeOf(const QString& text)
 {
+    const QString html = asciiLowered(text);
     Shape shape;
     shape.indentedSize = html.size();
     OpenElements openElements;
@@ -428,18 +479,11 @@ HtmlTidy::Validation HtmlTidy::validate(const QString& html)
         result.valid = true;
         return result;
     }
-    QStringList lines;
-    for (const QString& line : TidyRun::text(*tidy.errors()).split(QLatin1Char('\n'))) {
-        if (line.isEmpty() || line.contains(QLatin1String("\"alt\"")) ||
-            line.contains(QLatin1String("\"summary\"")) || line.contains(QLatin1String("<embed>")))
-            continue;
-        lines.append(line);
-    }
-    if (lines.isEmpty()) {
+    result.report = reportOf(TidyRun::text(*tidy.errors()));
+    if (result.report.isEmpty()) {
         result.valid = true;
         return result;
     }
-    result.report = shiftLineNumbers(lines.join(QLatin1Char('\n')));
 
     int status = tidyCleanAndRepair(tidy.doc());
     if (status >= 0)

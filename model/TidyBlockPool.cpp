@@ -69,11 +69,11 @@ void* TidyBlockPool::allocate(std::size_t bytes)
     if (bytes > LargestKept)
         return fresh(bytes);
     const std::size_t capacity = std::bit_ceil(std::max(bytes, std::size_t(1) << SmallestShift));
-    std::vector<void*>& kept = m_free[std::countr_zero(capacity) - SmallestShift];
-    if (kept.empty())
+    void*& kept = m_free[std::countr_zero(capacity) - SmallestShift];
+    if (!kept)
         return fresh(capacity);
-    void* block = kept.back();
-    kept.pop_back();
+    void* block = kept;
+    std::memcpy(&kept, block, sizeof kept);
     return block;
 }
 
@@ -99,7 +99,9 @@ void TidyBlockPool::release(void* block)
         drop(header);
         return;
     }
-    m_free[std::countr_zero(header->capacity) - SmallestShift].push_back(block);
+    void*& kept = m_free[std::countr_zero(header->capacity) - SmallestShift];
+    std::memcpy(block, &kept, sizeof kept);
+    kept = block;
 }
 
 TidyBlockPool& TidyBlockPool::of(TidyAllocator* allocator)

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <tidy/tidy.h>
-#include <vector>
 
 // The memory of one Tidy document. Tidy asks for many small blocks and gives
 // them back soon after: each message it formats takes several buffers of a
@@ -51,7 +50,9 @@ private:
         TidyBlockPool* pool;
     };
     Allocator m_allocator;
-    std::array<std::vector<void*>, Classes> m_free;
+    // The blocks kept of each size, each holding the next one's address in its
+    // first bytes: giving back and handing out again touch no other memory.
+    std::array<void*, Classes> m_free{};
     // Every block the pool holds, handed out or kept.
     Header* m_blocks = nullptr;
 };

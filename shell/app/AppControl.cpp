@@ -310,6 +310,7 @@ void AppControl::accountsLoaded()
     SecurityPrompter::setSharedInstance(m_securityPrompter.get());
     // A post whose publish was cut short is published again only once the user says so.
     m_publishPrompter = std::make_unique<PublishQuestionPrompter>(window);
+    m_publishPrompter->setShowBlog([window](Blog* blog) { window->showBlog(blog); });
     PublishPrompter::setSharedInstance(m_publishPrompter.get());
     connect(m_stationeries.get(), &Stationeries::newDraftRequested, window,
             [window](const EntryPtr& entry) { window->newDraft(entry); });

@@ -13,10 +13,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QUuid>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
+#include <algorithm>
 
 namespace {
 
@@ -58,10 +60,16 @@ void pointEngineAtDictionaries()
         qputenv(DictionariesVariable, QFile::encodeName(folder));
 }
 
-// Downloads the user asked for and chose a place for, not yet started.
+// Downloads the user asked for and chose a place for, not yet started. The
+// engine hands back the name a download was started with as its suggested
+// file name, through every redirect, while a download the content starts
+// carries a name of the server's or the address's. So each download of ours
+// is started under a random name nothing in a page can know, and only that
+// name is admitted: an address alone would also admit a frame's download of
+// the same file, and the address after a redirect is not the one clicked.
 struct ExpectedDownload {
     QPointer<QWebEnginePage> page;
-    QUrl url;
+    QString ticket;
     QString path;
     QDeadlineTimer expiry;
 };
@@ -74,18 +82,23 @@ QList<ExpectedDownload>& expectedDownloads()
 
 constexpr std::chrono::minutes ExpectedDownloadLife{1};
 
+QString newTicket()
+{
+    return QStringLiteral("plumet-download-%1")
+        .arg(QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex()));
+}
+
 void admitOrRefuse(QWebEngineDownloadRequest* download)
 {
     QList<ExpectedDownload>& expected = expectedDownloads();
     expected.removeIf([](const ExpectedDownload& e) { return !e.page || e.expiry.hasExpired(); });
-    qsizetype match = -1;
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        if (expected[i].page != download->page())
-            continue;
-        if (match < 0 || expected[i].url == download->url())
-            match = i;
-    }
-    if (match < 0) {
+    const qsizetype match = std::find_if(expected.cbegin(), expected.cend(),
+                                         [download](const ExpectedDownload& e) {
+                                             return e.page == download->page() &&
+                                                    e.ticket == download->suggestedFileName();
+                                         }) -
+                            expected.cbegin();
+    if (match == expected.size()) {
         qCInfo(lcWebContent) << "refused a download nobody asked for:"
                              << download->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
         download->cancel();
@@ -185,10 +198,13 @@ QString WebContent::downloadFolder()
     return folder;
 }
 
-void WebContent::expectDownload(QWebEnginePage* page, const QUrl& url, const QString& path)
+void WebContent::downloadAsked(QWebEnginePage* page, const QUrl& url, const QString& path)
 {
+    schemeHandler(); // the admission is connected with the handler
+    const QString ticket = newTicket();
     expectedDownloads().append(
-        {page, url, path, QDeadlineTimer(std::chrono::milliseconds(ExpectedDownloadLife))});
+        {page, ticket, path, QDeadlineTimer(std::chrono::milliseconds(ExpectedDownloadLife))});
+    page->download(url, ticket);
 }
 
 bool WebContent::isUsableBase(const QUrl& url)

@@ -60,9 +60,10 @@ QString downloadFolder();
 
 // Nothing downloads on its own (a post that frames a file, a link the engine
 // cannot show): the engine's download requests are refused unless the user
-// asked for this one, by a gesture and a save dialog, and it is expected
-// here. The next download `page` starts within a minute is saved at `path`
-// (a download link often redirects, so its final address may differ).
-void expectDownload(QWebEnginePage* page, const QUrl& url, const QString& path);
+// asked for this one, by a gesture and a save dialog. Fetches `url` in `page`
+// and saves it at `path`: only the download this call starts is admitted,
+// wherever the address redirects it, and only within a minute; any other
+// download of the page, whatever its address, is refused.
+void downloadAsked(QWebEnginePage* page, const QUrl& url, const QString& path);
 
 } // namespace WebContent

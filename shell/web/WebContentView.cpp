@@ -33,8 +33,7 @@ void WebContentView::askWhereToSave(const QUrl& url)
     connect(dialog, &QFileDialog::fileSelected, this, [page, url](const QString& path) {
         if (!page || path.isEmpty())
             return;
-        WebContent::expectDownload(page, url, path);
-        page->download(url, path);
+        WebContent::downloadAsked(page, url, path);
     });
     dialog->open();
 }

@@ -1,5 +1,7 @@
 #include "PublishQuestionPrompter.h"
 
+#include "Blog.h"
+#include "Entry.h"
 #include "Localization.h"
 
 #include <QApplication>
@@ -28,12 +30,17 @@ void PublishQuestionPrompter::askToPublishAgain(const Entry& entry, Completion d
         box->addButton(localized("AppControl", "Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(look);
     box->setEscapeButton(cancel);
-    QObject::connect(box, &QMessageBox::finished, box, [box, look, anyway, done = std::move(done)] {
-        const QAbstractButton* chosen = box->clickedButton();
-        done(chosen == look     ? Answer::LookOnServer
-             : chosen == anyway ? Answer::PublishAnyway
-                                : Answer::Cancel);
-    });
+    // The entry may leave its blog, and the blog its account, while the box is open.
+    const QPointer<Blog> blog = dynamic_cast<Blog*>(entry.parentBlog());
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, look, anyway, blog, show = m_showBlog, done = std::move(done)] {
+                         const QAbstractButton* chosen = box->clickedButton();
+                         if (chosen == look && blog && show)
+                             show(blog);
+                         done(chosen == look     ? Answer::LookOnServer
+                              : chosen == anyway ? Answer::PublishAnyway
+                                                 : Answer::Cancel);
+                     });
     m_question = box;
     box->open();
     box->raise();

@@ -11,6 +11,7 @@
 #include "DraftTesting.h"
 #include "DraftWindowLayout.h"
 #include "EntryRenderer.h"
+#include "FileSizeLimit.h"
 #include "NotificationCenter.h"
 #include "PLUMETAddonObject.h"
 #include "PLUMETAddonProtocol.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -33,7 +35,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextCursor>
@@ -97,6 +101,7 @@ private slots:
     void needsSaveTest_data();
     void needsSaveTest();
     void saveWritesTheEditorsToDisk();
+    void saveOnAFullDiskSaysSoAndKeepsTheStoredPost();
     void anEditorRewritingWhatItWasGivenChangesNothing();
     void saveAsGivesANewEntryAndKeepsTheStoredPost();
     void closeRoad_data();
@@ -299,6 +304,49 @@ void tst_Draft::saveWritesTheEditorsToDisk()
     std::optional<bool> answer;
     draft->determineIfSaveIsNeeded([&](bool result) { answer = result; });
     QCOMPARE(answer, false);
+}
+
+// The disk fills while Save writes: the user is told why, once; the post on
+// disk keeps every byte it had and the typed text stays to be saved again.
+void tst_Draft::saveOnAFullDiskSaysSoAndKeepsTheStoredPost()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Old</p>");
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    const auto contents = [path = blog.entryFilePath(*entry)] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray old = contents();
+    QVERIFY(!old.isEmpty());
+    const QString typed = QStringLiteral("<p>%1</p>").arg(QString(20000, u'w'));
+    typeInto(sourceView(draft), typed);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be saved"));
+    {
+        const plumet::test::FileSizeLimit limit(old.size() + 512);
+        QVERIFY(limit.isActive());
+        draft->saveDocument();
+    }
+    QMessageBox* alert = openAlert(QStringLiteral("The draft could not be saved."));
+    QVERIFY(alert);
+    QVERIFY2(alert->informativeText().contains(QLatin1String("File too large")) &&
+                 alert->informativeText().contains(QLatin1String("Its text stays in the window.")),
+             qPrintable(alert->informativeText()));
+    QCOMPARE(contents(), old);
+    QCOMPARE(QDir(QFileInfo(blog.entryFilePath(*entry)).absolutePath())
+                 .entryList(QDir::Files | QDir::Hidden)
+                 .size(),
+             1);
+    QVERIFY(draft->window()->isWindowModified());
+    QCOMPARE(sourceView(draft)->string(), typed);
+    alert->close();
+
+    // With room again, Save writes the typed text.
+    draft->saveDocument();
+    QVERIFY(!openAlert(QStringLiteral("The draft could not be saved.")));
+    QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()), typed);
+    QVERIFY(!draft->window()->isWindowModified());
 }
 
 void tst_Draft::anEditorRewritingWhatItWasGivenChangesNothing()

@@ -2,6 +2,7 @@
 #include "Category.h"
 #include "DraftTesting.h"
 #include "EntryFile.h"
+#include "ManualClock.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "RVDraftWindow.h"
@@ -10,6 +11,8 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace plumet::test;
@@ -45,6 +48,7 @@ private slots:
     void quitWithNoDraftsForgetsTheList();
     void quitRemembersOpenDraftsAndStartReopensThem();
     void openDraftsAreStoredAsTheyOpenCloseAndMove();
+    void aWindowMovedOrResizedIsStoredOnceItStandsStill();
     void quitWithSavingOnSavesEveryDraft();
     void quitReviewWithTwoChangedDrafts_data();
     void quitReviewWithTwoChangedDrafts();
@@ -284,6 +288,61 @@ void tst_DraftController::openDraftsAreStoredAsTheyOpenCloseAndMove()
 
     again.close(again.listOfDrafts().first());
     QVERIFY(!UserDefaults::sharedInstance().value(QStringLiteral("open_drafts")).isValid());
+}
+
+// A crash after the user moved a window reopens it where he left it.
+void tst_DraftController::aWindowMovedOrResizedIsStoredOnceItStandsStill()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "One", "<p>1</p>");
+    DraftController& drafts = DraftController::sharedInstance();
+    ManualClock clock;
+    drafts.setClock(&clock);
+    const auto unset = qScopeGuard([] {
+        if (DraftController::instanceExists())
+            DraftController::sharedInstance().setClock(nullptr);
+    });
+    Draft* draft = drafts.openDraft(entry);
+    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
+    // A place none of the moves below leaves.
+    UserDefaults::sharedInstance().setValue(
+        QStringLiteral("open_drafts"),
+        QVariantList{QVariantMap{{QStringLiteral("account"), blog.accountID()},
+                                 {QStringLiteral("entry"), entry->uniqueID()},
+                                 {QStringLiteral("pos"), QStringLiteral("1.000000 1.000000")}}});
+    const auto storedPlace = [] {
+        return storedOpenDrafts().value(0).toMap().value(QStringLiteral("pos")).toString();
+    };
+
+    // Dragged: many moves, nothing written while it goes on.
+    QSignalSpy placed(draft->window(), &RVDraftWindow::placeChanged);
+    for (int x = 100; x <= 300; x += 50) {
+        const qsizetype before = placed.size();
+        draft->window()->move(x, 150);
+        QTRY_VERIFY(placed.size() > before);
+        clock.advance(DraftController::PlaceStoreDelayMsec / 2);
+    }
+    QCOMPARE(storedPlace(), QStringLiteral("1.000000 1.000000"));
+    // Once it stands still, where it stands.
+    clock.advance(DraftController::PlaceStoreDelayMsec);
+    QCOMPARE(storedPlace(), QStringLiteral("300.000000 150.000000"));
+
+    // A resize writes the list as well.
+    UserDefaults::sharedInstance().remove(QStringLiteral("open_drafts"));
+    const qsizetype before = placed.size();
+    draft->window()->resize(draft->window()->size() + QSize(40, 30));
+    QTRY_VERIFY(placed.size() > before);
+    QVERIFY(storedPlace().isEmpty());
+    clock.advance(DraftController::PlaceStoreDelayMsec);
+    QCOMPARE(storedPlace(), QStringLiteral("300.000000 150.000000"));
+
+    // A crash: no quit runs, and the next start opens the draft where it was.
+    DraftController::cleanUp();
+    letDraftsGo();
+    DraftController& again = DraftController::sharedInstance();
+    QVERIFY(again.openStoredDrafts());
+    QCOMPARE(again.listOfDrafts().size(), 1);
+    QCOMPARE(again.listOfDrafts().first()->window()->pos(), QPoint(300, 150));
 }
 
 void tst_DraftController::quitWithSavingOnSavesEveryDraft()

@@ -5,6 +5,7 @@
 #include "DraftPaneStack.h"
 #include "DraftTesting.h"
 #include "DraftWindowLayout.h"
+#include "FindPanelController.h"
 #include "ManualClock.h"
 #include "NotificationCenter.h"
 #include "RVCatsController.h"
@@ -43,6 +44,7 @@ private slots:
     void aHiddenPreviewIsNotRefreshed();
     void leavingTheWindowRefreshesAtOnce();
     void aPasteOrUndoFromTheMenuRefreshes();
+    void findFromTheEditMenuSearchesTheRichEditor();
 
 private:
     QWidget* area(const QString& name) const;
@@ -484,6 +486,47 @@ void tst_DraftKeys::aPasteOrUndoFromTheMenuRefreshes()
     QTRY_VERIFY_WITH_TIMEOUT(m_edits > edits, PageTimeout);
     m_clock.advance(3000);
     QTRY_COMPARE_WITH_TIMEOUT(m_refreshes, 2, PageTimeout);
+}
+
+void tst_DraftKeys::findFromTheEditMenuSearchesTheRichEditor()
+{
+    QVERIFY(setState(Draft::RichMode, true, false));
+    TKWebView* rich = richView(m_draft);
+    QVERIFY(focusIn(rich));
+    QVERIFY(evaluate(rich, QStringLiteral("window.getSelection().collapse("
+                                          "document.getElementById('plumetcontent'), 0); true"))
+                .toBool());
+    DraftEditMenu* menu = m_draft->actions().editMenu();
+    FindPanelController* panel = FindPanelController::sharedInstance();
+    QVERIFY(panel);
+    panel->hide();
+    using C = DraftEditMenu::Command;
+
+    // Find and Replace brings up the panel on the rich editor.
+    menu->validate();
+    QVERIFY(menu->action(C::FindAndReplace)->isEnabled());
+    QCOMPARE(menu->action(C::FindAndReplace)->shortcut(), QKeySequence(QKeySequence::Find));
+    menu->action(C::FindAndReplace)->trigger();
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panel->webView(), static_cast<WebContentView*>(rich));
+    panel->hide();
+    m_draft->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_draft->window()));
+
+    // Find Next selects the word in the post.
+    QVERIFY(focusIn(rich));
+    panel->setSearchString(QStringLiteral("river"));
+    QSignalSpy searched(panel, &FindPanelController::searchFinished);
+    menu->validate();
+    QVERIFY(menu->action(C::FindNext)->isEnabled());
+    menu->action(C::FindNext)->trigger();
+    QVERIFY(searched.wait(PageTimeout));
+    QCOMPARE(searched.last().value(0).toBool(), true);
+    QCOMPARE(evaluate(rich, QStringLiteral("window.getSelection().toString()")).toString(),
+             QStringLiteral("river"));
+    QCOMPARE(panel->webView(), static_cast<WebContentView*>(rich));
+    // Nothing of the page changed.
+    QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.includes('By the river.')")));
 }
 
 QTEST_MAIN(tst_DraftKeys)

@@ -5,6 +5,7 @@
 #include "DraftTesting.h"
 #include "DraftWindowLayout.h"
 #include "ImageAttachment.h"
+#include "LargePost.h"
 #include "MovieAttachment.h"
 #include "PLUMETAddonObject.h"
 #include "PLUMETAddonProtocol.h"
@@ -95,6 +96,7 @@ private slots:
     void writeSaveSwitchAndBack();
     void untouchedServerPostsKeepTheirBytes_data();
     void untouchedServerPostsKeepTheirBytes();
+    void anUntouchedMegabytePostSavesNothing();
     void switchFromTheSourceViewLetsTheUserTypeOn();
     void aRendererThatDiesGetsItsLastTextBack();
     void addonsMenuActsOnTheRichEditor();
@@ -307,6 +309,41 @@ void tst_DraftRichEditor::untouchedServerPostsKeepTheirBytes()
     expected.replace(QStringLiteral("<p>Second</p>"), QStringLiteral("<p>Second edited</p>"));
     QTRY_COMPARE_WITH_TIMEOUT(DraftWorld::storedBody(blog, entry->uniqueID()),
                               std::optional<QString>(expected), PageTimeout);
+}
+
+// A long post from the server, opened and saved without a key typed: no byte
+// is written and nothing is marked changed.
+void tst_DraftRichEditor::anUntouchedMegabytePostSavesNothing()
+{
+    const QString body = makePost(1024 * 1024);
+    QVERIFY(body.toUtf8().size() >= 1024 * 1024);
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", body);
+    entry->setFlag(0); // on the server
+    entry->setEditMode(Draft::RichMode);
+    QVERIFY(blog.save(*entry));
+    const QString file = blog.entryFilePath(*entry);
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    QVERIFY(draft);
+    draft->window()->resize(820, 640);
+    draft->window()->show();
+    TKWebView* rich = richView(draft);
+    QVERIFY(rich);
+    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
+    // Any write from here on would bring the file back.
+    QVERIFY(QFile::remove(file));
+
+    draft->saveDocument();
+    // Asked after the save, answered once the save has run.
+    std::optional<bool> needed;
+    draft->determineIfSaveIsNeeded([&](bool result) { needed = result; });
+    QTRY_VERIFY_WITH_TIMEOUT(needed.has_value(), PageTimeout);
+    QVERIFY(!*needed);
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(!draft->window()->isWindowModified());
+    QVERIFY(!entry->needsSave());
+    QVERIFY(!entry->hasFlag(Entry::ChangedLocally));
+    QCOMPARE(entry->body(), body);
 }
 
 void tst_DraftRichEditor::switchFromTheSourceViewLetsTheUserTypeOn()

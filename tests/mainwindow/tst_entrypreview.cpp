@@ -371,8 +371,8 @@ void tst_EntryPreview::aHostilePostReachesNothingButItsPictures()
         QVERIFY(loaded(view));
         if (pictures)
             QTRY_VERIFY_WITH_TIMEOUT(site.picturesAsked(), PageTimeout);
-        // What a script would ask for comes about as soon as the pictures.
-        QTest::qWait(1000);
+        QVERIFY(evaluate(view, site.sentinelScript()).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(site.sentinelArrived(), PageTimeout);
         QVERIFY2(site.forbiddenAsked().isEmpty(), qPrintable(site.forbiddenAsked().join(", ")));
         QVERIFY(browser.opened().isEmpty());
         QVERIFY(QDir(WebContent::downloadFolder()).entryList(QDir::Files).isEmpty());

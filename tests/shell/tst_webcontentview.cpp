@@ -89,6 +89,7 @@ private slots:
     void blockedViewsRunNoScriptOfTheirDocuments();
     void theReaderKeepsHisPlaceWhenAsked();
     void altClickAsksWhereToSaveTheLinkedFile();
+    void aDownloadTheUserDidNotAskForIsNotSavedInItsPlace();
     void nothingDownloadsWithoutTheGesture();
     void aHostilePostRunsNothingInAnyFrame();
     void linksOfOtherSchemesStayHere_data();
@@ -355,8 +356,16 @@ void tst_WebContentView::altClickAsksWhereToSaveTheLinkedFile()
     using plumet::test::TestHttpServer;
     TestHttpServer server;
     QVERIFY(server.listen());
-    server.setHandler([](const TestHttpServer::Request&) {
-        return TestHttpServer::Response::ok("the file's bytes", "application/zip");
+    // A download link that redirects, as most do, to a file of another name.
+    server.setHandler([&server](const TestHttpServer::Request& request) {
+        if (request.target == "/file.zip")
+            return TestHttpServer::Response::redirect(
+                302, server.url(QStringLiteral("/files/1234")).toEncoded());
+        TestHttpServer::Response file =
+            TestHttpServer::Response::ok("the file's bytes", "application/zip");
+        file.headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                      QByteArray("attachment; filename=\"other.zip\"")));
+        return file;
     });
     // Never the real home folder.
     QVERIFY(WebContent::downloadFolder().startsWith(QDir::homePath()));
@@ -392,6 +401,62 @@ void tst_WebContentView::altClickAsksWhereToSaveTheLinkedFile()
     QCOMPARE(file.readAll(), QByteArray("the file's bytes"));
     QVERIFY(browser.opened().isEmpty());
     QVERIFY(downloadedFiles().isEmpty());
+    QCOMPARE(server.requests().size(), 2);
+}
+
+void tst_WebContentView::aDownloadTheUserDidNotAskForIsNotSavedInItsPlace()
+{
+    using plumet::test::TestHttpServer;
+    auto owned = std::make_unique<TestHttpServer>();
+    TestHttpServer& server = *owned;
+    QVERIFY(server.listen());
+    // The file the user asked for is slow to come; meanwhile a frame of the
+    // post starts a download of its own in the same page.
+    server.setHandler([](const TestHttpServer::Request& request) {
+        if (request.target == "/asked.zip")
+            return TestHttpServer::Response::timeOut();
+        TestHttpServer::Response file =
+            TestHttpServer::Response::ok("the post's bytes", "application/zip");
+        file.headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                      QByteArray("attachment; filename=\"asked.zip\"")));
+        return file;
+    });
+    QList<QWebEngineDownloadRequest*> requested;
+    const auto watch = connect(WebContent::profile(), &QWebEngineProfile::downloadRequested, this,
+                               [&requested](QWebEngineDownloadRequest* d) { requested << d; });
+    const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
+    QTemporaryDir chosen(QDir::home().filePath(QStringLiteral("chosen-XXXXXX")));
+    QVERIFY(chosen.isValid());
+    const QString saved = chosen.filePath(QStringLiteral("asked.zip"));
+
+    WebContentView view;
+    view.setOffersDownloads(true);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(showAndWait(view, QStringLiteral("<body style='margin:0'>"
+                                             "<a href='%1' style='display:block;width:200px;"
+                                             "height:50px'>a file</a></body>")
+                                  .arg(server.url(QStringLiteral("/asked.zip")).toString())));
+    QTest::mouseClick(view.focusProxy(), Qt::LeftButton, Qt::AltModifier, QPoint(20, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(saveDialog(), PageTimeout);
+    QFileDialog* dialog = saveDialog();
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(saved);
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() == 1, PageTimeout);
+
+    // Framed under another address, and under the clicked one's own name.
+    QVERIFY(showAndLoad(view, QStringLiteral("<p>words</p><iframe src='%1'></iframe>")
+                                  .arg(server.url(QStringLiteral("/framed.zip")).toString())));
+    QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 1, PageTimeout);
+    QCOMPARE(requested.last()->url(), server.url(QStringLiteral("/framed.zip")));
+    QCOMPARE(requested.last()->state(), QWebEngineDownloadRequest::DownloadCancelled);
+    QVERIFY(!QFile::exists(saved));
+    QVERIFY(downloadedFiles().isEmpty());
+    // The one asked for is still admitted, when its server gives up.
+    owned.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 2, PageTimeout);
+    QCOMPARE(requested.last()->url().path(), QStringLiteral("/asked.zip"));
+    QVERIFY(requested.last()->state() != QWebEngineDownloadRequest::DownloadCancelled);
 }
 
 void tst_WebContentView::nothingDownloadsWithoutTheGesture()
@@ -444,8 +509,8 @@ void tst_WebContentView::aHostilePostRunsNothingInAnyFrame()
     // An own page runs its scripts, unless blocked; post content never does.
     QVERIFY(showAndLoad(*m_view, site.post()));
     QTRY_VERIFY_WITH_TIMEOUT(site.picturesAsked(), PageTimeout);
-    // What a script would ask for comes about as soon as the pictures.
-    QTest::qWait(1000);
+    QVERIFY(evaluate(*m_view, site.sentinelScript()).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(site.sentinelArrived(), PageTimeout);
     QVERIFY2(site.forbiddenAsked().isEmpty(), qPrintable(site.forbiddenAsked().join(", ")));
     QVERIFY(browser.opened().isEmpty());
     QVERIFY(downloadedFiles().isEmpty());

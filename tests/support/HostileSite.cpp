@@ -4,6 +4,8 @@ namespace plumet::test {
 
 namespace {
 
+const QString sentinelPath = QStringLiteral("/sentinel.png");
+
 // What may be asked for: the pictures, and the framed documents themselves.
 const QStringList allowedPaths{"/picture.png", "/framed-picture.png", "/frame.html", "/framed.zip"};
 
@@ -76,9 +78,35 @@ QString HostileSite::post() const
 QStringList HostileSite::asked() const
 {
     QStringList paths;
-    for (const TestHttpServer::Request& request : m_server.requests())
-        paths << QString::fromUtf8(request.target);
+    for (const TestHttpServer::Request& request : m_server.requests()) {
+        if (const QString path = QString::fromUtf8(request.target); path != sentinelPath)
+            paths << path;
+    }
     return paths;
+}
+
+QString HostileSite::sentinelScript() const
+{
+    // Listeners of the load event run in the order they were added: any the
+    // content added run before this one. A page that runs no script of its
+    // content runs no timer or listener of ours either; its load is awaited
+    // by the test.
+    return QStringLiteral(
+               "(function () {"
+               "  const ask = () => { document.body.appendChild(new Image()).src = '%1'; };"
+               "  if (document.readyState === 'complete') ask();"
+               "  else window.addEventListener('load', ask);"
+               "})(); true")
+        .arg(address(sentinelPath));
+}
+
+bool HostileSite::sentinelArrived() const
+{
+    for (const TestHttpServer::Request& request : m_server.requests()) {
+        if (request.target == sentinelPath.toUtf8())
+            return true;
+    }
+    return false;
 }
 
 bool HostileSite::picturesAsked(bool framed) const

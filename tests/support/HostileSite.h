@@ -20,8 +20,16 @@ public:
     // The post's markup, its addresses absolute.
     QString post() const;
 
-    // The paths asked for so far, in order.
+    // The paths asked for so far, in order, less the sentinel's.
     QStringList asked() const;
+
+    // A harmless last request, for a page's own world to run: once the page
+    // has loaded whole (its frames and their scripts too, had they run), it
+    // asks for a picture the post does not hold. Whatever content was going
+    // to ask for was asked before, so a check of what was asked may follow
+    // as soon as sentinelArrived().
+    QString sentinelScript() const;
+    bool sentinelArrived() const;
     // The pictures a reader expects to see have been asked for: the post's,
     // and with `framed` the one of the framed page.
     bool picturesAsked(bool framed = true) const;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -68,9 +69,20 @@ TestKeyring::~TestKeyring()
 {
     if (daemon.state() == QProcess::NotRunning)
         return;
+    resume(); // a held process would keep the end asked for waiting
     daemon.terminate();
     if (!daemon.waitForFinished(5000))
         daemon.kill();
+}
+
+bool TestKeyring::pause()
+{
+    return daemon.state() == QProcess::Running && ::kill(pid_t(daemon.processId()), SIGSTOP) == 0;
+}
+
+bool TestKeyring::resume()
+{
+    return daemon.state() == QProcess::Running && ::kill(pid_t(daemon.processId()), SIGCONT) == 0;
 }
 
 bool TestKeyring::start(QString* error)

@@ -24,6 +24,12 @@ public:
     // there, or when the daemon does not answer within 15 s.
     bool start(QString* error);
 
+    // Holds the daemon still, or lets it go on: calls made meanwhile are
+    // answered only once it goes on, as by a keyring waiting for the user to
+    // answer its unlock prompt. False when the daemon is not running.
+    bool pause();
+    bool resume();
+
 private:
     QProcess daemon;
 };

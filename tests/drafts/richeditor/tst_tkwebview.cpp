@@ -266,9 +266,8 @@ void tst_TKWebView::roundTripsByteForByte_data()
                        "<script>if (a < b && c > d) go(\"x's\");</script>");
     same("comment", "<!-- more --><p>after</p>");
     same("the post's own non-breaking spaces", "<p>a&nbsp;b&nbsp;&nbsp;c</p>");
-    QTest::newRow("the post's own non-breaking characters")
-        << "<p>a\u00a0\u00a0b</p>"
-        << "<p>a&nbsp;&nbsp;b</p>";
+    QTest::newRow("the post's own non-breaking characters") << "<p>a\u00a0\u00a0b</p>"
+                                                            << "<p>a&nbsp;&nbsp;b</p>";
     same("embed code building paragraphs",
          "<div id=\"box\"></div><script>box.innerHTML = \"<p></p><p> </p>\"; gap = \"\u00a0\";"
          "</script><p title=\"a\u00a0b\">x</p>");
@@ -721,8 +720,8 @@ void tst_TKWebView::aHostilePostRunsNothingInAnyFrame()
     QVERIFY(loadAndWait(*m_view, site.post()));
     // The post's picture stays; the editor loads no frame.
     QTRY_VERIFY_WITH_TIMEOUT(site.picturesAsked(false), PageTimeout);
-    // What a script would ask for comes about as soon as the pictures.
-    QTest::qWait(1000);
+    QVERIFY(evaluate(*m_view, site.sentinelScript(), QWebEngineScript::ApplicationWorld).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(site.sentinelArrived(), PageTimeout);
     QVERIFY2(site.forbiddenAsked().isEmpty(), qPrintable(site.forbiddenAsked().join(", ")));
     QVERIFY(!site.asked().contains(QStringLiteral("/frame.html")));
     QVERIFY(browser.opened().isEmpty());

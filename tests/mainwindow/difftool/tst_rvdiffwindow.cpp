@@ -237,7 +237,12 @@ void tst_RVDiffWindow::aHostilePostAsksForNothing()
     QVERIFY(
         waitForLoad(*m_window->webView(), [&] { m_window->ignoreHTMLBox()->setChecked(false); }));
     QVERIFY(pageMarkup(*m_window->webView()).contains(QLatin1String("framed.zip")));
-    QTest::qWait(1000);
+    bool asked = false;
+    m_window->webView()->page()->runJavaScript(site.sentinelScript(),
+                                               QWebEngineScript::ApplicationWorld,
+                                               [&](const QVariant& v) { asked = v.toBool(); });
+    QTRY_VERIFY_WITH_TIMEOUT(asked, PageTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(site.sentinelArrived(), PageTimeout);
     QVERIFY2(site.asked().isEmpty(), qPrintable(site.asked().join(", ")));
 }
 

@@ -5,21 +5,31 @@
 #include "AppControl.h"
 #include "AppMenus.h"
 #include "Blog.h"
+#include "BlogChooser.h"
 #include "BlogController.h"
 #include "Draft.h"
 #include "DraftController.h"
 #include "Entry.h"
 #include "EntryListModel.h"
+#include "PublishPrompter.h"
 #include "RVDraftWindow.h"
 #include "RVEntriesView.h"
 #include "RVTextView.h"
+#include "SingleInstance.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The draft road through the whole program, as a user takes it: the main
@@ -32,9 +42,11 @@ private slots:
     void openEditSaveQuitAndStartAgain();
     void onlyStoredDraftsThatOpenCount_data();
     void onlyStoredDraftsThatOpenCount();
+    void textFromAnotherProgramIsTextInTheDraft();
+    void lookOnServerBringsTheBlogsPostsForward();
 
 private:
-    std::unique_ptr<AppControl> launch();
+    std::unique_ptr<AppControl> launch(SingleInstance* instance = nullptr);
     Blog* notesBlog() const;
 
     int m_quits = 0;
@@ -85,11 +97,12 @@ void tst_AppDraftRoad::initTestCase()
     m_diaryEntryID = kept->uniqueID();
 }
 
-std::unique_ptr<AppControl> tst_AppDraftRoad::launch()
+std::unique_ptr<AppControl> tst_AppDraftRoad::launch(SingleInstance* instance)
 {
     auto control = std::make_unique<AppControl>();
     control->setQuitFunction([this] { ++m_quits; });
     control->setRestartFunction([] { return true; });
+    control->setSingleInstance(instance);
     QSignalSpy finished(control.get(), &AppControl::launchFinished);
     control->applicationDidFinishLaunching();
     if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 20000))
@@ -221,6 +234,95 @@ void tst_AppDraftRoad::onlyStoredDraftsThatOpenCount()
     const QList<Draft*> open = drafts.listOfDrafts();
     for (Draft* draft : open)
         drafts.close(draft);
+    control->menus()->action(QStringLiteral("quit"))->trigger();
+    QTRY_COMPARE(m_quits, quits + 1);
+    control->applicationWillTerminate();
+    control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Another program hands text over the session bus: the new draft holds it as
+// text, in paragraphs, whatever markup it looks like.
+void tst_AppDraftRoad::textFromAnotherProgramIsTextInTheDraft()
+{
+    QTemporaryDir lockFolder;
+    SingleInstance instance;
+    instance.setLockPath(lockFolder.filePath(QStringLiteral("plumet.lock")));
+    QCOMPARE(instance.claim({}), SingleInstance::Claim::Owner);
+    const int quits = m_quits;
+    std::unique_ptr<AppControl> control = launch(&instance);
+    QVERIFY(control);
+    DraftController& drafts = DraftController::sharedInstance();
+    QVERIFY(drafts.listOfDrafts().isEmpty());
+
+    QDBusConnection client =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("other")); });
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(SingleInstance::serviceName), QLatin1String(SingleInstance::objectPath),
+        QStringLiteral("org.plumet.Application"), QStringLiteral("NewDraftWithText"));
+    call << QStringLiteral("<b>bold</b> & <img src=x onerror=alert(1)>\n\nnext");
+    QDBusPendingCall pending = client.asyncCall(call);
+    QVERIFY(QTest::qWaitFor([&pending] { return pending.isFinished(); }, 30000));
+    QCOMPARE(pending.reply().type(), QDBusMessage::ReplyMessage);
+
+    // The user says which blog it is for.
+    QTRY_VERIFY(control->blogController()->blogChooser());
+    BlogChooser* chooser = control->blogController()->blogChooser();
+    const int notes = chooser->menu()->findText(QStringLiteral("Notes"), Qt::MatchContains);
+    QVERIFY(notes >= 0);
+    chooser->menu()->setCurrentIndex(notes);
+    chooser->accept();
+    QTRY_COMPARE(drafts.listOfDrafts().size(), 1);
+    const EntryPtr entry = drafts.listOfDrafts().first()->entry();
+    QCOMPARE(entry->body(), QStringLiteral("<p>&lt;b&gt;bold&lt;/b&gt; &amp; &lt;img src=x "
+                                           "onerror=alert(1)&gt;</p>\n<p>next</p>"));
+    QCOMPARE(entry->parentBlog(), static_cast<EntryOwner*>(notesBlog()));
+
+    const QList<Draft*> open = drafts.listOfDrafts();
+    for (Draft* draft : open)
+        drafts.close(draft);
+    control->menus()->action(QStringLiteral("quit"))->trigger();
+    QTRY_COMPARE(m_quits, quits + 1);
+    control->applicationWillTerminate();
+    control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Asked before publishing again a post whose publish was cut short, the user
+// looks on the server: the main window comes forward with that blog's posts.
+void tst_AppDraftRoad::lookOnServerBringsTheBlogsPostsForward()
+{
+    const int quits = m_quits;
+    std::unique_ptr<AppControl> control = launch();
+    QVERIFY(control);
+    BlogController* window = control->blogController();
+    Blog* notes = notesBlog();
+    QVERIFY(notes);
+    Blog* diary = AccountController::sharedInstance().accounts().first()->blogs().at(1).get();
+    window->outline()->select(diary);
+    QCOMPARE(window->selectedBlog(), diary);
+    window->showMinimized();
+
+    PublishPrompter* prompter = PublishPrompter::sharedInstance();
+    QVERIFY(prompter);
+    const EntryPtr entry = notes->entryWithID(m_entryID);
+    QVERIFY(entry);
+    std::optional<PublishPrompter::Answer> answer;
+    prompter->askToPublishAgain(*entry, [&answer](PublishPrompter::Answer a) { answer = a; });
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window->findChild<QMessageBox*>(QStringLiteral("publishAgainQuestion"))));
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == PublishPrompter::lookOnServerLabel())
+            button->click();
+    }
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, PublishPrompter::Answer::LookOnServer);
+    QCOMPARE(window->selectedBlog(), notes);
+    QVERIFY(window->isVisible() && !window->isMinimized());
+    QTRY_COMPARE(window->entryList()->rowCount(), 1);
+
     control->menus()->action(QStringLiteral("quit"))->trigger();
     QTRY_COMPARE(m_quits, quits + 1);
     control->applicationWillTerminate();
