@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <climits>
+#include <utility>
+#include <vector>
 
 using StoredValue::fromOptional;
 using StoredValue::fromText;
@@ -681,10 +683,16 @@ void MediaAttachment::initWithCoder(KeyedUnarchiver& coder)
         "floatOption",  "className",   "marginTop",    "marginRight",      "marginBottom",
         "marginLeft",   "paddingTop",  "paddingRight", "paddingBottom",    "paddingLeft",
         "border",       "borderType",  "borderColor"};
-    const auto keys = mediaKeys();
-    for (const char* name : readOrder) {
-        const QString keyName = QString::fromLatin1(name);
-        const auto* key = findRecordKey(keys, QStringView(keyName));
+    // Found in the table once: a library reads thousands of these.
+    static const std::vector<std::pair<QString, const RecordKey<MediaAttachment>*>> inOrder = [&] {
+        std::vector<std::pair<QString, const RecordKey<MediaAttachment>*>> found;
+        for (const char* name : readOrder) {
+            const QString keyName = QString::fromLatin1(name);
+            found.emplace_back(keyName, findRecordKey(mediaKeys(), QStringView(keyName)));
+        }
+        return found;
+    }();
+    for (const auto& [keyName, key] : inOrder) {
         if (!key || !coder.containsKey(keyName))
             continue;
         const QVariant value = RecordArchiving::decodeValue(coder, keyName, key->kind);

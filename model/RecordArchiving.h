@@ -58,7 +58,7 @@ void decode(Record& record, std::span<const RecordKey<Record>> table, KeyedUnarc
     for (const auto& key : table) {
         if (!(key.forms & InArchive))
             continue;
-        const QString name = QString::fromLatin1(key.name);
+        const QString& name = recordKeyName(key.name);
         if (!coder.containsKey(name))
             continue;
         const QVariant value = decodeValue(coder, name, key.kind);

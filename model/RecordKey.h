@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 // How a stored value is represented. The keyed archive, the dictionary form, the
 // entry file reader and scripting convert values by this kind, so one table per
@@ -94,6 +95,18 @@ template <class Record> struct RecordKey {
     QVariant (*read)(const Record&);
     void (*write)(Record&, const QVariant&);
 };
+
+// A key's name as a QString, made once per name and thread: reading a library
+// of thousands of records asks for each name thousands of times. `name` is a
+// key table's own literal, whose address never changes.
+inline const QString& recordKeyName(const char* name)
+{
+    thread_local std::unordered_map<const char*, QString> names;
+    auto found = names.find(name);
+    if (found == names.end())
+        found = names.emplace(name, QString::fromLatin1(name)).first;
+    return found->second;
+}
 
 template <class Record>
 const RecordKey<Record>* findRecordKey(std::span<const RecordKey<Record>> table, QStringView name)

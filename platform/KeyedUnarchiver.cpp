@@ -403,6 +403,7 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
         const QVariantMap* outer = current_;
         const int outerDepth = currentDepth_;
         current_ = &object;
+        lastObject_ = nullptr;
         currentDepth_ = depth;
         for (auto it = object.cbegin(); it != object.cend() && !failed(); ++it) {
             if (it.key().startsWith(QLatin1Char('$')))
@@ -412,6 +413,7 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
                 plain->fields.insert(it.key(), std::move(value));
         }
         current_ = outer;
+        lastObject_ = nullptr;
         currentDepth_ = outerDepth;
         if (failed())
             return {};
@@ -426,9 +428,11 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
     const QVariantMap* outer = current_;
     const int outerDepth = currentDepth_;
     current_ = &object;
+    lastObject_ = nullptr;
     currentDepth_ = depth;
     record->initWithCoder(*this);
     current_ = outer;
+    lastObject_ = nullptr;
     currentDepth_ = outerDepth;
     if (failed())
         return {};
@@ -437,7 +441,23 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
 
 bool KeyedUnarchiver::containsKey(const QString& key) const
 {
-    return current_ && !key.startsWith(QLatin1Char('$')) && current_->contains(key);
+    return found(key) != nullptr;
+}
+
+// Records ask whether they hold a key, then read it: the second look-up of
+// the same key in the same object is answered from the first.
+const QVariant* KeyedUnarchiver::found(const QString& key) const
+{
+    if (!current_ || key.startsWith(QLatin1Char('$')))
+        return nullptr;
+    if (lastObject_ == current_ && lastFound_ != current_->constEnd() && lastFound_.key() == key)
+        return &*lastFound_;
+    const auto at = current_->constFind(key);
+    if (at == current_->constEnd())
+        return nullptr;
+    lastObject_ = current_;
+    lastFound_ = at;
+    return &*at;
 }
 
 QStringList KeyedUnarchiver::keys() const
@@ -543,8 +563,10 @@ ArchivableRef KeyedUnarchiver::build(const PlainRecord& plain)
     }
     const QVariantMap* outer = current_;
     current_ = &plain.fields;
+    lastObject_ = nullptr;
     record->initWithCoder(*this);
     current_ = outer;
+    lastObject_ = nullptr;
     return failed() ? nullptr : record;
 }
 
@@ -572,13 +594,12 @@ QVariant KeyedUnarchiver::materialize(const QVariant& value)
 
 QVariant KeyedUnarchiver::decodeObject(const QString& key)
 {
-    if (failed() || !current_ || key.startsWith(QLatin1Char('$')))
+    if (failed())
         return {};
-    // One look-up of the key: a record reads each of its keys this way.
-    const auto found = current_->constFind(key);
-    if (found == current_->constEnd())
+    const QVariant* stored = found(key);
+    if (!stored)
         return {};
-    const QVariant& value = *found;
+    const QVariant& value = *stored;
     if (built_)
         return materialize(value);
     if (isUid(value))

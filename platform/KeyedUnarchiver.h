@@ -188,6 +188,11 @@ private:
     std::vector<qint64> expanded_; // values a decoded object stands for
     qint64 nodes_ = 0;             // values decoded so far, copies included
     const QVariantMap* current_ = nullptr;
+    // The value stored under `key` in the current object, or null.
+    const QVariant* found(const QString& key) const;
+    // The last key found, and in which object.
+    mutable const QVariantMap* lastObject_ = nullptr;
+    mutable QVariantMap::const_iterator lastFound_;
     int currentDepth_ = 0;
     QString error_;
     QStringList warnings_;
