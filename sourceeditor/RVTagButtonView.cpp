@@ -312,8 +312,8 @@ int RVTagButtonView::cellOfTag(const QString& uniqueID) const
 void RVTagButtonView::dragEnterEvent(QDragEnterEvent* event)
 {
     const QString type = QString::fromLatin1(CellMimeType);
-    // Only a cell of this program's bars, of a tag this bar shows.
-    const int index = event->mimeData()->hasFormat(type) && event->source()
+    // Only a cell of a tag this bar shows.
+    const int index = event->mimeData()->hasFormat(type)
                           ? cellOfTag(QString::fromUtf8(event->mimeData()->data(type)))
                           : -1;
     if (index < 0) {
