@@ -85,6 +85,7 @@ TagEditorWindow::TagEditorWindow(RVTagToolArrayController& tags, QWidget* parent
     // from outside (the post content policy), and links go to the browser or,
     // Alt-clicked, to a save dialog.
     m_preview->contentPage()->setBlocksContentScripts(true);
+    m_preview->contentPage()->setLoadsOnlyOwnContent(true);
     m_preview->setOffersDownloads(true);
     m_preview->setMinimumHeight(90);
     vertical->addWidget(m_preview);
@@ -218,6 +219,7 @@ QWidget* TagEditorWindow::buildFields()
     iconRow->addStretch(1);
     form->addRow(localized(Table, "Icon:"), iconRow);
     connect(m_icon, &QLineEdit::textEdited, this, &TagEditorWindow::iconEdited);
+    m_icon->installEventFilter(this);
 
     auto* modeRow = new QHBoxLayout;
     modeRow->setSpacing(0);
@@ -414,6 +416,14 @@ void TagEditorWindow::iconEdited(const QString& text)
         // The next character typed replaces the icon.
         m_icon->selectAll();
     }
+}
+
+bool TagEditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The icon is one character: what is typed replaces it.
+    if (watched == m_icon && event->type() == QEvent::FocusIn)
+        m_icon->selectAll();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TagEditorWindow::showMode()

@@ -215,9 +215,9 @@ void tst_RVTagToolArrayController::attributesSortedAndSized()
     const RVTagPtr edited = tag(QStringLiteral("t"));
     RVAttributeList list;
     for (int i = 0; i < count; ++i)
-        list.append(RVAttribute::create(i % 2 ? QStringLiteral("b%1").arg(i)
-                                              : QStringLiteral("A%1").arg(i),
-                                        QStringLiteral("v")));
+        list.append(
+            RVAttribute::create(i % 2 ? QStringLiteral("b%1").arg(i) : QStringLiteral("A%1").arg(i),
+                                QStringLiteral("v")));
     edited->setAttributes(list);
     attributes.setTag(edited);
     QCOMPARE(attributes.rowCount(), count);
