@@ -11,6 +11,9 @@
 #include "RVDraftWindow.h"
 #include "RVSubView.h"
 #include "RVTableView.h"
+#include "RVTagButtonView.h"
+#include "RVTagTool.h"
+#include "RVTagToolArrayController.h"
 #include "RichDraftTesting.h"
 #include "RichEditorPane.h"
 #include "TKWebView.h"
@@ -18,9 +21,12 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QUndoStack>
 
 using namespace plumet::test;
 
@@ -43,6 +49,7 @@ private slots:
     void aHiddenPreviewIsNotRefreshed();
     void leavingTheWindowRefreshesAtOnce();
     void aPasteOrUndoFromTheMenuRefreshes();
+    void tagBarFollowsTheFocusAndAppliesInBothEditors();
 
 private:
     QWidget* area(const QString& name) const;
@@ -488,3 +495,69 @@ void tst_DraftKeys::aPasteOrUndoFromTheMenuRefreshes()
 
 QTEST_MAIN(tst_DraftKeys)
 #include "tst_draftkeys.moc"
+
+void tst_DraftKeys::tagBarFollowsTheFocusAndAppliesInBothEditors()
+{
+    // A new tag made in the custom-tag window's list reaches the bar at once.
+    RVTagTool& store = RVTagTool::sharedInstance();
+    store.setCustomTags({});
+    QMenu tagMenu;
+    store.loadUI(&tagMenu);
+    m_draft->window()->menuBar()->addMenu(&tagMenu);
+    RVTagToolArrayController* tags = store.controller();
+    const int row = tags->addTag();
+    using C = RVTagToolArrayController;
+    tags->setData(tags->index(row, C::TitleColumn), QStringLiteral("Mark"));
+    tags->setData(tags->index(row, C::ElementColumn), QStringLiteral("mark"));
+    tags->setData(tags->index(row, C::IconTextColumn), QStringLiteral("M"));
+    tags->setData(tags->index(row, C::ShortcutColumn), QString::fromUtf8("⌘⇧2"));
+    RVTagButtonView* bar = m_draft->layout().tagBar();
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->cells().last().label, QStringLiteral("M"));
+    QVERIFY2(store.shortcutConflict(*store.customTags().at(row)).isEmpty(),
+             qPrintable(store.shortcutConflict(*store.customTags().at(row))));
+
+    // Off outside the editors, on in either.
+    QVERIFY(setState(Draft::SourceMode, true, true));
+    QVERIFY(focusIn(m_draft->layout().titleField()));
+    QVERIFY(!bar->buttonsEnabled());
+    RVTextView* source = sourceView(m_draft);
+    QVERIFY(focusIn(source));
+    QVERIFY(bar->buttonsEnabled());
+    source->setPlainText(QStringLiteral("one two"));
+    source->selectAll();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->cells().last().frame.center());
+    QCOMPARE(source->toPlainText(), QStringLiteral("<mark>one two</mark>"));
+    QVERIFY(source->hasFocus());
+    // The shortcut, in the source view...
+    source->selectAll();
+    QTest::keyClick(source, Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(source->toPlainText(), QStringLiteral("<mark><mark>one two</mark></mark>"));
+
+    // ...and in the rich editor.
+    QVERIFY(setState(Draft::RichMode, true, true));
+    TKWebView* rich = richView(m_draft);
+    QVERIFY(focusIn(rich));
+    QTRY_VERIFY(bar->buttonsEnabled());
+    // The source view's text came over; all of it selected.
+    evaluate(rich, QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
+                                  "var r=document.createRange();r.selectNodeContents(d);"
+                                  "getSelection().removeAllRanges();getSelection().addRange(r);"
+                                  "return true;})()"));
+    QCOMPARE(evaluate(rich, QStringLiteral("getSelection().toString()")).toString(),
+             QStringLiteral("one two"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(waitFor(rich, QStringLiteral("document.getElementById('plumetcontent').innerHTML"
+                                         ".startsWith('<mark><mark><mark>one two</mark>')")));
+
+    // Removed in the window, gone from the bar; undone, back.
+    const int cells = bar->numberOfButtons();
+    tags->removeTags({row});
+    QCOMPARE(bar->numberOfButtons(), cells - 1);
+    tags->undoStack()->undo();
+    QCOMPARE(bar->numberOfButtons(), cells);
+    tags->removeTags({row});
+    store.loadUI(nullptr);
+}
