@@ -72,7 +72,8 @@ void RVEdgePopUp::makeIcons()
 
 void RVEdgePopUp::popUp()
 {
-    if (isEnabled() && !m_menu->isEmpty())
+    // The menu may fill itself as it is about to show.
+    if (isEnabled())
         showMenu();
 }
 

@@ -52,9 +52,14 @@ RVTagButtonView::~RVTagButtonView()
 void RVTagButtonView::followStore(RVTagTool* store)
 {
     NotificationCenter::sharedInstance().removeObserver(this);
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
     if (!store)
         return;
+    // A new list however it came (a file read, an undo) as much as an edit.
+    connect(store, &RVTagTool::customTagsChanged, this,
+            [this] { setButtonsFromArray(m_store->customTags()); });
     NotificationCenter::sharedInstance().observe(
         QStringLiteral("reorderTagButtons"), this, [this](const Notification& note) {
             if (m_store && (!note.object || note.object == m_store.data()))

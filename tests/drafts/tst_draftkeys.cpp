@@ -1,3 +1,4 @@
+#include "DarkPalette.h"
 #include "DraftActions.h"
 #include "DraftCategories.h"
 #include "DraftEditMenu.h"
@@ -9,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "RVCatsController.h"
 #include "RVDraftWindow.h"
+#include "RVEdgePopUp.h"
 #include "RVSubView.h"
 #include "RVTableView.h"
 #include "RVTagButtonView.h"
@@ -16,6 +18,7 @@
 #include "RVTagToolArrayController.h"
 #include "RichDraftTesting.h"
 #include "RichEditorPane.h"
+#include "ScreenshotSaver.h"
 #include "TKWebView.h"
 
 #include <QClipboard>
@@ -25,6 +28,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -50,6 +54,8 @@ private slots:
     void leavingTheWindowRefreshesAtOnce();
     void aPasteOrUndoFromTheMenuRefreshes();
     void tagBarFollowsTheFocusAndAppliesInBothEditors();
+    void overflowingTagBarOpensItsMenuAtTheButton_data();
+    void overflowingTagBarOpensItsMenuAtTheButton();
 
 private:
     QWidget* area(const QString& name) const;
@@ -560,4 +566,84 @@ void tst_DraftKeys::tagBarFollowsTheFocusAndAppliesInBothEditors()
     QCOMPARE(bar->numberOfButtons(), cells);
     tags->removeTags({row});
     store.loadUI(nullptr);
+}
+
+void tst_DraftKeys::overflowingTagBarOpensItsMenuAtTheButton_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void tst_DraftKeys::overflowingTagBarOpensItsMenuAtTheButton()
+{
+    QFETCH(bool, dark);
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    RVTagTool& store = RVTagTool::sharedInstance();
+    QList<RVTagPtr> many;
+    const QStringList icons = QString::fromUtf8("B I U ¶ § ★ ✎ ✂ ☞ ✉ ⚑ ♪ ❝ ● ■ ▲")
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < 36; ++i) {
+        RVTagPtr made = RVTag::create();
+        made->setTitle(QStringLiteral("Tag %1").arg(i + 1));
+        made->setIcon(icons.at(i % icons.size()));
+        made->setOpenTag(QStringLiteral("span"));
+        many.append(made);
+    }
+    store.setCustomTags(many);
+    QVERIFY(setState(Draft::SourceMode, true, true));
+    QVERIFY(focusIn(sourceView(m_draft)));
+    RVTagButtonView* bar = m_draft->layout().tagBar();
+    QCOMPARE(bar->numberOfButtons(), 36);
+    // Within the test screen, which is smaller off screen than under X.
+    const QSize size = m_draft->window()->size();
+    m_draft->window()->resize(700, 600);
+    QTRY_VERIFY(bar->width() < 650);
+    RVEdgePopUp* overflow = bar->overflowButton();
+    QVERIFY(overflow->isVisible());
+    QVERIFY(overflow->isEnabled());
+    QCOMPARE(overflow->geometry().right(), bar->width() - 1);
+
+    QMenu* menu = overflow->popMenu();
+    QRect opened;
+    QStringList items;
+    // The menu runs its own loop: look at it there, then close it.
+    QTimer look;
+    look.setInterval(20);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (!menu->isVisible())
+            return;
+        look.stop();
+        opened = menu->geometry();
+        for (QAction* item : menu->actions())
+            items.append(item->text());
+        saveScreenGrab(m_draft->window(), dark ? QStringLiteral("draft-tag-bar-menu-dark")
+                                               : QStringLiteral("draft-tag-bar-menu-light"));
+        menu->close();
+    });
+    look.start();
+    overflow->popUp();
+    QVERIFY(!opened.isNull());
+    const QRect button(overflow->mapToGlobal(QPoint(0, 0)), overflow->size());
+    // At the button: touching it or just below it.
+    // Below the button (or above it), overlapping it across.
+    const bool below = qAbs(opened.top() - button.bottom()) <= 4;
+    const bool above = qAbs(opened.bottom() - button.top()) <= 4;
+    QVERIFY2((below || above) && opened.left() <= button.right() &&
+                 opened.right() >= button.left(),
+             qPrintable(QStringLiteral("menu %1,%2 %3x%4, button %5,%6 %7x%8")
+                            .arg(opened.x())
+                            .arg(opened.y())
+                            .arg(opened.width())
+                            .arg(opened.height())
+                            .arg(button.x())
+                            .arg(button.y())
+                            .arg(button.width())
+                            .arg(button.height())));
+    QVERIFY(items.contains(QStringLiteral("Tag 36")));
+    QVERIFY(!items.contains(QStringLiteral("Tag 1")));
+    m_draft->window()->resize(size);
+    store.setCustomTags({});
+    QApplication::setPalette(QPalette());
 }
