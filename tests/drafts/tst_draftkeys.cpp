@@ -618,8 +618,9 @@ void tst_DraftKeys::overflowingTagBarOpensItsMenuAtTheButton()
         opened = menu->geometry();
         for (QAction* item : menu->actions())
             items.append(item->text());
-        saveScreenGrab(m_draft->window(), dark ? QStringLiteral("draft-tag-bar-menu-dark")
-                                               : QStringLiteral("draft-tag-bar-menu-light"));
+        const QRect window = m_draft->window()->frameGeometry();
+        saveScreenArea(window.united(opened), dark ? QStringLiteral("draft-tag-bar-menu-dark")
+                                                   : QStringLiteral("draft-tag-bar-menu-light"));
         menu->close();
     });
     look.start();

@@ -231,7 +231,8 @@ void tst_TagBar::clickAndOverflowApplyTheirOwnTag()
     column->setContentsMargins(0, 0, 0, 0);
     window.resize(100, 200); // room for three cells: the limit is 80
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     source->setPlainText(QStringLiteral("word"));
     source->setFocus();
     source->selectAll();
@@ -263,7 +264,7 @@ void tst_TagBar::clickAndOverflowApplyTheirOwnTag()
     source->selectAll();
     bar->overflowButton()->popMenu()->actions().last()->trigger();
     QCOMPARE(source->toPlainText(), QStringLiteral("<small><i>word</i></small>"));
-    saveScreenshot(&window, QStringLiteral("tag-bar-overflowing"));
+    saveScreenGrab(&window, QStringLiteral("tag-bar-overflowing"));
 }
 
 void tst_TagBar::cellDroppedOnTheBarMovesItsTag()
@@ -318,7 +319,8 @@ void tst_TagBar::toggleButtonsWithNothingIsOff()
     column->addWidget(source);
     bar->setButtonsFromArray({tag("Bold", "B", "b")});
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     source->setPlainText(QStringLiteral("word"));
     source->setFocus();
     source->selectAll();
