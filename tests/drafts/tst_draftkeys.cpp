@@ -631,8 +631,7 @@ void tst_DraftKeys::overflowingTagBarOpensItsMenuAtTheButton()
     // Below the button (or above it), overlapping it across.
     const bool below = qAbs(opened.top() - button.bottom()) <= 4;
     const bool above = qAbs(opened.bottom() - button.top()) <= 4;
-    QVERIFY2((below || above) && opened.left() <= button.right() &&
-                 opened.right() >= button.left(),
+    QVERIFY2((below || above) && opened.left() <= button.right() && opened.right() >= button.left(),
              qPrintable(QStringLiteral("menu %1,%2 %3x%4, button %5,%6 %7x%8")
                             .arg(opened.x())
                             .arg(opened.y())
