@@ -5,9 +5,12 @@
 #include "TagBarLayout.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace plumet::test;
@@ -78,6 +81,8 @@ private slots:
     void toggleButtonsWithNothingIsOff();
     void resizePlacesTheOverflowButton();
     void iconEditsReachTheBar();
+    void keysPopTheOverflowMenuAndTipsNameTheTag_data();
+    void keysPopTheOverflowMenuAndTipsNameTheTag();
 };
 
 void tst_TagBar::layout_data()
@@ -372,6 +377,54 @@ void tst_TagBar::iconEditsReachTheBar()
     bold->setIcon(QString::fromUtf8("★"));
     QCOMPARE(bar.numberOfButtons(), 2);
     QCOMPARE(bar.cells().at(0).label, QString::fromUtf8("★"));
+}
+
+void tst_TagBar::keysPopTheOverflowMenuAndTipsNameTheTag_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("pops");
+    QTest::newRow("space") << int(Qt::Key_Space) << true;
+    QTest::newRow("up") << int(Qt::Key_Up) << true;
+    QTest::newRow("down") << int(Qt::Key_Down) << true;
+    QTest::newRow("a letter") << int(Qt::Key_A) << false;
+}
+
+void tst_TagBar::keysPopTheOverflowMenuAndTipsNameTheTag()
+{
+    QFETCH(int, key);
+    QFETCH(bool, pops);
+    RVTagButtonView bar;
+    QList<RVTagPtr> tags;
+    for (int i = 0; i < 12; ++i)
+        tags.append(tag(QStringLiteral("Tag %1").arg(i), QString::number(i % 10)));
+    bar.setButtonsFromArray(tags);
+    bar.resize(120, 22);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+    // The menu runs its own loop: note that it opened there, and close it.
+    QMenu* menu = bar.overflowButton()->popMenu();
+    bool opened = false;
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (menu->isVisible()) {
+            opened = true;
+            menu->close();
+        }
+    });
+    look.start();
+    QTest::keyClick(bar.overflowButton(), Qt::Key(key));
+    QCOMPARE(opened, pops);
+    if (pops)
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Tag 4")); // 69 + 24 < 100
+
+    // A cell's tip names its tag.
+    QHelpEvent tip(QEvent::ToolTip, bar.cells().at(1).frame.center(),
+                   bar.mapToGlobal(bar.cells().at(1).frame.center()));
+    QApplication::sendEvent(&bar, &tip);
+    QCOMPARE(QToolTip::text(), QStringLiteral("Tag 1"));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(tst_TagBar)
