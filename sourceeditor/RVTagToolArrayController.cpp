@@ -126,12 +126,13 @@ QVariant RVTagToolArrayController::data(const QModelIndex& index, int role) cons
     const RVTag& tag = *m_tags.at(index.row());
     if (role == Qt::TextAlignmentRole && index.column() == IconColumn)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    if (role == Qt::ToolTipRole && index.column() == TitleColumn &&
-        !m_store.shortcutConflict(tag).isEmpty())
-        return m_store.shortcutConflict(tag);
-    if (role == Qt::DisplayRole && index.column() == TitleColumn &&
-        !m_store.shortcutConflict(tag).isEmpty())
-        return tag.title() + QStringLiteral("  ⚠");
+    if (index.column() == TitleColumn && (role == Qt::ToolTipRole || role == Qt::DisplayRole)) {
+        // A shortcut left unbound is marked in the list, its reason in the tip.
+        const QString conflict = m_store.shortcutConflict(tag);
+        if (role == Qt::ToolTipRole)
+            return conflict.isEmpty() ? QVariant() : QVariant(conflict);
+        return conflict.isEmpty() ? tag.title() : tag.title() + QStringLiteral("  ⚠");
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     if (role == Qt::EditRole && index.column() == IconColumn)
