@@ -1,10 +1,14 @@
-# plumet_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
+# plumet_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>]
+#                 [XVFB])
 #
 # One QtTest executable registered with ctest. Every test gets a home of its own
 # under the build tree: HOME and the XDG folders point there, so no test can touch
-# the real home folder. GUI tests run offscreen.
+# the real home folder. GUI tests run offscreen; with XVFB a test runs on an X
+# server of its own (xvfb-run), for what only a real display has: the keyboard's
+# layouts, keys typed through the server.
+find_program(PLUMET_XVFB_RUN xvfb-run)
 function(plumet_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -14,7 +18,17 @@ function(plumet_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test plumet_test_support ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(platform offscreen)
+  if(T_XVFB)
+    if(NOT PLUMET_XVFB_RUN)
+      message(FATAL_ERROR "${T_NAME} needs xvfb-run (Debian: xvfb, xauth)")
+    endif()
+    set(platform xcb)
+    add_test(NAME ${T_NAME} COMMAND ${PLUMET_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+             $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
   # Qt and the keyring daemon want a private runtime folder that exists.
   file(MAKE_DIRECTORY ${home}/runtime)
@@ -22,7 +36,7 @@ function(plumet_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;PLUMET_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=${platform};QTWEBENGINE_DISABLE_SANDBOX=1;PLUMET_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()
 
 # plumet_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>])

@@ -137,6 +137,8 @@ void DraftActions::build()
     if (RVTagTool::instanceExists()) {
         if (QMenu* tags = RVTagTool::sharedInstance().customTagMenu())
             menus->addMenu(tags);
+        // A tag's shortcut that one of this window's commands owns stays unbound.
+        RVTagTool::sharedInstance().rebuildMenu();
     }
     m_draft.m_addons->build();
 

@@ -49,8 +49,8 @@ public:
     QList<QWidget*> cycle() const;
 
 signals:
-    // The focus moved inside the window. The insert button and the tag bar
-    // follow it here once the window has them.
+    // The focus moved inside the window. The tag bar follows it (on in
+    // either editor), and the insert button will once the window has it.
     void focusKindChanged(DraftKeyRouting::FocusKind kind);
 
 protected:

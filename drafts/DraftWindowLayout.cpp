@@ -3,6 +3,7 @@
 
 #include "Draft.h"
 #include "DraftEditors.h"
+#include "DraftKeyRouting.h"
 #include "DraftPaneStack.h"
 #include "DraftSideView.h"
 #include "Entry.h"
@@ -11,6 +12,8 @@
 #include "PaletteColors.h"
 #include "RVDraftWindow.h"
 #include "RVSubView.h"
+#include "RVTagButtonView.h"
+#include "RVTagTool.h"
 #include "UserDefaults.h"
 
 #include <QButtonGroup>
@@ -152,17 +155,25 @@ void DraftWindowLayout::buildButtonBar(QWidget* parent)
                      [this](int tag) { m_draft.switchEditor(tag); });
     bar->addWidget(commonBox);
 
-    // The rich editor's style buttons and the custom-tag bar come with their
-    // parts; the boxes stand ready, hidden.
+    // The rich editor's style buttons come with their part; the box stands
+    // ready, hidden.
     m_richButtonBox = new QWidget(m_buttonView);
     m_richButtonBox->setObjectName(QStringLiteral("richButtonBox"));
     m_richButtonBox->hide();
     bar->addWidget(m_richButtonBox);
+    // The custom tags' buttons, on while an editor has the focus.
     m_tagButtonView = new QWidget(m_buttonView);
     m_tagButtonView->setObjectName(QStringLiteral("tagButtonView"));
-    m_tagButtonView->hide();
+    auto* tagBox = new QHBoxLayout(m_tagButtonView);
+    tagBox->setContentsMargins(0, 0, 0, 0);
+    m_tagBar = RVTagTool::sharedInstance().buttonView(m_tagButtonView);
+    m_tagBar->toggleButtons(false);
+    tagBox->addWidget(m_tagBar);
     bar->addWidget(m_tagButtonView, 1);
-    bar->addStretch(1);
+    QObject::connect(m_window->keyRouting(), &DraftKeyRouting::focusKindChanged, m_tagBar,
+                     [bar = m_tagBar](DraftKeyRouting::FocusKind kind) {
+                         bar->toggleButtons(kind != DraftKeyRouting::FocusKind::Other);
+                     });
     m_formatPopup = new QComboBox(m_buttonView);
     m_formatPopup->setObjectName(QStringLiteral("formatPopup"));
     m_formatPopup->hide();

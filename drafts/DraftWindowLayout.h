@@ -20,9 +20,11 @@ class QStackedWidget;
 class QToolButton;
 class QWidget;
 class RVSubView;
+class RVTagButtonView;
 
 // The widgets of a draft window: the side panel, the title rows (title,
-// keywords, blog), the button bar with the editor kind buttons, the note
+// keywords, blog), the button bar with the editor kind buttons and the
+// custom tags' buttons, the note
 // above the editors, and the editing area, whose two tab views hold the
 // editors (rich at RichMode, source at SourceMode) and, in the lower one,
 // the blog system's panel at PluginTag.
@@ -49,6 +51,8 @@ public:
     QPushButton* richButton() const { return m_richButton; }
     QPushButton* htmlButton() const { return m_htmlButton; }
     QComboBox* formatPopup() const { return m_formatPopup; }
+    // The custom tags' button bar above the editors.
+    RVTagButtonView* tagBar() const { return m_tagBar; }
     DraftSideView* sideView() const { return m_sideView; }
     DraftPaneStack* paneStack() const { return m_paneStack; }
     QStackedWidget* mainTabView() const { return m_mainTabView; }
@@ -99,6 +103,7 @@ private:
     QPushButton* m_htmlButton = nullptr;
     QWidget* m_richButtonBox = nullptr;
     QWidget* m_tagButtonView = nullptr;
+    RVTagButtonView* m_tagBar = nullptr;
     QComboBox* m_formatPopup = nullptr;
     QFrame* m_noticeBar = nullptr;
     QLabel* m_noticeLabel = nullptr;

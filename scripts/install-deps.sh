@@ -14,6 +14,8 @@ packages=(
   # libraries
   libssl-dev libplist-dev libtidy-dev libsecret-1-dev liblcms2-dev libarchive-dev libexpat1-dev
   libhunspell-dev libxml2-dev libicu-dev
+  # keys named by the keyboard layout in use (the shortcut sheet)
+  libxkbcommon-dev libxkbcommon-x11-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # the image processor: PNG, JPEG 2000, GIF and its palettes, metadata
   libpng-dev libopenjp2-7-dev libgif-dev libimagequant-dev libexiv2-dev
@@ -26,6 +28,8 @@ packages=(
   # interpreters the script runner's tests run scripts with
   python3 ruby
   gnome-keyring dbus dbus-x11 libsecret-tools xvfb xauth
+  # the key-name tests switch the X layout and type keys under Xvfb
+  x11-xkb-utils xdotool
   # the launcher and file types are checked as installed
   desktop-file-utils shared-mime-info
   # a spelling dictionary, so the language lists have one, and the converter

@@ -1,21 +1,24 @@
 #include "RVTagTool.h"
 
 #include "CustomTagDispatch.h"
-#include "CustomTagListModel.h"
 #include "KeyedArchiver.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
+#include "RVTagButtonView.h"
+#include "RVTagToolArrayController.h"
+#include "ShortcutCollisions.h"
 #include "ShortcutString.h"
 #include "SourceEditorLog.h"
 #include "StoredArchive.h"
 #include "SupportFolder.h"
+#include "TagEditorWindow.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
-#include <QHeaderView>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QMenu>
 #include <QMutex>
-#include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -23,6 +26,7 @@ RVTagTool* s_shared = nullptr;
 QMutex s_sharedLock;
 
 const char Table[] = "RVTagTool";
+const char TagGroup[] = "customTags";
 
 } // namespace
 
@@ -38,10 +42,9 @@ RVTagTool::RVTagTool(const QString& path, QObject* parent) : QObject(parent), m_
 
 RVTagTool::~RVTagTool()
 {
-    if (m_saveTimer.isActive()) {
-        m_saveTimer.stop();
+    m_saveTimer.stop();
+    if (m_dirty)
         saveNow();
-    }
     delete m_window;
     if (s_shared == this)
         s_shared = nullptr;
@@ -72,6 +75,14 @@ QString RVTagTool::defaultPath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/customtags.plist");
 }
 
+std::optional<QByteArray> RVTagTool::fileDigest() const
+{
+    QFile file(m_path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
 void RVTagTool::loadTags(QString* report)
 {
     QStringList warnings;
@@ -79,6 +90,8 @@ void RVTagTool::loadTags(QString* report)
         StoredArchive::loadRecords<RVTag>(m_path, "tags", report, &warnings);
     for (const QString& warning : std::as_const(warnings))
         qCWarning(lcSourceEditor).noquote() << "custom tags:" << warning;
+    // What lies there now (nothing when it was moved aside) is what we know.
+    m_knownDigest = fileDigest();
     for (const RVTagPtr& tag : read) {
         m_tags.append(tag);
         follow(tag);
@@ -89,17 +102,31 @@ void RVTagTool::loadTags(QString* report)
 
 bool RVTagTool::saveTags(QString* error)
 {
+    if (fileDigest() != m_knownDigest && QFile::exists(m_path)) {
+        QString report;
+        StoredArchive::moveAside(
+            m_path, localized(Table, "it was changed by another program while this one ran"),
+            &report);
+        qCWarning(lcSourceEditor).noquote() << "custom tags:" << report;
+        emit fileMovedAside(report);
+    }
     QVariantList roots;
     for (const RVTagPtr& tag : std::as_const(m_tags))
         roots.append(QVariant::fromValue(std::static_pointer_cast<Archivable>(tag)));
-    return KeyedArchiver::archiveToFile(m_path, roots, error);
+    if (!KeyedArchiver::archiveToFile(m_path, roots, error))
+        return false;
+    m_knownDigest = fileDigest();
+    return true;
 }
 
 void RVTagTool::saveNow()
 {
     QString error;
-    if (saveTags(&error))
+    if (saveTags(&error)) {
+        m_dirty = false;
         return;
+    }
+    // The list stays in memory, still changed: the next change tries again.
     qCWarning(lcSourceEditor).noquote() << "custom tags not saved:" << error;
     emit saveFailed(localized(Table, "The custom tags could not be saved: %1").arg(error));
 }
@@ -127,23 +154,27 @@ void RVTagTool::follow(const RVTagPtr& tag)
 
 void RVTagTool::changed()
 {
+    m_dirty = true;
     m_saveTimer.start();
 }
 
 void RVTagTool::cleanUp()
 {
     NotificationCenter::sharedInstance().removeObserver(this);
-    if (m_window)
+    if (m_window) {
+        editorWindow()->commitEditing();
         m_window->close();
+    }
     m_saveTimer.stop();
-    saveNow();
+    if (m_dirty)
+        saveNow();
     if (s_shared == this) {
         s_shared = nullptr;
         deleteLater();
     }
 }
 
-// --- menu and window --------------------------------------------------------
+// --- menu and shortcuts ------------------------------------------------------------
 
 void RVTagTool::loadUI(QMenu* menu)
 {
@@ -157,14 +188,34 @@ void RVTagTool::loadUI(QMenu* menu)
 
 void RVTagTool::rebuildMenu()
 {
-    if (!m_menu)
-        return;
-    m_menu->clear();
+    m_conflicts.clear();
+    if (m_menu)
+        m_menu->clear();
+    const ShortcutCollisions program = ShortcutCollisions::forApplication(
+        &UserDefaults::sharedInstance(), QString::fromLatin1(TagGroup));
+    ShortcutCollisions earlier;
     for (const RVTagPtr& tag : std::as_const(m_tags)) {
-        if (tag->title().isEmpty())
+        const QKeySequence keys = ShortcutString::toKeySequence(tag->shortcut());
+        bool bound = !keys.isEmpty();
+        if (bound) {
+            std::optional<QString> owner = program.ownerOf(keys);
+            if (!owner)
+                owner = earlier.ownerOf(keys);
+            if (owner) {
+                bound = false;
+                m_conflicts.insert(tag.get(),
+                                   localized(Table, "%1 is not bound: it belongs to %2.")
+                                       .arg(keys.toString(QKeySequence::NativeText), *owner));
+            } else {
+                earlier.addOwner(keys, localized(Table, "the tag “%1”").arg(tag->title()));
+            }
+        }
+        if (!m_menu || tag->title().isEmpty())
             continue;
         QAction* item = m_menu->addAction(tag->title());
-        item->setShortcut(ShortcutString::toKeySequence(tag->shortcut()));
+        item->setProperty(ShortcutCollisions::GroupProperty, QString::fromLatin1(TagGroup));
+        if (bound)
+            item->setShortcut(keys);
         const std::weak_ptr<RVTag> held = tag;
         connect(item, &QAction::triggered, this, [held] {
             if (const RVTagPtr applied = held.lock())
@@ -172,6 +223,12 @@ void RVTagTool::rebuildMenu()
         });
     }
     enableMenuItems();
+    emit menuRebuilt();
+}
+
+QString RVTagTool::shortcutConflict(const RVTag& tag) const
+{
+    return m_conflicts.value(&tag);
 }
 
 void RVTagTool::enableMenuItems()
@@ -183,33 +240,31 @@ void RVTagTool::enableMenuItems()
         item->setEnabled(editor);
 }
 
-CustomTagListModel* RVTagTool::listModel()
+// --- window and bars --------------------------------------------------------------------
+
+RVTagToolArrayController* RVTagTool::controller()
 {
-    if (!m_model)
-        m_model = new CustomTagListModel(*this, this);
-    return m_model;
+    if (!m_controller)
+        m_controller = new RVTagToolArrayController(*this, this);
+    return m_controller;
+}
+
+RVTagButtonView* RVTagTool::buttonView(QWidget* parent)
+{
+    return controller()->buttonView(parent);
+}
+
+TagEditorWindow* RVTagTool::editorWindow() const
+{
+    return static_cast<TagEditorWindow*>(m_window.data());
 }
 
 void RVTagTool::showWindow()
 {
-    if (!m_window) {
-        auto* window = new QWidget(nullptr, Qt::Window);
-        window->setWindowTitle(localized(Table, "Custom Tags"));
-        auto* layout = new QVBoxLayout(window);
-        auto* table = new QTableView(window);
-        table->setObjectName(QStringLiteral("tagTable"));
-        table->setModel(listModel());
-        table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->setSelectionMode(QAbstractItemView::SingleSelection);
-        table->verticalHeader()->hide();
-        table->horizontalHeader()->setSectionResizeMode(CustomTagListModel::IconColumn,
-                                                        QHeaderView::ResizeToContents);
-        table->horizontalHeader()->setStretchLastSection(true);
-        table->setShowGrid(false);
-        layout->addWidget(table);
-        window->resize(360, 300);
-        m_window = window;
-    }
+    if (!m_window)
+        m_window = new TagEditorWindow(*controller());
+    else if (!m_window->isVisible())
+        editorWindow()->refresh();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

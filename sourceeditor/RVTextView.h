@@ -72,7 +72,8 @@ public:
     // Wraps the selection in a link's two halves, or puts `text` between
     // them when nothing is selected (the link tool's text, already markup);
     // the caret ends after the link. One step to undo.
-    void insertLink(const QString& markupStart, const QString& markupEnd, const QString& text) override;
+    void insertLink(const QString& markupStart, const QString& markupEnd,
+                    const QString& text) override;
     // The selection in its stored form; null when nothing is selected.
     QString selectedMarkup() const;
     // Inserts `text` before the selection, which stays selected.

@@ -105,9 +105,15 @@ std::optional<Run> SourceViewRuns::runAt(qsizetype position) const
 
 QString SourceViewRuns::storedText(qsizetype start, qsizetype end) const
 {
-    const QString shown = m_view.shownText().sliced(start, end - start);
+    // Only the blocks of the range: a selection in a long post costs what
+    // the selection holds, not what the post does.
+    QTextCursor range(m_view.document());
+    range.setPosition(int(start));
+    range.setPosition(int(end), QTextCursor::KeepAnchor);
+    const QString shown = RVTextView::lineFeeds(range.selectedText());
+    const QTextDocument& text = *m_view.document();
     QList<Run> links;
-    for (Run run : linkRuns()) {
+    for (Run run : linkRunsOfBlocks(text.findBlock(int(start)), text.findBlock(int(end)))) {
         const qsizetype from = std::max(run.start, start);
         const qsizetype to = std::min(run.end(), end);
         if (from >= to)

@@ -330,6 +330,7 @@ void AppControl::accountsLoaded()
     RVTagTool& customTags = RVTagTool::sharedInstance();
     const auto tagsAlert = fileAlert(localized(table, "Custom Tags"));
     connect(&customTags, &RVTagTool::saveFailed, window, tagsAlert);
+    connect(&customTags, &RVTagTool::fileMovedAside, window, tagsAlert);
     if (!customTags.loadReport().isEmpty())
         tagsAlert(customTags.loadReport());
     m_attachments->connectAlerts(window, fileAlert(localized(table, "Attachments")));

@@ -3,7 +3,7 @@
 #include "ShortcutString.h"
 
 ShortcutRecorder::Outcome ShortcutRecorder::keyPressed(int qtKey, Qt::KeyboardModifiers modifiers,
-                                                       const QString& text)
+                                                       const QString& text, quint32 nativeScanCode)
 {
     switch (qtKey) {
     case Qt::Key_Escape:
@@ -17,8 +17,21 @@ ShortcutRecorder::Outcome ShortcutRecorder::keyPressed(int qtKey, Qt::KeyboardMo
     default:
         break;
     }
-    const QString recorded = ShortcutString::fromKeyPress(qtKey, modifiers, text);
-    if (!recorded.isEmpty())
-        m_stored = recorded;
+    const QString shortcut = recorded(qtKey, modifiers, text, nativeScanCode);
+    if (!shortcut.isEmpty())
+        m_stored = shortcut;
     return Outcome::Continue;
+}
+
+QString ShortcutRecorder::recorded(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text,
+                                   quint32 nativeScanCode) const
+{
+    // A modifier alone is never a shortcut, whatever its code is called.
+    if (ShortcutString::keyName(qtKey, text).isEmpty() && qtKey != 0 && qtKey != Qt::Key_unknown)
+        return {};
+    const QString named =
+        m_names && nativeScanCode != 0 ? m_names->transformedValue(int(nativeScanCode)) : QString();
+    if (named.isEmpty())
+        return ShortcutString::fromKeyPress(qtKey, modifiers, text);
+    return ShortcutString::withModifiers(named, modifiers);
 }

@@ -76,7 +76,11 @@ QString keyName(int qtKey, const QString& text)
 
 QString fromKeyPress(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text)
 {
-    const QString name = keyName(qtKey, text);
+    return withModifiers(keyName(qtKey, text), modifiers);
+}
+
+QString withModifiers(const QString& name, Qt::KeyboardModifiers modifiers)
+{
     if (name.isEmpty())
         return {};
     QString result(Command);

@@ -23,6 +23,10 @@ QString keyName(int qtKey, const QString& text = {});
 // Shift, then the key's name. Empty for a key with no name.
 QString fromKeyPress(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text = {});
 
+// The stored form of a key already named: ⌘, the modifiers' glyphs, the name.
+// Empty for an empty name.
+QString withModifiers(const QString& name, Qt::KeyboardModifiers modifiers);
+
 // The key sequence a stored string stands for: Ctrl always, plus the
 // modifiers named, plus the key. Empty (no shortcut) when no key is named;
 // anything that is not a string of this form is no shortcut either.

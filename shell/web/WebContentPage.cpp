@@ -1,6 +1,7 @@
 #include "WebContentPage.h"
 
 #include "DesktopLinks.h"
+#include "LocalRequestFilter.h"
 #include "WebBridge.h"
 #include "WebContent.h"
 #include "WebContentLog.h"
@@ -118,6 +119,20 @@ void WebContentPage::setBlocksContentScripts(bool blocks)
 {
     m_blocksScripts = blocks;
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !blocks);
+}
+
+void WebContentPage::setLoadsOnlyOwnContent(bool only)
+{
+    if (only == loadsOnlyOwnContent())
+        return;
+    if (only) {
+        m_localFilter = new LocalRequestFilter(this);
+        setUrlRequestInterceptor(m_localFilter);
+    } else {
+        setUrlRequestInterceptor(nullptr);
+        delete m_localFilter;
+        m_localFilter = nullptr;
+    }
 }
 
 void WebContentPage::showDocument(const QString& html, Content kind)

@@ -71,6 +71,10 @@ public:
     // set.
     void setBlocksContentScripts(bool blocks);
     bool blocksContentScripts() const { return m_blocksScripts; }
+    // Lets the documents load nothing from outside: no picture, frame or
+    // style sheet of another address (LocalRequestFilter). Off unless set.
+    void setLoadsOnlyOwnContent(bool only);
+    bool loadsOnlyOwnContent() const { return m_localFilter != nullptr; }
 
     // For a page whose own scripts need the engine's script machinery (the
     // rich editor's timers, which stop with the documents' scripts): post
@@ -115,5 +119,6 @@ private:
     std::optional<QPointF> m_scrollTarget;
     LinkHandler m_linkHandler;
     bool m_blocksScripts = false;
+    QWebEngineUrlRequestInterceptor* m_localFilter = nullptr;
     bool m_keepsScriptEngine = false;
 };

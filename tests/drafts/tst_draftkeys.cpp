@@ -1,3 +1,4 @@
+#include "DarkPalette.h"
 #include "DraftActions.h"
 #include "DraftCategories.h"
 #include "DraftEditMenu.h"
@@ -10,18 +11,27 @@
 #include "NotificationCenter.h"
 #include "RVCatsController.h"
 #include "RVDraftWindow.h"
+#include "RVEdgePopUp.h"
 #include "RVSubView.h"
 #include "RVTableView.h"
+#include "RVTagButtonView.h"
+#include "RVTagTool.h"
+#include "RVTagToolArrayController.h"
 #include "RichDraftTesting.h"
 #include "RichEditorPane.h"
+#include "ScreenshotSaver.h"
 #include "TKWebView.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 
 using namespace plumet::test;
 
@@ -45,6 +55,9 @@ private slots:
     void leavingTheWindowRefreshesAtOnce();
     void aPasteOrUndoFromTheMenuRefreshes();
     void findFromTheEditMenuSearchesTheRichEditor();
+    void tagBarFollowsTheFocusAndAppliesInBothEditors();
+    void overflowingTagBarOpensItsMenuAtTheButton_data();
+    void overflowingTagBarOpensItsMenuAtTheButton();
 
 private:
     QWidget* area(const QString& name) const;
@@ -531,3 +544,149 @@ void tst_DraftKeys::findFromTheEditMenuSearchesTheRichEditor()
 
 QTEST_MAIN(tst_DraftKeys)
 #include "tst_draftkeys.moc"
+
+void tst_DraftKeys::tagBarFollowsTheFocusAndAppliesInBothEditors()
+{
+    // A new tag made in the custom-tag window's list reaches the bar at once.
+    RVTagTool& store = RVTagTool::sharedInstance();
+    store.setCustomTags({});
+    QMenu tagMenu;
+    store.loadUI(&tagMenu);
+    m_draft->window()->menuBar()->addMenu(&tagMenu);
+    RVTagToolArrayController* tags = store.controller();
+    const int row = tags->addTag();
+    using C = RVTagToolArrayController;
+    tags->setData(tags->index(row, C::TitleColumn), QStringLiteral("Mark"));
+    tags->setData(tags->index(row, C::ElementColumn), QStringLiteral("mark"));
+    tags->setData(tags->index(row, C::IconTextColumn), QStringLiteral("M"));
+    tags->setData(tags->index(row, C::ShortcutColumn), QString::fromUtf8("⌘⇧2"));
+    RVTagButtonView* bar = m_draft->layout().tagBar();
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->cells().last().label, QStringLiteral("M"));
+    QVERIFY2(store.shortcutConflict(*store.customTags().at(row)).isEmpty(),
+             qPrintable(store.shortcutConflict(*store.customTags().at(row))));
+
+    // Off outside the editors, on in either.
+    QVERIFY(setState(Draft::SourceMode, true, true));
+    QVERIFY(focusIn(m_draft->layout().titleField()));
+    QVERIFY(!bar->buttonsEnabled());
+    RVTextView* source = sourceView(m_draft);
+    QVERIFY(focusIn(source));
+    QVERIFY(bar->buttonsEnabled());
+    source->setPlainText(QStringLiteral("one two"));
+    source->selectAll();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->cells().last().frame.center());
+    QCOMPARE(source->toPlainText(), QStringLiteral("<mark>one two</mark>"));
+    QVERIFY(source->hasFocus());
+    // The shortcut, in the source view...
+    source->selectAll();
+    QTest::keyClick(source, Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(source->toPlainText(), QStringLiteral("<mark><mark>one two</mark></mark>"));
+
+    // ...and in the rich editor.
+    QVERIFY(setState(Draft::RichMode, true, true));
+    TKWebView* rich = richView(m_draft);
+    QVERIFY(focusIn(rich));
+    QTRY_VERIFY(bar->buttonsEnabled());
+    // The source view's text came over; all of it selected.
+    evaluate(rich, QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
+                                  "var r=document.createRange();r.selectNodeContents(d);"
+                                  "getSelection().removeAllRanges();getSelection().addRange(r);"
+                                  "return true;})()"));
+    QCOMPARE(evaluate(rich, QStringLiteral("getSelection().toString()")).toString(),
+             QStringLiteral("one two"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(waitFor(rich, QStringLiteral("document.getElementById('plumetcontent').innerHTML"
+                                         ".startsWith('<mark><mark><mark>one two</mark>')")));
+
+    // Removed in the window, gone from the bar; undone, back.
+    const int cells = bar->numberOfButtons();
+    tags->removeTags({row});
+    QCOMPARE(bar->numberOfButtons(), cells - 1);
+    tags->undoStack()->undo();
+    QCOMPARE(bar->numberOfButtons(), cells);
+    tags->removeTags({row});
+    store.loadUI(nullptr);
+}
+
+void tst_DraftKeys::overflowingTagBarOpensItsMenuAtTheButton_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void tst_DraftKeys::overflowingTagBarOpensItsMenuAtTheButton()
+{
+    QFETCH(bool, dark);
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    RVTagTool& store = RVTagTool::sharedInstance();
+    QList<RVTagPtr> many;
+    const QStringList icons = QString::fromUtf8("B I U ¶ § ★ ✎ ✂ ☞ ✉ ⚑ ♪ ❝ ● ■ ▲")
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < 36; ++i) {
+        RVTagPtr made = RVTag::create();
+        made->setTitle(QStringLiteral("Tag %1").arg(i + 1));
+        made->setIcon(icons.at(i % icons.size()));
+        made->setOpenTag(QStringLiteral("span"));
+        many.append(made);
+    }
+    store.setCustomTags(many);
+    QVERIFY(setState(Draft::SourceMode, true, true));
+    QVERIFY(focusIn(sourceView(m_draft)));
+    RVTagButtonView* bar = m_draft->layout().tagBar();
+    QCOMPARE(bar->numberOfButtons(), 36);
+    // Within the test screen, which is smaller off screen than under X.
+    const QSize size = m_draft->window()->size();
+    m_draft->window()->resize(700, 600);
+    QTRY_VERIFY(bar->width() < 650);
+    RVEdgePopUp* overflow = bar->overflowButton();
+    QVERIFY(overflow->isVisible());
+    QVERIFY(overflow->isEnabled());
+    QCOMPARE(overflow->geometry().right(), bar->width() - 1);
+
+    QMenu* menu = overflow->popMenu();
+    QRect opened;
+    QStringList items;
+    // The menu runs its own loop: look at it there, then close it.
+    QTimer look;
+    look.setInterval(20);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (!menu->isVisible())
+            return;
+        look.stop();
+        opened = menu->geometry();
+        for (QAction* item : menu->actions())
+            items.append(item->text());
+        const QRect window = m_draft->window()->frameGeometry();
+        saveScreenArea(window.united(opened), dark ? QStringLiteral("draft-tag-bar-menu-dark")
+                                                   : QStringLiteral("draft-tag-bar-menu-light"));
+        menu->close();
+    });
+    look.start();
+    overflow->popUp();
+    QVERIFY(!opened.isNull());
+    const QRect button(overflow->mapToGlobal(QPoint(0, 0)), overflow->size());
+    // At the button: touching it or just below it.
+    // Below the button (or above it), overlapping it across.
+    const bool below = qAbs(opened.top() - button.bottom()) <= 4;
+    const bool above = qAbs(opened.bottom() - button.top()) <= 4;
+    QVERIFY2((below || above) && opened.left() <= button.right() && opened.right() >= button.left(),
+             qPrintable(QStringLiteral("menu %1,%2 %3x%4, button %5,%6 %7x%8")
+                            .arg(opened.x())
+                            .arg(opened.y())
+                            .arg(opened.width())
+                            .arg(opened.height())
+                            .arg(button.x())
+                            .arg(button.y())
+                            .arg(button.width())
+                            .arg(button.height())));
+    QVERIFY(items.contains(QStringLiteral("Tag 36")));
+    QVERIFY(!items.contains(QStringLiteral("Tag 1")));
+    m_draft->window()->resize(size);
+    store.setCustomTags({});
+    QApplication::setPalette(QPalette());
+}

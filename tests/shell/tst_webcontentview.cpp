@@ -88,6 +88,7 @@ private slots:
     void baseAddressIsHttpOnly();
     void blockedViewsRunNoScriptOfTheirDocuments();
     void theReaderKeepsHisPlaceWhenAsked();
+    void altClickAsksWhereToSaveTheLinkedFile_data();
     void altClickAsksWhereToSaveTheLinkedFile();
     void aDownloadTheUserDidNotAskForIsNotSavedInItsPlace();
     void nothingDownloadsWithoutTheGesture();
@@ -351,8 +352,17 @@ QStringList downloadedFiles()
 
 } // namespace
 
+void tst_WebContentView::altClickAsksWhereToSaveTheLinkedFile_data()
+{
+    QTest::addColumn<bool>("ownContentOnly");
+    QTest::newRow("post content") << false;
+    // A page that loads nothing from outside still saves what the user asks for.
+    QTest::newRow("own content only") << true;
+}
+
 void tst_WebContentView::altClickAsksWhereToSaveTheLinkedFile()
 {
+    QFETCH(bool, ownContentOnly);
     using plumet::test::TestHttpServer;
     TestHttpServer server;
     QVERIFY(server.listen());
@@ -375,6 +385,7 @@ void tst_WebContentView::altClickAsksWhereToSaveTheLinkedFile()
 
     WebContentView view;
     view.setOffersDownloads(true);
+    view.contentPage()->setLoadsOnlyOwnContent(ownContentOnly);
     view.resize(400, 300);
     view.show();
     BrowserCatcher browser;

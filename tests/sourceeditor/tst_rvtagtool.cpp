@@ -1,15 +1,20 @@
-#include "CustomTagListModel.h"
 #include "KilledChild.h"
 #include "NotificationCenter.h"
 #include "RVTagTool.h"
 #include "ScreenshotSaver.h"
+#include "TagEditorWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +41,12 @@ QStringList titles(const QList<RVTagPtr>& tags)
     for (const RVTagPtr& t : tags)
         result.append(t->title());
     return result;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList itemTitles(const QMenu& menu)
@@ -81,7 +92,11 @@ private slots:
     void killedWhileEditingTheFileIsWhole();
     void unreadableFileIsKeptAside();
     void menuListsTitledTagsWithTheirShortcuts();
-    void listModelAndWindow();
+    void quitWithoutChangesLeavesTheFileAlone();
+    void fileReplacedOnDiskIsKeptAsideBeforeTheNextSave();
+    void unwritableFileIsSaidAndTriedAgain();
+    void collidingShortcutsAreNotBound();
+    void aFieldBeingTypedAtQuitIsSaved();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -232,32 +247,143 @@ void tst_RVTagTool::menuListsTitledTagsWithTheirShortcuts()
     QVERIFY(menu.actions().isEmpty());
 }
 
-void tst_RVTagTool::listModelAndWindow()
+void tst_RVTagTool::quitWithoutChangesLeavesTheFileAlone()
+{
+    {
+        RVTagTool store(m_path);
+        store.setCustomTags({tag(QStringLiteral("Bold"), QStringLiteral("strong"))});
+        QVERIFY(store.saveTags());
+    }
+    const QByteArray before = readAll(m_path);
+    const QDateTime written = QFileInfo(m_path).lastModified();
+    {
+        RVTagTool store(m_path);
+        QVERIFY(!store.hasUnsavedChanges());
+        store.cleanUp();
+    }
+    QCOMPARE(readAll(m_path), before);
+    QCOMPARE(QFileInfo(m_path).lastModified(), written);
+}
+
+void tst_RVTagTool::fileReplacedOnDiskIsKeptAsideBeforeTheNextSave()
 {
     RVTagTool store(m_path);
-    RVTagPtr note = tag(QStringLiteral("Note"), QStringLiteral("span"));
-    note->setIcon(QStringLiteral("  N "));
-    store.setCustomTags({tag(QStringLiteral("Bold"), QStringLiteral("strong")), note,
-                         tag(QStringLiteral("Quote"), QStringLiteral("blockquote"))});
-    CustomTagListModel* model = store.listModel();
-    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(model->rowCount(), 3);
-    QCOMPARE(model->index(1, CustomTagListModel::IconColumn).data().toString(),
-             QStringLiteral("N"));
-    QCOMPARE(model->index(0, CustomTagListModel::IconColumn).data().toString(),
-             QString(QChar(0x2756)));
-    QCOMPARE(model->index(2, CustomTagListModel::TitleColumn).data().toString(),
-             QStringLiteral("Quote"));
-    note->setTitle(QStringLiteral("Aside"));
-    QCOMPARE(model->index(1, CustomTagListModel::TitleColumn).data().toString(),
-             QStringLiteral("Aside"));
+    store.setSaveDelay(60 * 60 * 1000);
+    const RVTagPtr bold = tag(QStringLiteral("Bold"), QStringLiteral("strong"));
+    store.setCustomTags({bold});
+    QVERIFY(store.saveTags());
 
+    // A backup restored while the program runs.
+    {
+        RVTagTool other(m_dir->filePath(QStringLiteral("backup.plist")));
+        other.setCustomTags({tag(QStringLiteral("From the backup"), QStringLiteral("em"))});
+        QVERIFY(other.saveTags());
+    }
+    const QByteArray backup = readAll(m_dir->filePath(QStringLiteral("backup.plist")));
+    QVERIFY(QFile::remove(m_path));
+    QVERIFY(QFile::copy(m_dir->filePath(QStringLiteral("backup.plist")), m_path));
+    QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("backup.plist"))));
+
+    QSignalSpy said(&store, &RVTagTool::fileMovedAside);
+    bold->setTitle(QStringLiteral("Strong"));
+    store.cleanUp();
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(titles(RVTagTool(m_path).customTags()), QStringList{QStringLiteral("Strong")});
+    QStringList others = QDir(m_dir->path()).entryList(QDir::Files);
+    QVERIFY(others.removeOne(QStringLiteral("customtags.plist")));
+    QCOMPARE(others.size(), 1);
+    QCOMPARE(readAll(m_dir->filePath(others.first())), backup);
+    QVERIFY2(said.first().first().toString().contains(others.first()),
+             qPrintable(said.first().first().toString()));
+
+    // Our own writes are no replacement: the next save keeps nothing aside.
+    RVTagTool again(m_path);
+    again.customTags().first()->setTitle(QStringLiteral("Bold again"));
+    QSignalSpy quiet(&again, &RVTagTool::fileMovedAside);
+    QVERIFY(again.saveTags());
+    QVERIFY(again.saveTags());
+    QCOMPARE(quiet.size(), 0);
+}
+
+void tst_RVTagTool::unwritableFileIsSaidAndTriedAgain()
+{
+    RVTagTool store(m_path);
+    store.setSaveDelay(0);
+    QSignalSpy failed(&store, &RVTagTool::saveFailed);
+    // A folder where the file goes: no one can write it there, root neither.
+    QVERIFY(QDir().mkpath(m_path));
+    const RVTagPtr bold = tag(QStringLiteral("Bold"), QStringLiteral("strong"));
+    store.setCustomTags({bold});
+    QTRY_COMPARE(failed.size(), 1);
+    QVERIFY(store.hasUnsavedChanges());
+    QCOMPARE(titles(store.customTags()), QStringList{QStringLiteral("Bold")});
+    QVERIFY(QDir().rmdir(m_path));
+    bold->setTitle(QStringLiteral("Strong"));
+    QTRY_VERIFY(!store.hasUnsavedChanges());
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(titles(RVTagTool(m_path).customTags()), QStringList{QStringLiteral("Strong")});
+}
+
+void tst_RVTagTool::collidingShortcutsAreNotBound()
+{
+    // A draft window's Save, and a hand-written file whose tags claim Ctrl+S
+    // and, twice, Ctrl+Shift+2.
+    QMainWindow window;
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("File"));
+    QAction* save = file->addAction(QStringLiteral("Save"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QSignalSpy saved(save, &QAction::triggered);
+    {
+        RVTagTool writer(m_path);
+        RVTagPtr stealer = tag(QStringLiteral("Stealer"), QStringLiteral("s"));
+        stealer->setShortcut(QString::fromUtf8("⌘S"));
+        RVTagPtr first = tag(QStringLiteral("First"), QStringLiteral("b"));
+        first->setShortcut(QString::fromUtf8("⌘⇧2"));
+        RVTagPtr second = tag(QStringLiteral("Second"), QStringLiteral("i"));
+        second->setShortcut(QString::fromUtf8("⌘⇧2"));
+        writer.setCustomTags({stealer, first, second});
+        QVERIFY(writer.saveTags());
+    }
+    const QByteArray before = readAll(m_path);
+
+    RVTagTool store(m_path);
+    QMenu* tags = window.menuBar()->addMenu(QStringLiteral("Custom Tags"));
+    store.loadUI(tags);
+    const QList<QAction*> items = tags->actions();
+    QCOMPARE(items.size(), 3);
+    QVERIFY(items.at(0)->shortcut().isEmpty());
+    QCOMPARE(items.at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_2));
+    QVERIFY(items.at(2)->shortcut().isEmpty());
+    QVERIFY(store.shortcutConflict(*store.customTags().at(0)).contains(QLatin1String("Save")));
+    QVERIFY(store.shortcutConflict(*store.customTags().at(1)).isEmpty());
+    QVERIFY(store.shortcutConflict(*store.customTags().at(2)).contains(QLatin1String("First")));
+    // The stored strings stay as they were.
+    QCOMPARE(store.customTags().at(0)->shortcut(), QString::fromUtf8("⌘S"));
+
+    // Ctrl+S still saves.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(saved.size(), 1);
+    store.cleanUp();
+    QCOMPARE(readAll(m_path), before);
+}
+
+void tst_RVTagTool::aFieldBeingTypedAtQuitIsSaved()
+{
+    RVTagTool store(m_path);
+    store.setSaveDelay(60 * 60 * 1000);
+    store.setCustomTags({tag(QStringLiteral("Bold"), QStringLiteral("strong"))});
+    QVERIFY(store.saveTags());
     store.showWindow();
-    QVERIFY(store.window());
-    auto* table = store.window()->findChild<QTableView*>(QStringLiteral("tagTable"));
-    QVERIFY(table);
-    table->selectRow(1);
-    saveScreenshot(store.window(), QStringLiteral("custom-tag-list"));
+    auto* title = store.window()->findChild<QLineEdit*>(QStringLiteral("titleField"));
+    QVERIFY(title);
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Strong"));
+    // Quit with the focus still in the field.
+    store.cleanUp();
+    QCOMPARE(titles(RVTagTool(m_path).customTags()), QStringList{QStringLiteral("Strong")});
 }
 
 int main(int argc, char* argv[])
@@ -266,6 +392,7 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         return childEditsUntilKilled(qEnvironmentVariable(ChildPath));
     }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     tst_RVTagTool test;
     return QTest::qExec(&test, argc, argv);

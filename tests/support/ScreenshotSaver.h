@@ -34,4 +34,18 @@ inline void saveScreenGrab(QWidget* window, const QString& name)
         .save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// The same for an area of the screen in global coordinates: a window with
+// the popup it opened (a menu is a window of its own).
+inline void saveScreenArea(const QRect& area, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("PLUMET_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    QDir().mkpath(folder);
+    QTest::qWait(300); // the popup's first frame, for the eye only
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 } // namespace plumet::test

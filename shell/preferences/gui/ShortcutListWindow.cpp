@@ -122,6 +122,9 @@ void ShortcutListWindow::setShortcut()
     const QString title = item->data(0, TitleRole).toString();
     m_sheet = new ShortcutSheet(title, AddonShortcuts::shortcutFor(m_defaults, title), this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    ShortcutCollisions taken = ShortcutCollisions::forApplication(&m_defaults);
+    taken.ignoreOwner(title);
+    m_sheet->setCollisions(std::move(taken));
     connect(m_sheet, &QDialog::finished, this,
             [this, title](int result) { sheetFinished(result, title); });
     m_sheet->open();

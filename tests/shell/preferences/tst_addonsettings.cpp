@@ -155,12 +155,15 @@ void tst_AddonSettings::recordingAShortcut()
     QCOMPARE(row(window, QStringLiteral("Edit With"))->text(1),
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K).toString(QKeySequence::NativeText));
 
-    // A sub-action gets its own, through the OK button this time.
+    // A sub-action gets its own, through the OK button this time; the
+    // desktop's console switch (Ctrl+Alt+F5) is refused on the way.
     record(window, QStringLiteral("Word Count"), [](ShortcutSheet* sheet) {
         QTest::keyClick(sheet, Qt::Key_F5, Qt::AltModifier);
+        QVERIFY(!sheet->refusal().isEmpty());
+        QTest::keyClick(sheet, Qt::Key_F5, Qt::ShiftModifier);
         sheet->accept();
     });
-    QCOMPARE(m_wordCount->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F5));
+    QCOMPARE(m_wordCount->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
     QCOMPARE(m_editWith->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
 
     // Stored shortcuts reach a menu given later (the next start).

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,6 +29,14 @@ ShortcutSheet::ShortcutSheet(const QString& title, const QString& stored, QWidge
     big.setPointSizeF(big.pointSizeF() * 1.4);
     m_field->setFont(big);
 
+    m_refusal = new QLabel;
+    m_refusal->setObjectName(QStringLiteral("shortcutRefusal"));
+    m_refusal->setWordWrap(true);
+    QFont bold = m_refusal->font();
+    bold.setBold(true);
+    m_refusal->setFont(bold);
+    m_refusal->hide();
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     // The keys belong to the recording: no button may take Return or Space.
     for (QAbstractButton* button : buttons->buttons()) {
@@ -41,9 +50,12 @@ ShortcutSheet::ShortcutSheet(const QString& title, const QString& stored, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
     layout->addWidget(m_field);
+    layout->addWidget(m_refusal);
     layout->addWidget(hint);
     layout->addWidget(buttons);
     setFocusPolicy(Qt::StrongFocus);
+    // The layout may have changed since the last sheet.
+    m_recorder.setKeyNames(std::make_shared<const RVKeyCode>(RVKeyCode::live()));
     showShortcut();
 }
 
@@ -61,9 +73,27 @@ bool ShortcutSheet::event(QEvent* event)
     return QDialog::event(event);
 }
 
+QString ShortcutSheet::refusal() const
+{
+    return m_refusal->isHidden() ? QString() : m_refusal->text();
+}
+
 void ShortcutSheet::keyPressEvent(QKeyEvent* event)
 {
-    switch (m_recorder.keyPressed(event->key(), event->modifiers(), event->text())) {
+    const QString wanted = m_recorder.recorded(event->key(), event->modifiers(), event->text(),
+                                               event->nativeScanCode());
+    if (!wanted.isEmpty()) {
+        const QKeySequence keys = ShortcutString::toKeySequence(wanted);
+        if (const std::optional<QString> owner = m_collisions.ownerOf(keys)) {
+            m_refusal->setText(tr("%1 belongs to %2; choose another key.")
+                                   .arg(keys.toString(QKeySequence::NativeText), *owner));
+            m_refusal->show();
+            return;
+        }
+    }
+    m_refusal->hide();
+    switch (m_recorder.keyPressed(event->key(), event->modifiers(), event->text(),
+                                  event->nativeScanCode())) {
     case ShortcutRecorder::Outcome::Accept:
         accept();
         break;

@@ -1,0 +1,3 @@
+#include "PreferencesLog.h"
+
+Q_LOGGING_CATEGORY(lcPreferences, "plumet.ui.preferences")

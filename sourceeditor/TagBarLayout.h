@@ -1,0 +1,41 @@
+#pragma once
+
+#include "RVTagButtonCell.h"
+
+#include <QList>
+
+// The tag bar's layout as pure functions of their inputs, so that a test
+// needs no widget and no clock.
+namespace TagBarLayout {
+
+// The overflow limit lies this far left of the bar's right edge.
+inline constexpr int OverflowMargin = 20;
+// The gap a dragged cell opens where it would land.
+inline constexpr int GapWidth = 23;
+// The animation's step, about 1/30 s.
+inline constexpr int StepMilliseconds = 33;
+
+// One layout step over the cells, in list order. Cells that are not hidden
+// stand every 23 px from 0, a gap of `gapWidth` opening before the visible
+// cell `gapIndex`; a cell whose right edge reaches width − 20 and all later
+// ones are in overflow. `immediate` puts each cell at its place; otherwise a
+// cell moves half of the way there (at least 1 px). True when every cell
+// stands at its place.
+bool step(QList<RVTagButtonCell>& cells, int width, int height, int gapWidth, int gapIndex,
+          bool immediate);
+
+// Whether any cell is in overflow.
+bool overflows(const QList<RVTagButtonCell>& cells);
+
+// Among the cells that are not hidden, how many a drop at `x` lands after:
+// before the first cell whose middle (start + 24) lies past x.
+int dropIndex(const QList<RVTagButtonCell>& cells, int x);
+
+// The tags' new order after the tag of `dragged` (one of the cells) was
+// dropped before the visible cell `visibleIndex` of the others (after the last
+// one past their end). Only tags with cells move, among the list places tags
+// with cells take: a tag without an icon keeps its place.
+QList<RVTagPtr> reordered(const QList<RVTagPtr>& tags, const QList<RVTagButtonCell>& cells,
+                          const RVTagPtr& dragged, int visibleIndex);
+
+} // namespace TagBarLayout
