@@ -107,7 +107,7 @@ void FUFlickrPhotos::setPhotos(const Photos& photos)
     stopPictures();
     m_photos = photos;
     m_listDone = true;
-    m_loadedSaid = true; // the list was said when it came
+    m_loadedSaid = false; // said again once the missing pictures are in
     startPictures();
 }
 

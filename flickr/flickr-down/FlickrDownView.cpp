@@ -111,17 +111,22 @@ FlickrDownView::FlickrDownView(QWidget* parent) : QWidget(parent)
     m_pageBox = new QLabel(this);
     m_pageBox->setTextFormat(Qt::PlainText);
     m_pageBox->setMinimumWidth(120);
-    m_pageBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pageBox->setWordWrap(true);
+    m_pageBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     pageRow->addWidget(m_previous);
     pageRow->addWidget(m_next);
     pageRow->addWidget(m_busy);
     pageRow->addWidget(m_pageBox, 1);
+    layout->addLayout(pageRow);
+    // The sheet's own buttons on a row of their own, as a dialog's.
+    auto* buttonRow = new QHBoxLayout;
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_insert = new QPushButton(tr("Insert"), this);
     m_insert->setDefault(true);
-    pageRow->addWidget(m_cancel);
-    pageRow->addWidget(m_insert);
-    layout->addLayout(pageRow);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(m_cancel);
+    buttonRow->addWidget(m_insert);
+    layout->addLayout(buttonRow);
 }
 
 QToolButton* FlickrDownView::segmentButton(int segment) const

@@ -38,6 +38,8 @@ public:
         return {bytes, 200, type, delaySeconds};
     }
     bool script(const QString& method, const QList<Answer>& answers);
+    // Forgets every answer scripted so far.
+    bool resetScript() { return script(QStringLiteral("__reset"), {}); }
 
     // The requests the service logged so far, oldest first.
     QJsonArray log() const;

@@ -130,7 +130,10 @@ class Handler(BaseHTTPRequestHandler):
     def handle_request(self, raw_body):
         path = urllib.parse.urlsplit(self.path).path
         if path == "/__script":
-            SCRIPT.update(json.loads(raw_body.decode("utf-8")))
+            posted = json.loads(raw_body.decode("utf-8"))
+            if "__reset" in posted:
+                SCRIPT.clear()
+            SCRIPT.update({k: v for k, v in posted.items() if k != "__reset"})
             return self.answer(200, "ok", "text/plain")
         if path == "/services/oauth/authorize":
             return self.authorize()
