@@ -129,6 +129,7 @@ void MUPhotoView::setPhotosArray(const Photos& photos)
     const bool sameCount = photos.size() == m_photos.size() && !m_photos.isEmpty();
     m_photos = photos;
     m_kept = QList<Kept>(photos.size());
+    m_framedOrder.clear();
     setSelectedPhotoIndex(-1);
     updateGridAndFrame();
     if (!sameCount)
@@ -296,7 +297,8 @@ QFont MUPhotoView::captionFont() const
 
 double MUPhotoView::captionHeight() const
 {
-    return QFontMetricsF(captionFont()).boundingRect(QStringLiteral("Example")).height();
+    // Whole pixels, so that rows and pictures fall on pixels.
+    return std::ceil(QFontMetricsF(captionFont()).boundingRect(QStringLiteral("Example")).height());
 }
 
 void MUPhotoView::updateGridAndFrame()
@@ -491,6 +493,35 @@ const QPixmap& MUPhotoView::shadowFor(const QSize& pixels, qreal dpr)
     return *m_shadows.insert(key, shadow);
 }
 
+const QPixmap& MUPhotoView::framedPicture(int index, const QImage& image, const QRectF& area,
+                                          const QRectF& photo, qreal dpr)
+{
+    Kept& kept = m_kept[index];
+    const QSize pixels = (area.size() * dpr).toSize();
+    if (kept.key == image.cacheKey() && kept.framed.size() == pixels &&
+        kept.framedOn == m_backgroundColor.rgba())
+        return kept.framed;
+    const QPixmap& picture = keptPicture(index, image, photo.size(), dpr);
+    const QPixmap& shadow = shadowFor((photo.size() * dpr).toSize(), dpr);
+    // Opaque, so that drawing it is a plain copy.
+    QImage framed(pixels, QImage::Format_RGB32);
+    framed.setDevicePixelRatio(dpr);
+    framed.fill(m_backgroundColor.rgb());
+    QPainter painter(&framed);
+    painter.drawPixmap(QPointF(0, 0), shadow);
+    painter.drawPixmap(QRectF(photo.topLeft() - area.topLeft(), photo.size()), picture,
+                       QRectF(picture.rect()));
+    painter.end();
+    m_kept[index].framed = QPixmap::fromImage(framed);
+    m_kept[index].framedOn = m_backgroundColor.rgba();
+    // A few screens' worth is kept; the rest are made again when they show.
+    m_framedOrder.removeOne(index);
+    m_framedOrder.append(index);
+    while (m_framedOrder.size() > 160)
+        m_kept[m_framedOrder.takeFirst()].framed = QPixmap();
+    return m_kept[index].framed;
+}
+
 void MUPhotoView::drawPlaceholder(QPainter& painter, const QRectF& photoRect) const
 {
     QPen pen(m_placeholderColor, 4);
@@ -516,16 +547,29 @@ void MUPhotoView::drawPhoto(QPainter& painter, int index, const QPointF& offset)
     if (image.isNull()) {
         drawPlaceholder(painter, photo);
     } else {
-        if (m_useShadowBorder && !selected) {
-            const QPixmap& shadow = shadowFor((photo.size() * dpr).toSize(), dpr);
-            const double margin = 2 * std::ceil(shadowBlur * dpr) / dpr;
+        const double margin = 2 * std::ceil(shadowBlur * dpr) / dpr;
+        const QRectF area(photo.topLeft() + QPointF(shadowOffset - margin, shadowOffset - margin),
+                          photo.size() + QSizeF(2 * margin, 2 * margin));
+        const bool shadowed = m_useShadowBorder && !selected;
+        if (shadowed && m_isDonePhotoResizing) {
+            // Settled: one opaque copy, no blending while scrolling. Only
+            // what lies in the photo's own cell is drawn: the shadow's faint
+            // edge never covers a neighbour.
+            const QRectF inner(QPointF(std::ceil(cell.left()), std::ceil(cell.top())),
+                               QPointF(std::floor(cell.right()), std::floor(cell.bottom())));
+            const QRectF shown = area.intersected(inner);
+            const QPixmap& framed = framedPicture(index, image, area, photo, dpr);
             painter.drawPixmap(
-                QRectF(photo.topLeft() + QPointF(shadowOffset - margin, shadowOffset - margin),
-                       photo.size() + QSizeF(2 * margin, 2 * margin)),
-                shadow, QRectF(shadow.rect()));
+                shown, framed,
+                QRectF((shown.topLeft() - area.topLeft()) * dpr, shown.size() * dpr));
+        } else {
+            if (shadowed) {
+                const QPixmap& shadow = shadowFor((photo.size() * dpr).toSize(), dpr);
+                painter.drawPixmap(area, shadow, QRectF(shadow.rect()));
+            }
+            const QPixmap& picture = keptPicture(index, image, photo.size(), dpr);
+            painter.drawPixmap(photo, picture, QRectF(picture.rect()));
         }
-        const QPixmap& picture = keptPicture(index, image, photo.size(), dpr);
-        painter.drawPixmap(photo, picture, QRectF(picture.rect()));
     }
     if (selected && m_useBorderSelection) {
         painter.setPen(QPen(m_selectionBorderColor, m_selectionBorderWidth));
@@ -542,13 +586,20 @@ void MUPhotoView::drawPhoto(QPainter& painter, int index, const QPointF& offset)
             return;
         const QRectF area = titleRectAtIndex(index).translated(offset);
         Kept& kept = m_kept[index];
+        const QFont font = captionFont();
         if (kept.captionWidth != area.width()) {
-            kept.caption = elidedTitle(title, area.width() - 8);
+            kept.caption = QStaticText(elidedTitle(title, area.width() - 8));
+            kept.caption.setTextFormat(Qt::PlainText);
+            kept.caption.setPerformanceHint(QStaticText::AggressiveCaching);
+            kept.caption.prepare(QTransform(), font);
             kept.captionWidth = area.width();
         }
-        painter.setFont(captionFont());
+        painter.setFont(font);
         painter.setPen(m_captionColor);
-        painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, kept.caption);
+        const QSizeF size = kept.caption.size();
+        painter.drawStaticText(QPointF(std::round(area.center().x() - size.width() / 2),
+                                       std::round(area.center().y() - size.height() / 2)),
+                               kept.caption);
     }
 }
 

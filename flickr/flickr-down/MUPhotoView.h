@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QPixmap>
+#include <QStaticText>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -105,10 +106,14 @@ protected:
 
 private:
     struct Kept {
-        QPixmap pixmap;  // the picture at the size it was last drawn, in device pixels
-        qint64 key = 0;  // the QImage it was made from
-        QString caption; // elided for captionWidth
+        QPixmap pixmap;      // the picture at the size it was last drawn, in device pixels
+        qint64 key = 0;      // the QImage it was made from
+        QStaticText caption; // elided for captionWidth, laid out once
         double captionWidth = -1;
+        // The picture with its shadow on the background, one opaque picture
+        // to copy: kept for the photos shown lately only.
+        QPixmap framed;
+        QRgb framedOn = 0;
     };
 
     void updateGridAndFrame();
@@ -123,11 +128,14 @@ private:
     void drawPlaceholder(QPainter& painter, const QRectF& photoRect) const;
     const QPixmap& keptPicture(int index, const QImage& image, const QSizeF& size, qreal dpr);
     const QPixmap& shadowFor(const QSize& devicePixels, qreal dpr);
+    const QPixmap& framedPicture(int index, const QImage& image, const QRectF& area,
+                                 const QRectF& photo, qreal dpr);
     void usePaletteColors();
 
     Photos m_photos;
     QList<Kept> m_kept;
     QHash<quint64, QPixmap> m_shadows; // by the photo's size in device pixels
+    QList<int> m_framedOrder;          // the photos with a framed picture, oldest first
     int m_selectedPhotoIndex = -1;
     bool m_useHighQualityResize = true;
     bool m_showCaptions = false;

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -121,8 +122,8 @@ void tst_MUPhotoView::layout()
         QCOMPARE(grid.view.gridRectAtIndex(6).topLeft(), QPointF(0, 410));
     // Captions make each row as much higher as the caption's line.
     grid.view.setShowCaptions(true);
-    const double caption =
-        QFontMetricsF(grid.view.captionFont()).boundingRect(QStringLiteral("Example")).height();
+    const double caption = std::ceil(
+        QFontMetricsF(grid.view.captionFont()).boundingRect(QStringLiteral("Example")).height());
     QCOMPARE(grid.view.gridSize().height(), 205.0 + caption);
 }
 
@@ -157,10 +158,10 @@ void tst_MUPhotoView::photoIsScaledAndCentredInItsCell()
     const QRectF title = grid.view.titleRectAtIndex(1);
     const QRectF cell = grid.view.gridRectAtIndex(1);
     QCOMPARE(title.bottom(), cell.bottom());
-    QCOMPARE(
-        title.height(),
-        QFontMetricsF(grid.view.captionFont()).boundingRect(QStringLiteral("Example")).height() +
-            6);
+    QCOMPARE(title.height(), std::ceil(QFontMetricsF(grid.view.captionFont())
+                                           .boundingRect(QStringLiteral("Example"))
+                                           .height()) +
+                                 6);
     QVERIFY(grid.view.photoRectAtIndex(1).bottom() <= title.top());
 }
 
