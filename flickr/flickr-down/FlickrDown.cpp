@@ -67,7 +67,7 @@ QWidget* FlickrDown::preferencesView()
     if (!login)
         return nullptr;
     if (!m_settings)
-        m_settings = std::make_unique<FlickrDownSettings>(*login);
+        m_settings = std::make_unique<FlickrDownSettings>(*login, m_preferences);
     return m_settings->view();
 }
 

@@ -60,8 +60,10 @@ FlickrDownObject::FlickrDownObject(FUFlickrToken& token, PLUMETHostServices* ser
                                                QStringLiteral("puppy")};
     m_downloader = new FUFlickrPhotos(m_token, m_services, this);
     build();
+    // The stored login is read from the keyring first: the panel opens on a
+    // stream once it is known whether the user is signed in.
     connect(&m_token, &FUFlickrToken::changed, this, [this] {
-        if (!m_opened && m_token.state() != FUFlickrToken::State::Loading)
+        if (!m_opened && m_draft && m_token.state() != FUFlickrToken::State::Loading)
             openOnFirstSegment();
     });
 }
@@ -86,8 +88,6 @@ void FlickrDownObject::build()
     refreshLists();
     setupTagCompletion();
     MUPhotoView* grid = view->photoView();
-    m_downloader->setImageSize(QSize(int(grid->photoSize()), int(grid->photoSize())) *
-                               grid->devicePixelRatioF());
 
     connect(view->segments(), &QButtonGroup::idClicked, this, [this](int segment) {
         if (m_preferences && m_token.isSignedIn())
@@ -191,6 +191,10 @@ void FlickrDownObject::addonRequested(PLUMETAddonHost* draft, const QString& sel
     Q_UNUSED(selection);
     Q_UNUSED(subaction);
     m_draft = draft;
+    // Pictures are decoded for the screen the sheet shows on.
+    const MUPhotoView* grid = m_view->photoView();
+    m_downloader->setImageSize(QSize(int(grid->photoSize()), int(grid->photoSize())) *
+                               m_view->devicePixelRatioF());
     if (!m_opened) {
         if (m_token.state() != FUFlickrToken::State::Loading)
             openOnFirstSegment();

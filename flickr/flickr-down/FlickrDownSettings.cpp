@@ -1,12 +1,15 @@
 #include "FlickrDownSettings.h"
 
 #include "FUFlickrToken.h"
+#include "PLUMETPreferences.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -17,8 +20,9 @@ QString ellipsis()
 
 } // namespace
 
-FlickrDownSettings::FlickrDownSettings(FUFlickrToken& token, QObject* parent)
-    : QObject(parent), m_token(token)
+FlickrDownSettings::FlickrDownSettings(FUFlickrToken& token, PLUMETPreferences* preferences,
+                                       QObject* parent)
+    : QObject(parent), m_token(token), m_preferences(preferences)
 {
 }
 
@@ -53,6 +57,24 @@ void FlickrDownSettings::build()
     m_description->setWordWrap(true);
     m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_description);
+    auto* sizeRow = new QHBoxLayout;
+    auto* sizeLabel = new QLabel(tr("Insert photos as:"), m_view.get());
+    sizeLabel->setTextFormat(Qt::PlainText);
+    m_size = new QComboBox(m_view.get());
+    m_size->addItems(
+        {tr("Thumbnail (100 pixels)"), tr("Small (240 pixels)"), tr("Medium (500 pixels)")});
+    sizeLabel->setBuddy(m_size);
+    const QVariant stored =
+        m_preferences ? m_preferences->value(QStringLiteral("flickrdown_size")) : QVariant();
+    m_size->setCurrentIndex(stored.isValid() ? std::clamp(stored.toInt(), 0, 2) : 1);
+    connect(m_size, &QComboBox::activated, this, [this](int index) {
+        if (m_preferences)
+            m_preferences->setValue(QStringLiteral("flickrdown_size"), index);
+    });
+    sizeRow->addWidget(sizeLabel);
+    sizeRow->addWidget(m_size);
+    sizeRow->addStretch(1);
+    layout->addLayout(sizeRow);
     layout->addStretch(1);
     connect(m_button, &QPushButton::clicked, this, &FlickrDownSettings::buttonPressed);
     connect(m_code, &QLineEdit::returnPressed, this, &FlickrDownSettings::buttonPressed);

@@ -5,6 +5,8 @@
 #include <memory>
 
 class FUFlickrToken;
+class PLUMETPreferences;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,11 +14,13 @@ class QWidget;
 
 // The photo browser's page among the add-on settings: the login with
 // Authorize…, then Finish (with the code Flickr's page shows, when the
-// browser cannot hand the grant back by itself), then Log out.
+// browser cannot hand the grant back by itself), then Log out; and the size
+// a photo is inserted in ("flickrdown_size": thumbnail, small or medium).
 class FlickrDownSettings : public QObject {
     Q_OBJECT
 public:
-    explicit FlickrDownSettings(FUFlickrToken& token, QObject* parent = nullptr);
+    FlickrDownSettings(FUFlickrToken& token, PLUMETPreferences* preferences,
+                       QObject* parent = nullptr);
     ~FlickrDownSettings() override;
 
     QWidget* view();
@@ -27,6 +31,7 @@ public:
     QLabel* authText() const { return m_text; }
     QLabel* authDesc() const { return m_description; }
     QLineEdit* codeField() const { return m_code; }
+    QComboBox* sizeMenu() const { return m_size; }
 
 private:
     void build();
@@ -34,7 +39,9 @@ private:
     void buttonPressed();
 
     FUFlickrToken& m_token;
+    PLUMETPreferences* m_preferences;
     std::unique_ptr<QWidget> m_view;
+    QComboBox* m_size = nullptr;
     QPushButton* m_button = nullptr;
     QPushButton* m_cancel = nullptr;
     QLabel* m_text = nullptr;

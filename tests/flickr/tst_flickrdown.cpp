@@ -736,7 +736,7 @@ void tst_FlickrDown::settingsPageInItsThreeStates()
     plumet::test::BrowserCatcher catcher;
     RecordingServices services;
     FUFlickrToken token(&services, &preferences);
-    FlickrDownSettings settings(token);
+    FlickrDownSettings settings(token, &preferences);
     QWidget* view = settings.view();
     view->resize(520, 220);
     view->show();
@@ -752,6 +752,11 @@ void tst_FlickrDown::settingsPageInItsThreeStates()
                  "have logged in and granted authorization to this add-on, return to this "
                  "configuration panel.");
     QVERIFY(!settings.codeField()->isVisible());
+    // The size photos go in: small until another is chosen.
+    QCOMPARE(settings.sizeMenu()->currentIndex(), 1);
+    settings.sizeMenu()->setCurrentIndex(2);
+    emit settings.sizeMenu()->activated(2);
+    QCOMPARE(preferences.values.value("flickrdown_size").toInt(), 2);
     PLUMET_VERIFY_READABLE(view);
     plumet::test::saveScreenshot(view, "flickr-helper-settings-signed-out" + suffix);
 
