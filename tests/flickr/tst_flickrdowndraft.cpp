@@ -238,6 +238,15 @@ void tst_FlickrDownDraft::insertsAtTheCaretInTheRichEditor()
     // The editor keeps the space before the link as a non-breaking one.
     QCOMPARE(found[5].toString().trimmed(), QStringLiteral("Before"));
     QCOMPARE(found[6].toString(), QStringLiteral("after"));
+    // What goes to the blog when the draft is published: the same markup, in
+    // the serializer's hand (a space before an empty element's end).
+    std::optional<QString> written;
+    rich->commitContent([&](const QString& text) { written = text; });
+    QTRY_VERIFY_WITH_TIMEOUT(written.has_value(), PageTimeout);
+    QCOMPARE(written->trimmed(),
+             "<p>Before " +
+                 expectedMarkup().replace(QStringLiteral("\"/>"), QStringLiteral("\" />")) +
+                 "after</p>");
     draft->window()->close();
 }
 
