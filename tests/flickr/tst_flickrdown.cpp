@@ -449,7 +449,7 @@ void tst_FlickrDown::secondDownloadWhileOneRuns()
 void tst_FlickrDown::picturesFourAtATimeVisibleFirst()
 {
     signIn();
-    QVERIFY(fake.script("image", {FakeFlickr::picture(jpeg(240, 180), 0.4)}));
+    QVERIFY(fake.script("image", {FakeFlickr::picture(jpeg(240, 180), 1.5)}));
     Panel panel(&preferences);
     // Room for one row of three.
     panel.view()->resize(560, 330);
