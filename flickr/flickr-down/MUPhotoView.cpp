@@ -15,64 +15,13 @@
 
 namespace {
 
-constexpr double shadowOffset = 2.0; // right and down
-constexpr double shadowBlur = 6.0;
-constexpr double shadowAlpha = 0.5;
+constexpr double shadowOffset = 2.0;      // right and down
 constexpr double pageScrollAmount = 10.0; // kept in view of the page before
 
 double brightness(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return (rgb.redF() + rgb.greenF() + rgb.blueF()) / 3.0;
-}
-
-// One pass of a box blur of `radius` along the rows (or, with `vertical`,
-// the columns) of an 8-bit alpha image.
-void boxBlur(QImage& image, int radius, bool vertical)
-{
-    const int lines = vertical ? image.width() : image.height();
-    const int length = vertical ? image.height() : image.width();
-    const qsizetype stride = image.bytesPerLine();
-    std::vector<uchar> line(static_cast<size_t>(length));
-    const int window = 2 * radius + 1;
-    for (int l = 0; l < lines; ++l) {
-        uchar* first = vertical ? image.bits() + l : image.scanLine(l);
-        const qsizetype step = vertical ? stride : 1;
-        for (int i = 0; i < length; ++i)
-            line[size_t(i)] = first[i * step];
-        int sum = 0;
-        const auto at = [&](int i) { return i < 0 || i >= length ? 0 : int(line[size_t(i)]); };
-        for (int i = -radius; i <= radius; ++i)
-            sum += at(i);
-        for (int i = 0; i < length; ++i) {
-            first[i * step] = uchar(sum / window);
-            sum += at(i + radius + 1) - at(i - radius);
-        }
-    }
-}
-
-// The soft shadow of a `size` rectangle, with `margin` around it for the blur.
-QImage renderShadow(const QSize& size, int margin, int blur)
-{
-    QImage alpha(size + QSize(2 * margin, 2 * margin), QImage::Format_Alpha8);
-    alpha.fill(0);
-    QPainter painter(&alpha);
-    painter.fillRect(QRect(QPoint(margin, margin), size), QColor(0, 0, 0, int(255 * shadowAlpha)));
-    painter.end();
-    // Three box passes come close to a Gaussian of half the blur radius.
-    const int radius = std::max(1, blur / 2);
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlur(alpha, radius, false);
-        boxBlur(alpha, radius, true);
-    }
-    QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < alpha.height(); ++y) {
-        const uchar* from = alpha.constScanLine(y);
-        auto* to = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        for (int x = 0; x < alpha.width(); ++x)
-            to[x] = qRgba(0, 0, 0, from[x]);
-    }
-    return shadow;
 }
 
 qint64 steadyMilliseconds()
@@ -477,22 +426,6 @@ const QPixmap& MUPhotoView::keptPicture(int index, const QImage& image, const QS
     return kept.pixmap;
 }
 
-const QPixmap& MUPhotoView::shadowFor(const QSize& pixels, qreal dpr)
-{
-    const quint64 key = (quint64(quint32(pixels.width())) << 32) | quint32(pixels.height());
-    auto found = m_shadows.find(key);
-    if (found != m_shadows.end())
-        return *found;
-    if (!m_isDonePhotoResizing && !m_shadows.isEmpty())
-        return *m_shadows.begin(); // stretched until the size settles
-    if (m_shadows.size() > 64)
-        m_shadows.clear();
-    const int blur = int(std::ceil(shadowBlur * dpr));
-    QPixmap shadow = QPixmap::fromImage(renderShadow(pixels, 2 * blur, blur));
-    shadow.setDevicePixelRatio(dpr);
-    return *m_shadows.insert(key, shadow);
-}
-
 const QPixmap& MUPhotoView::framedPicture(int index, const QImage& image, const QRectF& area,
                                           const QRectF& photo, qreal dpr)
 {
@@ -502,7 +435,8 @@ const QPixmap& MUPhotoView::framedPicture(int index, const QImage& image, const 
         kept.framedOn == m_backgroundColor.rgba())
         return kept.framed;
     const QPixmap& picture = keptPicture(index, image, photo.size(), dpr);
-    const QPixmap& shadow = shadowFor((photo.size() * dpr).toSize(), dpr);
+    const QPixmap& shadow =
+        m_shadows.shadowFor((photo.size() * dpr).toSize(), dpr, m_isDonePhotoResizing);
     // Opaque, so that drawing it is a plain copy.
     QImage framed(pixels, QImage::Format_RGB32);
     framed.setDevicePixelRatio(dpr);
@@ -547,7 +481,7 @@ void MUPhotoView::drawPhoto(QPainter& painter, int index, const QPointF& offset)
     if (image.isNull()) {
         drawPlaceholder(painter, photo);
     } else {
-        const double margin = 2 * std::ceil(shadowBlur * dpr) / dpr;
+        const double margin = MUShadowCache::margin(dpr) / dpr;
         const QRectF area(photo.topLeft() + QPointF(shadowOffset - margin, shadowOffset - margin),
                           photo.size() + QSizeF(2 * margin, 2 * margin));
         const bool shadowed = m_useShadowBorder && !selected;
@@ -564,7 +498,8 @@ void MUPhotoView::drawPhoto(QPainter& painter, int index, const QPointF& offset)
                 QRectF((shown.topLeft() - area.topLeft()) * dpr, shown.size() * dpr));
         } else {
             if (shadowed) {
-                const QPixmap& shadow = shadowFor((photo.size() * dpr).toSize(), dpr);
+                const QPixmap& shadow =
+                    m_shadows.shadowFor((photo.size() * dpr).toSize(), dpr, m_isDonePhotoResizing);
                 painter.drawPixmap(area, shadow, QRectF(shadow.rect()));
             }
             const QPixmap& picture = keptPicture(index, image, photo.size(), dpr);

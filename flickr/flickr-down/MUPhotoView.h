@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MUPhoto.h"
+#include "MUShadowCache.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -127,15 +128,14 @@ private:
     void drawPhoto(QPainter& painter, int index, const QPointF& offset);
     void drawPlaceholder(QPainter& painter, const QRectF& photoRect) const;
     const QPixmap& keptPicture(int index, const QImage& image, const QSizeF& size, qreal dpr);
-    const QPixmap& shadowFor(const QSize& devicePixels, qreal dpr);
     const QPixmap& framedPicture(int index, const QImage& image, const QRectF& area,
                                  const QRectF& photo, qreal dpr);
     void usePaletteColors();
 
     Photos m_photos;
     QList<Kept> m_kept;
-    QHash<quint64, QPixmap> m_shadows; // by the photo's size in device pixels
-    QList<int> m_framedOrder;          // the photos with a framed picture, oldest first
+    MUShadowCache m_shadows;
+    QList<int> m_framedOrder; // the photos with a framed picture, oldest first
     int m_selectedPhotoIndex = -1;
     bool m_useHighQualityResize = true;
     bool m_showCaptions = false;
