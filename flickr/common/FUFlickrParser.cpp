@@ -180,6 +180,7 @@ std::optional<QList<QVariantMap>> FUFlickrParser::parseTicketResponse()
 bool FUFlickrParser::parseList(const QString& element)
 {
     m_bits.clear();
+    m_listAttributes.clear();
     if (!answerIsOk()) {
         if (m_serviceError && (m_error.isEmpty() ||
                                m_error.contains(QLatin1String("not found"), Qt::CaseInsensitive))) {
@@ -197,6 +198,8 @@ bool FUFlickrParser::parseList(const QString& element)
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement && !inList) {
             inList = reader.name() == listName;
+            if (inList)
+                m_listAttributes = attributesOf(reader);
         } else if (token == QXmlStreamReader::StartElement && reader.name() == element) {
             QVariantMap item = attributesOf(reader);
             while (reader.readNextStartElement()) {
@@ -210,6 +213,7 @@ bool FUFlickrParser::parseList(const QString& element)
     }
     if (!inList || reader.hasError()) {
         m_bits.clear();
+        m_listAttributes.clear();
         m_error = inList ? tr("Flickr's answer could not be read: %1").arg(reader.errorString())
                          : tr("Flickr's answer holds no list of %1.").arg(listName);
         return false;

@@ -42,6 +42,9 @@ public:
     // list is not there.
     bool parseList(const QString& element);
     const QList<QVariantMap>& flickrResult() const { return m_bits; }
+    // The attributes of the list's own element after a parseList ("page" and
+    // "pages" of a photo list).
+    const QVariantMap& listAttributes() const { return m_listAttributes; }
     // After a failed parseList: whether the error only says there is nothing
     // (no message, or "not found"), so the caller may go on.
     bool canMoveOn() const { return m_canMoveOn; }
@@ -74,4 +77,5 @@ private:
     QString m_error;
     QString m_errorCode;
     QList<QVariantMap> m_bits;
+    QVariantMap m_listAttributes;
 };

@@ -47,7 +47,7 @@ FUFlickrREST* FUFlickrREST::start(QNetworkAccessManager* network, Form form, con
     if (!authorization.isEmpty())
         http.setRawHeader("Authorization", authorization);
     http.setRawHeader("Accept", form == Form::Image ? "image/jpeg" : "text/xml");
-    const bool ownTimeout = form == Form::Xml || form == Form::FormPost;
+    const bool ownTimeout = form != Form::Multipart;
     http.setTransferTimeout((ownTimeout && timeoutSeconds > 0 ? timeoutSeconds : 60) * 1000);
     QNetworkReply* reply = nullptr;
     switch (form) {
@@ -91,11 +91,11 @@ void FUFlickrREST::readAvailable()
 {
     if (!m_reply || m_done)
         return;
-    const qint64 cap = m_form == Form::Image ? imageCap : xmlCap;
+    const qint64 cap = m_cap > 0 ? m_cap : m_form == Form::Image ? imageCap : xmlCap;
     m_data += m_reply->read(cap + 1 - m_data.size());
     if (m_data.size() > cap) {
         m_data.clear();
-        fail(tr("Flickr's answer is larger than %1 MB.").arg(cap / (1024 * 1024)));
+        fail(tr("Flickr's answer is larger than %1 MB.").arg(double(cap) / (1024 * 1024)));
     }
 }
 

@@ -40,10 +40,10 @@ public:
     static constexpr qint64 imageCap = 20 * 1024 * 1024;
 
     // Starts the request at once; `authorization` is the OAuth header (empty
-    // for none), `timeoutSeconds` the idle time-out of the Xml and FormPost
-    // forms. Multipart takes `multipart` (made a child of the reply), the
-    // others `body`. Null, with no callback, when there is no network to
-    // start it on: the caller says what could not be done.
+    // for none), `timeoutSeconds` the idle time-out (the Multipart form keeps
+    // 60 s; 0 or less stands for 60 s). Multipart takes `multipart` (made a child of the reply),
+    // the others `body`. Null, with no callback, when there is no network to start it on: the
+    // caller says what could not be done.
     static FUFlickrREST* start(QNetworkAccessManager* network, Form form, const QUrl& url,
                                const QByteArray& authorization, int timeoutSeconds,
                                const QByteArray& body, QHttpMultiPart* multipart,
@@ -59,6 +59,10 @@ public:
     // Stops the request; the failure callback comes once, without words.
     void cancel();
 
+    // Refuses an answer larger than `bytes` instead of the form's own cap:
+    // a caller that wants less (a thumbnail) says so right after start().
+    void setAnswerCap(qint64 bytes) { m_cap = bytes; }
+
 private:
     FUFlickrREST(Form form, Callbacks callbacks, QObject* parent);
     void attach(QNetworkReply* reply);
@@ -71,6 +75,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QByteArray m_data;
     int m_status = 0;
+    qint64 m_cap = 0; // 0: the form's own
     bool m_connected = false;
     bool m_done = false;
 };

@@ -56,6 +56,7 @@ FlickrService FlickrService::current(const PLUMETPreferences* preferences)
     override(service.authorize, map, "authorize");
     override(service.accessToken, map, "access_token");
     override(service.photos, map, "photos");
+    override(service.images, map, "images");
     override(service.key, map, "key");
     override(service.secret, map, "secret");
     return service;
@@ -69,4 +70,19 @@ QUrl FlickrService::photoPage(const QString& owner, const QString& photoId) cons
         path += QLatin1Char('/');
     page.setPath(path + owner + QLatin1Char('/') + photoId);
     return page;
+}
+
+QUrl FlickrService::imageAddress(const QString& farm, const QString& server, const QString& photoId,
+                                 const QString& secret, const QString& suffix) const
+{
+    const QString file = server + QLatin1Char('/') + photoId + QLatin1Char('_') + secret + suffix +
+                         QStringLiteral(".jpg");
+    if (images.isEmpty())
+        return QUrl(QStringLiteral("https://farm%1.staticflickr.com/").arg(farm) + file);
+    QUrl address = images;
+    QString path = address.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    address.setPath(path + file);
+    return address;
 }

@@ -10,7 +10,7 @@ class PLUMETPreferences;
 // given (PLUMET_FLICKR_API_KEY and PLUMET_FLICKR_API_SECRET, else a
 // placeholder Flickr refuses); the "rv_flickr_service"
 // preference (a map with any of "rest", "upload", "request_token",
-// "authorize", "access_token", "photos", "key", "secret") overrides them, so
+// "authorize", "access_token", "photos", "images", "key", "secret") overrides them, so
 // a test or a user with an API key of their own can point both bundles
 // elsewhere. An override that is not an https address is ignored: the login
 // never travels in the clear.
@@ -21,6 +21,9 @@ struct FlickrService {
     QUrl authorize;
     QUrl accessToken;
     QUrl photos; // photo pages: <photos><owner>/<photo id>
+    // Where the pictures are: empty for Flickr's own host of each farm,
+    // else one host for all (<images><server>/<id>_<secret><suffix>.jpg).
+    QUrl images;
     QString key;
     QString secret;
 
@@ -31,4 +34,8 @@ struct FlickrService {
 
     // The page of photo `photoId` of `owner` on the web site.
     QUrl photoPage(const QString& owner, const QString& photoId) const;
+    // The picture of a photo in one size ("_t", "_m", or empty for the
+    // medium one). The caller has checked each part against its form.
+    QUrl imageAddress(const QString& farm, const QString& server, const QString& photoId,
+                      const QString& secret, const QString& suffix) const;
 };

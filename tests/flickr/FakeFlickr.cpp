@@ -75,8 +75,12 @@ void FakeFlickr::trustForProcess() const
 bool FakeFlickr::script(const QString& method, const QList<Answer>& answers)
 {
     QJsonArray list;
+    // Pictures are bytes, not text: they travel in Base64.
+    const bool binary = method.startsWith(QLatin1String("image"));
     for (const Answer& answer : answers)
-        list.append(QJsonObject{{"body", QString::fromUtf8(answer.body)},
+        list.append(QJsonObject{{"body", binary ? QString::fromLatin1(answer.body.toBase64())
+                                                : QString::fromUtf8(answer.body)},
+                                {"base64", binary},
                                 {"status", answer.status},
                                 {"type", QString::fromLatin1(answer.type)},
                                 {"delay", answer.delaySeconds}});

@@ -23,13 +23,23 @@ public:
     void trustForProcess() const;
 
     // Answers for a REST method (or "upload"), in turn; the last one repeats.
+    // Pictures under /static/ take the answers of "image:<file name>", else
+    // of "image".
     struct Answer {
         QByteArray body;
         int status = 200;
         QByteArray type = "text/xml; charset=utf-8";
         double delaySeconds = 0;
     };
+    // A picture's answer.
+    static Answer picture(const QByteArray& bytes, double delaySeconds = 0,
+                          const QByteArray& type = "image/jpeg")
+    {
+        return {bytes, 200, type, delaySeconds};
+    }
     bool script(const QString& method, const QList<Answer>& answers);
+    // Forgets every answer scripted so far.
+    bool resetScript() { return script(QStringLiteral("__reset"), {}); }
 
     // The requests the service logged so far, oldest first.
     QJsonArray log() const;

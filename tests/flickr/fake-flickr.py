@@ -6,9 +6,17 @@ with oauthlib (query, form body and Authorization header; an upload over its
 fields other than the photo), refuses a nonce it has seen, logs each request
 as a JSON line, and answers from a script the test posts to /__script.
 
+Pictures are served unsigned under /static/ as Flickr's picture hosts serve
+them: the answer scripted for "image:<file name>", else for "image" (a body
+may come Base64-encoded, "base64": true). Each picture request is logged when
+it starts and when it ends, with the time and whether the client closed the
+connection before the answer went out.
+
     fake-flickr.py --cert C --key K --port-file F --log L
 """
 import argparse
+import base64
+import select
 import email.parser
 import email.policy
 import json
@@ -122,7 +130,10 @@ class Handler(BaseHTTPRequestHandler):
     def handle_request(self, raw_body):
         path = urllib.parse.urlsplit(self.path).path
         if path == "/__script":
-            SCRIPT.update(json.loads(raw_body.decode("utf-8")))
+            posted = json.loads(raw_body.decode("utf-8"))
+            if "__reset" in posted:
+                SCRIPT.clear()
+            SCRIPT.update({k: v for k, v in posted.items() if k != "__reset"})
             return self.answer(200, "ok", "text/plain")
         if path == "/services/oauth/authorize":
             return self.authorize()
@@ -151,6 +162,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(200, urllib.parse.urlencode(answer), "text/plain")
         if path in ("/services/rest/", "/services/upload/"):
             return self.service(path, raw_body)
+        if path.startswith("/static/"):
+            return self.picture(path)
         return self.answer(404, "<html><body>Not Found</body></html>", "text/html")
 
     # Stands for the user granting access in the browser: the page sends the
@@ -190,6 +203,54 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(reply["delay"])
         return self.answer(reply.get("status", 200), reply.get("body", ""),
                            reply.get("type", "text/xml; charset=utf-8"))
+
+
+    # Waits `delay` seconds unless the client closes the connection first.
+    def closed_within(self, delay):
+        end = time.time() + delay
+        sock = self.connection
+        while time.time() < end:
+            readable, _, _ = select.select([sock], [], [], min(0.02, max(0, end - time.time())))
+            if not readable:
+                continue
+            # The request is all a client sends: anything more is its leaving.
+            try:
+                sock.setblocking(False)
+                data = sock.recv(1)
+            except ssl.SSLWantReadError:
+                continue
+            except (OSError, ssl.SSLError):
+                return True
+            finally:
+                try:
+                    sock.setblocking(True)
+                except OSError:
+                    pass
+            if not data:
+                return True
+        return False
+
+    def picture(self, path):
+        name = path.rsplit("/", 1)[-1]
+        self.log({"path": path, "image": name, "event": "start", "at": time.time()})
+        answers = SCRIPT.get("image:" + name) or SCRIPT.get("image") or []
+        if not answers:
+            self.log({"path": path, "image": name, "event": "end", "closed": False,
+                      "at": time.time()})
+            return self.answer(404, "<html><body>Not Found</body></html>", "text/html")
+        with LOCK:
+            reply = answers.pop(0) if len(answers) > 1 else answers[0]
+        closed = bool(reply.get("delay")) and self.closed_within(reply["delay"])
+        if not closed:
+            body = reply.get("body", "")
+            data = base64.b64decode(body) if reply.get("base64") else body
+            try:
+                self.answer(reply.get("status", 200), data, reply.get("type", "image/jpeg"))
+            except OSError:
+                closed = True
+        self.close_connection = True
+        self.log({"path": path, "image": name, "event": "end", "closed": closed,
+                  "at": time.time()})
 
 
 def main():

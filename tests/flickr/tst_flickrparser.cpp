@@ -29,6 +29,7 @@ private slots:
     void cleanupTestCase();
     void readsLists_data();
     void readsLists();
+    void photoListSaysItsPages();
     void listErrors_data();
     void listErrors();
     void uploadAndTickets();
@@ -127,6 +128,19 @@ void tst_FlickrParser::readsLists()
     QVERIFY2(parser.parseList(element), qPrintable(parser.errorMessage()));
     QCOMPARE(parser.flickrResult(), items);
     QVERIFY(alerts.isEmpty());
+}
+
+void tst_FlickrParser::photoListSaysItsPages()
+{
+    FUFlickrParser parser("<rsp stat=\"ok\"><photos page=\"3\" pages=\"89\" perpage=\"10\">"
+                          "<photo id=\"1\" owner=\"12@N01\" title=\"A &amp; B\" />"
+                          "</photos></rsp>");
+    QVERIFY(parser.parseList(QStringLiteral("photo")));
+    QCOMPARE(parser.listAttributes(),
+             (QVariantMap{{"page", "3"}, {"pages", "89"}, {"perpage", "10"}}));
+    QCOMPARE(parser.flickrResult().first().value("title").toString(), QStringLiteral("A & B"));
+    QVERIFY(!parser.parseList(QStringLiteral("group")));
+    QVERIFY(parser.listAttributes().isEmpty());
 }
 
 void tst_FlickrParser::listErrors_data()

@@ -150,6 +150,17 @@ void tst_FlickrREST::answerOverItsCapIsRefused()
     QCOMPARE(outcome.finished, 0);
     QCOMPARE(outcome.error,
              std::optional<QString>(QStringLiteral("Flickr's answer is larger than 4 MB.")));
+
+    // A caller's own, smaller cap counts for an image too.
+    server.enqueue(Response::repeating("", QByteArray(64 * 1024, 'j'), 81, ""));
+    Outcome image;
+    FUFlickrREST* request = FUFlickrREST::start(&network, FUFlickrREST::Form::Image, server.url(),
+                                                {}, 30, {}, nullptr, recordInto(image), this);
+    request->setAnswerCap(5 * 1024 * 1024);
+    QTRY_COMPARE(image.failed, 1);
+    QCOMPARE(image.finished, 0);
+    QCOMPARE(image.error,
+             std::optional<QString>(QStringLiteral("Flickr's answer is larger than 5 MB.")));
 }
 
 void tst_FlickrREST::silentServerTimesOut()

@@ -22,6 +22,7 @@ private slots:
     void factoryIsHttpsOnly();
     void overridesTakeHttpsOnly();
     void photoPages();
+    void imageAddresses();
 };
 
 void tst_FlickrService::factoryIsHttpsOnly()
@@ -61,6 +62,24 @@ void tst_FlickrService::photoPages()
     service.photos = QUrl(QStringLiteral("https://127.0.0.1:4443/photos"));
     QCOMPARE(service.photoPage(QStringLiteral("a"), QStringLiteral("1")),
              QUrl(QStringLiteral("https://127.0.0.1:4443/photos/a/1")));
+}
+
+void tst_FlickrService::imageAddresses()
+{
+    FlickrService service = FlickrService::factory();
+    QCOMPARE(service.imageAddress("5", "4321", "2995", "a1b2c3", "_t"),
+             QUrl(QStringLiteral("https://farm5.staticflickr.com/4321/2995_a1b2c3_t.jpg")));
+    MapPreferences preferences;
+    preferences.values.insert(
+        QStringLiteral("rv_flickr_service"),
+        QVariantMap{{QStringLiteral("images"), QStringLiteral("https://127.0.0.1:4443/static")}});
+    service = FlickrService::current(&preferences);
+    QCOMPARE(service.imageAddress("5", "4321", "2995", "a1b2c3", ""),
+             QUrl(QStringLiteral("https://127.0.0.1:4443/static/4321/2995_a1b2c3.jpg")));
+    preferences.values.insert(
+        QStringLiteral("rv_flickr_service"),
+        QVariantMap{{QStringLiteral("images"), QStringLiteral("http://127.0.0.1:8080/static/")}});
+    QCOMPARE(FlickrService::current(&preferences).images, QUrl());
 }
 
 QTEST_GUILESS_MAIN(tst_FlickrService)

@@ -21,8 +21,10 @@ void tst_AddonsMenu::bothAddonsLoadAsBundles()
     QVERIFY2(addons.loadErrors().isEmpty(), qPrintable(addons.loadErrors().join('\n')));
     QVERIFY(addons.pluginKeys().contains("Edit With"));
     QVERIFY(addons.pluginKeys().contains("Scripts"));
+    QVERIFY(addons.pluginKeys().contains("Flickr Helper"));
     QVERIFY(QFileInfo(addons.builtInFolder() + "/edit-with.addon/Info.plist").isFile());
     QVERIFY(QFileInfo(addons.builtInFolder() + "/script-runner.addon/Info.plist").isFile());
+    QVERIFY(QFileInfo(addons.builtInFolder() + "/flickr-down.addon/Info.plist").isFile());
 }
 
 void tst_AddonsMenu::menuShowsTheirEntries()
@@ -42,13 +44,14 @@ void tst_AddonsMenu::menuShowsTheirEntries()
     QStringList titles;
     for (QAction* item : menu.actions())
         titles << (item->menu() ? item->menu()->title() : item->text());
-    QCOMPARE(titles, (QStringList{"Edit With", "Scripts", "", "Add-on Settings…"}));
+    QCOMPARE(titles,
+             (QStringList{"Edit With", "Flickr Helper", "Scripts", "", "Add-on Settings…"}));
     QStringList editors;
     for (QAction* item : menu.actions()[0]->menu()->actions())
         editors << item->text();
     QCOMPARE(editors, QStringList{"Shell"});
     QStringList scripts;
-    for (QAction* item : menu.actions()[1]->menu()->actions())
+    for (QAction* item : menu.actions()[2]->menu()->actions())
         scripts << item->text();
     QCOMPARE(scripts, (QStringList{"capitals", "Tidy up"}));
 }
@@ -62,7 +65,7 @@ void tst_AddonsMenu::menuEntryRunsTheAddonInTheDraft()
     draft.text.select(2, 5);
     connect(&addonMenu, &AddonMenu::addonTriggered, &draft.addons, &DraftAddonHandler::callAddon);
     emit menu.aboutToShow();
-    QMenu* scripts = menu.actions()[1]->menu();
+    QMenu* scripts = menu.actions()[2]->menu();
     QVERIFY(scripts);
     scripts->actions()[0]->trigger();
     QTRY_COMPARE(draft.ended.count(), 1);

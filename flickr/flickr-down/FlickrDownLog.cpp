@@ -1,0 +1,3 @@
+#include "FlickrDownLog.h"
+
+Q_LOGGING_CATEGORY(lcFlickrDown, "plumet.flickr.down")
