@@ -171,6 +171,8 @@ void AppControl::setSingleInstance(SingleInstance* instance)
     connect(instance, &SingleInstance::fileReceived, this, &AppControl::openFile);
     connect(instance, &SingleInstance::textReceived, this, &AppControl::newDraftWithText);
     connect(instance, &SingleInstance::itemReceived, this, &AppControl::newDraftWithItem);
+    connect(instance, &SingleInstance::newDraftTooLarge, m_requests.get(),
+            &OutsideRequests::refuseTooLargeDraft);
 }
 
 // --- start-up

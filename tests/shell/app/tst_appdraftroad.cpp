@@ -26,6 +26,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -43,10 +44,12 @@ private slots:
     void onlyStoredDraftsThatOpenCount_data();
     void onlyStoredDraftsThatOpenCount();
     void textFromAnotherProgramIsTextInTheDraft();
+    void browserQuotesWaitTheirTurnFromTheLaunch();
     void lookOnServerBringsTheBlogsPostsForward();
 
 private:
-    std::unique_ptr<AppControl> launch(SingleInstance* instance = nullptr);
+    std::unique_ptr<AppControl> launch(SingleInstance* instance = nullptr,
+                                       std::function<void(AppControl&)> beforeLaunch = {});
     Blog* notesBlog() const;
 
     int m_quits = 0;
@@ -97,12 +100,15 @@ void tst_AppDraftRoad::initTestCase()
     m_diaryEntryID = kept->uniqueID();
 }
 
-std::unique_ptr<AppControl> tst_AppDraftRoad::launch(SingleInstance* instance)
+std::unique_ptr<AppControl> tst_AppDraftRoad::launch(SingleInstance* instance,
+                                                     std::function<void(AppControl&)> beforeLaunch)
 {
     auto control = std::make_unique<AppControl>();
     control->setQuitFunction([this] { ++m_quits; });
     control->setRestartFunction([] { return true; });
     control->setSingleInstance(instance);
+    if (beforeLaunch)
+        beforeLaunch(*control);
     QSignalSpy finished(control.get(), &AppControl::launchFinished);
     control->applicationDidFinishLaunching();
     if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 20000))
@@ -283,6 +289,72 @@ void tst_AppDraftRoad::textFromAnotherProgramIsTextInTheDraft()
     const QList<Draft*> open = drafts.listOfDrafts();
     for (Draft* draft : open)
         drafts.close(draft);
+    control->menus()->action(QStringLiteral("quit"))->trigger();
+    QTRY_COMPARE(m_quits, quits + 1);
+    control->applicationWillTerminate();
+    control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "Blog this" clicked in a browser while plumet is closed: the program starts
+// with the address (as the desktop's handler runs it), the chooser asks once
+// the launch is done, a second click meanwhile waits its turn, and a digit
+// key picks the blog of each.
+void tst_AppDraftRoad::browserQuotesWaitTheirTurnFromTheLaunch()
+{
+    QTemporaryDir lockFolder;
+    SingleInstance instance;
+    instance.setLockPath(lockFolder.filePath(QStringLiteral("plumet.lock")));
+    QCOMPARE(instance.claim({}), SingleInstance::Claim::Owner);
+    const int quits = m_quits;
+    std::unique_ptr<AppControl> control = launch(&instance, [](AppControl& starting) {
+        starting.openUrl(QStringLiteral(
+            "plumet3:?t=A%20page&u=https%3A%2F%2Fpage.example%2Fa&s=Words%20%26%20more%0A%0Anext"));
+    });
+    QVERIFY(control);
+    BlogController* window = control->blogController();
+    QTRY_VERIFY(window->blogChooser());
+    BlogChooser* first = window->blogChooser();
+
+    // The second click: another plumet forwards it over the bus.
+    QDBusConnection browser =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("browser"));
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("browser")); });
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(SingleInstance::serviceName), QLatin1String(SingleInstance::objectPath),
+        QStringLiteral("org.plumet.Application"), QStringLiteral("OpenUrl"));
+    call << QStringLiteral("plumet3:?t=B%20page&u=https%3A%2F%2Fpage.example%2Fb&s=Other");
+    QDBusPendingCall pending = browser.asyncCall(call);
+    QVERIFY(QTest::qWaitFor([&pending] { return pending.isFinished(); }, 30000));
+    QTRY_VERIFY(!first->waitingLabel()->isHidden());
+    QCOMPARE(window->blogChooser(), first);
+
+    DraftController& drafts = DraftController::sharedInstance();
+    QTest::keyClick(first->menu(), Qt::Key_2); // "Diary"
+    QTRY_COMPARE(drafts.listOfDrafts().size(), 1);
+    QTRY_VERIFY(window->blogChooser() && window->blogChooser() != first);
+    QTest::keyClick(window->blogChooser()->menu(), Qt::Key_1); // "Notes"
+    QTRY_COMPARE(drafts.listOfDrafts().size(), 2);
+    const EntryPtr a = drafts.listOfDrafts().at(0)->entry();
+    const EntryPtr b = drafts.listOfDrafts().at(1)->entry();
+    QCOMPARE(a->title(), QStringLiteral("A page"));
+    QVERIFY2(a->body().contains(QStringLiteral("<p>Words &amp; more\n</p><p>\nnext</p>")),
+             qPrintable(a->body()));
+    QVERIFY2(a->body().contains(QStringLiteral("https://page.example/a")), qPrintable(a->body()));
+    QCOMPARE(b->title(), QStringLiteral("B page"));
+    const QList<BlogPtr> blogs = AccountController::sharedInstance().accounts().first()->blogs();
+    QCOMPARE(a->parentBlog(), static_cast<EntryOwner*>(blogs.at(1).get()));
+    QCOMPARE(b->parentBlog(), static_cast<EntryOwner*>(blogs.at(0).get()));
+
+    // Not kept: the next launch starts as the others do.
+    const QList<Draft*> open = drafts.listOfDrafts();
+    for (Draft* draft : open) {
+        const EntryPtr entry = draft->entry();
+        drafts.close(draft);
+        if (auto* blog = dynamic_cast<Blog*>(entry->parentBlog()))
+            blog->removeEntry(entry.get());
+    }
     control->menus()->action(QStringLiteral("quit"))->trigger();
     QTRY_COMPARE(m_quits, quits + 1);
     control->applicationWillTerminate();
