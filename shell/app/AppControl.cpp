@@ -46,6 +46,7 @@
 #include "RVDraftWindow.h"
 #include "RVTagTool.h"
 #include "RVUpdater.h"
+#include "RVWebView.h"
 #include "RichEditorPane.h"
 #include "ScriptingService.h"
 #include "SecurityPrompter.h"
@@ -204,6 +205,9 @@ void AppControl::installServices()
     // Pictures attached from the web.
     m_mediaDownloads = std::make_unique<MediaDownloadRoad>();
     MediaDownloads::setSharedInstance(m_mediaDownloads.get());
+    // "Use the Blog's Styles" in the blog settings reads a post's page here.
+    m_styleCapture = std::make_unique<RVWebView>();
+    BlogStyleCapture::setSharedInstance(m_styleCapture.get());
     ConsoleObject::sharedInstance();
     // A job that fails brings the Activity window forward.
     ActivityController::install();

@@ -24,6 +24,7 @@ class QuitSequence;
 class QuitSignals;
 class RVAbout;
 class RVDiffWindow;
+class RVWebView;
 class ScriptingService;
 class SecurityQuestionPrompter;
 class PublishQuestionPrompter;
@@ -159,6 +160,7 @@ private:
     std::unique_ptr<BlogRoads> m_roads;
     std::unique_ptr<UploadRoad> m_uploads;
     std::unique_ptr<MediaDownloadRoad> m_mediaDownloads;
+    std::unique_ptr<RVWebView> m_styleCapture;
     std::unique_ptr<AppAttachments> m_attachments;
     std::unique_ptr<BlogController> m_window;
     std::unique_ptr<AuthRequestPrompter> m_authPrompter;
