@@ -119,7 +119,8 @@ void RVWebView::extractCSS(Entry& entry, QWidget* window,
     }
     m_page = new StyleCapturePage(profile(), this);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &RVWebView::loadingChanged);
-    connect(m_page->bridge(), &StyleCaptureBridge::ready, this, [this] { passTurns(2); });
+    // The read itself runs on the page's next turn: one turn before it makes two.
+    connect(m_page->bridge(), &StyleCaptureBridge::ready, this, [this] { passTurns(1); });
     m_timer.start(m_deadline);
     m_page->loadOnce(url);
 }
@@ -194,6 +195,7 @@ void RVWebView::read()
     const QJsonObject arguments{
         {QStringLiteral("text"), CapturedStyle::postText(entry->body())},
         {QStringLiteral("picture"), CapturedStyle::sampleImageAddress()},
+        {QStringLiteral("blank"), m_blank.isEmpty()},
     };
     const QString call =
         QStringLiteral("plumetStyle.read(%1)")
@@ -234,7 +236,10 @@ void RVWebView::apply(const QJsonObject& styles)
     auto* blog = entry ? dynamic_cast<Blog*>(entry->parentBlog()) : nullptr;
     if (!blog)
         return;
-    const QJsonObject blank = styles.value(QStringLiteral("blank")).toObject();
+    // What a blank page gives each element is the engine's own: read once.
+    if (m_blank.isEmpty())
+        m_blank = styles.value(QStringLiteral("blank")).toObject();
+    const QJsonObject& blank = m_blank;
     const QJsonObject samples = styles.value(QStringLiteral("samples")).toObject();
     const QStringList paragraph = strings(styles.value(QStringLiteral("p")));
 

@@ -88,6 +88,7 @@ private:
     QPointer<QWidget> m_window;
     std::function<void(RVWebView*)> m_completed;
     QPointer<QMessageBox> m_alert;
+    QJsonObject m_blank; // the blank page's declarations by element, once read
     bool m_running = false;
     Outcome m_outcome = Outcome::None;
 };

@@ -68,6 +68,9 @@ StyleCapturePage::StyleCapturePage(QWebEngineProfile* profile, QObject* parent)
     scripts().insert(ownScript(QStringLiteral("qwebchannel"),
                                resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
                                QWebEngineScript::DocumentCreation));
+    scripts().insert(ownScript(QStringLiteral("plumet-style-channel"),
+                               resourceText(QStringLiteral(":/mainwindow/styleCaptureChannel.js")),
+                               QWebEngineScript::DocumentCreation));
     scripts().insert(ownScript(QStringLiteral("plumet-style"),
                                resourceText(QStringLiteral(":/mainwindow/styleCapture.js")),
                                QWebEngineScript::DocumentReady));

@@ -4,11 +4,8 @@
 "use strict";
 
 var plumetStyle = (function () {
-    var bridge = new Promise(function (resolve) {
-        new QWebChannel(qt.webChannelTransport, function (channel) {
-            resolve(channel.objects.capture);
-        });
-    });
+    // Set up as the document was made (styleCaptureChannel.js).
+    var bridge = plumetCaptureBridge;
 
     // As CapturedStyle::foldedText: quotes and primes straight, runs of
     // hyphens and dashes as one "-", the ellipsis as three dots, white space
@@ -80,23 +77,23 @@ var plumetStyle = (function () {
     }
 
     // The samples placed as on the blog's page: the link, code and image in
-    // the paragraph, the blocks before it in its container.
+    // the paragraph, the blocks before it in its container. All are placed
+    // before any is read: the page's styles are worked out once.
     function samples(paragraph, container, before, picture) {
-        var read = {};
-        var link = sampleLink();
-        paragraph.appendChild(link);
-        read.a = declarations(link);
+        var placed = { a: sampleLink() };
+        paragraph.appendChild(placed.a);
         ["pre", "h1", "h2", "h3"].forEach(function (name) {
-            var block = make(name, "Sample " + name);
-            container.insertBefore(block, before);
-            read[name] = declarations(block);
+            placed[name] = make(name, "Sample " + name);
+            container.insertBefore(placed[name], before);
         });
-        var code = make("code", "Sample code");
-        paragraph.appendChild(code);
-        read.code = declarations(code);
-        var image = sampleImage(picture);
-        paragraph.appendChild(image);
-        read.img = declarations(image);
+        placed.code = make("code", "Sample code");
+        paragraph.appendChild(placed.code);
+        placed.img = sampleImage(picture);
+        paragraph.appendChild(placed.img);
+        var read = {};
+        Object.keys(placed).forEach(function (name) {
+            read[name] = declarations(placed[name]);
+        });
         return read;
     }
 
@@ -137,7 +134,8 @@ var plumetStyle = (function () {
         while (before.parentNode !== container)
             before = before.parentNode;
         result.samples = samples(paragraph, container, before, args.picture);
-        result.blank = blank(args.picture);
+        if (args.blank)
+            result.blank = blank(args.picture);
         return result;
     }
 
@@ -178,7 +176,8 @@ var plumetStyle = (function () {
     });
 
     return {
-        // The styles as JSON text: { found, p, backgrounds, divs, samples, blank }.
+        // The styles as JSON text: { found, p, backgrounds, divs, samples }, and
+    // `blank` when args.blank asks for it.
         read: function (args) {
             try {
                 return JSON.stringify(readPage(args));
