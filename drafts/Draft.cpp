@@ -162,6 +162,19 @@ DraftEditor* Draft::focusedEditor() const
     return m_focus->focusedEditor();
 }
 
+DraftEditor* Draft::viewForiPhoto() const
+{
+    if (DraftEditor* focused = focusedEditor())
+        return focused;
+    return editor(m_mode, false);
+}
+
+void Draft::iphoto()
+{
+    if (const auto& open = DraftExtensions::sharedInstance().importMedia)
+        open(*this, focusedEditor());
+}
+
 bool Draft::isActiveView(QWidget* view) const
 {
     return m_focus->isActiveView(view);

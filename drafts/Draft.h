@@ -234,6 +234,14 @@ public:
     void insertURLWithClipboard() override;
     void insertImageWithClipboard() override;
 
+    // --- media ---
+    // The editor the media browser inserts into: the focused editor, else
+    // the main editor of the kind shown.
+    DraftEditor* viewForiPhoto() const;
+    // Opens the media browser ("Import Media") with the focused editor as
+    // its delegate, or none when the focus is elsewhere.
+    void iphoto();
+
     // --- links ---
     // Opens the link tool for the focused source view's selection.
     void openURLTool();

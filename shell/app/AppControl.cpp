@@ -9,6 +9,7 @@
 #include "AlertBox.h"
 #include "AppAttachments.h"
 #include "AppLog.h"
+#include "AppMediaImport.h"
 #include "AppMenus.h"
 #include "AtomicFile.h"
 #include "AttachmentController.h"
@@ -246,6 +247,9 @@ void AppControl::installServices()
     drafts.previewVisible = [control = QPointer<AppControl>(this)] {
         return control && control->m_window && control->m_window->previewVisible();
     };
+    // Import Media opens our media browser over the user's own folders.
+    m_mediaImport = std::make_unique<AppMediaImport>();
+    m_mediaImport->install(drafts);
     // The draft windows' File menu saves their post as stationery.
     drafts.saveAsStationery = [control = QPointer<AppControl>(this)](Draft& draft) {
         const EntryPtr entry = draft.entry();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class AppMediaImport;
 class AppMenus;
 class AppAttachments;
 class AttachmentController;
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<UploadRoad> m_uploads;
     std::unique_ptr<MediaDownloadRoad> m_mediaDownloads;
     std::unique_ptr<RVWebView> m_styleCapture;
+    std::unique_ptr<AppMediaImport> m_mediaImport;
     std::unique_ptr<AppAttachments> m_attachments;
     std::unique_ptr<BlogController> m_window;
     std::unique_ptr<AuthRequestPrompter> m_authPrompter;
