@@ -171,11 +171,12 @@ void MediaBrowserView::display(MediaLibraryModel::Kind kind)
     if (root.isEmpty() || !QFileInfo(root).isDir()) {
         m_emptyText->setText(tr("There is no %1 folder.").arg(kindFolderName(kind)));
         m_pages->setCurrentWidget(m_empty);
-        m_folderModel->setRoot(QString());
+        m_folders->hide();
         m_model->setFolder(QString(), kind);
         return;
     }
     m_pages->setCurrentWidget(m_grid);
+    m_folders->show();
     m_folderModel->setRoot(root);
     m_folders->setRootIndex(m_folderModel->top());
     m_folders->expand(m_folderModel->rootIndex());

@@ -13,9 +13,9 @@ MediaCellDelegate::MediaCellDelegate(const MediaThumbnailer& thumbnails, QObject
       m_picture(QIcon::fromTheme(QStringLiteral("image-x-generic"),
                                  QApplication::style()->standardIcon(QStyle::SP_FileIcon))),
       m_movie(QIcon::fromTheme(QStringLiteral("video-x-generic"),
-                               QApplication::style()->standardIcon(QStyle::SP_MediaPlay))),
+                               QApplication::style()->standardIcon(QStyle::SP_FileIcon))),
       m_sound(QIcon::fromTheme(QStringLiteral("audio-x-generic"),
-                               QApplication::style()->standardIcon(QStyle::SP_MediaVolume)))
+                               QApplication::style()->standardIcon(QStyle::SP_FileIcon)))
 {
 }
 

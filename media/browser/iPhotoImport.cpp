@@ -81,6 +81,7 @@ iPhotoImport::iPhotoImport(QWidget* parent, UserDefaults* defaults)
     m_note->setWordWrap(true);
     m_import->setObjectName(QStringLiteral("importButton"));
     m_import->setDefault(true);
+    m_import->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_import->setEnabled(false);
 
     auto* top = new QHBoxLayout;
@@ -89,6 +90,7 @@ iPhotoImport::iPhotoImport(QWidget* parent, UserDefaults* defaults)
     top->addStretch();
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_note, 1);
+    bottom->addStretch();
     bottom->addWidget(m_import);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
