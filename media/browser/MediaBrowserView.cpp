@@ -119,8 +119,7 @@ MediaBrowserView::MediaBrowserView(QWidget* parent, UserDefaults* defaults)
     connect(&m_thumbnailTurn, &QTimer::timeout, this, &MediaBrowserView::askForThumbnails);
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &MediaBrowserView::scheduleThumbnails);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this,
-            &MediaBrowserView::scheduleThumbnails);
+    connect(m_model, &MediaLibraryModel::listed, this, &MediaBrowserView::scheduleThumbnails);
     connect(m_model, &QAbstractItemModel::modelReset, this, &MediaBrowserView::scheduleThumbnails);
 
     const auto shown = [this](const QString& path) {
@@ -286,13 +285,13 @@ QList<int> MediaBrowserView::wantedRows() const
 
 void MediaBrowserView::askForThumbnails()
 {
-    if (!isVisible())
+    // Rows still coming change places once all are in: what shows then is asked for.
+    if (!isVisible() || m_model->isListing())
         return;
     QList<MediaThumbnailer::File> files;
     for (const int row : wantedRows()) {
         const QModelIndex index = m_model->index(row);
-        files.append({index.data(MediaLibraryModel::PathRole).toString(),
-                      index.data(MediaLibraryModel::ModifiedRole).toDateTime(),
+        files.append({index.data(MediaLibraryModel::PathRole).toString(), QDateTime(),
                       index.data(MediaLibraryModel::MimeTypeRole).toString(), m_model->kind()});
     }
     m_thumbnails->request(files);

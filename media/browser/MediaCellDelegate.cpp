@@ -5,8 +5,21 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
+
+namespace {
+
+// A one-pixel frame as four fills: the fast path of the raster engine,
+// where a stroked rectangle takes its slow one.
+void frame(QPainter* painter, const QRect& rect, const QColor& colour)
+{
+    painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), colour);
+    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colour);
+    painter->fillRect(QRect(rect.left(), rect.top() + 1, 1, rect.height() - 2), colour);
+    painter->fillRect(QRect(rect.right(), rect.top() + 1, 1, rect.height() - 2), colour);
+}
+
+} // namespace
 
 MediaCellDelegate::MediaCellDelegate(const MediaThumbnailer& thumbnails, QObject* parent)
     : QStyledItemDelegate(parent), m_thumbnails(thumbnails),
@@ -29,13 +42,19 @@ QSize MediaCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return cellSize(option.fontMetrics);
 }
 
-QIcon MediaCellDelegate::kindIcon(const QString& mimeType) const
+const QPixmap& MediaCellDelegate::kindPicture(const QString& mimeType, Look look, int size) const
 {
-    if (mimeType.startsWith(QLatin1String("video/")))
-        return m_movie;
-    if (mimeType.startsWith(QLatin1String("audio/")))
-        return m_sound;
-    return m_picture;
+    const QIcon& icon = mimeType.startsWith(QLatin1String("video/"))   ? m_movie
+                        : mimeType.startsWith(QLatin1String("audio/")) ? m_sound
+                                                                       : m_picture;
+    const QString key =
+        QStringLiteral("%1/%2/%3").arg(reinterpret_cast<quintptr>(&icon)).arg(int(look)).arg(size);
+    auto found = m_pictures.find(key);
+    if (found == m_pictures.end())
+        found = m_pictures.insert(key, icon.pixmap(QSize(size, size), look == Look::Waiting
+                                                                          ? QIcon::Disabled
+                                                                          : QIcon::Normal));
+    return *found;
 }
 
 void MediaCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -47,12 +66,12 @@ void MediaCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect cell = option.rect;
     const QRect picture((cell.width() - Picture) / 2 + cell.left(), cell.top() + Margin, Picture,
                         Picture);
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (selected) {
-        QPainterPath frame;
-        frame.addRoundedRect(QRectF(cell).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
-        painter->fillPath(frame, palette.color(QPalette::Highlight));
-    }
+    // Plain fills on whole pixels: a screenful of cells comes into sight at
+    // once while scrolling, and antialiased or stroked shapes cost
+    // milliseconds each.
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    if (selected)
+        painter->fillRect(cell.adjusted(2, 2, -2, -2), palette.color(QPalette::Highlight));
 
     const QString path = index.data(MediaLibraryModel::PathRole).toString();
     const auto state =
@@ -64,19 +83,19 @@ void MediaCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const QRect target(picture.left() + (picture.width() - shown.width()) / 2,
                            picture.bottom() + 1 - shown.height(), shown.width(), shown.height());
         painter->drawImage(target, thumbnail);
-        painter->setPen(QColor(0, 0, 0, 60));
-        painter->drawRect(QRectF(target).adjusted(0.5, 0.5, -0.5, -0.5));
+        frame(painter, target, QColor(0, 0, 0, 60));
     } else if (state == MediaLibraryModel::Thumbnail::Failed) {
-        kindIcon(mimeType).paint(painter, picture.adjusted(28, 28, -28, -28));
+        const QPixmap& icon = kindPicture(mimeType, Look::Failed, 72);
+        painter->drawPixmap(
+            picture.center() - QPoint(icon.width(), icon.height()) / 2 + QPoint(1, 1), icon);
     } else {
         // The picture's place, kept while it is being made.
-        QPainterPath place;
-        place.addRoundedRect(QRectF(picture).adjusted(8.5, 20.5, -8.5, -0.5), 4, 4);
-        painter->fillPath(place, palette.color(QPalette::AlternateBase));
-        painter->setPen(palette.color(QPalette::Mid));
-        painter->drawPath(place);
-        kindIcon(mimeType).paint(painter, picture.adjusted(48, 56, -48, -24), Qt::AlignCenter,
-                                 QIcon::Disabled);
+        const QRect place = picture.adjusted(8, 20, -9, -1);
+        painter->fillRect(place, palette.color(QPalette::AlternateBase));
+        frame(painter, place, palette.color(QPalette::Mid));
+        const QPixmap& icon = kindPicture(mimeType, Look::Waiting, 32);
+        painter->drawPixmap(place.center() - QPoint(icon.width(), icon.height()) / 2 + QPoint(1, 1),
+                            icon);
     }
 
     const QRect name(cell.left() + Margin, picture.bottom() + Margin, cell.width() - 2 * Margin,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QIcon>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 class MediaThumbnailer;
@@ -25,10 +27,14 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    QIcon kindIcon(const QString& mimeType) const;
+    enum class Look { Waiting, Failed };
+    // The kind's icon as a cell shows it, made once: an icon's disabled
+    // look is worked out pixel by pixel.
+    const QPixmap& kindPicture(const QString& mimeType, Look look, int size) const;
 
     const MediaThumbnailer& m_thumbnails;
     QIcon m_picture;
     QIcon m_movie;
     QIcon m_sound;
+    mutable QHash<QString, QPixmap> m_pictures;
 };

@@ -1,14 +1,24 @@
 #include "MediaFolderModel.h"
 
+#include "FolderIconProvider.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 
+MediaFolderModel::~MediaFolderModel()
+{
+    // The file system model asks the provider until it goes.
+    delete m_folders;
+}
+
 MediaFolderModel::MediaFolderModel(QObject* parent)
-    : QSortFilterProxyModel(parent), m_folders(new QFileSystemModel(this))
+    : QSortFilterProxyModel(parent), m_icons(std::make_unique<FolderIconProvider>()),
+      m_folders(new QFileSystemModel(this))
 {
     m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     m_folders->setReadOnly(true);
+    m_folders->setIconProvider(m_icons.get());
     setSourceModel(m_folders);
     setRecursiveFilteringEnabled(false);
     sort(0);

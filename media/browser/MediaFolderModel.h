@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QSortFilterProxyModel>
+#include <memory>
 
+class FolderIconProvider;
 class QFileSystemModel;
 
 // The media browser's folder list: one kind's root folder (Pictures, say) as
@@ -11,6 +13,7 @@ class MediaFolderModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit MediaFolderModel(QObject* parent = nullptr);
+    ~MediaFolderModel() override;
 
     // Shows `root` and its folders.
     void setRoot(const QString& root);
@@ -25,6 +28,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    std::unique_ptr<FolderIconProvider> m_icons;
     QFileSystemModel* m_folders;
     QString m_root;
     QString m_above;

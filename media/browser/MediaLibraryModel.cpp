@@ -4,21 +4,45 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QStandardPaths>
-#include <QTimer>
+#include <QThreadPool>
 #include <QUrl>
-#include <QtConcurrent>
 #include <algorithm>
+
+// What the worker feeds the model through: the model leaves it when it goes
+// or lists another folder, and the worker stops at its next file.
+struct MediaLibraryModel::Feed {
+    QMutex lock;
+    MediaLibraryModel* model = nullptr;
+    std::atomic<bool> cancelled{false};
+
+    // Runs `deliver` on the model's thread, unless the model left meanwhile.
+    void post(std::function<void(MediaLibraryModel&)> deliver)
+    {
+        QMutexLocker hold(&lock);
+        if (!model)
+            return;
+        QMetaObject::invokeMethod(
+            model, [target = model, deliver = std::move(deliver)] { deliver(*target); },
+            Qt::QueuedConnection);
+    }
+    void leave()
+    {
+        cancelled.store(true);
+        QMutexLocker hold(&lock);
+        model = nullptr;
+    }
+};
 
 MediaLibraryModel::MediaLibraryModel(QObject* parent) : QAbstractListModel(parent) {}
 
 MediaLibraryModel::~MediaLibraryModel()
 {
-    if (m_cancel)
-        m_cancel->store(true);
+    if (m_feed)
+        m_feed->leave();
 }
 
 QString MediaLibraryModel::defaultRoot(Kind kind)
@@ -47,58 +71,77 @@ bool MediaLibraryModel::isOfKind(const QString& mimeType, Kind kind)
     return mimeType.startsWith(QLatin1String("image/"));
 }
 
-QList<MediaLibraryModel::Row> MediaLibraryModel::list(const QString& folder, Kind kind,
-                                                      const std::atomic<bool>* cancelled)
+QList<MediaLibraryModel::Row>
+MediaLibraryModel::list(const QString& folder, Kind kind, const std::atomic<bool>* cancelled,
+                        const std::function<void(const QList<Row>& batch)>& batch)
 {
     QList<Row> rows;
     if (folder.isEmpty())
         return rows;
     const QMimeDatabase types;
+    // A folder's files share a few suffixes: each is looked up once.
+    QHash<QString, QString> typeBySuffix;
+    qsizetype delivered = 0;
+    const auto deliver = [&](bool last) {
+        const qsizetype wanted = delivered == 0 ? FirstBatchSize : BatchSize;
+        if (batch && rows.size() > delivered && (last || rows.size() - delivered >= wanted)) {
+            batch(rows.mid(delivered));
+            delivered = rows.size();
+        }
+    };
     // Files only, links followed to a file: a link that loops or leads
-    // nowhere is no file and is left out.
-    QDirIterator it(folder, QDir::Files | QDir::Readable | QDir::Hidden);
+    // nowhere is no file and is left out. The entries' types come with the
+    // folder's listing; no file is opened.
+    QDirIterator it(folder, QDir::Files);
     while (it.hasNext()) {
         if (cancelled && cancelled->load())
             return {};
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.fileName().startsWith(u'.'))
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(u'.'))
             continue;
-        // By the name only: opening each file would cost a read of its head.
-        const QString type =
-            types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).name();
-        if (!isOfKind(type, kind))
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString suffix = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+        auto known = typeBySuffix.constFind(suffix);
+        if (known == typeBySuffix.cend() || suffix.isEmpty()) {
+            // By the name only: opening each file would cost a read of its head.
+            known = typeBySuffix.insert(
+                suffix, types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name());
+        }
+        if (!isOfKind(*known, kind))
             continue;
-        Row row;
-        row.path = info.filePath();
-        row.name = info.fileName();
-        row.mimeType = type;
-        row.modified = info.lastModified();
-        rows.append(std::move(row));
+        rows.append({path, name, *known, {}, false, Thumbnail::Waiting});
+        deliver(false);
     }
+    deliver(true);
+    return rows;
+}
+
+QList<int> MediaLibraryModel::naturalOrder(const QList<Row>& rows)
+{
     // The user's order of letters; the C locale has none, and no numbers by value.
     const QLocale locale =
         QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
     QCollator natural(locale);
     natural.setNumericMode(true);
     natural.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    std::vector<std::pair<QCollatorSortKey, int>> keys;
     keys.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
+    for (int i = 0; i < rows.size(); ++i)
         keys.emplace_back(natural.sortKey(rows[i].name), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-    QList<Row> sorted;
-    sorted.reserve(rows.size());
+    QList<int> order;
+    order.reserve(rows.size());
     for (const auto& key : keys)
-        sorted.append(std::move(rows[key.second]));
-    return sorted;
+        order.append(key.second);
+    return order;
 }
 
 void MediaLibraryModel::setFolder(const QString& folder, Kind kind)
 {
-    if (m_cancel)
-        m_cancel->store(true);
+    if (m_feed)
+        m_feed->leave();
     beginResetModel();
     m_rows.clear();
     m_rowByPath.clear();
@@ -107,42 +150,66 @@ void MediaLibraryModel::setFolder(const QString& folder, Kind kind)
     endResetModel();
     const quint64 generation = ++m_generation;
     m_listing = true;
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    m_cancel = cancel;
-    auto* watcher = new QFutureWatcher<QList<Row>>(this);
-    connect(watcher, &QFutureWatcher<QList<Row>>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        receive(generation, watcher->result(), false);
+    auto feed = std::make_shared<Feed>();
+    feed->model = this;
+    m_feed = feed;
+    QThreadPool::globalInstance()->start([feed, folder, kind, generation] {
+        const QList<Row> rows =
+            list(folder, kind, &feed->cancelled, [&feed, generation](const QList<Row>& batch) {
+                feed->post([batch, generation](MediaLibraryModel& model) {
+                    model.receive(generation, batch);
+                });
+            });
+        if (feed->cancelled.load())
+            return;
+        const QList<int> order = naturalOrder(rows);
+        feed->post(
+            [order, generation](MediaLibraryModel& model) { model.reorder(generation, order); });
     });
-    watcher->setFuture(
-        QtConcurrent::run([folder, kind, cancel] { return list(folder, kind, cancel.get()); }));
 }
 
-// A batch to a turn of the event loop: the window answers between them.
-void MediaLibraryModel::receive(quint64 generation, QList<Row> rows, bool more)
+void MediaLibraryModel::receive(quint64 generation, const QList<Row>& rows)
+{
+    if (generation != m_generation || rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    for (const Row& row : rows) {
+        m_rowByPath.insert(row.path, int(m_rows.size()));
+        m_rows.append(row);
+    }
+    endInsertRows();
+}
+
+// All rows are in: they take their natural order in one step.
+void MediaLibraryModel::reorder(quint64 generation, const QList<int>& order)
 {
     if (generation != m_generation)
         return;
-    const qsizetype take =
-        std::min<qsizetype>(rows.size(), m_rows.isEmpty() && !more ? FirstBatchSize : BatchSize);
-    if (take > 0) {
-        const int first = int(m_rows.size());
-        beginInsertRows({}, first, first + int(take) - 1);
-        for (qsizetype i = 0; i < take; ++i) {
-            m_rowByPath.insert(rows[i].path, int(m_rows.size()));
-            m_rows.append(std::move(rows[i]));
+    if (order.size() == m_rows.size()) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        QList<int> newRowOf(m_rows.size());
+        QList<Row> sorted;
+        sorted.reserve(m_rows.size());
+        for (int i = 0; i < order.size(); ++i) {
+            newRowOf[order[i]] = i;
+            sorted.append(std::move(m_rows[order[i]]));
         }
-        endInsertRows();
+        m_rows = std::move(sorted);
+        m_rowByPath.clear();
+        for (int i = 0; i < m_rows.size(); ++i)
+            m_rowByPath.insert(m_rows[i].path, i);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before)
+            after.append(index.isValid() ? this->index(newRowOf.value(index.row(), index.row()))
+                                         : QModelIndex());
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
-    rows.remove(0, take);
-    if (rows.isEmpty()) {
-        m_listing = false;
-        emit listed();
-        return;
-    }
-    QTimer::singleShot(0, this, [this, generation, rest = std::move(rows)]() mutable {
-        receive(generation, std::move(rest), true);
-    });
+    m_listing = false;
+    emit listed();
 }
 
 int MediaLibraryModel::rowOf(const QString& path) const
@@ -206,8 +273,6 @@ QVariant MediaLibraryModel::data(const QModelIndex& index, int role) const
         return int(row.state);
     case MimeTypeRole:
         return row.mimeType;
-    case ModifiedRole:
-        return row.modified;
     default:
         return {};
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QMimeData;
@@ -18,10 +18,11 @@ class QMimeData;
 // thumbnail is shown, waited for or could not be made (the thumbnails
 // themselves stay with MediaThumbnailer, whose memory is bounded).
 //
-// The folder is listed on a worker thread and its rows arrive in batches,
-// the first small, so the first screen shows at once and a folder of a
-// hundred thousand files leaves the window live. Rows drag out as their
-// files' addresses (text/uri-list).
+// The folder is listed on a worker thread. Its rows arrive in batches as the
+// folder is read, the first small, so the first screen shows at once and a
+// folder of a hundred thousand files leaves the window live; once all are
+// read they take their natural order in one step (the selection kept). Rows
+// drag out as their files' addresses (text/uri-list).
 class MediaLibraryModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -31,7 +32,6 @@ public:
         CaptionRole, // the caption read from the file, or empty while unknown
         StateRole,   // Thumbnail
         MimeTypeRole,
-        ModifiedRole, // QDateTime
     };
     enum class Thumbnail { Waiting, Shown, Failed };
 
@@ -52,7 +52,7 @@ public:
     void setFolder(const QString& folder, Kind kind);
     QString folder() const { return m_folder; }
     Kind kind() const { return m_kind; }
-    // Whether the listing is still bringing rows.
+    // Whether the listing is still bringing rows or has yet to sort them.
     bool isListing() const { return m_listing; }
 
     // The row of that file, or -1.
@@ -74,21 +74,28 @@ public:
         QString path;
         QString name;
         QString mimeType;
-        QDateTime modified;
         QString caption;
         bool captionRead = false;
         Thumbnail state = Thumbnail::Waiting;
     };
-    // One folder's media read from disk, sorted: what the worker hands over.
+    // One folder's media read from disk in the folder's order; `batch` hears
+    // each batch as it is read (the first FirstBatchSize rows, then
+    // BatchSize each). Files are told apart by their names: none is opened
+    // or asked for its times.
     static QList<Row> list(const QString& folder, Kind kind,
-                           const std::atomic<bool>* cancelled = nullptr);
+                           const std::atomic<bool>* cancelled = nullptr,
+                           const std::function<void(const QList<Row>& batch)>& batch = {});
+    // The natural order of the rows: the row to stand first, second, ….
+    static QList<int> naturalOrder(const QList<Row>& rows);
 
 signals:
-    // All rows of the folder have arrived.
+    // All rows of the folder have arrived, in their order.
     void listed();
 
 private:
-    void receive(quint64 generation, QList<Row> rows, bool last);
+    struct Feed;
+    void receive(quint64 generation, const QList<Row>& rows);
+    void reorder(quint64 generation, const QList<int>& order);
 
     QString m_folder;
     Kind m_kind = Kind::Photos;
@@ -96,5 +103,5 @@ private:
     QHash<QString, int> m_rowByPath;
     quint64 m_generation = 0;
     bool m_listing = false;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    std::shared_ptr<Feed> m_feed;
 };

@@ -76,7 +76,7 @@ MediaThumbnailer::MediaThumbnailer(QObject* parent)
     : QObject(parent), m_cacheFolder(FreedesktopThumbnails::defaultFolder())
 {
     // A share of the machine, the GUI thread's left alone.
-    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 2));
     m_memory.setMaxCost(int(MemoryBytes / 1024));
 }
 
@@ -124,7 +124,8 @@ void MediaThumbnailer::request(const QList<File>& files)
         m_pending.insert(file.path);
         const QString folder = m_cacheFolder;
         m_pool.start(
-            [this, file, folder] {
+            [this, asked = file, folder] {
+                File file = asked;
                 // Scrolled away before its turn: dropped unread.
                 if (!isWanted(file.path)) {
                     QMetaObject::invokeMethod(
@@ -132,6 +133,8 @@ void MediaThumbnailer::request(const QList<File>& files)
                         Qt::QueuedConnection);
                     return;
                 }
+                if (!file.modified.isValid())
+                    file.modified = QFileInfo(file.path).lastModified();
                 QImage image;
                 QString caption;
                 switch (file.kind) {
@@ -188,7 +191,10 @@ void MediaThumbnailer::makePoster(const File& file)
 {
     const QString folder = m_cacheFolder;
     m_pool.start(
-        [this, file, folder] {
+        [this, asked = file, folder] {
+            File file = asked;
+            if (!file.modified.isValid())
+                file.modified = QFileInfo(file.path).lastModified();
             const QImage poster = drawable(moviePoster(folder, file));
             QMetaObject::invokeMethod(
                 this,

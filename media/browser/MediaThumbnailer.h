@@ -35,7 +35,7 @@ public:
 
     struct File {
         QString path;
-        QDateTime modified;
+        QDateTime modified; // read on the pool when left invalid
         QString mimeType;
         MediaLibraryModel::Kind kind = MediaLibraryModel::Kind::Photos;
     };

@@ -298,10 +298,9 @@ void iPhotoImport::handleMovieImage()
         return;
     }
     m_posterFile = m_movieQueue.takeFirst();
-    const QFileInfo info(m_posterFile);
     m_browser->thumbnails()->makePoster(
-        {m_posterFile, info.lastModified(),
-         QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name(),
+        {m_posterFile, QDateTime(),
+         QMimeDatabase().mimeTypeForFile(m_posterFile, QMimeDatabase::MatchExtension).name(),
          MediaLibraryModel::Kind::Movies});
 }
 

@@ -129,7 +129,8 @@ void tst_MediaLibraryModel::eachFileAsTheBrowserShowsIt()
 
     int decodes = 0;
     MediaThumbnailer::setDecodeObserver([&decodes](const QString&) { ++decodes; });
-    const MediaThumbnailer::File described{row->path, row->modified, row->mimeType, kind};
+    const MediaThumbnailer::File described{row->path, QFileInfo(row->path).lastModified(),
+                                           row->mimeType, kind};
     QImage made;
     if (kind == Kind::Photos)
         made = MediaThumbnailer::pictureThumbnail(m_cache.path(), described);
