@@ -8,6 +8,7 @@
 #include "BlogChooser.h"
 #include "BlogController.h"
 #include "Draft.h"
+#include "DraftActions.h"
 #include "DraftController.h"
 #include "Entry.h"
 #include "EntryListModel.h"
@@ -18,6 +19,7 @@
 #include "SingleInstance.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
+#include "iPhotoImport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -45,6 +47,7 @@ private slots:
     void onlyStoredDraftsThatOpenCount();
     void textFromAnotherProgramIsTextInTheDraft();
     void browserQuotesWaitTheirTurnFromTheLaunch();
+    void importMediaGoesToTheDraftsEditor();
     void lookOnServerBringsTheBlogsPostsForward();
 
 private:
@@ -359,6 +362,55 @@ void tst_AppDraftRoad::browserQuotesWaitTheirTurnFromTheLaunch()
     QTRY_COMPARE(m_quits, quits + 1);
     control->applicationWillTerminate();
     control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A draft's Import Media opens the media browser with the editor in focus as
+// its target; once that draft is gone the browser takes none of its own
+// accord, and with another draft open that draft's editor is brought forward.
+void tst_AppDraftRoad::importMediaGoesToTheDraftsEditor()
+{
+    const int quits = m_quits;
+    std::unique_ptr<AppControl> control = launch();
+    QVERIFY(control);
+    Blog* notes = notesBlog();
+    QVERIFY(notes);
+    DraftController& drafts = DraftController::sharedInstance();
+    Draft* draft = drafts.openDraft(notes->entryWithID(m_entryID));
+    QVERIFY(draft);
+    QVERIFY(QTest::qWaitForWindowActive(draft->window()));
+    auto* source = dynamic_cast<RVTextView*>(draft->editor(Draft::SourceMode, false));
+    QVERIFY(source);
+    source->setFocus();
+    QTRY_COMPARE(draft->focusedEditor(), static_cast<DraftEditor*>(source));
+    QVERIFY(draft->actions().mediaAction()->isEnabled());
+    draft->actions().mediaAction()->trigger();
+    QVERIFY(iPhotoImport::instanceExists());
+    iPhotoImport& browser = iPhotoImport::sharedInstance();
+    QVERIFY(browser.isVisible());
+    QCOMPARE(browser.delegate(), static_cast<DraftEditor*>(source));
+
+    // The draft closes: its editor takes nothing now, and nothing else is there.
+    drafts.close(draft);
+    QTRY_VERIFY(!browser.delegate());
+    QTRY_COMPARE(browser.note()->text(), QStringLiteral("Open a draft to import into"));
+
+    // Another draft opens: it is the target, its window is brought forward.
+    auto entry = Entry::create();
+    entry->setTitle(QStringLiteral("Pictures of the river"));
+    notes->addEntry(entry);
+    Draft* other = drafts.openDraft(entry);
+    QVERIFY(other);
+    QTRY_VERIFY(browser.note()->text().isEmpty());
+    browser.hide();
+    drafts.close(other);
+    notes->removeEntry(entry.get());
+
+    control->menus()->action(QStringLiteral("quit"))->trigger();
+    QTRY_COMPARE(m_quits, quits + 1);
+    control->applicationWillTerminate();
+    control.reset();
+    QVERIFY(!iPhotoImport::instanceExists());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
