@@ -4,6 +4,7 @@
 #include "Entry.h"
 #include "EntryListModel.h"
 #include "EntryRenderer.h"
+#include "EntrySearch.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
 #include "PaletteColors.h"
@@ -37,14 +38,19 @@ QString keyForColumn(int column)
 
 EntryArrayController::EntryArrayController(EntryListModel* entries, QObject* parent,
                                            UserDefaults* defaults)
-    : QSortFilterProxyModel(parent), m_entries(entries),
+    : SortedFilterRows(parent), m_entries(entries), m_finder(new EntrySearch(entries, this)),
       m_defaults(defaults ? *defaults : UserDefaults::sharedInstance())
 {
     m_mode = searchModeFor(m_defaults.value(QString::fromLatin1(searchTypeKey)));
     reloadColors();
-    setDynamicSortFilter(true);
     setSourceModel(entries);
-    QSortFilterProxyModel::sort(0, Qt::AscendingOrder);
+    // Answers from the index are those of the test of each text: nothing
+    // changes then, unless the list changed since.
+    connect(m_finder, &EntrySearch::indexed, this, [this] {
+        if (!m_needle.isEmpty())
+            refilter(false);
+        emit searchIndexed();
+    });
 
     NotificationCenter::sharedInstance().observe(QStringLiteral("labelChanged"), this,
                                                  [this](const Notification&) { reloadColors(); });
@@ -106,21 +112,47 @@ void EntryArrayController::setCategoryFilter(const QString& title)
 void EntryArrayController::refilter(bool narrowing)
 {
     m_narrowing = narrowing;
-    invalidateRowsFilter();
+    SortedFilterRows::refilter();
     m_narrowing = false;
 }
 
-bool EntryArrayController::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+bool EntryArrayController::isSearchIndexed() const
 {
-    if (sourceParent.isValid())
-        return false;
+    return m_finder->isIndexed();
+}
+
+void EntryArrayController::sourceRowsShifted()
+{
+    m_finder->rowsShifted();
+}
+
+bool EntryArrayController::acceptsRow(int sourceRow) const
+{
     const Entry* entry = m_entries->entryAt(sourceRow);
     if (!entry)
         return false;
+    return passesCategory(*entry) &&
+           m_finder->matchesRow(sourceRow, m_needle, EntrySearch::fieldsOf(m_mode));
+}
+
+std::vector<char> EntryArrayController::acceptedRows() const
+{
+    const int rows = m_entries->rowCount();
+    std::vector<char> accepted(size_t(rows), 1);
     // While narrowing, a row the last filter dropped stays dropped.
-    if (m_narrowing && !mapFromSource(m_entries->index(sourceRow, 0)).isValid())
-        return false;
-    return passesCategory(*entry) && passesSearch(sourceRow);
+    if (m_narrowing && sourceRowCount() == rows) {
+        for (int row = 0; row < rows; ++row)
+            accepted[size_t(row)] = wasAccepted(row);
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (!accepted[size_t(row)])
+            continue;
+        const Entry* entry = m_entries->entryAt(row);
+        accepted[size_t(row)] = entry && passesCategory(*entry);
+    }
+    if (m_needle.isEmpty())
+        return accepted;
+    return m_finder->matches(m_needle, EntrySearch::fieldsOf(m_mode), &accepted);
 }
 
 bool EntryArrayController::passesCategory(const Entry& entry) const
@@ -137,32 +169,12 @@ bool EntryArrayController::passesCategory(const Entry& entry) const
     return false;
 }
 
-bool EntryArrayController::passesSearch(int sourceRow) const
-{
-    if (m_needle.isEmpty())
-        return true;
-    const EntryListModel::SearchTexts& texts = m_entries->searchTextsAt(sourceRow);
-    const auto has = [this](const QString& field) { return field.contains(m_needle); };
-    switch (m_mode) {
-    case SearchTitle:
-        return has(texts.title);
-    case SearchContents:
-        return has(texts.body) || has(texts.extended) || has(texts.summary) || has(texts.keywords);
-    case SearchTags:
-        return has(texts.keywords) || has(texts.tags);
-    default:
-        return has(texts.title) || has(texts.body) || has(texts.extended) || has(texts.summary) ||
-               has(texts.keywords);
-    }
-}
-
 // --- order -------------------------------------------------------------------------------------
 
 void EntryArrayController::setSortDescriptors(const QList<EntrySorting::Descriptor>& descriptors)
 {
     m_descriptors = descriptors;
-    // Sorting by the same column again would be taken for no change.
-    invalidate();
+    resort();
     emit sortDescriptorsChanged();
 }
 
@@ -197,10 +209,8 @@ Qt::SortOrder EntryArrayController::sortOrder() const
                                                                       : Qt::DescendingOrder;
 }
 
-bool EntryArrayController::lessThan(const QModelIndex& left, const QModelIndex& right) const
+bool EntryArrayController::lessThanRows(int a, int b) const
 {
-    const int a = left.row();
-    const int b = right.row();
     for (const EntrySorting::Descriptor& d : m_descriptors) {
         int order = 0;
         if (d.key == QLatin1String("entryDate")) {
@@ -221,24 +231,19 @@ bool EntryArrayController::lessThan(const QModelIndex& left, const QModelIndex& 
 
 Entry* EntryArrayController::itemAtRow(int row) const
 {
-    if (row < 0 || row >= rowCount())
-        return nullptr;
-    return m_entries->entryAt(mapToSource(index(row, 0)).row());
+    const int source = sourceRow(row);
+    return source < 0 ? nullptr : m_entries->entryAt(source);
 }
 
 EntryPtr EntryArrayController::entryPtrAtRow(int row) const
 {
-    if (row < 0 || row >= rowCount())
-        return {};
-    return m_entries->entryPtrAt(mapToSource(index(row, 0)).row());
+    const int source = sourceRow(row);
+    return source < 0 ? EntryPtr() : m_entries->entryPtrAt(source);
 }
 
 int EntryArrayController::rowOfEntry(const Entry* entry) const
 {
-    const int source = m_entries->rowOf(entry);
-    if (source < 0)
-        return -1;
-    return mapFromSource(m_entries->index(source, 0)).row();
+    return rowOfSource(m_entries->rowOf(entry));
 }
 
 QString EntryArrayController::entryCountString() const
@@ -317,7 +322,7 @@ QVariant EntryArrayController::data(const QModelIndex& index, int role) const
         return bold;
     }
     default:
-        return QSortFilterProxyModel::data(index, role);
+        return SortedFilterRows::data(index, role);
     }
 }
 
