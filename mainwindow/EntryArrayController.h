@@ -3,7 +3,6 @@
 #include "Color.h"
 #include "EntrySorting.h"
 #include "ModelTypes.h"
-
 #include "SortedFilterRows.h"
 
 #include <QColor>

@@ -102,10 +102,10 @@ void EntrySearch::makeIndex()
         snapshot->changes.push_back(entry->changeCount());
     }
     m_building = true;
-    m_watcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(), [texts = std::move(texts), snapshot]() -> Built {
-            return {EntrySearchIndex::build(texts), snapshot};
-        }));
+    m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                          [texts = std::move(texts), snapshot]() -> Built {
+                                              return {EntrySearchIndex::build(texts), snapshot};
+                                          }));
 }
 
 void EntrySearch::indexMade()

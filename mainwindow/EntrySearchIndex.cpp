@@ -1,8 +1,10 @@
 #include "EntrySearchIndex.h"
 
+#include <QThread>
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -46,38 +48,107 @@ int EntrySearchIndex::groupOf(int field)
     return TextGroup;
 }
 
-std::shared_ptr<const EntrySearchIndex>
-EntrySearchIndex::build(const std::vector<Texts>& documents)
+// The index of a run of documents, made on a thread of its own; the runs'
+// parts are joined in order after.
+struct EntrySearchIndex::Part {
+    int first = 0;
+    std::string text;
+    std::vector<quint32> starts; // from the start of this part's text
+    QHash<quint64, std::vector<quint32>> lists[GroupCount];
+};
+
+void EntrySearchIndex::buildPart(const std::vector<Texts>& documents, Part& part, int last)
+{
+    // The sequences a document holds are told apart in a table stamped per
+    // document; a very long text is sorted instead.
+    constexpr size_t tableSize = 1 << 16;
+    std::vector<quint64> seenKeys(tableSize);
+    std::vector<quint32> seenStamps(tableSize, 0);
+    quint32 stamp = 0;
+    std::vector<quint64> keys;
+    for (int document = part.first; document < last; ++document) {
+        for (int field = 0; field < FieldCount; ++field) {
+            const QString lowered = documents[size_t(document)].fields[field].toLower();
+            part.starts.push_back(quint32(part.text.size()));
+            part.text += lowered.toStdString();
+            part.text += '\0';
+            keys.clear();
+            collectKeys(lowered, keys);
+            auto& lists = part.lists[groupOf(1 << field)];
+            if (keys.size() * 2 > tableSize) {
+                std::sort(keys.begin(), keys.end());
+                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+            } else {
+                // A new stamp for each field: the lists take a document once
+                // however many of a group's fields hold the sequence.
+                if (++stamp == 0) {
+                    std::fill(seenStamps.begin(), seenStamps.end(), 0);
+                    stamp = 1;
+                }
+                size_t kept = 0;
+                for (const quint64 key : keys) {
+                    size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 48;
+                    while (seenStamps[slot] == stamp && seenKeys[slot] != key)
+                        slot = (slot + 1) & (tableSize - 1);
+                    if (seenStamps[slot] == stamp)
+                        continue;
+                    seenStamps[slot] = stamp;
+                    seenKeys[slot] = key;
+                    keys[kept++] = key;
+                }
+                keys.resize(kept);
+            }
+            for (const quint64 key : keys) {
+                std::vector<quint32>& list = lists[key];
+                if (list.empty() || list.back() != quint32(document))
+                    list.push_back(quint32(document));
+            }
+        }
+        part.starts.push_back(quint32(part.text.size()));
+    }
+}
+
+std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vector<Texts>& documents)
 {
     auto index = std::make_shared<EntrySearchIndex>();
     const int count = int(documents.size());
     index->m_count = count;
-    index->m_starts.reserve(size_t(count) * (FieldCount + 1));
-    QHash<quint64, std::vector<quint32>> lists[GroupCount];
-    std::vector<quint64> keys[GroupCount];
-    for (int document = 0; document < count; ++document) {
-        for (auto& group : keys)
-            group.clear();
-        for (int field = 0; field < FieldCount; ++field) {
-            const QString lowered = documents[size_t(document)].fields[field].toLower();
-            index->m_starts.push_back(quint32(index->m_text.size()));
-            index->m_text += lowered.toStdString();
-            collectKeys(lowered, keys[groupOf(1 << field)]);
-        }
-        index->m_starts.push_back(quint32(index->m_text.size()));
-        for (int group = 0; group < GroupCount; ++group) {
-            std::vector<quint64>& held = keys[group];
-            std::sort(held.begin(), held.end());
-            held.erase(std::unique(held.begin(), held.end()), held.end());
-            for (const quint64 key : held)
-                lists[group][key].push_back(quint32(document));
+    const int threads = std::clamp(count / 2000, 1, std::clamp(QThread::idealThreadCount(), 1, 4));
+    std::vector<Part> parts(static_cast<size_t>(threads));
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < threads; ++t) {
+            parts[size_t(t)].first = int(qint64(count) * t / threads);
+            const int last = int(qint64(count) * (t + 1) / threads);
+            workers.emplace_back(
+                [&documents, &part = parts[size_t(t)], last] { buildPart(documents, part, last); });
         }
     }
-    index->m_text.shrink_to_fit();
+
+    size_t textSize = 0;
+    for (const Part& part : parts)
+        textSize += part.text.size();
+    index->m_text.reserve(textSize);
+    index->m_starts.reserve(size_t(count) * (FieldCount + 1));
+    for (Part& part : parts) {
+        const quint32 offset = quint32(index->m_text.size());
+        index->m_text += part.text;
+        part.text = std::string();
+        for (const quint32 start : part.starts)
+            index->m_starts.push_back(start + offset);
+    }
     const size_t words = (size_t(count) + 63) / 64;
     for (int group = 0; group < GroupCount; ++group) {
-        index->m_postings[group].reserve(lists[group].size());
-        for (auto it = lists[group].begin(); it != lists[group].end(); ++it) {
+        QHash<quint64, std::vector<quint32>>& lists = parts.front().lists[group];
+        for (size_t p = 1; p < parts.size(); ++p) {
+            for (auto it = parts[p].lists[group].begin(); it != parts[p].lists[group].end(); ++it) {
+                std::vector<quint32>& list = lists[it.key()];
+                list.insert(list.end(), it.value().begin(), it.value().end());
+            }
+            parts[p].lists[group].clear();
+        }
+        index->m_postings[group].reserve(lists.size());
+        for (auto it = lists.begin(); it != lists.end(); ++it) {
             Postings postings;
             std::vector<quint32>& held = it.value();
             // A sequence most documents hold is a set of bits: smaller, and
@@ -92,7 +163,7 @@ EntrySearchIndex::build(const std::vector<Texts>& documents)
             }
             index->m_postings[group].insert(it.key(), std::move(postings));
         }
-        lists[group].clear();
+        lists.clear();
     }
     return index;
 }
@@ -118,20 +189,6 @@ void EntrySearchIndex::intersect(DocumentSet& set, const Postings& postings) con
             kept[document >> 6] |= quint64(1) << (document & 63);
     }
     set = std::move(kept);
-}
-
-bool EntrySearchIndex::holds(int document, int fields, const QByteArray& needle) const
-{
-    const quint32* starts = m_starts.data() + size_t(document) * (FieldCount + 1);
-    for (int field = 0; field < FieldCount; ++field) {
-        if (!(fields & (1 << field)))
-            continue;
-        const quint32 from = starts[field], to = starts[field + 1];
-        if (to - from >= quint32(needle.size()) &&
-            ::memmem(m_text.data() + from, to - from, needle.constData(), size_t(needle.size())))
-            return true;
-    }
-    return false;
 }
 
 EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int fields,
@@ -173,13 +230,59 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
     // made of sequences held apart from one another.
     if (length <= 3 && wholeGroups)
         return found;
-    const QByteArray bytes = needle.toUtf8();
-    for (size_t word = 0; word < found.size(); ++word) {
-        for (quint64 bits = found[word]; bits; bits &= bits - 1) {
-            const int document = int(word * 64) + std::countr_zero(bits);
-            if (!holds(document, fields, bytes))
-                found[word] &= ~(quint64(1) << (document & 63));
-        }
-    }
+    verify(found, needle.toUtf8(), fields);
     return found;
+}
+
+void EntrySearchIndex::verify(DocumentSet& found, const QByteArray& needle, int fields) const
+{
+    // The fields of a search mode follow one another, each closed by a zero
+    // byte that no search text holds: one search covers them all.
+    int first = 0;
+    while (first < FieldCount && !(fields & (1 << first)))
+        ++first;
+    int last = first;
+    while (last + 1 < FieldCount && (fields & (1 << (last + 1))))
+        ++last;
+    const bool oneRun = (fields >> (last + 1)) == 0 && !needle.contains('\0');
+    const auto holds = [&](int document) {
+        const quint32* starts = m_starts.data() + size_t(document) * (FieldCount + 1);
+        const char* text = m_text.data();
+        for (int field = first; field <= last; ++field) {
+            if (!oneRun && !(fields & (1 << field)))
+                continue;
+            const char* from = text + starts[field];
+            const char* to = text + (oneRun ? starts[last + 1] : starts[field + 1]) - 1;
+            if (to - from >= needle.size() &&
+                ::memmem(from, size_t(to - from), needle.constData(), size_t(needle.size())))
+                return true;
+            if (oneRun)
+                return false;
+        }
+        return false;
+    };
+    const auto verifyWords = [&](size_t from, size_t to) {
+        for (size_t word = from; word < to; ++word) {
+            for (quint64 bits = found[word]; bits; bits &= bits - 1) {
+                const int document = int(word * 64) + std::countr_zero(bits);
+                if (!holds(document))
+                    found[word] &= ~(quint64(1) << (document & 63));
+            }
+        }
+    };
+    size_t candidates = 0;
+    for (const quint64 word : found)
+        candidates += size_t(std::popcount(word));
+    // Many candidates are tested on a few threads, each on words of its own.
+    const int threads = candidates < 4096 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    if (threads == 1) {
+        verifyWords(0, found.size());
+        return;
+    }
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < threads; ++t) {
+        const size_t from = found.size() * size_t(t) / size_t(threads);
+        const size_t to = found.size() * size_t(t + 1) / size_t(threads);
+        workers.emplace_back([&verifyWords, from, to] { verifyWords(from, to); });
+    }
 }

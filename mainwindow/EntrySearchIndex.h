@@ -64,12 +64,16 @@ private:
         DocumentSet bits;               // for sequences most documents hold
     };
 
-    bool holds(int document, int fields, const QByteArray& needle) const;
+    struct Part;
+    static void buildPart(const std::vector<Texts>& documents, Part& part, int last);
     void intersect(DocumentSet& set, const Postings& postings) const;
+    // Keeps the documents one of whose `fields` holds the needle (UTF-8).
+    void verify(DocumentSet& found, const QByteArray& needle, int fields) const;
 
     int m_count = 0;
-    // The lower-cased texts in UTF-8, one after the other; each document's
-    // fields start at m_starts[document * (FieldCount + 1) + field].
+    // The lower-cased texts in UTF-8, one after the other, each closed by a
+    // zero byte; each document's fields start at
+    // m_starts[document * (FieldCount + 1) + field].
     std::string m_text;
     std::vector<quint32> m_starts;
     QHash<quint64, Postings> m_postings[GroupCount];

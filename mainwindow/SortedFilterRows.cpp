@@ -27,8 +27,7 @@ void SortedFilterRows::setSourceModel(QAbstractItemModel* source)
         m_connections = {
             connect(source, &QAbstractItemModel::modelAboutToBeReset, this,
                     &SortedFilterRows::sourceAboutToBeReset),
-            connect(source, &QAbstractItemModel::modelReset, this,
-                    &SortedFilterRows::sourceReset),
+            connect(source, &QAbstractItemModel::modelReset, this, &SortedFilterRows::sourceReset),
             connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
                     &SortedFilterRows::sourceAboutToBeReset),
             connect(source, &QAbstractItemModel::layoutChanged, this,
@@ -451,8 +450,7 @@ void SortedFilterRows::sourceDataChanged(const QModelIndex& topLeft, const QMode
         } else if (row < 0 && accepts) {
             insertRowOrdered(source);
         } else if (row >= 0) {
-            emit dataChanged(index(row, topLeft.column()), index(row, bottomRight.column()),
-                             roles);
+            emit dataChanged(index(row, topLeft.column()), index(row, bottomRight.column()), roles);
         }
     }
 }

@@ -81,9 +81,9 @@ private:
     void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                            const QList<int>& roles);
 
-    std::vector<int> m_order;    // every source row, in order
-    std::vector<int> m_rows;     // the source row of each row
-    std::vector<char> m_accepted; // by source row
+    std::vector<int> m_order;           // every source row, in order
+    std::vector<int> m_rows;            // the source row of each row
+    std::vector<char> m_accepted;       // by source row
     mutable std::vector<int> m_proxyOf; // by source row; -1 when dropped
     mutable bool m_proxyOfDirty = true;
     bool m_resetting = false;

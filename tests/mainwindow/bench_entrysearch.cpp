@@ -8,6 +8,7 @@
 #include "UserDefaults.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -109,6 +110,14 @@ void bench_EntrySearch::build(int entryCount)
     m_pane->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
     QCOMPARE(m_pane->arranged()->rowCount(), entryCount);
+    // The list's texts are indexed off the GUI thread once it is shown; the
+    // keys are timed once that is done.
+    QElapsedTimer indexing;
+    indexing.start();
+    while (!m_pane->arranged()->isSearchIndexed() && indexing.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QVERIFY(m_pane->arranged()->isSearchIndexed());
+    std::printf("%d entries indexed in %lld ms\n", entryCount, qlonglong(indexing.elapsed()));
 
     m_steps.clear();
     const QString word = QStringLiteral("garden");
