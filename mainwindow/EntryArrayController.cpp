@@ -42,6 +42,7 @@ EntryArrayController::EntryArrayController(EntryListModel* entries, QObject* par
       m_defaults(defaults ? *defaults : UserDefaults::sharedInstance())
 {
     m_mode = searchModeFor(m_defaults.value(QString::fromLatin1(searchTypeKey)));
+    readSortKeys();
     reloadColors();
     setSourceModel(entries);
     // Answers from the index are those of the test of each text: nothing
@@ -128,10 +129,7 @@ void EntryArrayController::sourceRowsShifted()
 
 bool EntryArrayController::acceptsRow(int sourceRow) const
 {
-    const Entry* entry = m_entries->entryAt(sourceRow);
-    if (!entry)
-        return false;
-    return passesCategory(*entry) &&
+    return passesCategory(sourceRow) &&
            m_finder->matchesRow(sourceRow, m_needle, EntrySearch::fieldsOf(m_mode));
 }
 
@@ -147,19 +145,23 @@ std::vector<char> EntryArrayController::acceptedRows() const
     for (int row = 0; row < rows; ++row) {
         if (!accepted[size_t(row)])
             continue;
-        const Entry* entry = m_entries->entryAt(row);
-        accepted[size_t(row)] = entry && passesCategory(*entry);
+        accepted[size_t(row)] = passesCategory(row);
     }
     if (m_needle.isEmpty())
         return accepted;
     return m_finder->matches(m_needle, EntrySearch::fieldsOf(m_mode), &accepted);
 }
 
-bool EntryArrayController::passesCategory(const Entry& entry) const
+bool EntryArrayController::passesCategory(int sourceRow) const
 {
+    const Entry* entry = m_entries->entryAt(sourceRow);
+    // A row listed from its blog's index, until its entry is read, shows
+    // only while no category is chosen.
+    if (!entry)
+        return m_category.isEmpty() && m_entries->isLightRow(sourceRow);
     if (m_category.isEmpty())
         return true;
-    const auto categories = entry.categories();
+    const auto categories = entry->categories();
     if (!categories)
         return false;
     for (const CategoryPtr& category : *categories) {
@@ -174,6 +176,7 @@ bool EntryArrayController::passesCategory(const Entry& entry) const
 void EntryArrayController::setSortDescriptors(const QList<EntrySorting::Descriptor>& descriptors)
 {
     m_descriptors = descriptors;
+    readSortKeys();
     resort();
     emit sortDescriptorsChanged();
 }
@@ -209,22 +212,42 @@ Qt::SortOrder EntryArrayController::sortOrder() const
                                                                       : Qt::DescendingOrder;
 }
 
-bool EntryArrayController::lessThanRows(int a, int b) const
+void EntryArrayController::readSortKeys()
 {
-    for (const EntrySorting::Descriptor& d : m_descriptors) {
+    m_sortKeys.clear();
+    for (const EntrySorting::Descriptor& d : std::as_const(m_descriptors)) {
+        const SortKey key = d.key == QLatin1String("entryDate")  ? SortKey::Date
+                            : d.key == QLatin1String("title")    ? SortKey::Title
+                            : d.key == QLatin1String("uniqueID") ? SortKey::Identifier
+                                                                 : SortKey::None;
+        if (key != SortKey::None)
+            m_sortKeys.emplace_back(key, d.ascending);
+    }
+}
+
+int EntryArrayController::compareRows(int a, int b) const
+{
+    for (const auto& [key, ascending] : m_sortKeys) {
         int order = 0;
-        if (d.key == QLatin1String("entryDate")) {
+        switch (key) {
+        case SortKey::Date: {
             const qint64 da = m_entries->dateKeyAt(a), db = m_entries->dateKeyAt(b);
             order = da < db ? -1 : db < da ? 1 : 0;
-        } else if (d.key == QLatin1String("title")) {
+            break;
+        }
+        case SortKey::Title:
             order = m_entries->titleKeyAt(a).compare(m_entries->titleKeyAt(b));
-        } else if (d.key == QLatin1String("uniqueID")) {
+            break;
+        case SortKey::Identifier:
             order = m_entries->identifierKeyAt(a).compare(m_entries->identifierKeyAt(b));
+            break;
+        case SortKey::None:
+            break;
         }
         if (order != 0)
-            return d.ascending ? order < 0 : order > 0;
+            return ascending ? order : -order;
     }
-    return false;
+    return 0;
 }
 
 // --- rows --------------------------------------------------------------------------------------
@@ -296,10 +319,10 @@ QVariant EntryArrayController::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
     case Qt::FontRole: {
-        const Entry* entry = itemAtRow(index.row());
-        if (!entry || !index.isValid())
+        const int source = sourceRow(index.row());
+        if (!index.isValid() || (!m_entries->entryAt(source) && !m_entries->isLightRow(source)))
             return {};
-        const int flag = entry->flag();
+        const int flag = m_entries->flagAt(source);
         if (role == Qt::BackgroundRole)
             return backgroundColor(flag);
         if (role == Qt::ForegroundRole) {

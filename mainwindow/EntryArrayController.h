@@ -96,13 +96,13 @@ signals:
 protected:
     bool acceptsRow(int sourceRow) const override;
     std::vector<char> acceptedRows() const override;
-    bool lessThanRows(int left, int right) const override;
+    int compareRows(int left, int right) const override;
     void sourceRowsShifted() override;
 
 private:
     void refilter(bool narrowing);
     void reloadColors();
-    bool passesCategory(const Entry& entry) const;
+    bool passesCategory(int sourceRow) const;
 
     EntryListModel* m_entries;
     EntrySearch* m_finder = nullptr;
@@ -112,6 +112,10 @@ private:
     int m_mode = SearchAll;
     QString m_category;
     QList<EntrySorting::Descriptor> m_descriptors = EntrySorting::defaults();
+    // The descriptors as the comparison reads them: which key, which way.
+    enum class SortKey { Date, Title, Identifier, None };
+    std::vector<std::pair<SortKey, bool>> m_sortKeys;
+    void readSortKeys();
     bool m_narrowing = false;
     QColor m_local, m_draft, m_published, m_edited, m_deleted;
 };

@@ -24,10 +24,12 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
     : QObject(parent), m_entries(entries)
 {
     connect(&m_watcher, &QFutureWatcher<Built>::finished, this, &EntrySearch::indexMade);
-    connect(entries, &QAbstractItemModel::modelReset, this, [this] {
+    const auto renew = [this] {
         m_rowsDirty = true;
         scheduleIndex(true);
-    });
+    };
+    connect(entries, &QAbstractItemModel::modelReset, this, renew);
+    connect(entries, &EntryListModel::rowsLoaded, this, renew);
     // A renamed tag changes what the entries' tags read, not the entries.
     NotificationCenter::sharedInstance().observe(QStringLiteral("didRenameCategory"), this,
                                                  [this](const Notification&) {

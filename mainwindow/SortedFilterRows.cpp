@@ -134,11 +134,8 @@ QVariant SortedFilterRows::headerData(int section, Qt::Orientation orientation, 
 
 bool SortedFilterRows::before(int left, int right) const
 {
-    if (lessThanRows(left, right))
-        return true;
-    if (lessThanRows(right, left))
-        return false;
-    return left < right;
+    const int order = compareRows(left, right);
+    return order != 0 ? order < 0 : left < right;
 }
 
 std::vector<char> SortedFilterRows::acceptedRows() const

@@ -36,8 +36,9 @@ public:
     int rowOfSource(int sourceRow) const;
 
 protected:
-    // Whether source row `left` comes before `right`.
-    virtual bool lessThanRows(int left, int right) const = 0;
+    // Negative when source row `left` comes before `right`, positive when
+    // after, 0 when the order does not tell them apart.
+    virtual int compareRows(int left, int right) const = 0;
     // Whether the filter keeps the source row.
     virtual bool acceptsRow(int sourceRow) const = 0;
     // The filter over every source row at once (one flag a row); by default

@@ -20,6 +20,7 @@
 #include "Template.h"
 
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 Blog::Blog(QObject* parent) : Genetic(parent)
@@ -136,8 +137,15 @@ QList<EntryPtr> Blog::entries() const
 
 void Blog::setEntries(const QList<EntryPtr>& entries)
 {
-    // A new list takes the place of the one not read yet.
+    // A new list takes the place of the one not read yet, or being read.
     m_loadDeferred = false;
+    if (!m_loadingQuietly) {
+        if (m_store && m_store->isLoading())
+            m_store->abandonLoad();
+        if (m_loadSteps)
+            m_loadSteps->stop();
+        m_lightRows.reset();
+    }
     if (!m_loadingQuietly)
         emit entriesAboutToBeReset();
     m_entryList.reset(entries);
@@ -512,12 +520,81 @@ void Blog::ensureLoaded() const
 {
     if (!m_loadDeferred)
         return;
-    m_loadDeferred = false;
     // Nobody has seen the list yet: it is filled without announcing a new one.
     auto* self = const_cast<Blog*>(this);
     self->m_loadingQuietly = true;
-    self->store().load();
+    if (m_store && m_store->isLoading())
+        m_store->finishLoad();
+    else
+        self->store().load();
     self->m_loadingQuietly = false;
+    self->loadFinished();
+}
+
+void Blog::loadFinished()
+{
+    m_loadDeferred = false;
+    if (m_loadSteps)
+        m_loadSteps->stop();
+    // Whoever listed the rows of the index takes the entries in their place.
+    if (std::exchange(m_lightRows, nullptr))
+        emit entriesLoaded();
+}
+
+std::shared_ptr<const BlogLightIndex::Rows> Blog::lightRows() const
+{
+    if (!m_loadDeferred)
+        return nullptr;
+    if (!m_lightRows) {
+        const QString folder = store().folder();
+        if (folder.isEmpty())
+            return nullptr;
+        m_lightRows = BlogLightIndex::read(folder);
+    }
+    return m_lightRows;
+}
+
+void Blog::loadInBackground()
+{
+    if (!m_loadDeferred || (m_loadSteps && m_loadSteps->isActive()))
+        return;
+    if (!m_loadSteps) {
+        m_loadSteps = new QTimer(this);
+        connect(m_loadSteps, &QTimer::timeout, this, [this] {
+            // Begun on the next turn, once the list of the index is painted.
+            if (!store().isLoading())
+                store().startLoad();
+            // A few milliseconds a turn: the main thread goes on painting
+            // and answering keys while the records are made.
+            constexpr qint64 stepNs = 4'000'000;
+            m_loadingQuietly = true;
+            const bool done = !m_store || m_store->stepLoad(stepNs);
+            m_loadingQuietly = false;
+            if (done)
+                loadFinished();
+        });
+    }
+    m_loadSteps->start(0);
+}
+
+bool Blog::hasLocalEntries() const
+{
+    if (m_loadDeferred) {
+        if (const auto rows = lightRows(); rows && !rows->empty())
+            return true;
+    }
+    return !entries().isEmpty();
+}
+
+bool Blog::unloadEntries()
+{
+    if (m_loadDeferred || (m_store && m_store->isLoading()) || !m_store)
+        return false;
+    if (!m_store->canLetGo(m_entryList.entries()))
+        return false;
+    m_entryList.reset({});
+    m_loadDeferred = true;
+    return true;
 }
 
 // --- EntryOwner
