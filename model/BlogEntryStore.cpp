@@ -325,6 +325,13 @@ bool BlogEntryStore::flush(QString* error)
 {
     EntryFileWriter::sharedInstance().waitFor(m_lastTicket);
     takeFailures();
+    // The index of the list follows the files now on disk.
+    if (m_unreported.isEmpty() && !m_loading) {
+        const QString path = folder();
+        if (const std::optional<qint64> stamp = BlogLightIndex::folderStamp(path))
+            writeLightIndex(path, *stamp, m_blog.entries());
+    }
+    m_lightWrite.waitForFinished();
     if (m_unreported.isEmpty())
         return true;
     if (error)
@@ -460,7 +467,23 @@ void BlogEntryStore::completeLoad()
 void BlogEntryStore::writeLightIndex(const QString& path, qint64 stamp,
                                      const QList<EntryPtr>& entries)
 {
-    auto rows = std::make_shared<BlogLightIndex::Rows>(BlogLightIndex::rowsOf(entries));
+    // In the order a load reads them: by the name of each entry's file.
+    QList<std::pair<QString, EntryPtr>> named;
+    named.reserve(entries.size());
+    for (const EntryPtr& entry : entries) {
+        const Entry::FileMark& mark = entry->fileMark();
+        named.append({mark.store == m_serial && !mark.fileName.isEmpty()
+                          ? mark.fileName
+                          : EntryFile::fileName(*entry),
+                      entry});
+    }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<EntryPtr> ordered;
+    ordered.reserve(named.size());
+    for (const auto& item : std::as_const(named))
+        ordered.append(item.second);
+    auto rows = std::make_shared<BlogLightIndex::Rows>(BlogLightIndex::rowsOf(ordered));
     // Written off this thread: nothing waits for a cache.
     m_lightWrite = QtConcurrent::run(QThreadPool::globalInstance(), [path, stamp, rows] {
         BlogLightIndex::write(path, stamp, *rows);

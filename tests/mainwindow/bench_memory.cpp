@@ -29,7 +29,7 @@ constexpr int PerBlog = 10000;
 constexpr int Rounds = 3;
 // How long the user looks at each blog, and at the last one before the
 // size is taken.
-constexpr int DwellMs = 1500;
+constexpr int DwellMs = 4000;
 
 void settle(int ms)
 {
