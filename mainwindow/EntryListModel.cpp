@@ -123,16 +123,20 @@ void EntryListModel::setBlogs(const QList<Blog*>& blogs)
 void EntryListModel::scheduleUnload(const QList<Blog*>& left)
 {
     for (Blog* blog : left) {
-        QTimer::singleShot(
-            s_unloadDelay, blog, [this, guard = QPointer<EntryListModel>(this), blog] {
-                // Shown again meanwhile, or needed elsewhere: kept.
-                if (!guard || m_blogAddresses.contains(blog) || !blog->unloadEntries())
-                    return;
+        QTimer::singleShot(s_unloadDelay, blog,
+                           [this, guard = QPointer<EntryListModel>(this), blog] {
+                               // Shown again meanwhile: kept.
+                               if (!guard || m_blogAddresses.contains(blog))
+                                   return;
+                               // Kept too while anything needs its entries.
+                               const bool letGo = blog->unloadEntries();
 #ifdef __GLIBC__
-                // What the entries held goes back to the system, not to the heap.
-                malloc_trim(0);
+                               // What the entries held goes back to the system, not to the heap.
+                               if (letGo)
+                                   malloc_trim(0);
 #endif
-            });
+                               emit unloadTried(blog, letGo);
+                           });
     }
 }
 

@@ -90,6 +90,8 @@ signals:
     // Rows listed from a blog's index hold its entries now (their values
     // changed, their number did not).
     void rowsLoaded();
+    // A blog no longer shown was asked to let go of its entries, and did or not.
+    void unloadTried(QObject* blog, bool letGo);
 
 private:
     struct Keys;
