@@ -7,6 +7,7 @@
 #include "BlogCategories.h"
 #include "BlogEntryList.h"
 #include "BlogEntryStore.h"
+#include "BlogLoading.h"
 #include "BlogRoadRequests.h"
 #include "BlogSettings.h"
 #include "BlogStoredForm.h"
@@ -518,83 +519,7 @@ void Blog::deferLoad()
 
 void Blog::ensureLoaded() const
 {
-    if (!m_loadDeferred)
-        return;
-    // Nobody has seen the list yet: it is filled without announcing a new one.
-    auto* self = const_cast<Blog*>(this);
-    self->m_loadingQuietly = true;
-    if (m_store && m_store->isLoading())
-        m_store->finishLoad();
-    else
-        self->store().load();
-    self->m_loadingQuietly = false;
-    self->loadFinished();
-}
-
-void Blog::loadFinished()
-{
-    m_loadDeferred = false;
-    if (m_loadSteps)
-        m_loadSteps->stop();
-    // Whoever listed the rows of the index takes the entries in their place.
-    if (std::exchange(m_lightRows, nullptr))
-        emit entriesLoaded();
-}
-
-std::shared_ptr<const BlogLightIndex::Rows> Blog::lightRows() const
-{
-    if (!m_loadDeferred)
-        return nullptr;
-    if (!m_lightRows) {
-        const QString folder = store().folder();
-        if (folder.isEmpty())
-            return nullptr;
-        m_lightRows = BlogLightIndex::read(folder);
-    }
-    return m_lightRows;
-}
-
-void Blog::loadInBackground()
-{
-    if (!m_loadDeferred || (m_loadSteps && m_loadSteps->isActive()))
-        return;
-    if (!m_loadSteps) {
-        m_loadSteps = new QTimer(this);
-        connect(m_loadSteps, &QTimer::timeout, this, [this] {
-            // Begun on the next turn, once the list of the index is painted.
-            if (!store().isLoading())
-                store().startLoad();
-            // A few milliseconds a turn: the main thread goes on painting
-            // and answering keys while the records are made.
-            constexpr qint64 stepNs = 4'000'000;
-            m_loadingQuietly = true;
-            const bool done = !m_store || m_store->stepLoad(stepNs);
-            m_loadingQuietly = false;
-            if (done)
-                loadFinished();
-        });
-    }
-    m_loadSteps->start(0);
-}
-
-bool Blog::hasLocalEntries() const
-{
-    if (m_loadDeferred) {
-        if (const auto rows = lightRows(); rows && !rows->empty())
-            return true;
-    }
-    return !entries().isEmpty();
-}
-
-bool Blog::unloadEntries()
-{
-    if (m_loadDeferred || (m_store && m_store->isLoading()) || !m_store)
-        return false;
-    if (!m_store->canLetGo(m_entryList.entries()))
-        return false;
-    m_entryList.reset({});
-    m_loadDeferred = true;
-    return true;
+    BlogLoading::ensureLoaded(*this);
 }
 
 // --- EntryOwner

@@ -5,6 +5,7 @@
 #include "Archivable.h"
 #include "BlogEntryList.h"
 #include "BlogLightIndex.h"
+#include "BlogLoading.h"
 #include "BlogSettings.h"
 #include "EntryOwner.h"
 #include "Genetic.h"
@@ -233,19 +234,22 @@ public:
     // While the list is not read: what the list shows of it, from the index
     // kept beside the folder, when that index says the folder as it is now;
     // null otherwise (and once the list is read).
-    std::shared_ptr<const BlogLightIndex::Rows> lightRows() const;
+    std::shared_ptr<const BlogLightIndex::Rows> lightRows() const
+    {
+        return BlogLoading::lightRows(*this);
+    }
     // Reads the folder a step at a time between other work of the main
     // thread; entriesLoaded() says when the list is there. A use of the list
     // before then reads the rest at once. Nothing happens when it is read.
-    void loadInBackground();
+    void loadInBackground() { BlogLoading::loadInBackground(*this); }
     // Whether the blog has entries, without reading the folder when its
     // index says so.
-    bool hasLocalEntries() const;
+    bool hasLocalEntries() const { return BlogLoading::hasLocalEntries(*this); }
     // Lets go of the entry list, which is read again when next used, when
     // nothing is lost by it: every entry as its file holds it, none new,
     // publishing, being deleted, showing server differences, open in a draft
     // or held by anyone but the list. True when the list was let go.
-    bool unloadEntries();
+    bool unloadEntries() { return BlogLoading::unloadEntries(*this); }
 
     // --- EntryOwner ---
     QVariant inheritedOption(const QString& name) const override;
@@ -284,14 +288,14 @@ signals:
 private:
     // Merges and sorts the category list in place, with one announcement.
     friend class BlogCategories;
+    // Reads and lets go of the entry list.
+    friend class BlogLoading;
     // The archive reads the stored fields.
     friend class BlogStoredForm;
 
     void storeTemplate(BlogSettings::TemplateSlot slot, const TemplatePtr& value, const char* key);
     // Reads the deferred entry list (deferLoad) before its first use.
     void ensureLoaded() const;
-    // The list is read: a background load stops, the rows of the index go.
-    void loadFinished();
 
     QString m_url;
     QUrl m_escURL;
