@@ -14,6 +14,7 @@
 #include "FlickrDownObject.h"
 #include "FlickrDownSettings.h"
 #include "FlickrDownView.h"
+#include "FlickrTestDoubles.h"
 #include "KeyChain.h"
 #include "MUPhotoView.h"
 #include "PLUMETAddonHost.h"
@@ -41,48 +42,6 @@
 #include <optional>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
-    {
-        if (value.isValid())
-            values.insert(key, value);
-        else
-            values.remove(key);
-    }
-    QVariantMap values;
-};
-
-// The host's services, with the settings pages asked for written down.
-class RecordingServices : public PLUMETHostServices {
-public:
-    void secret(const QString& service, const QString& account, QObject* context,
-                SecretDone done) override
-    {
-        host().secret(service, account, context, std::move(done));
-    }
-    void setSecret(const QString& secret, const QString& service, const QString& account,
-                   QObject* context, SecretDone done) override
-    {
-        host().setSecret(secret, service, account, context, std::move(done));
-    }
-    void removeSecret(const QString& service, const QString& account, QObject* context,
-                      SecretDone done) override
-    {
-        host().removeSecret(service, account, context, std::move(done));
-    }
-    void addToConsole(const QString& text) override { host().addToConsole(text); }
-    QNetworkAccessManager* networkAccess() override { return host().networkAccess(); }
-    bool isReachable(const QUrl& url) const override { return host().isReachable(url); }
-    void showSettings(const QString& key) override { settingsShown << key; }
-
-    QStringList settingsShown;
-
-private:
-    static PLUMETHostServices& host() { return PluginHostServices::sharedInstance(); }
-};
 
 // The draft's side: what the add-on handed back.
 struct DraftStandIn : PLUMETAddonHost {
@@ -154,7 +113,7 @@ QString pictureName(int id, const QString& suffix = QStringLiteral("_m"))
 
 // One draft's photo browser, shown as the host shows it.
 struct Panel {
-    RecordingServices services;
+    plumet::test::RecordingServices services{PluginHostServices::sharedInstance()};
     FUFlickrToken token;
     FlickrDownObject object;
     DraftStandIn draft;
@@ -214,7 +173,7 @@ private:
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
-    MapPreferences preferences;
+    plumet::test::MapPreferences preferences;
     QStringList alerts;
     qsizetype logStart = 0;
     QNetworkAccessManager browser;
@@ -734,7 +693,7 @@ void tst_FlickrDown::settingsPageInItsThreeStates()
         palette.emplace();
     const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
     plumet::test::BrowserCatcher catcher;
-    RecordingServices services;
+    plumet::test::RecordingServices services(PluginHostServices::sharedInstance());
     FUFlickrToken token(&services, &preferences);
     FlickrDownSettings settings(token, &preferences);
     QWidget* view = settings.view();

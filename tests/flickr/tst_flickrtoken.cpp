@@ -4,6 +4,7 @@
 #include "BrowserCatcher.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "KeyChain.h"
 #include "PLUMETPreferences.h"
 #include "PluginHostServices.h"
@@ -17,19 +18,6 @@
 #include <QUrlQuery>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
-    {
-        if (value.isValid())
-            values.insert(key, value);
-        else
-            values.remove(key);
-    }
-    QVariantMap values;
-};
 
 const QString nsid = QStringLiteral("12037949754@N01");
 
@@ -53,7 +41,7 @@ private:
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
-    MapPreferences preferences;
+    plumet::test::MapPreferences preferences;
     QNetworkAccessManager browser;
 };
 

@@ -7,6 +7,7 @@
 #include "FUFlickrToken.h"
 #include "FUUploadWorker.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "FlickrUp.h"
 #include "KeyChain.h"
 #include "PluginHostServices.h"
@@ -17,19 +18,6 @@
 #include <QTest>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
-    {
-        if (value.isValid())
-            values.insert(key, value);
-        else
-            values.remove(key);
-    }
-    QVariantMap values;
-};
 
 struct Outcome {
     bool ended = false;
@@ -100,7 +88,7 @@ private:
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
-    MapPreferences preferences;
+    plumet::test::MapPreferences preferences;
     std::unique_ptr<FlickrUp> uploader;
     QStringList alerts;
 };

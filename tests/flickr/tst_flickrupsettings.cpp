@@ -8,6 +8,7 @@
 #include "DarkPalette.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "FlickrUpSettings.h"
 #include "KeyChain.h"
 #include "PLUMETPreferences.h"
@@ -31,50 +32,6 @@
 #include <optional>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
-    {
-        if (value.isValid())
-            values.insert(key, value);
-        else
-            values.remove(key);
-    }
-    QVariantMap values;
-};
-
-// The host's services with a keyring that refuses to store anything.
-class RefusingKeyring : public PLUMETHostServices {
-public:
-    explicit RefusingKeyring(PLUMETHostServices& host) : m_host(host) {}
-    void secret(const QString& service, const QString& account, QObject* context,
-                SecretDone done) override
-    {
-        m_host.secret(service, account, context, std::move(done));
-    }
-    void setSecret(const QString&, const QString&, const QString&, QObject* context,
-                   SecretDone done) override
-    {
-        QTimer::singleShot(0, context, [done] {
-            if (done)
-                done(false, {}, QStringLiteral("the keyring is locked"));
-        });
-    }
-    void removeSecret(const QString& service, const QString& account, QObject* context,
-                      SecretDone done) override
-    {
-        m_host.removeSecret(service, account, context, std::move(done));
-    }
-    void addToConsole(const QString& text) override { m_host.addToConsole(text); }
-    QNetworkAccessManager* networkAccess() override { return m_host.networkAccess(); }
-    bool isReachable(const QUrl& url) const override { return m_host.isReachable(url); }
-    void showSettings(const QString& key) override { m_host.showSettings(key); }
-
-private:
-    PLUMETHostServices& m_host;
-};
 
 const QString nsid = QStringLiteral("12037949754@N01");
 
@@ -142,7 +99,7 @@ private:
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
-    MapPreferences preferences;
+    plumet::test::MapPreferences preferences;
     QNetworkAccessManager browser;
     QStringList alerts;
 };
@@ -441,7 +398,7 @@ void tst_FlickrUpSettings::refusedFirstStepIsAlerted()
 
 void tst_FlickrUpSettings::keyringRefusalLeavesThePanelSignedOut()
 {
-    RefusingKeyring refusing(*host());
+    plumet::test::RefusingKeyring refusing(*host());
     plumet::test::BrowserCatcher catcher;
     Panel panel(&refusing, &preferences);
     panel.settings.setAlertHook([this](const QString& text) { alerts << text; });

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "PLUMETHostServices.h"
+#include "PLUMETPreferences.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+// What the tests of the Flickr bundles stand in with for the host: the
+// preferences, and the host's services with one of them changed.
+namespace plumet::test {
+
+// The preferences a bundle is handed, in a map the test reads and sets.
+class MapPreferences : public PLUMETPreferences {
+public:
+    QVariant value(const QString& key) const override { return values.value(key); }
+    void setValue(const QString& key, const QVariant& value) override
+    {
+        if (value.isValid())
+            values.insert(key, value);
+        else
+            values.remove(key);
+    }
+    QVariantMap values;
+};
+
+// The host's services handed on to `host`, for a stand-in to change one of them.
+class ForwardedServices : public PLUMETHostServices {
+public:
+    explicit ForwardedServices(PLUMETHostServices& host) : m_host(host) {}
+
+    void secret(const QString& service, const QString& account, QObject* context,
+                SecretDone done) override
+    {
+        m_host.secret(service, account, context, std::move(done));
+    }
+    void setSecret(const QString& secret, const QString& service, const QString& account,
+                   QObject* context, SecretDone done) override
+    {
+        m_host.setSecret(secret, service, account, context, std::move(done));
+    }
+    void removeSecret(const QString& service, const QString& account, QObject* context,
+                      SecretDone done) override
+    {
+        m_host.removeSecret(service, account, context, std::move(done));
+    }
+    void addToConsole(const QString& text) override { m_host.addToConsole(text); }
+    QNetworkAccessManager* networkAccess() override { return m_host.networkAccess(); }
+    bool isReachable(const QUrl& url) const override { return m_host.isReachable(url); }
+    void showSettings(const QString& key) override { m_host.showSettings(key); }
+
+private:
+    PLUMETHostServices& m_host;
+};
+
+// The host's services, with the settings pages asked for written down.
+class RecordingServices : public ForwardedServices {
+public:
+    using ForwardedServices::ForwardedServices;
+    void showSettings(const QString& key) override { settingsShown << key; }
+
+    QStringList settingsShown;
+};
+
+// The host's services with a keyring that refuses to store anything.
+class RefusingKeyring : public ForwardedServices {
+public:
+    using ForwardedServices::ForwardedServices;
+    void setSecret(const QString&, const QString&, const QString&, QObject* context,
+                   SecretDone done) override
+    {
+        QTimer::singleShot(0, context, [done] {
+            if (done)
+                done(false, {}, QStringLiteral("the keyring is locked"));
+        });
+    }
+};
+
+// The host's services with a switch for the network; the console and the
+// settings window stay out of it.
+class SwitchableServices : public ForwardedServices {
+public:
+    using ForwardedServices::ForwardedServices;
+    void addToConsole(const QString&) override {}
+    bool isReachable(const QUrl&) const override { return online; }
+    void showSettings(const QString&) override {}
+
+    bool online = true;
+};
+
+} // namespace plumet::test
