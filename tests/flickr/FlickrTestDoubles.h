@@ -3,12 +3,16 @@
 #include "PLUMETHostServices.h"
 #include "PLUMETPreferences.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QVariantMap>
 
-// What the tests of the Flickr bundles stand in with for the host: the
-// preferences, and the host's services with one of them changed.
+// What the tests of the Flickr bundles stand in with for the host and the
+// user: the preferences, the host's services with one of them changed, and
+// the user's browser on the fake service's pages.
 namespace plumet::test {
 
 // The preferences a bundle is handed, in a map the test reads and sets.
@@ -87,6 +91,30 @@ public:
     void showSettings(const QString&) override {}
 
     bool online = true;
+};
+
+// What the user's browser does with the fake service's pages: it follows no
+// redirect, so the test sees where a page sends the user next.
+class PageBrowser {
+public:
+    PageBrowser() { m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy); }
+
+    // The page's body (empty when it does not come in time), and where it
+    // sends the user next.
+    QByteArray fetch(const QUrl& url, QUrl* redirect = nullptr)
+    {
+        QNetworkReply* reply = m_network.get(QNetworkRequest(url));
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+            return {};
+        if (redirect)
+            *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return body;
+    }
+
+private:
+    QNetworkAccessManager m_network;
 };
 
 } // namespace plumet::test

@@ -29,8 +29,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -169,14 +167,13 @@ private:
     void signIn();
     QList<QJsonObject> logSince(const QString& method = QString()) const;
     QList<QJsonObject> pictureEvents(const QString& event) const;
-    QByteArray fetch(const QUrl& url, QUrl* redirect = nullptr);
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
     plumet::test::MapPreferences preferences;
     QStringList alerts;
     qsizetype logStart = 0;
-    QNetworkAccessManager browser;
+    plumet::test::PageBrowser browser;
 };
 
 void tst_FlickrDown::initTestCase()
@@ -186,7 +183,6 @@ void tst_FlickrDown::initTestCase()
     QVERIFY2(fake.start(&error), qPrintable(error));
     fake.trustForProcess();
     FUFlickrParser::setAlertHook([this](const QString& message) { alerts << message; });
-    browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 void tst_FlickrDown::cleanupTestCase()
@@ -247,18 +243,6 @@ QList<QJsonObject> tst_FlickrDown::pictureEvents(const QString& event) const
         if (log[i].toObject().value("event") == event)
             entries << log[i].toObject();
     return entries;
-}
-
-QByteArray tst_FlickrDown::fetch(const QUrl& url, QUrl* redirect)
-{
-    QNetworkReply* reply = browser.get(QNetworkRequest(url));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
-        return {};
-    if (redirect)
-        *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
 }
 
 void tst_FlickrDown::streams_data()
@@ -735,8 +719,8 @@ void tst_FlickrDown::settingsPageInItsThreeStates()
 
     // The browser grants: the login comes back by itself.
     QUrl callback;
-    fetch(catcher.opened().first(), &callback);
-    fetch(callback);
+    browser.fetch(catcher.opened().first(), &callback);
+    browser.fetch(callback);
     QTRY_VERIFY_WITH_TIMEOUT(token.isSignedIn(), 20000);
     QCOMPARE(settings.authButton()->text(), QStringLiteral("Log out"));
     QCOMPARE(settings.authText()->text(), QStringLiteral("Logged in as \"photofan\""));

@@ -23,8 +23,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -91,7 +89,6 @@ private slots:
     void cancelWhileFlickrIsAsked();
 
 private:
-    QByteArray fetch(const QUrl& url, QUrl* redirect = nullptr);
     // Asks for a code, reads it off the page the browser got and types it in.
     bool typeTheCode(Panel& panel, const plumet::test::BrowserCatcher& catcher,
                      const QString& code = QString());
@@ -100,7 +97,7 @@ private:
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
     plumet::test::MapPreferences preferences;
-    QNetworkAccessManager browser;
+    plumet::test::PageBrowser browser;
     QStringList alerts;
 };
 
@@ -110,7 +107,6 @@ void tst_FlickrUpSettings::initTestCase()
     QVERIFY2(keyring.start(&error), qPrintable(error));
     QVERIFY2(fake.start(&error), qPrintable(error));
     fake.trustForProcess();
-    browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 void tst_FlickrUpSettings::init()
@@ -130,20 +126,6 @@ void tst_FlickrUpSettings::init()
         PluginHostServices::keyringService(QStringLiteral("flickr")), nsid);
 }
 
-// What the user's browser would do with a page: its body, and where it sends
-// the user next.
-QByteArray tst_FlickrUpSettings::fetch(const QUrl& url, QUrl* redirect)
-{
-    QNetworkReply* reply = browser.get(QNetworkRequest(url));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
-        return {};
-    if (redirect)
-        *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
-}
-
 bool tst_FlickrUpSettings::typeTheCode(Panel& panel, const plumet::test::BrowserCatcher& catcher,
                                        const QString& code)
 {
@@ -153,7 +135,7 @@ bool tst_FlickrUpSettings::typeTheCode(Panel& panel, const plumet::test::Browser
         catcher.opened().size() != pages + 1 || !panel.settings.codeField()->isVisible() ||
         panel.settings.authorizeButton()->text() != QLatin1String("Finish"))
         return false;
-    const QString shown = QString::fromUtf8(fetch(catcher.opened().last()));
+    const QString shown = QString::fromUtf8(browser.fetch(catcher.opened().last()));
     QTest::keyClicks(panel.settings.codeField(), code.isNull() ? shown : code);
     return true;
 }
@@ -343,9 +325,9 @@ void tst_FlickrUpSettings::loopbackGrantReachesThePanel()
     QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Cancel"));
 
     QUrl callback;
-    fetch(catcher.opened().first(), &callback);
+    browser.fetch(catcher.opened().first(), &callback);
     QCOMPARE(callback.host(), QStringLiteral("127.0.0.1"));
-    fetch(callback);
+    browser.fetch(callback);
     QTRY_VERIFY_WITH_TIMEOUT(panel.token.isSignedIn(), 20000);
     QCOMPARE(panel.settings.statusLabel()->text(), QStringLiteral("Authorized as photofan."));
     QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Revoke"));
