@@ -101,11 +101,7 @@ void bench_FlickrGrid::scroll500()
     QVERIFY(fake.script("flickr.photos.search", {{photoList()}}));
 
     plumet::test::MapPreferences preferences;
-    preferences.values.insert("rv_flickr_service",
-                              QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                          {"images", fake.url("/static/").toString()},
-                                          {"key", "testkey"},
-                                          {"secret", "testsecret"}});
+    preferences.values.insert("rv_flickr_service", fake.serviceSetting({"rest", "images"}));
     FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
     FUFlickrPhotos loader(token, &PluginHostServices::sharedInstance());
     loader.setImageSize(QSize(180, 180));

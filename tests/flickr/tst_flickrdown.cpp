@@ -194,15 +194,8 @@ void tst_FlickrDown::init()
 {
     alerts.clear();
     preferences.values = {
-        {"rv_flickr_service",
-         QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                     {"request_token", fake.url("/services/oauth/request_token").toString()},
-                     {"authorize", fake.url("/services/oauth/authorize").toString()},
-                     {"access_token", fake.url("/services/oauth/access_token").toString()},
-                     {"photos", fake.url("/photos/").toString()},
-                     {"images", fake.url("/static/").toString()},
-                     {"key", "testkey"},
-                     {"secret", "testsecret"}}},
+        {"rv_flickr_service", fake.serviceSetting({"rest", "request_token", "authorize",
+                                                   "access_token", "photos", "images"})},
         {"fuflickr_contacts", QVariantMap{{"Zoe", "555@N02"}, {"ann", "444@N01"}}},
         {"fuflickr_sets", QVariantMap{{"Beach days", "721"}}},
         {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}}}};
@@ -218,9 +211,7 @@ void tst_FlickrDown::signIn()
 {
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
-    preferences.values.insert(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    preferences.values.insert("flickr_auth_key", FakeFlickr::grantedLogin());
 }
 
 QList<QJsonObject> tst_FlickrDown::logSince(const QString& method) const

@@ -76,15 +76,8 @@ void tst_FlickrDownDraft::initTestCase()
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
     UserDefaults& defaults = UserDefaults::sharedInstance();
-    defaults.setValue("rv_flickr_service",
-                      QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                  {"photos", fake.url("/photos/").toString()},
-                                  {"images", fake.url("/static/").toString()},
-                                  {"key", "testkey"},
-                                  {"secret", "testsecret"}});
-    defaults.setValue(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    defaults.setValue("rv_flickr_service", fake.serviceSetting({"rest", "photos", "images"}));
+    defaults.setValue("flickr_auth_key", FakeFlickr::grantedLogin());
     defaults.setValue("fuflickr_curtype", 0);
     QVERIFY(fake.script(
         "flickr.photos.search",

@@ -66,12 +66,8 @@ void tst_FlickrLists::init()
 {
     alerts.clear();
     services.online = true;
-    preferences.values = {
-        {"rv_flickr_service", QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                          {"key", "testkey"},
-                                          {"secret", "testsecret"}}},
-        {"flickr_auth_key",
-         QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}}}};
+    preferences.values = {{"rv_flickr_service", fake.serviceSetting({"rest"})},
+                          {"flickr_auth_key", FakeFlickr::grantedLogin()}};
 }
 
 std::unique_ptr<FUFlickrToken> tst_FlickrLists::signedInToken()

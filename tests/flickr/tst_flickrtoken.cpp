@@ -54,12 +54,7 @@ void tst_FlickrToken::init()
 {
     preferences.values = {
         {QStringLiteral("rv_flickr_service"),
-         QVariantMap{{"request_token", fake.url("/services/oauth/request_token").toString()},
-                     {"authorize", fake.url("/services/oauth/authorize").toString()},
-                     {"access_token", fake.url("/services/oauth/access_token").toString()},
-                     {"rest", fake.url("/services/rest/").toString()},
-                     {"key", "testkey"},
-                     {"secret", "testsecret"}}}};
+         fake.serviceSetting({"request_token", "authorize", "access_token", "rest"})}};
     KeyChain::sharedInstance().removeGenericPassword(
         PluginHostServices::keyringService(QStringLiteral("flickr")), nsid);
 }

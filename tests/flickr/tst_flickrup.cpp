@@ -114,16 +114,10 @@ void tst_FlickrUp::init()
     // A refused login removes the item; every test starts signed in.
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
-    preferences.values = {
-        {"rv_flickr_service", QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                          {"upload", fake.url("/services/upload/").toString()},
-                                          {"photos", fake.url("/photos/").toString()},
-                                          {"key", "testkey"},
-                                          {"secret", "testsecret"}}},
-        {"flickr_auth_key",
-         QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}}},
-        {"fuflickr_sets", QVariantMap{{"Beach days", "721"}}},
-        {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}}}};
+    preferences.values = {{"rv_flickr_service", fake.serviceSetting({"rest", "upload", "photos"})},
+                          {"flickr_auth_key", FakeFlickr::grantedLogin()},
+                          {"fuflickr_sets", QVariantMap{{"Beach days", "721"}}},
+                          {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}}}};
     uploader = std::make_unique<FlickrUp>();
     uploader->setPreferences(&preferences);
     uploader->setHostServices(&PluginHostServices::sharedInstance());

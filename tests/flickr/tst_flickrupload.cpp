@@ -61,15 +61,8 @@ void tst_FlickrUpload::initTestCase()
     // Signed in as the panel leaves it: the login's public part a
     // preference, its secret in the keyring.
     UserDefaults& defaults = UserDefaults::sharedInstance();
-    defaults.setValue("rv_flickr_service",
-                      QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                  {"upload", fake.url("/services/upload/").toString()},
-                                  {"photos", fake.url("/photos/").toString()},
-                                  {"key", "testkey"},
-                                  {"secret", "testsecret"}});
-    defaults.setValue(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    defaults.setValue("rv_flickr_service", fake.serviceSetting({"rest", "upload", "photos"}));
+    defaults.setValue("flickr_auth_key", FakeFlickr::grantedLogin());
     defaults.setValue("fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}});
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));

@@ -114,12 +114,7 @@ void tst_FlickrUpSettings::init()
     alerts.clear();
     preferences.values = {
         {"rv_flickr_service",
-         QVariantMap{{"request_token", fake.url("/services/oauth/request_token").toString()},
-                     {"authorize", fake.url("/services/oauth/authorize").toString()},
-                     {"access_token", fake.url("/services/oauth/access_token").toString()},
-                     {"rest", fake.url("/services/rest/").toString()},
-                     {"key", "testkey"},
-                     {"secret", "testsecret"}}},
+         fake.serviceSetting({"request_token", "authorize", "access_token", "rest"})},
         {"fuflickr_sets", QVariantMap{{"beach", "1"}, {"Alps", "2"}, {"city", "3"}}},
         {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}, {"cats", "35@N00"}}}};
     KeyChain::sharedInstance().removeGenericPassword(
@@ -144,9 +139,7 @@ void tst_FlickrUpSettings::signInStored()
 {
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
-    preferences.values.insert(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    preferences.values.insert("flickr_auth_key", FakeFlickr::grantedLogin());
 }
 
 void tst_FlickrUpSettings::tagsCompleteFromTheirHistory()

@@ -72,15 +72,8 @@ void tst_FlickrDownPeer::initTestCase()
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
     UserDefaults& defaults = UserDefaults::sharedInstance();
-    defaults.setValue("rv_flickr_service",
-                      QVariantMap{{"rest", m_flickr.url("/services/rest/").toString()},
-                                  {"photos", m_flickr.url("/photos/").toString()},
-                                  {"images", m_flickr.url("/static/").toString()},
-                                  {"key", "testkey"},
-                                  {"secret", "testsecret"}});
-    defaults.setValue(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    defaults.setValue("rv_flickr_service", m_flickr.serviceSetting({"rest", "photos", "images"}));
+    defaults.setValue("flickr_auth_key", FakeFlickr::grantedLogin());
     defaults.setValue("fuflickr_curtype", 0);
     defaults.setValue("flickrdown_size", 2);
     QVERIFY(m_flickr.script(
