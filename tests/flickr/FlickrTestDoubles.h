@@ -3,6 +3,9 @@
 #include "PLUMETHostServices.h"
 #include "PLUMETPreferences.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringList>
@@ -11,8 +14,9 @@
 #include <QVariantMap>
 
 // What the tests of the Flickr bundles stand in with for the host and the
-// user: the preferences, the host's services with one of them changed, and
-// the user's browser on the fake service's pages.
+// user: the preferences, the host's services with one of them changed, the
+// user's browser on the fake service's pages, and the pictures the fake
+// service hands out.
 namespace plumet::test {
 
 // The preferences a bundle is handed, in a map the test reads and sets.
@@ -116,5 +120,16 @@ public:
 private:
     QNetworkAccessManager m_network;
 };
+
+// A picture of one colour as a JPEG, for the fake service to hand out.
+inline QByteArray jpeg(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0x3b, 0x7d, 0xa8));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return buffer.data();
+}
 
 } // namespace plumet::test

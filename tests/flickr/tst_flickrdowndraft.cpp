@@ -6,6 +6,7 @@
 #include "DraftAddonHandler.h"
 #include "DraftTesting.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "KeyChain.h"
 #include "PluginHostServices.h"
 #include "RVDraftWindow.h"
@@ -15,11 +16,9 @@
 #include "UserDefaults.h"
 
 #include <QAbstractScrollArea>
-#include <QBuffer>
 #include <QDialog>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <QPushButton>
 
 using namespace plumet::test;
@@ -28,16 +27,6 @@ namespace {
 
 const QString key = QStringLiteral("Flickr Helper");
 const QString nsid = QStringLiteral("12037949754@N01");
-
-QByteArray jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x3b, 0x7d, 0xa8));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return buffer.data();
-}
 
 PLUMETAddonProtocol* flickrHelper()
 {

@@ -8,6 +8,7 @@
 #include "DraftPeerTesting.h"
 #include "DraftWindowLayout.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "KeyChain.h"
 #include "PluginHostServices.h"
 #include "RVDraftWindow.h"
@@ -17,7 +18,6 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
-#include <QBuffer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,16 +30,6 @@ using namespace plumet::test;
 namespace {
 
 const QString nsid = QStringLiteral("12037949754@N01");
-
-QByteArray jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x3b, 0x7d, 0xa8));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return buffer.data();
-}
 
 } // namespace
 
