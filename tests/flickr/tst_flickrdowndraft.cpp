@@ -11,7 +11,6 @@
 #include "PluginHostServices.h"
 #include "RVDraftWindow.h"
 #include "RichDraftTesting.h"
-#include "RichEditorPane.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
 
@@ -178,10 +177,7 @@ void tst_FlickrDownDraft::insertsAtTheCaretInTheSourceView()
 
 void tst_FlickrDownDraft::insertsAtTheCaretInTheRichEditor()
 {
-    DraftExtensions::sharedInstance().makeRichEditor = [](QWidget* parent,
-                                                          DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
-    };
+    useRealRichEditors();
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Before after</p>");
     entry->setEditMode(Draft::RichMode);

@@ -13,7 +13,6 @@
 #include "PluginHostServices.h"
 #include "RVDraftWindow.h"
 #include "RichDraftTesting.h"
-#include "RichEditorPane.h"
 #include "TKWebView.h"
 
 #include <QAbstractScrollArea>
@@ -53,10 +52,7 @@ void tst_FlickrDownPeer::initTestCase()
 {
     QString problem;
     QVERIFY2(m_peer.start(this, &problem), qPrintable(problem));
-    DraftExtensions::sharedInstance().makeRichEditor = [](QWidget* parent,
-                                                          DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
-    };
+    useRealRichEditors();
     QVERIFY2(m_flickr.start(&problem), qPrintable(problem));
     m_flickr.trustForProcess();
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
