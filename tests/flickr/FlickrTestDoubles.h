@@ -15,8 +15,8 @@
 
 // What the tests of the Flickr bundles stand in with for the host and the
 // user: the preferences, the host's services with one of them changed, the
-// user's browser on the fake service's pages, and the pictures the fake
-// service hands out.
+// user's browser on the fake service's pages, and pictures and answers for
+// the fake service to hand out.
 namespace plumet::test {
 
 // The preferences a bundle is handed, in a map the test reads and sets.
@@ -131,5 +131,14 @@ inline QByteArray jpeg(int width, int height)
     image.save(&buffer, "JPEG", 85);
     return buffer.data();
 }
+
+// The sizes the service lists for an uploaded photo (flickr.photos.getSizes).
+inline const QByteArray sizesAnswer =
+    "<rsp stat=\"ok\"><sizes>"
+    "<size label=\"Square\" width=\"75\" height=\"75\" source=\"https://live.test/1_s.jpg\" />"
+    "<size label=\"Thumbnail\" width=\"100\" height=\"75\" source=\"https://live.test/1_t.jpg\" />"
+    "<size label=\"Small\" width=\"240\" height=\"180\" source=\"https://live.test/1_m.jpg\" />"
+    "<size label=\"Medium\" width=\"500\" height=\"375\" source=\"https://live.test/1.jpg\" />"
+    "</sizes></rsp>";
 
 } // namespace plumet::test

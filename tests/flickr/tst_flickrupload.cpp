@@ -6,6 +6,7 @@
 #include "ActivityList.h"
 #include "CertificateTrustStore.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "ImageAttachment.h"
 #include "Job.h"
 #include "KeyChain.h"
@@ -25,13 +26,7 @@ namespace {
 
 const QString nsid = QStringLiteral("12037949754@N01");
 
-const QByteArray sizesAnswer =
-    "<rsp stat=\"ok\"><sizes>"
-    "<size label=\"Square\" width=\"75\" height=\"75\" source=\"https://live.test/1_s.jpg\" />"
-    "<size label=\"Thumbnail\" width=\"100\" height=\"75\" source=\"https://live.test/1_t.jpg\" />"
-    "<size label=\"Small\" width=\"240\" height=\"180\" source=\"https://live.test/1_m.jpg\" />"
-    "<size label=\"Medium\" width=\"500\" height=\"375\" source=\"https://live.test/1.jpg\" />"
-    "</sizes></rsp>";
+using plumet::test::sizesAnswer;
 
 } // namespace
 
