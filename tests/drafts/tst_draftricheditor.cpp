@@ -12,7 +12,6 @@
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
 #include "RichDraftTesting.h"
-#include "RichEditorPane.h"
 #include "TKWebView.h"
 
 #include <QAction>
@@ -110,10 +109,7 @@ void tst_DraftRichEditor::init()
 {
     UserDefaults::sharedInstance().remove(QStringLiteral("shouldAutoSave"));
     m_world = std::make_unique<DraftWorld>();
-    DraftExtensions::sharedInstance().makeRichEditor = [](QWidget* parent,
-                                                          DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
-    };
+    useRealRichEditors();
 }
 
 void tst_DraftRichEditor::cleanup()

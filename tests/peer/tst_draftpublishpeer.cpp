@@ -7,7 +7,6 @@
 #include "DraftWindowLayout.h"
 #include "RVDraftWindow.h"
 #include "RichDraftTesting.h"
-#include "RichEditorPane.h"
 #include "RichStyleBar.h"
 #include "TKWebView.h"
 
@@ -39,11 +38,7 @@ void tst_DraftPublishPeer::initTestCase()
 {
     QString problem;
     QVERIFY2(m_peer.start(this, &problem), qPrintable(problem));
-    // As the program installs it.
-    DraftExtensions::sharedInstance().makeRichEditor = [](QWidget* parent,
-                                                          DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
-    };
+    useRealRichEditors();
 }
 
 void tst_DraftPublishPeer::cleanupTestCase()
