@@ -13,7 +13,7 @@
 #   widgets     cutils/widgets, sync/gui, shell/ (its root, web, find, views,
 #               listviews, toolbars, stationery), the preferences' and updates'
 #               logic, the draft editor interface, drafts/statistics,
-#               media/presets: pieces any window may hold
+#               media/presets, media/targets: pieces any window may hold
 #   editors     sourceeditor/, drafts/richeditor: the two editors a draft holds
 #   windows     mainwindow/ (with difftool), drafts/, sync/activitywindow,
 #               shell/preferences/gui, shell/updates/gui, media/window
