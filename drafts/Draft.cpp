@@ -548,6 +548,11 @@ void Draft::displayAttachmentSheet(const QString& attachmentKey)
     m_attachments->displayAttachmentSheet(attachmentKey);
 }
 
+void Draft::showMessage(const QString& text)
+{
+    showNotice(text);
+}
+
 bool Draft::canDisplayAttachmentSheet() const
 {
     return m_attachments->canDisplayAttachmentSheet();

@@ -231,6 +231,7 @@ public:
     const Template* htmlTemplate() override;
     const Template* imageTemplate() override;
     void displayAttachmentSheet(const QString& key) override;
+    void showMessage(const QString& text) override;
     void insertURLWithClipboard() override;
     void insertImageWithClipboard() override;
 

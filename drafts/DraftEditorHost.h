@@ -44,6 +44,10 @@ public:
     virtual const Template* htmlTemplate() = 0;
     virtual const Template* imageTemplate() = 0;
 
+    // Tells the user something about what an editor did or refused, in the
+    // draft window (a file that was not opened, a picture that did not come).
+    virtual void showMessage(const QString& text) { Q_UNUSED(text); }
+
     // Opens the settings sheet of the attachment with that key.
     virtual void displayAttachmentSheet(const QString& key) = 0;
     // Inserts a link, or an image, whose address is on the clipboard.

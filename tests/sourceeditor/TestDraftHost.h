@@ -39,11 +39,13 @@ public:
     const Template* htmlTemplate() override { return m_html.get(); }
     const Template* imageTemplate() override { return nullptr; }
     void displayAttachmentSheet(const QString& key) override { calls.append("sheet " + key); }
+    void showMessage(const QString& text) override { messages.append(text); }
     void insertURLWithClipboard() override { calls.append(QStringLiteral("url")); }
     void insertImageWithClipboard() override { calls.append(QStringLiteral("image")); }
 
     Template& html() { return *m_html; }
     QStringList calls;
+    QStringList messages;
 
 private:
     EntryPtr m_entry;
