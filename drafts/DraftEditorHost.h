@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QtGlobal>
 
 class Entry;
@@ -53,6 +54,10 @@ public:
     // Inserts a link, or an image, whose address is on the clipboard.
     virtual void insertURLWithClipboard() = 0;
     virtual void insertImageWithClipboard() = 0;
+    // Opens the link tool on an existing link of an editor, with its
+    // attributes ("href", "title", "target" and the others); the link made
+    // comes back through the editor's insertURL().
+    virtual void editLink(const QVariantMap& attributes) { Q_UNUSED(attributes); }
     // Whether the two kinds of command above can be given: the editors show
     // their items disabled otherwise.
     virtual bool canDisplayAttachmentSheet() const { return true; }

@@ -1,6 +1,7 @@
 // The HTML source view of a draft window: its text, caret and commands.
 #include "RVTextView.h"
 
+#include "Attachment.h"
 #include "CloseTagScanner.h"
 #include "DraftEditorHost.h"
 #include "EditorDrops.h"
@@ -558,6 +559,14 @@ void RVTextView::addFromiPhoto(const QList<EditorImportItem>& items)
 void RVTextView::addAttachments(const QList<AttachmentImportItem>& items)
 {
     m_drops->addFromiPhoto(items);
+}
+
+void RVTextView::insertAttachment(const AttachmentPtr& attachment)
+{
+    if (!attachment)
+        return;
+    customReplaceText(
+        attachment->generateMarkup(false, m_draft ? m_draft->imageTemplate() : nullptr));
 }
 
 bool RVTextView::moveAttachment(const AttachmentPtr& attachment)

@@ -109,6 +109,9 @@ public:
     // first new attachment's sheet opens.
     void addFromiPhoto(const QList<EditorImportItem>& items) override;
     void addAttachments(const QList<AttachmentImportItem>& items);
+    // The attachment's markup in place of the selection (a picture from the
+    // web: already on a server, so plain text), the caret after it.
+    void insertAttachment(const AttachmentPtr& attachment) override;
     // Moves the run of an attachment already in the post to the caret.
     bool moveAttachment(const AttachmentPtr& attachment);
     // The open dialog, window-modal; the file chosen is attached.

@@ -266,9 +266,8 @@ void tst_TKWebView::roundTripsByteForByte_data()
                        "<script>if (a < b && c > d) go(\"x's\");</script>");
     same("comment", "<!-- more --><p>after</p>");
     same("the post's own non-breaking spaces", "<p>a&nbsp;b&nbsp;&nbsp;c</p>");
-    QTest::newRow("the post's own non-breaking characters")
-        << "<p>a\u00a0\u00a0b</p>"
-        << "<p>a&nbsp;&nbsp;b</p>";
+    QTest::newRow("the post's own non-breaking characters") << "<p>a\u00a0\u00a0b</p>"
+                                                            << "<p>a&nbsp;&nbsp;b</p>";
     same("embed code building paragraphs",
          "<div id=\"box\"></div><script>box.innerHTML = \"<p></p><p> </p>\"; gap = \"\u00a0\";"
          "</script><p title=\"a\u00a0b\">x</p>");
@@ -785,10 +784,11 @@ void tst_TKWebView::contextMenuFollowsTheClickedTarget()
     };
     QMenu* menu = openMenu(QStringLiteral("#link"));
     QVERIFY(menu);
-    QCOMPARE(texts(menu).value(0), QStringLiteral("Remove Link"));
+    QCOMPARE(texts(menu).value(0), QStringLiteral("Edit Link…"));
+    QCOMPARE(texts(menu).value(1), QStringLiteral("Remove Link"));
     QVERIFY(texts(menu).contains(QStringLiteral("URL with Clipboard")));
     QVERIFY(texts(menu).contains(QStringLiteral("Image with Clipboard")));
-    menu->actions().value(0)->trigger();
+    menu->actions().value(1)->trigger();
     menu->close();
     QVERIFY(QTest::qWaitFor(
         [&] { return serialized(*m_view).html == QStringLiteral("<p>a link and words</p>"); },
