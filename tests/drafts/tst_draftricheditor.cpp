@@ -472,7 +472,7 @@ void tst_DraftRichEditor::insertionsInTheContextMenu()
             item->text() == QLatin1String("URL with Clipboard") ||
             item->text() == QLatin1String("Image with Clipboard")) {
             seen << item->text();
-            QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         }
     }
     menu->close();
