@@ -4,26 +4,28 @@
 #include "AttachmentAdder.h"
 #include "AttachmentController.h"
 #include "DroppedPicture.h"
+#include "FileKinds.h"
 #include "ImageAttachment.h"
 #include "ImageEncoder.h"
 #include "ImageObject.h"
+#include "MediaCache.h"
 #include "MediaDownloads.h"
 #include "ModelLog.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("AttachmentImport", text);
-}
+// The largest converted copy handed to an editor with its bytes.
+constexpr qint64 MaxPreviewBytes = 1024 * 1024;
 
 // Runs `work` on a pool thread and `then` with its answer on the main
 // thread, unless the import went meanwhile.
@@ -102,7 +104,9 @@ QThreadPool& AttachmentImport::pool()
     static QThreadPool* pictures = [] {
         auto* made = new QThreadPool;
         made->setObjectName(QStringLiteral("attachment pictures"));
-        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        // Two cores stay for the window's thread and the editor's page, which
+        // show each picture as it comes.
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
         return made;
     }();
     return *pictures;
@@ -126,7 +130,7 @@ void AttachmentImport::start()
             fetch(index);
             break;
         case AttachmentImportItem::Kind::Markup:
-            m_slots[index].result = AttachmentImportResult{nullptr, item.markup, {}};
+            m_slots[index].result = AttachmentImportResult{nullptr, item.markup, {}, {}};
             break;
         }
     }
@@ -156,16 +160,23 @@ void AttachmentImport::queueFile(int index, const QString& path, bool dropped)
 void AttachmentImport::takeNextFile()
 {
     // One file a turn: the window answers between them however many come.
-    if (m_cancelled || m_files.isEmpty()) {
+    // The first one has the pool to itself until it shows: the user sees
+    // it at once, and the others follow.
+    if (m_cancelled || m_files.isEmpty() || m_leading) {
         m_taking = false;
         return;
     }
     const QueuedFile next = m_files.takeFirst();
     QElapsedTimer step;
     step.start();
+    if (!m_ledOnce) {
+        m_ledOnce = true;
+        m_leading = true;
+        m_leader = next.index;
+    }
     takeFile(next.index, next.path, next.dropped);
     noteStep(step);
-    if (m_files.isEmpty())
+    if (m_files.isEmpty() || m_leading)
         m_taking = false;
     else
         QTimer::singleShot(0, this, &AttachmentImport::takeNextFile);
@@ -173,28 +184,68 @@ void AttachmentImport::takeNextFile()
 
 void AttachmentImport::takeFile(int index, const QString& path, bool dropped)
 {
-    const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
     const QFileInfo file(path);
-    AttachmentPtr attachment;
     if (file.isFile() && !file.isReadable()) {
-        settle(index, {nullptr, {}, tr("\u201c%1\u201d cannot be read.").arg(name)});
+        settle(index, {nullptr, {}, tr("\u201c%1\u201d cannot be read.").arg(file.fileName()), {}});
         return;
     }
-    AttachmentAdder adder(m_library);
-    attachment = adder.makeAttachment(path);
+    // A picture's copy into the media cache is made on the pool: a large
+    // photo would hold the window while its bytes go to disk.
+    const QString cache = MediaCache::folder();
+    if (file.isFile() && !cache.isEmpty() && cutils::isImage(path)) {
+        auto image = std::make_shared<ImageAttachment>();
+        const QString suffix = file.suffix();
+        const QString copy =
+            cache + u'/' + image->uniqueID() + (suffix.isEmpty() ? QString() : u'.' + suffix);
+        const std::shared_ptr<bool> alive = m_alive;
+        onPool<bool>(
+            m_alive, this,
+            [path, copy, alive] {
+                const bool copied = MediaCache::copyFile(path, copy);
+                // Made for an import that went meanwhile: nobody owns it.
+                if (copied && !*alive)
+                    QFile::remove(copy);
+                return copied;
+            },
+            [this, index, path, dropped, image, copy](bool copied) {
+                QElapsedTimer step;
+                step.start();
+                // Without its copy the record copies the file itself.
+                image->initWithPath(copied ? copy : path);
+                image->setFileName(QFileInfo(path).fileName());
+                AttachmentAdder(m_library).prepare(*image);
+                adoptFile(index, image, path, dropped);
+                noteStep(step);
+            });
+        return;
+    }
+    const AttachmentPtr attachment = AttachmentAdder(m_library).makeAttachment(path);
     if (!attachment) {
         // Not a regular file: the key of a library attachment, or nothing.
         if (AttachmentPtr known = m_library.attachmentForKey(path)) {
-            settle(index, {known, {}, {}});
+            settle(index, {known, {}, {}, {}});
             return;
         }
+        const QString name = file.fileName().isEmpty() ? path : file.fileName();
         settle(index,
                {nullptr,
                 {},
                 file.exists() ? tr("\u201c%1\u201d is no file that can be attached.").arg(name)
-                              : tr("\u201c%1\u201d was not found.").arg(name)});
+                              : tr("\u201c%1\u201d was not found.").arg(name),
+                {}});
         return;
     }
+    adoptFile(index, attachment, path, dropped);
+}
+
+void AttachmentImport::adoptFile(int index, const AttachmentPtr& attachment, const QString& path,
+                                 bool dropped)
+{
+    if (m_cancelled) {
+        attachment->setFilePath(QString());
+        return;
+    }
+    const QString name = QFileInfo(path).fileName();
     if (auto* image = dynamic_cast<ImageAttachment*>(attachment.get());
         image && image->width() <= 0) {
         // Too large for the media core, or damaged: its copy goes again.
@@ -206,7 +257,8 @@ void AttachmentImport::takeFile(int index, const QString& path, bool dropped)
                        tr("\u201c%1\u201d could not be read as a picture: it is damaged, or "
                           "larger than the %2 megapixels pictures may have.")
                            .arg(name)
-                           .arg(ImageObject::MaxPixels / 1000000)});
+                           .arg(ImageObject::MaxPixels / 1000000),
+                       {}});
         return;
     }
     const QString caption = m_items.at(index).caption;
@@ -221,21 +273,43 @@ void AttachmentImport::takeFile(int index, const QString& path, bool dropped)
 
 void AttachmentImport::convert(int index, const AttachmentPtr& attachment)
 {
+
     auto image = std::dynamic_pointer_cast<ImageAttachment>(attachment);
     const ImageAttachment::CopyMaker maker =
         image ? image->convertedCopyMaker() : ImageAttachment::CopyMaker();
     if (!maker) {
-        settle(index, {attachment, {}, {}});
+        settle(index, {attachment, {}, {}, {}});
         return;
     }
     const quint64 settings = maker.settings;
-    onPool<QString>(m_alive, this, maker.make, [this, index, image, settings](QString made) {
-        QElapsedTimer step;
-        step.start();
-        image->adoptConvertedCopy(made, settings);
-        settle(index, {image, {}, {}});
-        noteStep(step);
-    });
+    struct Made {
+        QString path;
+        QByteArray bytes;
+    };
+    const std::function<QString()> make = maker.make;
+    const std::shared_ptr<bool> alive = m_alive;
+    onPool<Made>(
+        m_alive, this,
+        [make, alive] {
+            Made made{make(), {}};
+            if (!*alive && !made.path.isEmpty()) {
+                QFile::remove(made.path);
+                return Made{};
+            }
+            // A copy for the web is small: read here, not on the window's thread.
+            QFile file(made.path);
+            if (!made.path.isEmpty() && file.size() <= MaxPreviewBytes &&
+                file.open(QIODevice::ReadOnly))
+                made.bytes = file.readAll();
+            return made;
+        },
+        [this, index, image, settings](Made made) {
+            QElapsedTimer step;
+            step.start();
+            const bool taken = image->adoptConvertedCopy(made.path, settings);
+            settle(index, {image, {}, {}, taken ? made.bytes : QByteArray()});
+            noteStep(step);
+        });
 }
 
 void AttachmentImport::encode(int index)
@@ -252,13 +326,13 @@ void AttachmentImport::encode(int index)
         },
         [this, index, name](QByteArray bytes) {
             if (bytes.isEmpty()) {
-                settle(index, {nullptr, {}, tr("The picture could not be converted.")});
+                settle(index, {nullptr, {}, tr("The picture could not be converted."), {}});
                 return;
             }
             QString error;
             const QString path = DroppedPicture::write(bytes, name, &error);
             if (path.isEmpty()) {
-                settle(index, {nullptr, {}, error});
+                settle(index, {nullptr, {}, error, {}});
                 return;
             }
             queueFile(index, path, true);
@@ -272,7 +346,8 @@ void AttachmentImport::fetch(int index)
     const QString shown = address.toDisplayString();
     MediaDownloads* downloads = MediaDownloads::sharedInstance();
     if (!downloads) {
-        settle(index, {nullptr, {}, tr("The picture at %1 cannot be fetched here.").arg(shown)});
+        settle(index,
+               {nullptr, {}, tr("The picture at %1 cannot be fetched here.").arg(shown), {}});
         return;
     }
     const QString name = item.name;
@@ -283,23 +358,23 @@ void AttachmentImport::fetch(int index)
             if (!*alive)
                 return;
             if (bytes.isEmpty()) {
-                settle(index,
-                       {nullptr,
-                        {},
-                        tr("The picture at %1 did not come: %2")
-                            .arg(shown, error.isEmpty() ? tr("nothing came back.") : error)});
+                settle(index, {nullptr,
+                               {},
+                               tr("The picture at %1 did not come: %2")
+                                   .arg(shown, error.isEmpty() ? tr("nothing came back.") : error),
+                               {}});
                 return;
             }
             QBuffer buffer;
             buffer.setData(bytes);
             if (!QImageReader(&buffer).canRead()) {
-                settle(index, {nullptr, {}, tr("%1 is no picture.").arg(shown)});
+                settle(index, {nullptr, {}, tr("%1 is no picture.").arg(shown), {}});
                 return;
             }
             QString why;
             const QString path = DroppedPicture::write(bytes, name, &why);
             if (path.isEmpty()) {
-                settle(index, {nullptr, {}, why});
+                settle(index, {nullptr, {}, why, {}});
                 return;
             }
             queueFile(index, path, true);
@@ -310,6 +385,14 @@ void AttachmentImport::settle(int index, AttachmentImportResult result)
 {
     if (m_cancelled || index < 0 || index >= m_slots.size())
         return;
+    if (m_leading && index == m_leader) {
+        // The others may go now.
+        m_leading = false;
+        if (!m_files.isEmpty() && !m_taking) {
+            m_taking = true;
+            QTimer::singleShot(0, this, &AttachmentImport::takeNextFile);
+        }
+    }
     if (!result.failure.isEmpty())
         qCInfo(lcModel).noquote() << "Not attached:" << result.failure;
     m_slots[index].result = std::move(result);

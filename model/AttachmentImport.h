@@ -40,6 +40,9 @@ struct AttachmentImportResult {
     AttachmentPtr attachment;
     QString markup;
     QString failure; // in words, for the draft window; empty when it went in
+    // A picture's converted copy as read on the pool, for an editor to show
+    // at once (a page fetching the file takes its time); empty for none.
+    QByteArray preview;
 };
 
 // Turns the items an editor was handed into attachments of the library,
@@ -69,7 +72,8 @@ public:
     bool isFinished() const { return m_finished; }
     int count() const { return int(m_items.size()); }
 
-    // The pool that makes the pictures: as many threads as the machine has cores.
+    // The pool that makes the pictures: as many threads as the machine has
+    // cores, less two for the window and the editor's page.
     static QThreadPool& pool();
     // The longest single step this import took on the main thread.
     qint64 longestStepNsecs() const { return m_longestStep; }
@@ -88,6 +92,8 @@ private:
     void queueFile(int index, const QString& path, bool dropped);
     void takeNextFile();
     void takeFile(int index, const QString& path, bool dropped);
+    // A new attachment of the file goes into the library (or says why not).
+    void adoptFile(int index, const AttachmentPtr& attachment, const QString& path, bool dropped);
     void fetch(int index);
     void encode(int index);
     void convert(int index, const AttachmentPtr& attachment);
@@ -105,6 +111,10 @@ private:
     };
     QList<QueuedFile> m_files;
     bool m_taking = false;
+    // The first file taken goes alone, the others once it is through.
+    bool m_ledOnce = false;
+    bool m_leading = false;
+    int m_leader = -1;
     int m_next = 0;
     bool m_began = false;
     bool m_started = false; // reporting: from the turn after start()

@@ -121,15 +121,23 @@ QVariantMap attributes(const Attachment& attachment)
     return values;
 }
 
-QString element(const Attachment& attachment)
+QString element(const Attachment& attachment, const QByteArray& preview)
 {
-    const QVariantMap values = attributes(attachment);
+    QVariantMap values = attributes(attachment);
     if (values.isEmpty()) {
         return u"<a"_s + attribute(u"href"_s, MediaAttachment::fileURL(attachment.filePath())) +
                attribute(u"id"_s, attachment.uniqueID()) + u'>' +
                rv::encodeXML(attachment.fileName()) + u"</a>"_s;
     }
     QString markup = u"<img"_s;
+    const auto* image = dynamic_cast<const ImageAttachment*>(&attachment);
+    if (image && !preview.isEmpty() &&
+        values.value(u"src"_s).toString() == localAddress(image->storedCachedPath())) {
+        markup += attribute(u"data-plumet-src"_s, values.value(u"src"_s).toString());
+        values.insert(u"src"_s,
+                      u"data:"_s + ImageAttachment::internetTypeForFile(image->storedCachedPath()) +
+                          u";base64,"_s + QString::fromLatin1(preview.toBase64()));
+    }
     for (const char* name : {"src", "width", "height", "name"})
         markup +=
             attribute(QString::fromLatin1(name), values.value(QLatin1String(name)).toString());

@@ -19,8 +19,10 @@ class Attachment;
 //   any other  a link to the file, its name as the words.
 namespace RichAttachmentMarkup {
 
-// The element's markup for insertion.
-QString element(const Attachment& attachment);
+// The element's markup for insertion. With `preview` (the bytes of the
+// picture it shows) the element shows them at once, and its file once the
+// page has fetched it.
+QString element(const Attachment& attachment, const QByteArray& preview = {});
 // What an element already in the page takes when its attachment changes:
 // "src", "width", "height", "name", "style" (empty: removed). Empty for a
 // link, which nothing changes.

@@ -58,12 +58,13 @@ void RichAttachments::endInsert(int insertion)
     m_view.contentPage()->callFunction(u"editorEndInsert"_s, {insertion});
 }
 
-void RichAttachments::insert(const AttachmentPtr& attachment, int insertion)
+void RichAttachments::insert(const AttachmentPtr& attachment, int insertion,
+                             const QByteArray& preview)
 {
     if (!attachment)
         return;
     follow(attachment);
-    insertMarkup(RichAttachmentMarkup::element(*attachment), insertion);
+    insertMarkup(RichAttachmentMarkup::element(*attachment, preview), insertion);
 }
 
 void RichAttachments::insertMarkup(const QString& markup, int insertion)

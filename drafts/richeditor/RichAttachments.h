@@ -30,7 +30,8 @@ public:
     int beginInsert(std::optional<QPointF> point = std::nullopt);
     void endInsert(int insertion);
     // The attachment's element at the insertion point; its changes followed.
-    void insert(const AttachmentPtr& attachment, int insertion);
+    // With `preview`, the picture shows at once (see RichAttachmentMarkup).
+    void insert(const AttachmentPtr& attachment, int insertion, const QByteArray& preview = {});
     // Markup that needs no attachment (a link to a stored post) there.
     void insertMarkup(const QString& markup, int insertion);
 

@@ -20,11 +20,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("TKWebView", text);
-}
-
 } // namespace
 
 RichDrops::RichDrops(TKWebView& view, RichAttachments& attachments)
@@ -161,7 +156,7 @@ void RichDrops::import(const QList<AttachmentImportItem>& items, std::optional<Q
                         host->addAttachment(result.attachment, false);
                     if (outcome->firstKey.isEmpty())
                         outcome->firstKey = result.attachment->uniqueID();
-                    m_attachments.insert(result.attachment, insertion);
+                    m_attachments.insert(result.attachment, insertion, result.preview);
                 } else if (!result.markup.isEmpty()) {
                     m_attachments.insertMarkup(result.markup, insertion);
                 }

@@ -144,6 +144,7 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
     auto known = std::make_shared<ImageAttachment>();
     known->initWithPath(drawing);
     m_library->addAttachment(known);
+    const QStringList cachedBefore = QDir(MediaCache::folder()).entryList(QDir::Files);
 
     AttachmentImport import(
         *m_library, {AttachmentImportItem::file(photo, QStringLiteral("A photo")),
@@ -174,8 +175,10 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
     QCOMPARE(listed[2], r[6].attachment);
     QVERIFY(!m_library->hasUnsavedChanges());
     // The refused picture left no copy in the cache.
-    const QStringList cached = QDir(MediaCache::folder()).entryList(QDir::Files);
-    for (const QString& name : cached)
+    QStringList cached = QDir(MediaCache::folder()).entryList(QDir::Files);
+    for (const QString& before : cachedBefore)
+        cached.removeAll(before);
+    for (const QString& name : std::as_const(cached))
         QVERIFY2(!name.endsWith(QLatin1String(".jpg")) ||
                      name.startsWith(r[0].attachment->uniqueID()),
                  qPrintable(name));
@@ -275,10 +278,13 @@ void tst_AttachmentImport::theConvertedCopyIsMadeOffTheWindow()
 void tst_AttachmentImport::cancelReportsNothingMore()
 {
     const QString photo = picture(QStringLiteral("photo.jpg"), 1200, 800);
+    const QStringList cachedBefore = QDir(MediaCache::folder()).entryList(QDir::Files);
     AttachmentImport import(*m_library,
                             {AttachmentImportItem::file(photo), AttachmentImportItem::file(photo)});
     QSignalSpy done(&import, &AttachmentImport::itemDone);
     import.start();
+    // The first turn hands the first picture's copy to the pool.
+    QCoreApplication::processEvents();
     import.cancel();
     // The turns the files would be taken in, and whatever the pool still runs.
     QCoreApplication::processEvents();
@@ -286,6 +292,11 @@ void tst_AttachmentImport::cancelReportsNothingMore()
     QCoreApplication::processEvents();
     QVERIFY(done.isEmpty());
     QVERIFY(!import.isFinished());
+    // What the pool made for it went with it.
+    QStringList cached = QDir(MediaCache::folder()).entryList(QDir::Files);
+    for (const QString& before : cachedBefore)
+        cached.removeAll(before);
+    QVERIFY2(cached.isEmpty(), qPrintable(cached.join(u' ')));
 }
 
 QTEST_MAIN(tst_AttachmentImport)

@@ -8,6 +8,10 @@
 // on after each element, so that they come in order wherever the user
 // types meanwhile.
 var insertPoints = {};
+// When each attachment picture first showed (milliseconds since 1970), for
+// the timing of drops.
+var shownTimes = [];
+var shownImages = new WeakSet();
 var handles = [];
 var handleTarget = null;
 var resizing = null;
@@ -214,7 +218,39 @@ function startMedia() {
             hideHandles();
     });
     root.addEventListener("keydown", hideHandles);
+
     window.addEventListener("resize", placeHandles);
+}
+
+// A picture put in with its bytes shows them at once; its file takes their
+// place once the page has it, so the post's page holds no copy of them.
+function fetchFinalSources(root) {
+    Array.prototype.forEach.call(root.querySelectorAll("img[data-plumet-src]"), function (image) {
+        var address = image.getAttribute("data-plumet-src");
+        image.removeAttribute("data-plumet-src");
+        var loader = new Image();
+        loader.onload = function () {
+            if (image.isConnected && image.src.indexOf("data:") === 0)
+                image.setAttribute("src", address);
+        };
+        loader.src = address;
+    });
+}
+
+// Notes when each attachment picture first shows; one that shows already
+// (its picture was at hand) counts now.
+function watchShown(root) {
+    Array.prototype.forEach.call(root.querySelectorAll("img[id]"), function (image) {
+        if (shownImages.has(image) || image.id.indexOf("handle_") === 0)
+            return;
+        shownImages.add(image);
+        if (image.complete && image.naturalWidth > 0) {
+            shownTimes.push(Date.now());
+            return;
+        }
+        image.addEventListener("load", function () { shownTimes.push(Date.now()); },
+                               { once: true });
+    });
 }
 
 // ---- Functions C++ calls.
@@ -237,6 +273,8 @@ plumet.editorInsertAt = function (id, html) {
         var done = document.execCommand("insertHTML", false, html);
         if (selection.rangeCount > 0)
             insertPoints[id] = selection.getRangeAt(0).cloneRange();
+        fetchFinalSources(division());
+        watchShown(division());
         notifyChange();
         return done;
     });
@@ -273,7 +311,8 @@ plumet.editorMediaState = function () {
              shown: images.filter(function (image) {
                  return image.complete && image.naturalWidth > 0;
              }).length,
-             handles: handles.length, handleTarget: handleTarget ? handleTarget.id : "" };
+             handles: handles.length, handleTarget: handleTarget ? handleTarget.id : "",
+             shownTimes: shownTimes.slice() };
 };
 
 // ---- Links.
