@@ -207,3 +207,16 @@ void DraftInsertions::insertURL(const RVURL& link, const QString& text)
     }
     source->customReplaceText(applyLinkTemplate(linkTemplate, text, link.title(), link.href()));
 }
+
+DraftEditor* DraftInsertions::viewForiPhoto() const
+{
+    if (DraftEditor* focused = editorInFocus())
+        return focused;
+    return m_draft.editor(m_draft.mode(), false);
+}
+
+void DraftInsertions::importMedia(const QList<EditorImportItem>& items)
+{
+    if (DraftEditor* editor = viewForiPhoto())
+        editor->addFromiPhoto(items);
+}

@@ -1,7 +1,10 @@
 // Puts links and pictures into the draft's editor that has the focus.
 #pragma once
 
+#include "DraftEditor.h"
+
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -38,6 +41,12 @@ public:
     void insertImageWithClipboard();
     // The link the tool made, into the editor that had the focus.
     void insertURL(const RVURL& link, const QString& text);
+
+    // The editor the media browser puts its files into: the one with the
+    // focus, else the main editor of the kind shown.
+    DraftEditor* viewForiPhoto() const;
+    // The media browser's choice (paths with their captions) into that editor.
+    void importMedia(const QList<EditorImportItem>& items);
 
     // `linkTemplate` with "$text$", "$title$" and "$url$" replaced in one
     // pass: the text as it stands (markup the draft gave), the title and

@@ -69,6 +69,7 @@ private slots:
     void aLinkGoesThroughTheFormatsTemplate();
     void clipboardLinkNeedsASelection();
     void aReadOnlyRichEditorSendsTheLinkToolToTheSource();
+    void theMediaBrowserGoesToTheFocusedEditorElseTheMainOne();
 
 private:
     Draft* openDraft(const QString& body, Draft::EditMode mode);
@@ -313,6 +314,18 @@ void tst_DraftInsertions::aReadOnlyRichEditorSendsTheLinkToolToTheSource()
     draft->openURLTool();
     QTRY_COMPARE(draft->mode(), int(Draft::SourceMode));
     QTRY_VERIFY(RVURLTool::sharedInstance().panel()->isVisible());
+    DraftController::sharedInstance().close(draft);
+}
+
+void tst_DraftInsertions::theMediaBrowserGoesToTheFocusedEditorElseTheMainOne()
+{
+    Draft* draft = openDraft(QStringLiteral("<p>Body</p>"), Draft::SourceMode);
+    focus(draft, "title");
+    QCOMPARE(draft->insertions().viewForiPhoto(), draft->editor(Draft::SourceMode, false));
+    focus(draft, "source");
+    QCOMPARE(draft->insertions().viewForiPhoto(), static_cast<DraftEditor*>(sourceView(draft)));
+    // The Import Media command itself waits for the media browser.
+    QVERIFY(!draft->actions().mediaAction()->isEnabled());
     DraftController::sharedInstance().close(draft);
 }
 
