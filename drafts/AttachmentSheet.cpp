@@ -158,6 +158,8 @@ QWidget* AttachmentSheet::makeUploadView()
     m_destinationButton = new QToolButton(view);
     m_destinationButton->setObjectName(QStringLiteral("destinationButton"));
     m_destinationButton->setPopupMode(QToolButton::InstantPopup);
+    m_destinationButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_destinationButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_uploaderButton = new QToolButton(view);
     m_uploaderButton->setObjectName(QStringLiteral("uploaderButton"));
     m_uploaderButton->setText(localized(Table, "Options"));
@@ -234,7 +236,8 @@ QWidget* AttachmentSheet::makeErrorView()
     icon->setAlignment(Qt::AlignTop);
     m_error = wrappingLabel(QStringLiteral("errorField"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(icon);
+    m_error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(m_error, 1);
     return view;
 }
@@ -248,6 +251,11 @@ QString AttachmentSheet::missingThumbnailText()
 {
     return localized(Table, "The file was uploaded, but the uploader did not return the address "
                             "of its thumbnail, so the post cannot show the thumbnail.");
+}
+
+bool AttachmentSheet::isResizing() const
+{
+    return m_resize->state() == QAbstractAnimation::Running;
 }
 
 QString AttachmentSheet::uploadTitle() const
@@ -304,13 +312,13 @@ void AttachmentSheet::display(const AttachmentPtr& attachment)
     }
     m_presets->rebuild();
     clearUploaderSettings();
+    if (!isVisible())
+        resize(qMax(MinimumWidth, 460), height());
     restoreViews();
     updateUploadControls();
     if (!isVisible()) {
         // As a sheet: under the window's title, across its middle.
         if (QWidget* window = parentWidget()) {
-            const QSize size = sizeHint().expandedTo(QSize(MinimumWidth, 0));
-            resize(qMax(size.width(), 460), size.height());
             const QRect frame = window->geometry();
             move(frame.x() + (frame.width() - width()) / 2, frame.y());
         }
@@ -334,19 +342,23 @@ void AttachmentSheet::swapView(View view)
     m_settingsSegment->setChecked(view == View::Settings);
     m_uploadSegment->setChecked(view == View::Upload);
     const int shown = int(view);
-    // Only the view shown counts for the sheet's height.
-    for (int index = 0; index < m_views->count(); ++index) {
-        const auto policy = index == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        m_views->widget(index)->setSizePolicy(policy, policy);
-    }
     m_views->setCurrentIndex(shown);
+    // The box as high as the view shown needs: a stacked widget counts the
+    // height its other views need for their width too.
+    QWidget* page = m_views->currentWidget();
+    const QMargins outer = layout()->contentsMargins();
+    const int inner = qMax(MinimumWidth, width()) - outer.left() - outer.right();
+    const int needed =
+        page->hasHeightForWidth() ? page->heightForWidth(inner) : page->sizeHint().height();
+    m_views->setFixedHeight(qMax(needed, page->minimumSizeHint().height()));
     layout()->invalidate();
-    const int height = qMax(layout()->minimumSize().height(), layout()->sizeHint().height());
+    layout()->activate();
+    const int height = layout()->sizeHint().height();
     if (!isVisible()) {
         resize(width(), height);
         return;
     }
-    // Grows or shrinks by what the view needs; the top edge stays.
+    // Grows or shrinks by what the view needs, animated; the top edge stays.
     QRect target = geometry();
     target.setHeight(height);
     m_resize->stop();

@@ -72,6 +72,8 @@ public:
     void choosePosterFrame();
 
     QString errorMessage() const { return m_errorMessage; }
+    // Whether the sheet is still growing or shrinking to the view shown.
+    bool isResizing() const;
     QString uploadTitle() const;
     // Shown when the uploader gave no address for the thumbnail it was sent.
     static QString missingThumbnailText();

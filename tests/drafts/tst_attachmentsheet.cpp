@@ -255,6 +255,7 @@ void tst_AttachmentSheet::destinations()
     QCOMPARE(sheet->folderField()->isEnabled(), folder);
     QCOMPARE(sheet->uploaderButton()->isEnabled(), uploaderButton);
     QVERIFY(sheet->uploadButton()->isEnabled());
+    QTRY_VERIFY(!sheet->isResizing());
     saveScreenshot(sheet, QStringLiteral("attachment-sheet-upload-") +
                               QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     sheet->actionButton()->click();
@@ -270,6 +271,7 @@ void tst_AttachmentSheet::segmentsFollowTheKind()
     QVERIFY(sheet->settingsSegment()->isEnabled());
     QCOMPARE(sheet->typeTabs()->currentIndex(), int(AttachmentSheet::ImageTab));
     QCOMPARE(sheet->actionButton()->text(), QStringLiteral("Done"));
+    QTRY_VERIFY(!sheet->isResizing());
     saveScreenshot(sheet, QStringLiteral("attachment-sheet-settings-picture"));
     // Its settings are the attachments window's views.
     sheet->imageSettings()->tabs()->setCurrentIndex(3);
@@ -307,7 +309,8 @@ void tst_AttachmentSheet::uploaderSettingsAreKeptPerUploaderAndDisposed()
         QCOMPARE(sheet->typeTabs()->currentIndex(), int(AttachmentSheet::UploaderTab));
         QCOMPARE(sheet->currentView(), AttachmentSheet::View::Settings);
         if (image == first)
-            saveScreenshot(sheet, QStringLiteral("attachment-sheet-uploader-settings"));
+            QTRY_VERIFY(!sheet->isResizing());
+        saveScreenshot(sheet, QStringLiteral("attachment-sheet-uploader-settings"));
         sheet->actionButton()->click();
     }
     QCOMPARE(m_shelf->requested, 1);
@@ -363,6 +366,7 @@ void tst_AttachmentSheet::aFailureShowsItsWordsAndKeepsTheAddresses()
     QVERIFY2(sheet->errorMessage().contains(QStringLiteral("The shelf is full")),
              qPrintable(sheet->errorMessage()));
     QCOMPARE(image->uploadPath(), QStringLiteral("https://old.example/photo.png"));
+    QTRY_VERIFY(!sheet->isResizing());
     saveScreenshot(sheet, QStringLiteral("attachment-sheet-error"));
     // Escape is OK here.
     QTest::keyClick(sheet, Qt::Key_Escape);
@@ -387,7 +391,8 @@ void tst_AttachmentSheet::cancelStopsTheTransferAndKeepsTheAddresses()
         QCOMPARE(sheet->actionButton()->text(), QStringLiteral("Cancel"));
         QTRY_VERIFY(m_shelf->uploads == (escape ? 2 : 1));
         if (!escape)
-            saveScreenshot(sheet, QStringLiteral("attachment-sheet-progress"));
+            QTRY_VERIFY(!sheet->isResizing());
+        saveScreenshot(sheet, QStringLiteral("attachment-sheet-progress"));
         // Cleared while it goes, back once it stops.
         QVERIFY(image->uploadPath().isEmpty());
         const int cancelledBefore = m_shelf->cancelled;
@@ -437,6 +442,7 @@ void tst_AttachmentSheet::posterFrameSheetForAMovie()
     AttachmentSheet* sheet = makeSheet();
     sheet->display(movie);
     QCOMPARE(sheet->typeTabs()->currentIndex(), int(AttachmentSheet::MovieTab));
+    QTRY_VERIFY(!sheet->isResizing());
     saveScreenshot(sheet, QStringLiteral("attachment-sheet-settings-movie"));
     sheet->choosePosterFrame();
     PosterFrameSheet* poster = sheet->findChild<PosterFrameSheet*>();
