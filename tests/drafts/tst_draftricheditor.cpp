@@ -99,7 +99,7 @@ private slots:
     void switchFromTheSourceViewLetsTheUserTypeOn();
     void aRendererThatDiesGetsItsLastTextBack();
     void addonsMenuActsOnTheRichEditor();
-    void insertionsNotBuiltAreOffInTheContextMenu();
+    void insertionsInTheContextMenu();
 
 private:
     std::unique_ptr<DraftWorld> m_world;
@@ -465,7 +465,7 @@ void tst_DraftRichEditor::addonsMenuActsOnTheRichEditor()
 
 // The rich editor's own menu on a picture: its sheet and the clipboard
 // insertions are not built, so they cannot be chosen.
-void tst_DraftRichEditor::insertionsNotBuiltAreOffInTheContextMenu()
+void tst_DraftRichEditor::insertionsInTheContextMenu()
 {
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(
@@ -505,7 +505,7 @@ void tst_DraftRichEditor::insertionsNotBuiltAreOffInTheContextMenu()
             item->text() == QLatin1String("URL with Clipboard") ||
             item->text() == QLatin1String("Image with Clipboard")) {
             seen << item->text();
-            QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         }
     }
     menu->close();
