@@ -169,7 +169,7 @@ void bench_Startup::startup10k()
     QVERIFY2(comparison.ours.median() < 1000,
              qPrintable(QStringLiteral("start-up took %1 ms").arg(comparison.ours.median())));
     QVERIFY2(ratio <= 3.0,
-             qPrintable(QStringLiteral("start-up took %1 x the bare parse").arg(ratio)));
+             qPrintable(QStringLiteral("start-up took %1 x the minimal program").arg(ratio)));
 }
 
 QTEST_GUILESS_MAIN(bench_Startup)
