@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTimeZone>
 #include <cstdio>
+#include <optional>
 
 using namespace plumet::test;
 
@@ -59,11 +60,12 @@ int main(int argc, char** argv)
     loadDrivers();
     UserDefaults::sharedInstance().setValue(QStringLiteral("num_entries"), Posts);
     int round = 0;
-    QVariantList posts;
+    // Written before each refresh: the server's own work is no stall of ours.
+    std::optional<Response> answer;
     TestHttpServer server;
-    server.setHandler([&posts](const TestHttpServer::Request& request) {
+    server.setHandler([&answer](const TestHttpServer::Request& request) {
         if (methodOf(request) == QLatin1String("metaWeblog.getRecentPosts"))
-            return xmlrpcAnswer(posts);
+            return *answer;
         return Response::xmlrpcFault(-32601, QStringLiteral("no such method"));
     });
     if (!server.listen())
@@ -77,11 +79,12 @@ int main(int argc, char** argv)
 
     // One refresh, with the probe running from its start to its end.
     const auto refresh = [&](bool changed) {
-        if (changed || posts.isEmpty()) {
+        if (changed || !answer) {
             ++round;
-            posts.clear();
+            QVariantList posts;
             for (int id = 1; id <= Posts; ++id)
                 posts << serverPost(id, round);
+            answer = xmlrpcAnswer(posts);
         }
         ending.reset();
         StallProbe probe;
