@@ -1,6 +1,6 @@
 // The longest stall of the GUI thread while a blog of 2,000 posts is
 // refreshed with the server's 2,000 posts, through the whole road (the
-// scripted server, the driver, the answer read as it arrives, the merge):
+// scripted server, the driver, the reading of the answer, the merge):
 // once with every post changed on the server, once with nothing changed.
 // The anchor is the same probe over an idle event loop for as long.
 #include "Benchmark.h"
