@@ -72,7 +72,8 @@ public:
     // Wraps the selection in a link's two halves, or puts `text` between
     // them when nothing is selected (the link tool's text, already markup);
     // the caret ends after the link. One step to undo.
-    void insertLink(const QString& markupStart, const QString& markupEnd, const QString& text) override;
+    void insertLink(const QString& markupStart, const QString& markupEnd,
+                    const QString& text) override;
     // The selection in its stored form; null when nothing is selected.
     QString selectedMarkup() const;
     // Inserts `text` before the selection, which stays selected.
@@ -163,6 +164,8 @@ private:
     std::unique_ptr<SourceViewMenu> m_menu;
     std::unique_ptr<SourceViewStyle> m_style;
     HtmlSyntaxHighlighter* m_highlighter = nullptr;
+    // A text set whole that is longer takes its colours after it shows.
+    static constexpr qsizetype colourLaterFrom = 64 * 1024;
     CaretSnapping::Range m_lastSelection;
     bool m_snapping = false;
     int m_quiet = 0; // changes made by the view itself, not the user
