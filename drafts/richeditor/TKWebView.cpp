@@ -22,10 +22,14 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFocusEvent>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 #include <QWebChannel>
+#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 namespace {
@@ -36,12 +40,8 @@ using namespace Qt::StringLiterals;
 // script wrapped in one function, so they share its scope and nothing of
 // theirs becomes a global of our world.
 const char* const EditorScriptParts[] = {
-    "editor.js",
-    "editorSnapshot.js",
-    "editorSelection.js",
-    "editorInput.js",
-    "editorCommands.js",
-    "editorLoad.js",
+    "editor.js",      "editorSnapshot.js", "editorSelection.js",
+    "editorInput.js", "editorCommands.js", "editorLoad.js",
 };
 
 const QString& editorScript()
@@ -290,12 +290,11 @@ TKWebView::Stored TKWebView::storedParts(const RichDomSnapshot& snapshot) const
         return stored;
     }
     const RichHtmlSerializer writer = serializer();
-    stored.parts =
-        m_blockMap->splice(snapshot.root.children, [&](size_t first, size_t count) {
-            RichHtmlSerializer::Result result = writer.serialize(snapshot, first, count);
-            stored.temporaryKeys += result.temporaryKeys;
-            return result.html;
-        });
+    stored.parts = m_blockMap->splice(snapshot.root.children, [&](size_t first, size_t count) {
+        RichHtmlSerializer::Result result = writer.serialize(snapshot, first, count);
+        stored.temporaryKeys += result.temporaryKeys;
+        return result.html;
+    });
     // The ends of the post are trimmed where they were written anew.
     if (!stored.parts.isEmpty() && stored.parts.first().fresh)
         stored.parts.first().text = stored.parts.first().text.trimmed();
@@ -321,9 +320,8 @@ void TKWebView::readLoadedBlocks()
                 nodePieces.append(number.toInt());
             if (html.isNull() || nodePieces.isEmpty())
                 return; // the page could not keep the pieces apart
-            self->m_blockMap =
-                RichBlockMap::make(self->m_loadedSource, self->m_pieceLengths, nodePieces,
-                                   RichMarkupReader::read(html), html);
+            self->m_blockMap = RichBlockMap::make(self->m_loadedSource, self->m_pieceLengths,
+                                                  nodePieces, RichMarkupReader::read(html), html);
         });
 }
 
@@ -394,25 +392,55 @@ void TKWebView::prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then)
 
 void TKWebView::source(TextHandler then)
 {
+    // A long post's snapshot is megabytes of JSON: it comes as one string
+    // and is read beside the window, one answer after the other in the
+    // order they were asked for.
+    static QThreadPool* const readers = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
     QPointer<TKWebView> self(this);
-    contentPage()->callFunction(
+    contentPage()->callFunctionForJson(
         u"editorSnapshot"_s, {}, [self, then = std::move(then)](const QVariant& answer) {
             if (!self)
                 return;
-            const std::optional<RichDomSnapshot> snapshot = self->snapshotOf(answer);
-            if (!snapshot)
-                return;
-            const Stored stored = self->storedParts(*snapshot);
-            // Newer than any snapshot still being tidied: that one must not be pushed after it.
-            self->m_lastSnapshotHtml = RichBlockMap::join(stored.parts);
-            // Written out into the post, a temporary attachment has done its work.
-            if (self->m_draft) {
-                for (const QString& key : stored.temporaryKeys)
-                    self->m_draft->removeTemporaryAttachment(key);
-            }
-            if (then)
-                self->prettyPrinted(stored.parts, then);
+            using Reading = std::pair<std::optional<RichDomSnapshot>, QString>;
+            auto* reading = new QFutureWatcher<Reading>(self);
+            QObject::connect(reading, &QFutureWatcherBase::finished, self, [self, reading, then] {
+                reading->deleteLater();
+                const Reading read = reading->result();
+                if (!read.first)
+                    qCWarning(lcRichEditor)
+                        << "The editor page sent no usable content:" << read.second;
+                else
+                    self->sourceOf(*read.first, then);
+            });
+            reading->setFuture(QtConcurrent::run(readers, [json = answer.toString()] {
+                QString error = QStringLiteral("it is not a snapshot");
+                std::optional<RichDomSnapshot> snapshot =
+                    RichDomSnapshot::fromJson(json.toUtf8(), &error);
+                return Reading{std::move(snapshot), error};
+            }));
         });
+}
+
+void TKWebView::sourceOf(const RichDomSnapshot& snapshot, const TextHandler& then)
+{
+    const Stored stored = storedParts(snapshot);
+    // Newer than any snapshot still being tidied: that one must not be pushed after it.
+    m_lastSnapshotHtml = RichBlockMap::join(stored.parts);
+    // Written out into the post, a temporary attachment has done its work.
+    if (m_draft) {
+        for (const QString& key : stored.temporaryKeys)
+            m_draft->removeTemporaryAttachment(key);
+    }
+    // The draft takes the text on the next turn: a long post's serializing and
+    // its use (the source view filled) are two stretches, with the window's
+    // events between them.
+    if (then)
+        QTimer::singleShot(0, this,
+                           [this, parts = stored.parts, then] { prettyPrinted(parts, then); });
 }
 
 void TKWebView::commitContent(TextHandler then)
