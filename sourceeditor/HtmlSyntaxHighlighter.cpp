@@ -48,6 +48,8 @@ QList<HtmlSyntax::Span> HtmlSyntaxHighlighter::spansOfBlock(const QTextBlock& bl
 {
     if (!block.isValid())
         return {};
+    if (m_statesPending)
+        settleStates();
     const DocumentLines lines(document());
     return HtmlSyntax::colourLine(block.text(), stateBefore(block), lines, block.blockNumber(),
                                   m_closes)
@@ -67,6 +69,19 @@ void HtmlSyntaxHighlighter::setTextColouringLater(const std::function<void()>& s
         connect(text, change, this, reformat);
     if (!text)
         return;
+    m_statesPending = true;
+    const bool start = m_waiting < 0;
+    m_waiting = 0;
+    if (start)
+        QTimer::singleShot(0, this, &HtmlSyntaxHighlighter::colourSlice);
+}
+
+void HtmlSyntaxHighlighter::settleStates()
+{
+    m_statesPending = false;
+    const QTextDocument* text = document();
+    if (!text)
+        return;
     const DocumentLines lines(text);
     HtmlSyntax::State state = HtmlSyntax::State::Text;
     for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next()) {
@@ -74,14 +89,12 @@ void HtmlSyntaxHighlighter::setTextColouringLater(const std::function<void()>& s
             HtmlSyntax::colourLine(block.text(), state, lines, block.blockNumber(), m_closes).end;
         block.setUserState(int(state));
     }
-    const bool start = m_waiting < 0;
-    m_waiting = 0;
-    if (start)
-        QTimer::singleShot(0, this, &HtmlSyntaxHighlighter::colourSlice);
 }
 
 void HtmlSyntaxHighlighter::colourSlice()
 {
+    if (m_statesPending)
+        settleStates();
     // Every line has its end state already: colouring one line leaves the
     // next as it is. Lines are found by number: edits between slices may
     // have taken any of them away.
@@ -103,6 +116,9 @@ void HtmlSyntaxHighlighter::colourSlice()
 
 void HtmlSyntaxHighlighter::highlightBlock(const QString& text)
 {
+    // An edit before the states are known: they are, before its line is coloured.
+    if (m_statesPending)
+        settleStates();
     const QTextBlock block = currentBlock();
     const DocumentLines lines(document());
     const HtmlSyntax::LineColours colours =
