@@ -14,7 +14,8 @@
 #               support, web, find, views, listviews, toolbars, stationery),
 #               the preferences' and updates' logic, the draft editor
 #               interface (drafts/editorapi), drafts/statistics, media/presets,
-#               media/queue, media/settings: pieces any window may hold
+#               media/queue, media/settings, media/targets: pieces any window
+#               may hold
 #   editors     sourceeditor/, drafts/richeditor: the two editors a draft holds
 #   windows     mainwindow/ (with difftool), drafts/, sync/activitywindow,
 #               shell/preferences/gui, shell/updates/gui, media/window, media/browser

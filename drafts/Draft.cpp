@@ -15,6 +15,7 @@
 #include "DraftExtensions.h"
 #include "DraftFields.h"
 #include "DraftFocus.h"
+#include "DraftInsertions.h"
 #include "DraftPaneStack.h"
 #include "DraftPanels.h"
 #include "DraftRevisions.h"
@@ -27,9 +28,6 @@
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "RVDraftWindow.h"
-#include "RVTextView.h"
-#include "RVURL.h"
-#include "RVURLTool.h"
 #include "Template.h"
 
 #include <QMenu>
@@ -48,6 +46,7 @@ Draft::Draft(const EntryPtr& entry, const QString& restorePosition, QObject* par
       m_addons(std::make_unique<DraftAddons>(*this)),
       m_actions(std::make_unique<DraftActions>(*this)),
       m_attachments(std::make_unique<DraftAttachments>(*this)),
+      m_insertions(std::make_unique<DraftInsertions>(*this)),
       m_editors(std::make_unique<DraftEditors>(*this)),
       m_saving(std::make_unique<DraftSaving>(*this)),
       m_entryWatch(std::make_unique<DraftEntryWatch>(*this)),
@@ -164,15 +163,13 @@ DraftEditor* Draft::focusedEditor() const
 
 DraftEditor* Draft::viewForiPhoto() const
 {
-    if (DraftEditor* focused = focusedEditor())
-        return focused;
-    return editor(m_mode, false);
+    return m_insertions->viewForiPhoto();
 }
 
 void Draft::iphoto()
 {
     if (const auto& open = DraftExtensions::sharedInstance().importMedia)
-        open(*this, focusedEditor());
+        open(*this, m_insertions->editorInFocus());
 }
 
 bool Draft::isActiveView(QWidget* view) const
@@ -561,6 +558,11 @@ void Draft::displayAttachmentSheet(const QString& attachmentKey)
     m_attachments->displayAttachmentSheet(attachmentKey);
 }
 
+void Draft::showMessage(const QString& text)
+{
+    showNotice(text);
+}
+
 bool Draft::canDisplayAttachmentSheet() const
 {
     return m_attachments->canDisplayAttachmentSheet();
@@ -568,47 +570,27 @@ bool Draft::canDisplayAttachmentSheet() const
 
 void Draft::insertURLWithClipboard()
 {
-    m_actions->insertURLWithClipboard();
+    m_insertions->insertURLWithClipboard();
 }
 
 void Draft::insertImageWithClipboard()
 {
-    m_actions->insertImageWithClipboard();
+    m_insertions->insertImageWithClipboard();
 }
 
-bool Draft::canInsertWithClipboard() const
+void Draft::editLink(const QVariantMap& attributes)
 {
-    return m_actions->canInsertWithClipboard();
+    m_insertions->editLink(attributes);
 }
 
 void Draft::openURLTool()
 {
-    RVTextView* source = m_focus->focusedSourceView();
-    if (!source)
-        return;
-    const QPointer<Draft> self(this);
-    RVURLTool::sharedInstance().activate({this,
-                                          [self](const RVURL& link, const QString& text) {
-                                              if (self)
-                                                  self->insertURL(link, text);
-                                          }},
-                                         source->selectedMarkup());
+    m_insertions->openURLTool();
 }
 
 void Draft::insertURL(const RVURL& link, const QString& text)
 {
     if (m_closed || !window())
         return;
-    // The panel had the focus; the window kept the view that had it before.
-    DraftEditor* focused = DraftEditor::containing(window()->focusWidget());
-    for (const bool sub : {false, true}) {
-        if (focused && focused == editor(SourceMode, sub)) {
-            if (auto* source = dynamic_cast<RVTextView*>(focused)) {
-                window()->activateWindow();
-                source->setFocus();
-                source->insertLink(link.markupStart(), RVURL::markupEnd(), text);
-            }
-            return;
-        }
-    }
+    m_insertions->insertURL(link, text);
 }

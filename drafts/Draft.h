@@ -29,6 +29,7 @@ class DraftEditor;
 class DraftEditors;
 class DraftEntryWatch;
 class DraftFocus;
+class DraftInsertions;
 class DraftPanels;
 class DraftRevisions;
 class DraftSaving;
@@ -231,27 +232,29 @@ public:
     const Template* htmlTemplate() override;
     const Template* imageTemplate() override;
     void displayAttachmentSheet(const QString& key) override;
+    void showMessage(const QString& text) override;
     void insertURLWithClipboard() override;
     void insertImageWithClipboard() override;
+    void editLink(const QVariantMap& attributes) override;
+    bool canDisplayAttachmentSheet() const override;
 
     // --- media ---
-    // The editor the media browser inserts into: the focused editor, else
-    // the main editor of the kind shown.
+    // The editor the media browser inserts into: the one with the focus in
+    // this window, else the main editor of the kind shown.
     DraftEditor* viewForiPhoto() const;
-    // Opens the media browser ("Import Media") with the focused editor as
-    // its delegate, or none when the focus is elsewhere.
+    // Opens the media browser ("Import Media") with the editor that has the
+    // focus in this window as its delegate, or none when it is elsewhere.
     void iphoto();
 
-    // --- links ---
-    // Opens the link tool for the focused source view's selection.
+    // --- links and pictures (see DraftInsertions) ---
+    // Opens the link tool for the focused editor's selection.
     void openURLTool();
     // Puts a link from the link tool into the editor that had the focus in
-    // this window: the source view gets its markup around the selection
-    // (or `text` when nothing is selected).
+    // this window: the source view gets its markup (through the format's
+    // link template when it has one) around the selection, or `text` when
+    // nothing is selected; the rich editor makes or updates the element.
     void insertURL(const RVURL& link, const QString& text);
-    // Neither the attachment sheet nor the clipboard insertions are built yet.
-    bool canDisplayAttachmentSheet() const override;
-    bool canInsertWithClipboard() const override;
+    DraftInsertions& insertions() const { return *m_insertions; }
 
 signals:
     // The window became the active window.
@@ -293,6 +296,7 @@ private:
     std::unique_ptr<DraftAddons> m_addons;
     std::unique_ptr<DraftActions> m_actions;
     std::unique_ptr<DraftAttachments> m_attachments;
+    std::unique_ptr<DraftInsertions> m_insertions;
     std::unique_ptr<DraftEditors> m_editors;
     std::unique_ptr<DraftSaving> m_saving;
     std::unique_ptr<DraftEntryWatch> m_entryWatch;

@@ -240,9 +240,8 @@ void DraftActions::validateEditing()
     m_boldAction->setEnabled(styled);
     m_italicAction->setEnabled(styled);
     m_closeTagAction->setEnabled(source);
-    // The rich editor's links come with its own insertion.
     if (m_insertLinkAction)
-        m_insertLinkAction->setEnabled(source);
+        m_insertLinkAction->setEnabled(m_draft.m_focus->focusedEditor() != nullptr);
     m_validateHTMLAction->setEnabled(source);
     if (m_editMenu)
         m_editMenu->validate();

@@ -43,7 +43,7 @@ public:
     QAction* manageTrackbackAction() const { return m_manageTrackbackAction; }
     QAction* wordCountAction() const { return m_wordCountAction; }
     QAction* mediaAction() const { return m_mediaAction; }
-    // Opens the link tool for the focused source view's selection.
+    // Opens the link tool for the focused editor's selection.
     QAction* insertLinkAction() const { return m_insertLinkAction; }
     DraftEditMenu* editMenu() const { return m_editMenu; }
     QAction* customTagsAction() const { return m_customTagsAction; }
@@ -58,12 +58,6 @@ public:
     QMenu* revisionMenu() const { return m_revisionMenu; }
     QToolBar* toolbar() const;
     ToolbarController* toolbarController() const { return m_toolbar; }
-
-    // The insertions the editors' menus offer: a link, or an image, whose
-    // address is on the clipboard. Not given yet: the items stay disabled.
-    bool canInsertWithClipboard() const { return false; }
-    void insertURLWithClipboard() {}
-    void insertImageWithClipboard() {}
 
 private:
     // A command whose part is not built yet: it stands in the menus, disabled.

@@ -4,16 +4,32 @@
 #include "Account.h"
 #include "Attachment.h"
 #include "AttachmentLibrary.h"
+#include "AttachmentSheet.h"
 #include "Blog.h"
 #include "Draft.h"
+#include "DraftExtensions.h"
 #include "DraftsLog.h"
 #include "Entry.h"
 #include "EntryContent.h"
+#include "RVDraftWindow.h"
 #include "UploaderManager.h"
 
 DraftAttachments::DraftAttachments(Draft& draft) : m_draft(draft) {}
 
-DraftAttachments::~DraftAttachments() = default;
+DraftAttachments::~DraftAttachments()
+{
+    closeSheet();
+}
+
+AttachmentSheet* DraftAttachments::sheet() const
+{
+    return m_sheet;
+}
+
+void DraftAttachments::closeSheet()
+{
+    delete m_sheet.data();
+}
 
 void DraftAttachments::readFromEntry(Entry& entry)
 {
@@ -58,22 +74,25 @@ QList<AttachmentPtr> DraftAttachments::allAttachments() const
     return attachments;
 }
 
+void DraftAttachments::giveDefaultDestination(Attachment& attachment) const
+{
+    Blog* owning = m_draft.blog();
+    Account* account = owning ? owning->account() : nullptr;
+    if (account && account->supportsUpload()) {
+        attachment.setAccountID(account->accountID());
+        attachment.setBlogID(owning->uniqueID());
+    } else if (const QStringList uploaders = UploaderManager::sharedInstance().pluginKeys();
+               !uploaders.isEmpty()) {
+        attachment.setAccountID(uploaders.first());
+        attachment.setBlogID(QString());
+    }
+}
+
 void DraftAttachments::addAttachment(const AttachmentPtr& attachment, bool temporary)
 {
     if (!attachment)
         return;
-    // Where it goes when uploaded: the blog, when its system takes uploads,
-    // else the first uploader; else it keeps what it had.
-    Blog* owning = m_draft.blog();
-    Account* account = owning ? owning->account() : nullptr;
-    if (account && account->supportsUpload()) {
-        attachment->setAccountID(account->accountID());
-        attachment->setBlogID(owning->uniqueID());
-    } else if (const QStringList uploaders = UploaderManager::sharedInstance().pluginKeys();
-               !uploaders.isEmpty()) {
-        attachment->setAccountID(uploaders.first());
-        attachment->setBlogID(QString());
-    }
+    giveDefaultDestination(*attachment);
     const QString attachmentKey = attachment->uniqueID();
     m_attachments.insert(attachmentKey, attachment);
     if (!temporary) {
@@ -96,6 +115,22 @@ void DraftAttachments::removeTemporaryAttachment(const QString& attachmentKey)
 
 void DraftAttachments::displayAttachmentSheet(const QString& attachmentKey)
 {
-    // The attachment sheet comes with the draft attachments.
-    qCInfo(lcDrafts) << "no attachment sheet yet for" << attachmentKey;
+    const AttachmentPtr attachment = attachmentForKey(attachmentKey);
+    if (!attachment || !m_draft.window() || m_draft.isClosed())
+        return;
+    if (attachment->accountID().isEmpty())
+        giveDefaultDestination(*attachment);
+    if (!m_sheet) {
+        // The accounts the blog menu lists; without them the entry's own.
+        AttachmentSheet::AccountsSource accounts = DraftExtensions::sharedInstance().accounts;
+        if (!accounts) {
+            accounts = [this]() -> QList<Account*> {
+                Blog* owning = m_draft.blog();
+                Account* account = owning ? owning->account() : nullptr;
+                return account ? QList<Account*>{account} : QList<Account*>{};
+            };
+        }
+        m_sheet = new AttachmentSheet(m_draft.window(), std::move(accounts), &m_draft);
+    }
+    m_sheet->display(attachment);
 }

@@ -5,8 +5,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
+class AttachmentSheet;
 class Draft;
 
 // The attachment side of the draft as editor host: the attachments the
@@ -27,11 +29,21 @@ public:
     bool isTemporaryAttachment(const QString& key) const;
     void removeTemporaryAttachment(const QString& key);
 
-    // The settings sheet of one attachment; not built yet.
-    bool canDisplayAttachmentSheet() const { return false; }
+    // The settings sheet of one attachment (nothing for an unknown key); one
+    // sheet for the draft's life.
+    bool canDisplayAttachmentSheet() const { return true; }
     void displayAttachmentSheet(const QString& key);
+    AttachmentSheet* sheet() const;
+    // The draft closes: the sheet goes, stopping its upload, and the
+    // uploaders' settings objects hear it.
+    void closeSheet();
+
+    // Where an attachment goes when uploaded: the blog, when its system
+    // takes uploads, else the first uploader; else it keeps what it had.
+    void giveDefaultDestination(Attachment& attachment) const;
 
 private:
     Draft& m_draft;
     QHash<QString, AttachmentPtr> m_attachments;
+    QPointer<AttachmentSheet> m_sheet;
 };

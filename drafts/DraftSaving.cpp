@@ -5,6 +5,7 @@
 #include "Draft.h"
 #include "DraftActions.h"
 #include "DraftAddons.h"
+#include "DraftAttachments.h"
 #include "DraftBlogSetup.h"
 #include "DraftController.h"
 #include "DraftEntryWatch.h"
@@ -292,6 +293,8 @@ void DraftSaving::tearDown()
     NotificationCenter::sharedInstance().post(QStringLiteral("closePreview"), &m_draft);
     m_draft.m_blogSetup->disposePluginPanel();
     m_draft.m_addons->dispose();
+    // Its sheet goes, and with it a manual upload still running.
+    m_draft.m_attachments->closeSheet();
     if (m_draft.window()) {
         m_draft.window()->hide();
         m_draft.window()->clearDelegate();

@@ -127,7 +127,8 @@ void AccountArrayController::selectionDidChange(Fetch fetch)
 
     m_selectedBlogs.clear();
     if (account) {
-        m_defaults.setValue(QString::fromLatin1(lastSelectionKey), visibleRow(index));
+        // Written once the new rows are shown.
+        m_defaults.setValueSoon(QString::fromLatin1(lastSelectionKey), visibleRow(index));
         if (blog) {
             m_selectedBlogs.append(blog);
             m_title = QStringLiteral("%1 %2 %3")

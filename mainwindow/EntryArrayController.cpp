@@ -4,6 +4,7 @@
 #include "Entry.h"
 #include "EntryListModel.h"
 #include "EntryRenderer.h"
+#include "EntrySearch.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
 #include "PaletteColors.h"
@@ -37,14 +38,20 @@ QString keyForColumn(int column)
 
 EntryArrayController::EntryArrayController(EntryListModel* entries, QObject* parent,
                                            UserDefaults* defaults)
-    : QSortFilterProxyModel(parent), m_entries(entries),
+    : SortedFilterRows(parent), m_entries(entries), m_finder(new EntrySearch(entries, this)),
       m_defaults(defaults ? *defaults : UserDefaults::sharedInstance())
 {
     m_mode = searchModeFor(m_defaults.value(QString::fromLatin1(searchTypeKey)));
+    readSortKeys();
     reloadColors();
-    setDynamicSortFilter(true);
     setSourceModel(entries);
-    QSortFilterProxyModel::sort(0, Qt::AscendingOrder);
+    // Answers from the index are those of the test of each text: nothing
+    // changes then, unless the list changed since.
+    connect(m_finder, &EntrySearch::indexed, this, [this] {
+        if (!m_needle.isEmpty())
+            refilter(false);
+        emit searchIndexed();
+    });
 
     NotificationCenter::sharedInstance().observe(QStringLiteral("labelChanged"), this,
                                                  [this](const Notification&) { reloadColors(); });
@@ -106,28 +113,55 @@ void EntryArrayController::setCategoryFilter(const QString& title)
 void EntryArrayController::refilter(bool narrowing)
 {
     m_narrowing = narrowing;
-    invalidateRowsFilter();
+    SortedFilterRows::refilter();
     m_narrowing = false;
 }
 
-bool EntryArrayController::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+bool EntryArrayController::isSearchIndexed() const
 {
-    if (sourceParent.isValid())
-        return false;
-    const Entry* entry = m_entries->entryAt(sourceRow);
-    if (!entry)
-        return false;
-    // While narrowing, a row the last filter dropped stays dropped.
-    if (m_narrowing && !mapFromSource(m_entries->index(sourceRow, 0)).isValid())
-        return false;
-    return passesCategory(*entry) && passesSearch(sourceRow);
+    return m_finder->isIndexed();
 }
 
-bool EntryArrayController::passesCategory(const Entry& entry) const
+void EntryArrayController::sourceRowsShifted()
 {
+    m_finder->rowsShifted();
+}
+
+bool EntryArrayController::acceptsRow(int sourceRow) const
+{
+    return passesCategory(sourceRow) &&
+           m_finder->matchesRow(sourceRow, m_needle, EntrySearch::fieldsOf(m_mode));
+}
+
+std::vector<char> EntryArrayController::acceptedRows() const
+{
+    const int rows = m_entries->rowCount();
+    std::vector<char> accepted(size_t(rows), 1);
+    // While narrowing, a row the last filter dropped stays dropped.
+    if (m_narrowing && sourceRowCount() == rows) {
+        for (int row = 0; row < rows; ++row)
+            accepted[size_t(row)] = wasAccepted(row);
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (!accepted[size_t(row)])
+            continue;
+        accepted[size_t(row)] = passesCategory(row);
+    }
+    if (m_needle.isEmpty())
+        return accepted;
+    return m_finder->matches(m_needle, EntrySearch::fieldsOf(m_mode), &accepted);
+}
+
+bool EntryArrayController::passesCategory(int sourceRow) const
+{
+    const Entry* entry = m_entries->entryAt(sourceRow);
+    // A row listed from its blog's index, until its entry is read, shows
+    // only while no category is chosen.
+    if (!entry)
+        return m_category.isEmpty() && m_entries->isLightRow(sourceRow);
     if (m_category.isEmpty())
         return true;
-    const auto categories = entry.categories();
+    const auto categories = entry->categories();
     if (!categories)
         return false;
     for (const CategoryPtr& category : *categories) {
@@ -137,32 +171,13 @@ bool EntryArrayController::passesCategory(const Entry& entry) const
     return false;
 }
 
-bool EntryArrayController::passesSearch(int sourceRow) const
-{
-    if (m_needle.isEmpty())
-        return true;
-    const EntryListModel::SearchTexts& texts = m_entries->searchTextsAt(sourceRow);
-    const auto has = [this](const QString& field) { return field.contains(m_needle); };
-    switch (m_mode) {
-    case SearchTitle:
-        return has(texts.title);
-    case SearchContents:
-        return has(texts.body) || has(texts.extended) || has(texts.summary) || has(texts.keywords);
-    case SearchTags:
-        return has(texts.keywords) || has(texts.tags);
-    default:
-        return has(texts.title) || has(texts.body) || has(texts.extended) || has(texts.summary) ||
-               has(texts.keywords);
-    }
-}
-
 // --- order -------------------------------------------------------------------------------------
 
 void EntryArrayController::setSortDescriptors(const QList<EntrySorting::Descriptor>& descriptors)
 {
     m_descriptors = descriptors;
-    // Sorting by the same column again would be taken for no change.
-    invalidate();
+    readSortKeys();
+    resort();
     emit sortDescriptorsChanged();
 }
 
@@ -197,48 +212,61 @@ Qt::SortOrder EntryArrayController::sortOrder() const
                                                                       : Qt::DescendingOrder;
 }
 
-bool EntryArrayController::lessThan(const QModelIndex& left, const QModelIndex& right) const
+void EntryArrayController::readSortKeys()
 {
-    const int a = left.row();
-    const int b = right.row();
-    for (const EntrySorting::Descriptor& d : m_descriptors) {
+    m_sortKeys.clear();
+    for (const EntrySorting::Descriptor& d : std::as_const(m_descriptors)) {
+        const SortKey key = d.key == QLatin1String("entryDate")  ? SortKey::Date
+                            : d.key == QLatin1String("title")    ? SortKey::Title
+                            : d.key == QLatin1String("uniqueID") ? SortKey::Identifier
+                                                                 : SortKey::None;
+        if (key != SortKey::None)
+            m_sortKeys.emplace_back(key, d.ascending);
+    }
+}
+
+int EntryArrayController::compareRows(int a, int b) const
+{
+    for (const auto& [key, ascending] : m_sortKeys) {
         int order = 0;
-        if (d.key == QLatin1String("entryDate")) {
+        switch (key) {
+        case SortKey::Date: {
             const qint64 da = m_entries->dateKeyAt(a), db = m_entries->dateKeyAt(b);
             order = da < db ? -1 : db < da ? 1 : 0;
-        } else if (d.key == QLatin1String("title")) {
+            break;
+        }
+        case SortKey::Title:
             order = m_entries->titleKeyAt(a).compare(m_entries->titleKeyAt(b));
-        } else if (d.key == QLatin1String("uniqueID")) {
+            break;
+        case SortKey::Identifier:
             order = m_entries->identifierKeyAt(a).compare(m_entries->identifierKeyAt(b));
+            break;
+        case SortKey::None:
+            break;
         }
         if (order != 0)
-            return d.ascending ? order < 0 : order > 0;
+            return ascending ? order : -order;
     }
-    return false;
+    return 0;
 }
 
 // --- rows --------------------------------------------------------------------------------------
 
 Entry* EntryArrayController::itemAtRow(int row) const
 {
-    if (row < 0 || row >= rowCount())
-        return nullptr;
-    return m_entries->entryAt(mapToSource(index(row, 0)).row());
+    const int source = sourceRow(row);
+    return source < 0 ? nullptr : m_entries->entryAt(source);
 }
 
 EntryPtr EntryArrayController::entryPtrAtRow(int row) const
 {
-    if (row < 0 || row >= rowCount())
-        return {};
-    return m_entries->entryPtrAt(mapToSource(index(row, 0)).row());
+    const int source = sourceRow(row);
+    return source < 0 ? EntryPtr() : m_entries->entryPtrAt(source);
 }
 
 int EntryArrayController::rowOfEntry(const Entry* entry) const
 {
-    const int source = m_entries->rowOf(entry);
-    if (source < 0)
-        return -1;
-    return mapFromSource(m_entries->index(source, 0)).row();
+    return rowOfSource(m_entries->rowOf(entry));
 }
 
 QString EntryArrayController::entryCountString() const
@@ -291,10 +319,10 @@ QVariant EntryArrayController::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
     case Qt::FontRole: {
-        const Entry* entry = itemAtRow(index.row());
-        if (!entry || !index.isValid())
+        const int source = sourceRow(index.row());
+        if (!index.isValid() || (!m_entries->entryAt(source) && !m_entries->isLightRow(source)))
             return {};
-        const int flag = entry->flag();
+        const int flag = m_entries->flagAt(source);
         if (role == Qt::BackgroundRole)
             return backgroundColor(flag);
         if (role == Qt::ForegroundRole) {
@@ -317,7 +345,7 @@ QVariant EntryArrayController::data(const QModelIndex& index, int role) const
         return bold;
     }
     default:
-        return QSortFilterProxyModel::data(index, role);
+        return SortedFilterRows::data(index, role);
     }
 }
 

@@ -3,12 +3,13 @@
 #include "Color.h"
 #include "EntrySorting.h"
 #include "ModelTypes.h"
+#include "SortedFilterRows.h"
 
 #include <QColor>
-#include <QSortFilterProxyModel>
 
 class Entry;
 class EntryListModel;
+class EntrySearch;
 class UserDefaults;
 
 // The entries table's arrangement of the selected blogs' entries: the
@@ -16,8 +17,9 @@ class UserDefaults;
 //
 // - Category filter: only entries with a category or tag of exactly that
 //   title are kept (an entry without categories goes).
-// - Search: a lower-case substring test over the fields of the search mode;
-//   typing on narrows the rows already kept instead of testing all again.
+// - Search: a lower-case substring test over the fields of the search mode,
+//   answered from an index of the list's texts (EntrySearch); typing on
+//   narrows the rows already kept, and only the rows that come or go change.
 // - Order: the sort descriptors, titles and identifiers by the collator
 //   (letter case ignored, numbers by value), dates by time.
 // - Look: the background says where the entry stands (local only, draft on
@@ -25,7 +27,7 @@ class UserDefaults;
 //   deleted, pages are bold.
 // - Drag: the entries' payload for a blog of the outline, the first entry's
 //   "x-blogpost:" address and its title.
-class EntryArrayController : public QSortFilterProxyModel {
+class EntryArrayController : public SortedFilterRows {
     Q_OBJECT
 public:
     // The search modes, as the tags of their menu items.
@@ -82,27 +84,38 @@ public:
     QColor backgroundColor(int flag) const;
     QColor textColor(int flag) const;
 
+    // The search's index answers for the list as it is (for tests and benchmarks).
+    bool isSearchIndexed() const;
+
 signals:
     // The sort descriptors changed (restored, or a click on a header).
     void sortDescriptorsChanged();
+    // A new index of the list's texts answers the search from now on.
+    void searchIndexed();
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool acceptsRow(int sourceRow) const override;
+    std::vector<char> acceptedRows() const override;
+    int compareRows(int left, int right) const override;
+    void sourceRowsShifted() override;
 
 private:
     void refilter(bool narrowing);
     void reloadColors();
-    bool passesCategory(const Entry& entry) const;
-    bool passesSearch(int sourceRow) const;
+    bool passesCategory(int sourceRow) const;
 
     EntryListModel* m_entries;
+    EntrySearch* m_finder = nullptr;
     UserDefaults& m_defaults;
     QString m_search; // as typed
     QString m_needle; // lower-cased
     int m_mode = SearchAll;
     QString m_category;
     QList<EntrySorting::Descriptor> m_descriptors = EntrySorting::defaults();
+    // The descriptors as the comparison reads them: which key, which way.
+    enum class SortKey { Date, Title, Identifier, None };
+    std::vector<std::pair<SortKey, bool>> m_sortKeys;
+    void readSortKeys();
     bool m_narrowing = false;
     QColor m_local, m_draft, m_published, m_edited, m_deleted;
 };

@@ -11,6 +11,10 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QSet>
+#include <QTimer>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -82,8 +86,26 @@ EntryListModel::~EntryListModel()
         disconnect(row.watch);
 }
 
+namespace {
+
+int s_unloadDelay = 3000;
+
+} // namespace
+
+int EntryListModel::unloadDelay()
+{
+    return s_unloadDelay;
+}
+
+void EntryListModel::setUnloadDelay(int milliseconds)
+{
+    s_unloadDelay = milliseconds;
+}
+
 void EntryListModel::setBlogs(const QList<Blog*>& blogs)
 {
+    QList<Blog*> left = this->blogs();
+    left.removeIf([&blogs](Blog* blog) { return blogs.contains(blog); });
     for (const auto& connection : std::as_const(m_watches))
         disconnect(connection);
     m_watches.clear();
@@ -95,6 +117,27 @@ void EntryListModel::setBlogs(const QList<Blog*>& blogs)
     }
     reload();
     emit blogsChanged();
+    scheduleUnload(left);
+}
+
+void EntryListModel::scheduleUnload(const QList<Blog*>& left)
+{
+    for (Blog* blog : left) {
+        QTimer::singleShot(s_unloadDelay, blog,
+                           [this, guard = QPointer<EntryListModel>(this), blog] {
+                               // Shown again meanwhile: kept.
+                               if (!guard || m_blogAddresses.contains(blog))
+                                   return;
+                               // Kept too while anything needs its entries.
+                               const bool letGo = blog->unloadEntries();
+#ifdef __GLIBC__
+                               // What the entries held goes back to the system, not to the heap.
+                               if (letGo)
+                                   malloc_trim(0);
+#endif
+                               emit unloadTried(blog, letGo);
+                           });
+    }
 }
 
 void EntryListModel::follow(Blog* blog)
@@ -111,6 +154,7 @@ void EntryListModel::follow(Blog* blog)
                              [this, blog](int f, int l) { blogRemoved(blog, f, l); }));
     // A new list: the old rows' entries stay valid until the reload.
     m_watches.append(connect(blog, &Blog::entriesReset, this, [this] { reload(); }));
+    m_watches.append(connect(blog, &Blog::entriesLoaded, this, [this, blog] { blogLoaded(blog); }));
     m_watches.append(connect(blog, &ModelRecord::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String("categories"))
             emit categoriesChanged();
@@ -151,12 +195,35 @@ EntryListModel::Row EntryListModel::makeRow(const EntryPtr& entry)
 void EntryListModel::reload()
 {
     beginResetModel();
-    for (Row& row : m_rows)
-        disconnect(row.watch);
+    // The old rows stop watching their entries after this turn: a change
+    // meanwhile finds no row of theirs.
+    if (!m_rows.empty()) {
+        auto old = std::make_shared<std::vector<Row>>(std::move(m_rows));
+        QTimer::singleShot(0, this, [this, old] {
+            for (Row& row : *old)
+                disconnect(row.watch);
+        });
+    }
     m_rows.clear();
     m_counts.clear();
+    m_light.clear();
     m_pending.reset();
     for (const auto& blog : std::as_const(m_blogs)) {
+        // Listed from its index at once, read in the background.
+        if (blog && !blog->isLoaded()) {
+            if (auto light = blog->lightRows()) {
+                m_counts.append(int(light->size()));
+                for (const BlogLightIndex::Row& row : *light) {
+                    Row made;
+                    made.light = &row;
+                    m_rows.push_back(std::move(made));
+                }
+                m_light.append(std::move(light));
+                blog->loadInBackground();
+                continue;
+            }
+        }
+        m_light.append(nullptr);
         const QList<EntryPtr> entries = blog ? blog->entries() : QList<EntryPtr>();
         m_counts.append(int(entries.size()));
         for (const EntryPtr& entry : entries)
@@ -236,6 +303,46 @@ void EntryListModel::blogRemoved(Blog* blog, int first, int last)
     endRemoveRows();
 }
 
+void EntryListModel::blogLoaded(Blog* blog)
+{
+    const int index = blogIndex(blog);
+    if (index < 0 || !m_light.value(index))
+        return;
+    const QList<EntryPtr> entries = blog->entries();
+    const int offset = offsetOf(index);
+    const int count = m_counts.value(index);
+    bool same = entries.size() == count;
+    for (int i = 0; same && i < count; ++i)
+        same = entries[i] && m_rows[size_t(offset + i)].light &&
+               entries[i]->uniqueID() == m_rows[size_t(offset + i)].light->uniqueID;
+    if (!same) {
+        // The folder said otherwise than its index: listed anew.
+        reload();
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        m_rows[size_t(offset + i)] = makeRow(entries[i]);
+    m_light[index].reset();
+    m_rowIndexDirty = true;
+    if (count > 0)
+        emit dataChanged(this->index(offset, 0), this->index(offset + count - 1, ColumnCount - 1));
+    emit rowsLoaded();
+}
+
+bool EntryListModel::isLightRow(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) && !m_rows[size_t(row)].entry &&
+           m_rows[size_t(row)].light;
+}
+
+int EntryListModel::flagAt(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return 0;
+    const Row& at = m_rows[size_t(row)];
+    return at.entry ? at.entry->flag() : at.light ? at.light->flag : 0;
+}
+
 void EntryListModel::entryChanged(const Entry* entry)
 {
     const int row = rowOf(entry);
@@ -310,32 +417,39 @@ const EntryListModel::SearchTexts& EntryListModel::searchTextsAt(int row) const
 const QCollatorSortKey& EntryListModel::titleKeyAt(int row) const
 {
     static const QCollatorSortKey none = collator().sortKey(QString());
-    if (row < 0 || row >= int(m_rows.size()) || !m_rows[row].entry)
+    if (row < 0 || row >= int(m_rows.size()) || (!m_rows[row].entry && !m_rows[row].light))
         return none;
     Keys& keys = keysAt(row);
-    if (!keys.title)
-        keys.title = collator().sortKey(m_rows[row].entry->title());
+    if (!keys.title) {
+        const Row& at = m_rows[row];
+        keys.title = collator().sortKey(at.entry ? at.entry->title() : at.light->title);
+    }
     return *keys.title;
 }
 
 const QCollatorSortKey& EntryListModel::identifierKeyAt(int row) const
 {
     static const QCollatorSortKey none = collator().sortKey(QString());
-    if (row < 0 || row >= int(m_rows.size()) || !m_rows[row].entry)
+    if (row < 0 || row >= int(m_rows.size()) || (!m_rows[row].entry && !m_rows[row].light))
         return none;
     Keys& keys = keysAt(row);
-    if (!keys.identifier)
-        keys.identifier = collator().sortKey(m_rows[row].entry->uniqueID());
+    if (!keys.identifier) {
+        const Row& at = m_rows[row];
+        keys.identifier = collator().sortKey(at.entry ? at.entry->uniqueID() : at.light->uniqueID);
+    }
     return *keys.identifier;
 }
 
 qint64 EntryListModel::dateKeyAt(int row) const
 {
-    if (row < 0 || row >= int(m_rows.size()) || !m_rows[row].entry)
+    if (row < 0 || row >= int(m_rows.size()))
         return 0;
+    const Row& at = m_rows[row];
+    if (!at.entry)
+        return at.light ? at.light->date : 0;
     Keys& keys = keysAt(row);
     if (!keys.date)
-        keys.date = m_rows[row].entry->entryDate().toMSecsSinceEpoch();
+        keys.date = at.entry->entryDate().toMSecsSinceEpoch();
     return *keys.date;
 }
 
@@ -354,8 +468,17 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     Entry* entry = entryAt(index.row());
-    if (!entry)
+    if (!entry) {
+        // A row listed from the blog's index: its title and date.
+        const BlogLightIndex::Row* light = m_rows[size_t(index.row())].light;
+        if (!light || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return {};
+        if (index.column() == TitleColumn)
+            return light->title;
+        if (index.column() == DateColumn)
+            return DateTransformer::transformedValue(QDateTime::fromMSecsSinceEpoch(light->date));
         return {};
+    }
     if (role == EntryRole)
         return QVariant::fromValue(static_cast<void*>(entry));
     if (const QString tip = switchTooltip(*entry, role); !tip.isNull())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Blog.h"
+#include "BlogLightIndex.h"
 #include "ModelTypes.h"
 
 #include <QAbstractTableModel>
@@ -19,6 +20,12 @@
 // or removed row, so views keep their selection, and a change of an entry's
 // stored value is a change of its row. Rows drag as the entries' payload for
 // a drop on a blog.
+//
+// A blog whose entries are not read yet is listed from the index kept
+// beside its folder (title, date, flag) while it reads them in the
+// background; the entries then take those rows' places. A blog the list
+// stops showing lets go of its entries a while later, when nothing else
+// needs them (Blog::unloadEntries).
 class EntryListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -47,6 +54,14 @@ public:
     Entry* entryAt(int row) const;
     EntryPtr entryPtrAt(int row) const;
     int rowOf(const Entry* entry) const;
+    // Whether the row is listed from a blog's index, its entry not read yet.
+    bool isLightRow(int row) const;
+    // The entry's flag bits, also of a row listed from the index.
+    int flagAt(int row) const;
+
+    // How long a blog no longer shown keeps its entries (milliseconds).
+    static int unloadDelay();
+    static void setUnloadDelay(int milliseconds);
 
     // What arranging reads, made on first use after each change of the entry.
     const SearchTexts& searchTextsAt(int row) const;
@@ -72,11 +87,17 @@ signals:
     // The followed blogs changed (setBlogs), or a followed blog's categories did.
     void blogsChanged();
     void categoriesChanged();
+    // Rows listed from a blog's index hold its entries now (their values
+    // changed, their number did not).
+    void rowsLoaded();
+    // A blog no longer shown was asked to let go of its entries, and did or not.
+    void unloadTried(QObject* blog, bool letGo);
 
 private:
     struct Keys;
     struct Row {
         EntryPtr entry;
+        const BlogLightIndex::Row* light = nullptr; // while the entry is not read
         QMetaObject::Connection watch;
         mutable std::unique_ptr<Keys> keys;
     };
@@ -87,6 +108,9 @@ private:
     int offsetOf(int blogIndex) const;
     Row makeRow(const EntryPtr& entry);
     void entryChanged(const Entry* entry);
+    void blogLoaded(Blog* blog);
+    // Lets the blogs no longer shown go, a while later.
+    void scheduleUnload(const QList<Blog*>& left);
     Keys& keysAt(int row) const;
 
     void blogAboutToInsert(Blog* blog, int first, int last);
@@ -97,6 +121,8 @@ private:
     QList<QPointer<Blog>> m_blogs;
     QList<const Blog*> m_blogAddresses; // to recognise a blog that is going
     QList<int> m_counts;                // rows of each followed blog
+    // The index rows a followed blog is listed from, while it reads its entries.
+    QList<std::shared_ptr<const BlogLightIndex::Rows>> m_light;
     QList<QMetaObject::Connection> m_watches;
     std::vector<Row> m_rows;
     mutable QHash<const Entry*, int> m_rowIndex;

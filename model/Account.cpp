@@ -518,19 +518,33 @@ bool Account::downloadFromURL(
 void Account::setEntries(const QList<EntryPtr>& entries)
 {
     m_entries = entries;
+    m_collected.clear();
     announce(QStringLiteral("entries"));
+}
+
+QList<EntryPtr> Account::entries() const
+{
+    QList<EntryPtr> entries = m_entries;
+    for (const auto& blog : m_collected) {
+        if (blog)
+            entries.append(blog->entries());
+    }
+    return entries;
 }
 
 QList<Blog*> Account::collectEntries(Blog* blog, bool force)
 {
     QList<Blog*> toRetrieve;
-    if (!force)
+    if (!force) {
         m_entries.clear();
+        m_collected.clear();
+    }
     m_selectedBlog = nullptr;
+    // The blogs are named, not their entries: a blog whose entries are not
+    // read yet is not read for it, and one left is not held in memory.
     auto collect = [&](Blog* b) {
-        const QList<EntryPtr> local = b->entries();
-        if (!local.isEmpty() && !force)
-            m_entries.append(local);
+        if (b->hasLocalEntries() && !force)
+            m_collected.append(b);
         else
             toRetrieve.append(b);
     };

@@ -149,7 +149,7 @@ public:
         const QString& address, QObject* context,
         std::function<void(const QString& text, const QUrl& address, const QString& error)> done);
 
-    QList<EntryPtr> entries() const { return m_entries; }
+    QList<EntryPtr> entries() const;
     void setEntries(const QList<EntryPtr>& entries);
     Blog* selectedBlog() const { return m_selectedBlog; }
     // Rebuilds `entries` from the blogs' local entries and starts the posts
@@ -233,6 +233,7 @@ private:
     bool m_isExpanded = true;
     QList<BlogPtr> m_blogs;
     QList<EntryPtr> m_entries;
+    QList<QPointer<Blog>> m_collected; // whose entries follow m_entries
     QString m_status, m_subStatus;
     bool m_isCritical = false;
     bool m_holdsPasswords = false;

@@ -25,18 +25,22 @@ AttachmentPtr AttachmentAdder::makeAttachment(const QString& path) const
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return nullptr;
     const AttachmentPtr attachment = Attachment::attachmentWithPath(path);
-    if (!attachment)
-        return nullptr;
-    auto* media = dynamic_cast<MediaAttachment*>(attachment.get());
-    std::shared_ptr<MediaAttachment> preset = media && m_presets ? m_presets(*attachment) : nullptr;
+    if (attachment)
+        prepare(*attachment);
+    return attachment;
+}
+
+void AttachmentAdder::prepare(Attachment& attachment) const
+{
+    auto* media = dynamic_cast<MediaAttachment*>(&attachment);
+    std::shared_ptr<MediaAttachment> preset = media && m_presets ? m_presets(attachment) : nullptr;
     // Image presets for pictures, movie presets for movies.
-    if (preset && typeid(*preset) != typeid(*attachment))
+    if (preset && typeid(*preset) != typeid(attachment))
         preset.reset();
     if (preset)
         media->applyPreset(*preset);
-    else if (auto* image = dynamic_cast<ImageAttachment*>(attachment.get()))
+    else if (auto* image = dynamic_cast<ImageAttachment*>(&attachment))
         image->adaptToSize();
-    return attachment;
 }
 
 AttachmentPtr AttachmentAdder::addOneFile(const QString& path, int row)

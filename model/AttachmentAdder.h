@@ -41,6 +41,9 @@ public:
     // The file's attachment with its preset or size set, not yet in the
     // library; null for anything but a regular file.
     AttachmentPtr makeAttachment(const QString& path) const;
+    // Gives a new attachment the preset used last, when it is of its kind,
+    // else fits a picture to the web's usual width.
+    void prepare(Attachment& attachment) const;
 
 private:
     AttachmentController& m_library;

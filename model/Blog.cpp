@@ -7,6 +7,7 @@
 #include "BlogCategories.h"
 #include "BlogEntryList.h"
 #include "BlogEntryStore.h"
+#include "BlogLoading.h"
 #include "BlogRoadRequests.h"
 #include "BlogSettings.h"
 #include "BlogStoredForm.h"
@@ -20,6 +21,7 @@
 #include "Template.h"
 
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 Blog::Blog(QObject* parent) : Genetic(parent)
@@ -136,8 +138,15 @@ QList<EntryPtr> Blog::entries() const
 
 void Blog::setEntries(const QList<EntryPtr>& entries)
 {
-    // A new list takes the place of the one not read yet.
+    // A new list takes the place of the one not read yet, or being read.
     m_loadDeferred = false;
+    if (!m_loadingQuietly) {
+        if (m_store && m_store->isLoading())
+            m_store->abandonLoad();
+        if (m_loadSteps)
+            m_loadSteps->stop();
+        m_lightRows.reset();
+    }
     if (!m_loadingQuietly)
         emit entriesAboutToBeReset();
     m_entryList.reset(entries);
@@ -510,14 +519,7 @@ void Blog::deferLoad()
 
 void Blog::ensureLoaded() const
 {
-    if (!m_loadDeferred)
-        return;
-    m_loadDeferred = false;
-    // Nobody has seen the list yet: it is filled without announcing a new one.
-    auto* self = const_cast<Blog*>(this);
-    self->m_loadingQuietly = true;
-    self->store().load();
-    self->m_loadingQuietly = false;
+    BlogLoading::ensureLoaded(*this);
 }
 
 // --- EntryOwner

@@ -4,6 +4,8 @@
 
 #include "Archivable.h"
 #include "BlogEntryList.h"
+#include "BlogLightIndex.h"
+#include "BlogLoading.h"
 #include "BlogSettings.h"
 #include "EntryOwner.h"
 #include "Genetic.h"
@@ -22,6 +24,7 @@
 
 class Account;
 class BlogEntryStore;
+class QTimer;
 struct Notification;
 
 // One weblog of an account: its address, publishing options and warnings, its
@@ -226,6 +229,27 @@ public:
     // Reads the blog folder on the first use of the entry list instead of
     // now, so that a start-up reads only the blogs it shows. Main thread only.
     void deferLoad();
+    // Whether the entry list is read (or was set).
+    bool isLoaded() const { return !m_loadDeferred; }
+    // While the list is not read: what the list shows of it, from the index
+    // kept beside the folder, when that index says the folder as it is now;
+    // null otherwise (and once the list is read).
+    std::shared_ptr<const BlogLightIndex::Rows> lightRows() const
+    {
+        return BlogLoading::lightRows(*this);
+    }
+    // Reads the folder a step at a time between other work of the main
+    // thread; entriesLoaded() says when the list is there. A use of the list
+    // before then reads the rest at once. Nothing happens when it is read.
+    void loadInBackground() { BlogLoading::loadInBackground(*this); }
+    // Whether the blog has entries, without reading the folder when its
+    // index says so.
+    bool hasLocalEntries() const { return BlogLoading::hasLocalEntries(*this); }
+    // Lets go of the entry list, which is read again when next used, when
+    // nothing is lost by it: every entry as its file holds it, none new,
+    // publishing, being deleted, showing server differences, open in a draft
+    // or held by anyone but the list. True when the list was let go.
+    bool unloadEntries() { return BlogLoading::unloadEntries(*this); }
 
     // --- EntryOwner ---
     QVariant inheritedOption(const QString& name) const override;
@@ -257,10 +281,15 @@ signals:
     void entriesRemoved(int first, int last);
     void entriesAboutToBeReset();
     void entriesReset();
+    // The list, not read when lightRows() were handed out, is read now
+    // (without a reset: nobody had seen it).
+    void entriesLoaded();
 
 private:
     // Merges and sorts the category list in place, with one announcement.
     friend class BlogCategories;
+    // Reads and lets go of the entry list.
+    friend class BlogLoading;
     // The archive reads the stored fields.
     friend class BlogStoredForm;
 
@@ -273,6 +302,8 @@ private:
     BlogSettings m_settings;
     BlogEntryList m_entryList;
     mutable bool m_loadDeferred = false;
+    mutable std::shared_ptr<const BlogLightIndex::Rows> m_lightRows; // handed out
+    QTimer* m_loadSteps = nullptr; // steps of a load in the background
     bool m_loadingQuietly = false; // a deferred list is being read
     std::optional<CategoryList> m_categories;
     QPointer<Account> m_account;

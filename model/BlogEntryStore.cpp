@@ -2,6 +2,9 @@
 
 #include "Account.h"
 #include "Blog.h"
+#include "BlogEntryLoad.h"
+#include "BlogLightIndex.h"
+#include "DraftRegistry.h"
 #include "Entry.h"
 #include "EntryFile.h"
 #include "Localization.h"
@@ -30,92 +33,9 @@ namespace {
 std::atomic<quint64> s_storeSerials{0};
 std::atomic<int> s_loadWorkers{-1}; // -1: the default
 
-// Files handed from the workers to the building thread at a time.
-constexpr qsizetype RunLength = 64;
-
 quint64 hashOf(const QByteArray& bytes)
 {
     return rv::contentHash64(bytes);
-}
-
-// The entry files of the folder by name, as QDir lists files ("*.plumet" in
-// any letter case, hidden ones too, links to files), from one pass over the
-// folder: a file is looked at on its own only when the folder does not say
-// what it is.
-QStringList entryFileNames(const QString& folder)
-{
-    QStringList names;
-    DIR* directory = ::opendir(QFile::encodeName(folder).constData());
-    if (!directory)
-        return names;
-    const QLatin1StringView extension(EntryFile::extension);
-    while (const dirent* item = ::readdir(directory)) {
-        const QString name = QFile::decodeName(item->d_name);
-        if (name.size() <= extension.size() || !name.endsWith(extension, Qt::CaseInsensitive))
-            continue;
-        bool file = item->d_type == DT_REG;
-        if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
-            struct stat status {};
-            file = ::fstatat(::dirfd(directory), item->d_name, &status, 0) == 0 &&
-                   S_ISREG(status.st_mode);
-        }
-        if (file)
-            names.append(name);
-    }
-    ::closedir(directory);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// One file as a worker leaves it: plain values only.
-struct ParsedFile {
-    QString name;
-    std::optional<QVariantMap> dictionary;
-    quint64 hash = 0;
-    // The identifier the file names, when it is a text, and the name of the
-    // file of that identifier.
-    QString textID;
-    QString ownName;
-    QString error;
-};
-
-ParsedFile parseFile(const QString& folder, const QString& name)
-{
-    ParsedFile parsed;
-    parsed.name = name;
-    // Kind and size are checked before a byte is read: a link to a device or a
-    // huge file must not cost memory, least of all on several threads at once.
-    const std::optional<QByteArray> bytes =
-        RegularFile::read(folder + QLatin1Char('/') + name, EntryFile::MaxSize, &parsed.error);
-    if (!bytes)
-        return parsed;
-    parsed.dictionary = EntryFile::readDictionary(*bytes, &parsed.error);
-    if (parsed.dictionary) {
-        EntryFile::prepareFileDictionary(*parsed.dictionary);
-        parsed.hash = hashOf(*bytes);
-        const QVariant id = parsed.dictionary->value(QStringLiteral("uniqueID"));
-        if (id.typeId() == QMetaType::QString) {
-            parsed.textID = id.toString();
-            parsed.ownName = EntryFile::fileName(parsed.textID);
-        }
-    }
-    return parsed;
-}
-
-std::vector<ParsedFile> parseRun(const QString& folder, const QStringList& names, qsizetype from,
-                                 qsizetype to)
-{
-    std::vector<ParsedFile> run;
-    run.reserve(size_t(to - from));
-    for (qsizetype i = from; i < to; ++i)
-        run.push_back(parseFile(folder, names.at(i)));
-    return run;
-}
-
-QThreadPool& loadPool()
-{
-    static QThreadPool pool;
-    return pool;
 }
 
 quint64 nameKeyOf(const QString& name)
@@ -405,6 +325,13 @@ bool BlogEntryStore::flush(QString* error)
 {
     EntryFileWriter::sharedInstance().waitFor(m_lastTicket);
     takeFailures();
+    // The index of the list follows the files now on disk.
+    if (m_unreported.isEmpty() && !m_loading) {
+        const QString path = folder();
+        if (const std::optional<qint64> stamp = BlogLightIndex::folderStamp(path))
+            writeLightIndex(path, *stamp, m_blog.entries());
+    }
+    m_lightWrite.waitForFinished();
     if (m_unreported.isEmpty())
         return true;
     if (error)
@@ -414,7 +341,14 @@ bool BlogEntryStore::flush(QString* error)
 
 void BlogEntryStore::load()
 {
+    startLoad();
+    finishLoad();
+}
+
+void BlogEntryStore::startLoad()
+{
     m_skipped.clear();
+    m_loading.reset();
     const QString path = folder();
     if (path.isEmpty())
         return;
@@ -422,58 +356,61 @@ void BlogEntryStore::load()
     // of one identifier share the folder.
     EntryFileWriter::sharedInstance().waitUntilDone();
     takeFailures();
-    const QStringList names = entryFileNames(path);
+    // The folder's state before a name is read: a change while it is read
+    // makes the list's index older than the folder, never newer.
+    m_loadStamp = BlogLightIndex::folderStamp(path);
+    m_loading = std::make_unique<BlogEntryLoad>(path, loadWorkers());
+}
 
-    // Workers parse runs of files while this thread builds the records of
-    // the runs already parsed, in order.
-    const int workers = loadWorkers();
-    if (workers > 0 && loadPool().maxThreadCount() != workers)
-        loadPool().setMaxThreadCount(workers);
-    std::vector<QFuture<std::vector<ParsedFile>>> runs;
-    if (workers > 0) {
-        for (qsizetype from = 0; from < names.size(); from += RunLength) {
-            const qsizetype to = std::min(names.size(), from + RunLength);
-            runs.push_back(QtConcurrent::run(
-                &loadPool(), [path, names, from, to] { return parseRun(path, names, from, to); }));
-        }
-    }
+bool BlogEntryStore::stepLoad(qint64 budgetNs)
+{
+    if (!m_loading)
+        return true;
+    if (!m_loading->step(budgetNs))
+        return false;
+    completeLoad();
+    return true;
+}
 
-    struct Loaded {
-        EntryPtr entry;
-        QString name; // of the file it was read from
-        QString own;  // of its own file
-        quint64 hash;
-        QString replaced; // the file its own one is to replace
-    };
-    std::vector<Loaded> loaded;
-    loaded.reserve(size_t(names.size()));
-    const auto build = [&](ParsedFile& file) {
-        if (!file.dictionary) {
-            // Left on disk as it is: a later program version or the user may still read it.
-            qCWarning(lcStore).noquote()
-                << QStringLiteral("Failed to load file at \"%1/%2\"").arg(path, file.name);
-            qCWarning(lcStore).noquote() << file.error;
-            m_skipped.append(file.name);
-            return;
-        }
-        EntryPtr entry = EntryFile::entryFromFileDictionary(*file.dictionary, true);
-        QString own = !file.ownName.isNull() && entry->uniqueID() == file.textID
-                          ? std::move(file.ownName)
-                          : EntryFile::fileName(*entry);
-        loaded.push_back({std::move(entry), std::move(file.name), std::move(own), file.hash, {}});
-    };
-    if (workers > 0) {
-        for (auto& run : runs) {
-            std::vector<ParsedFile> files = run.takeResult();
-            for (ParsedFile& file : files)
-                build(file);
-        }
-    } else {
-        for (const QString& name : names) {
-            ParsedFile file = parseFile(path, name);
-            build(file);
-        }
+void BlogEntryStore::finishLoad()
+{
+    stepLoad(-1);
+}
+
+void BlogEntryStore::abandonLoad()
+{
+    m_loading.reset();
+}
+
+bool BlogEntryStore::canLetGo(const QList<EntryPtr>& entries)
+{
+    EntryFileWriter& writer = EntryFileWriter::sharedInstance();
+    if (m_loading || (m_lastTicket && !writer.isDone(m_lastTicket)))
+        return false;
+    // A write that failed leaves its entry to be written again: kept.
+    takeFailures();
+    if (!m_unreported.isEmpty() || !m_redundant.isEmpty())
+        return false;
+    const DraftRegistry* drafts = DraftRegistry::sharedInstance();
+    for (const EntryPtr& entry : entries) {
+        const Entry::FileMark& mark = entry->fileMark();
+        if (entry.use_count() > 1 || entry->needsSave() || entry->isNew() ||
+            entry->beingPublished() || entry->publishActivity() || entry->deleteActivity() ||
+            entry->diffs() || mark.store != m_serial || mark.uniqueID != entry->uniqueID() ||
+            mark.revision != entry->revision() || !mark.replaces.isEmpty() ||
+            (mark.ticket && !writer.isDone(mark.ticket)) ||
+            (drafts && drafts->hasOpenDraft(entry.get())))
+            return false;
     }
+    return true;
+}
+
+void BlogEntryStore::completeLoad()
+{
+    const std::unique_ptr<BlogEntryLoad> load = std::move(m_loading);
+    const QString path = load->folder();
+    m_skipped = load->skipped();
+    std::vector<BlogEntryLoad::Loaded>& loaded = load->loaded();
     if (loaded.empty())
         return;
 
@@ -481,14 +418,14 @@ void BlogEntryStore::load()
     m_redundant.clear();
     QHash<QString, quint64> ownFiles; // the files named for their entry, and their hashes
     ownFiles.reserve(qsizetype(loaded.size()));
-    for (const Loaded& item : loaded) {
+    for (const BlogEntryLoad::Loaded& item : loaded) {
         m_files.insert(item.name, {item.hash, 0});
         if (item.own == item.name)
             ownFiles.insert(item.name, item.hash);
     }
     QList<EntryPtr> entries;
     entries.reserve(qsizetype(loaded.size()));
-    for (Loaded& item : loaded) {
+    for (BlogEntryLoad::Loaded& item : loaded) {
         if (item.own != item.name) {
             // A copy of an entry's file under another name, holding the same
             // bytes, is the same entry: listed once, and the copy goes at the
@@ -514,7 +451,7 @@ void BlogEntryStore::load()
     // Marked once in the list, whose parent link counts as a change, so the
     // next save skips what it read. An entry mended on reading (its
     // needsSave set) is compared with its file at the next save.
-    for (const Loaded& item : loaded) {
+    for (const BlogEntryLoad::Loaded& item : loaded) {
         if (!item.entry)
             continue;
         Entry& entry = *item.entry;
@@ -522,6 +459,35 @@ void BlogEntryStore::load()
                            entry.needsSave() ? Entry::Revision{} : entry.revision(),
                            item.replaced.isEmpty() ? item.hash : 0, 0, item.replaced});
     }
+    // The list as read, for the next time the blog is shown before it is read.
+    if (m_loadStamp)
+        writeLightIndex(path, *m_loadStamp, entries);
+}
+
+void BlogEntryStore::writeLightIndex(const QString& path, qint64 stamp,
+                                     const QList<EntryPtr>& entries)
+{
+    // In the order a load reads them: by the name of each entry's file.
+    QList<std::pair<QString, EntryPtr>> named;
+    named.reserve(entries.size());
+    for (const EntryPtr& entry : entries) {
+        const Entry::FileMark& mark = entry->fileMark();
+        named.append({mark.store == m_serial && !mark.fileName.isEmpty()
+                          ? mark.fileName
+                          : EntryFile::fileName(*entry),
+                      entry});
+    }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<EntryPtr> ordered;
+    ordered.reserve(named.size());
+    for (const auto& item : std::as_const(named))
+        ordered.append(item.second);
+    auto rows = std::make_shared<BlogLightIndex::Rows>(BlogLightIndex::rowsOf(ordered));
+    // Written off this thread: nothing waits for a cache.
+    m_lightWrite = QtConcurrent::run(QThreadPool::globalInstance(), [path, stamp, rows] {
+        BlogLightIndex::write(path, stamp, *rows);
+    });
 }
 
 void BlogEntryStore::renameFile(Entry& entry, const QString& oldID)

@@ -4,6 +4,7 @@
 #include "ModelTypes.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <optional>
 
 class Blog;
+class BlogEntryLoad;
 
 // A blog's entry files: items/<accountID>/<MD5 of the blog's uniqueID>/ holds one
 // "<MD5 of the entry's uniqueID>.plumet" per entry.
@@ -23,7 +25,10 @@ class Blog;
 // thread; a bulk save hands them over and returns.
 //
 // Loading reads and parses the files on a few worker threads and builds the
-// records on the calling thread, in runs, in file name order.
+// records on the calling thread, in runs, in file name order; at once, or a
+// step at a time between other work. Each load writes the list's index
+// beside the folder (BlogLightIndex), for the next time the blog is shown
+// before it is read.
 //
 // A file without a usable identifier, or under a name not its entry's, is
 // replaced by the entry's own file at the first save and goes only once that
@@ -63,6 +68,22 @@ public:
     // listed in skippedFiles(). A folder without readable entries keeps the list.
     void load();
     QStringList skippedFiles() const { return m_skipped; }
+    // The same in steps: startLoad lists the folder and starts the workers,
+    // each stepLoad makes records for about `budgetNs` (negative: to the
+    // end) and answers whether the load is done (the list then set, as by
+    // load); finishLoad makes the rest at once.
+    void startLoad();
+    bool stepLoad(qint64 budgetNs);
+    void finishLoad();
+    bool isLoading() const { return m_loading != nullptr; }
+    // Stops a load in steps; the list stays as it is.
+    void abandonLoad();
+    // Whether the entries may be let go and read again from their files
+    // with nothing lost: no load or write under way, no failure to report,
+    // and each entry as its file holds it, not new, not publishing or being
+    // deleted, without server differences, not open in a draft and held by
+    // nothing but the list.
+    bool canLetGo(const QList<EntryPtr>& entries);
 
     // The entry has taken a new identifier: its next write, now or at a later
     // save, goes under the new name and only then removes the file it had
@@ -114,6 +135,9 @@ private:
     std::optional<QString> takeFailures(quint64 ticket = 0);
     // Removes a file through the writer and waits; false with *error.
     bool removeNow(const QString& folder, const QString& name, QString* error);
+    // Sets the list from the files read (the end of a load).
+    void completeLoad();
+    void writeLightIndex(const QString& path, qint64 stamp, const QList<EntryPtr>& entries);
 
     Blog& m_blog;
     const quint64 m_serial;            // tells this store's file marks from others'
@@ -124,4 +148,7 @@ private:
     quint64 m_lastTicket = 0;
     QStringList m_skipped;
     int m_lastWriteCount = 0;
+    std::unique_ptr<BlogEntryLoad> m_loading;
+    std::optional<qint64> m_loadStamp; // the folder's state when the load began
+    QFuture<void> m_lightWrite;
 };

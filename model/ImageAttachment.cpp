@@ -17,6 +17,9 @@ namespace {
 
 constexpr int AutomaticScaleLimit = 480;
 
+const char* const saveTypes[] = {"public.jpeg", "public.png",       "com.adobe.pdf",
+                                 nullptr,       "public.jpeg-2000", "com.compuserve.gif"};
+
 } // namespace
 
 ImageAttachment::ImageAttachment(QObject* parent) : MediaAttachment(parent) {}
@@ -42,6 +45,7 @@ void ImageAttachment::initWithPath(const QString& path)
 void ImageAttachment::setFilePath(const QString& path)
 {
     // Pictures of another file are of no use any more.
+    ++m_settingsChanges;
     m_image.reset();
     dropThumbObject();
     m_unreadablePath.clear();
@@ -107,14 +111,68 @@ void ImageAttachment::setCachedPath(const QString& path)
     Attachment::setCachedPath(path); // announces
 }
 
+ImageAttachment::CopyMaker ImageAttachment::convertedCopyMaker() const
+{
+    if (filePath().isEmpty() || (!m_cachedPath.isEmpty() && QFileInfo::exists(m_cachedPath)))
+        return {};
+    const QString folder = MediaCache::folder();
+    if (folder.isEmpty())
+        return {};
+    // Plain values only: the pool's processor is its own, the record stays here.
+    struct Plan {
+        QString source, folder, name, saveType;
+        bool scales = false;
+        int width = 0, height = 0;
+        QVariant sharpenRadius, sharpenIntensity, quality, interlaced;
+    } plan;
+    plan.source = filePath();
+    plan.folder = folder;
+    plan.name = MediaCache::newFileName();
+    const int format = conversionFormat();
+    if (format >= 0 && format < int(std::size(saveTypes)) && saveTypes[format])
+        plan.saveType = QString::fromLatin1(saveTypes[format]);
+    plan.scales = useScaling() && m_scaledWidth && m_scaledHeight;
+    plan.width = m_scaledWidth.value_or(0);
+    plan.height = m_scaledHeight.value_or(0);
+    if (m_sharpenRadius && m_sharpenIntensity) {
+        plan.sharpenRadius = *m_sharpenRadius;
+        plan.sharpenIntensity = *m_sharpenIntensity;
+    }
+    plan.quality = fromOptional(m_conversionQuality);
+    plan.interlaced = fromOptional(m_conversionInterlaced);
+    return {[plan] {
+                ImageObject picture;
+                if (!picture.setImagePath(plan.source))
+                    return QString();
+                picture.setScales(plan.scales, plan.width, plan.height);
+                if (plan.sharpenRadius.isValid()) {
+                    picture.setSharpenIntensity(plan.sharpenIntensity);
+                    picture.setSharpenRadius(plan.sharpenRadius);
+                }
+                if (!plan.saveType.isEmpty())
+                    picture.setSaveType(plan.saveType);
+                picture.setQuality(plan.quality);
+                picture.setInterlaced(plan.interlaced);
+                return picture.saveWithFilename(plan.name, plan.folder);
+            },
+            m_settingsChanges};
+}
+
+bool ImageAttachment::adoptConvertedCopy(const QString& path, quint64 settings)
+{
+    const bool usable = !path.isEmpty() && settings == m_settingsChanges &&
+                        MediaCache::isOwnedFile(path) &&
+                        (m_cachedPath.isEmpty() || !QFileInfo::exists(m_cachedPath));
+    if (!usable) {
+        if (!path.isEmpty() && path != m_cachedPath)
+            MediaCache::removeOwnedFile(path);
+        return false;
+    }
+    setCachedPath(path);
+    return true;
+}
+
 // --- the picture ---
-
-namespace {
-
-const char* const saveTypes[] = {"public.jpeg", "public.png",       "com.adobe.pdf",
-                                 nullptr,       "public.jpeg-2000", "com.compuserve.gif"};
-
-} // namespace
 
 std::shared_ptr<ImageObject> ImageAttachment::openPicture() const
 {
@@ -254,6 +312,7 @@ bool ImageAttachment::needsConversion() const
 
 void ImageAttachment::resetImage()
 {
+    ++m_settingsChanges;
     if (m_image)
         configureImage(*m_image);
     setCachedPath(QString());

@@ -41,6 +41,21 @@ public:
     QString cachedPath() const override;
     QString storedCachedPath() const { return m_cachedPath; }
     void setCachedPath(const QString& path) override;
+    // What cachedPath() would do, as work for a thread of a pool: it makes the
+    // converted copy of the picture as the settings stand now, into the media
+    // cache, and answers its path (empty on failure). Null when there is
+    // nothing to convert or the copy is there. The result goes back to the
+    // record on the main thread through adoptConvertedCopy().
+    struct CopyMaker {
+        std::function<QString()> make;
+        quint64 settings = 0; // the settings it was made for
+        explicit operator bool() const { return bool(make); }
+    };
+    CopyMaker convertedCopyMaker() const;
+    // Takes a copy a maker made as the converted copy, unless the settings
+    // changed since or a copy is there already; an unused copy is deleted.
+    // True when taken.
+    bool adoptConvertedCopy(const QString& path, quint64 settings);
 
     // The full-size picture with its conversion settings, made on first use.
     ImageObject* image() const;
@@ -126,6 +141,7 @@ private:
     mutable std::shared_ptr<ImageObject> m_image;
     mutable QString m_unreadablePath; // not tried again
     mutable QString m_cachedPath;
+    quint64 m_settingsChanges = 0; // counts resetImage()
     QString m_longdesc;
     mutable std::optional<int> m_conversionFormat;
     std::optional<bool> m_conversionInterlaced;

@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "Blog.h"
 #include "BlogEntryStore.h"
+#include "BlogLightIndex.h"
 #include "Entry.h"
 #include "Localization.h"
 #include "ModelLog.h"
@@ -75,6 +76,8 @@ KeptBlogFiles setAside(Blog& blog, const QDateTime& when)
         qCWarning(lcModel).noquote() << kept.error;
         return kept;
     }
+    // The index of its rows was of the folder where it was.
+    BlogLightIndex::forget(source);
     kept.folder = target;
     kept.files = static_cast<int>(files.size());
     return kept;

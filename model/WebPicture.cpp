@@ -1,5 +1,6 @@
 #include "WebPicture.h"
 
+#include "DroppedPicture.h"
 #include "ImageAttachment.h"
 #include "MediaDownloads.h"
 #include "ModelLog.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
-#include <QTemporaryDir>
 
 namespace WebPicture {
 
@@ -56,24 +56,23 @@ std::shared_ptr<ImageAttachment> fromBytes(const QUrl& url, const QByteArray& by
     if (format.isEmpty() || !reader.canRead())
         return fail(QStringLiteral("%1 is not a picture").arg(url.toDisplayString()));
 
-    // The bytes as received, in a folder only this user can enter, then copied
-    // into the cache by setFilePath.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/plumet-download-XXXXXX"));
-    if (!folder.isValid())
-        return fail(folder.errorString());
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The bytes as received, under the address's name, in a folder of their
+    // own in the media cache that only this user can enter; copied into the
+    // cache proper by setFilePath, and the folder goes.
     auto image = std::make_shared<ImageAttachment>();
     const QString extension =
         format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
-    const QString source = folder.filePath(image->uniqueID() + u'.' + extension);
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        return fail(QStringLiteral("%1: %2").arg(source, file.errorString()));
-    file.close();
-
+    // The extension says what the bytes are, whatever the address says.
+    const QString given = QFileInfo(url.path()).completeBaseName();
+    QString why;
+    const QString source = DroppedPicture::write(
+        bytes, (given.isEmpty() ? image->uniqueID() : given) + u'.' + extension, &why);
+    if (source.isEmpty())
+        return fail(why);
     image->initWithPath(source);
-    if (image->filePath() == source)
-        folder.setAutoRemove(false); // the cache copy failed: the download is the picture
+    // Unless the cache copy failed: then the download is the picture.
+    if (image->filePath() != source)
+        DroppedPicture::remove(source);
     image->setUploadPath(url.toString(QUrl::FullyEncoded));
     const QString name = QFileInfo(url.path()).fileName();
     image->setFileName(name.isEmpty() ? url.toString(QUrl::FullyEncoded) : name);

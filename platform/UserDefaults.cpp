@@ -12,6 +12,7 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
@@ -234,7 +235,15 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(p
     m_values = PreferencesFile::read(m_filePath);
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    // A value set to be written soon is written now.
+    QMutexLocker lock(&mutex_);
+    if (m_saveScheduled) {
+        QString error;
+        save(&error);
+    }
+}
 
 UserDefaults& UserDefaults::sharedInstance()
 {
@@ -344,6 +353,36 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
     emit changed(key);
 }
 
+void UserDefaults::setValueSoon(const QString& key, const QVariant& value)
+{
+    const QString name = normalizedKey(key);
+    if (!value.isValid() || name.isEmpty()) {
+        setValue(key, value);
+        return;
+    }
+    {
+        QMutexLocker lock(&mutex_);
+        m_values.insert(name, toStored(value));
+        if (std::exchange(m_saveScheduled, true)) {
+            lock.unlock();
+            emit changed(key);
+            return;
+        }
+    }
+    QTimer::singleShot(0, this, [this] {
+        bool saved = false;
+        QString error;
+        {
+            QMutexLocker lock(&mutex_);
+            if (!std::exchange(m_saveScheduled, false))
+                return; // a save since wrote it
+            saved = save(&error);
+        }
+        reportSave(saved, error);
+    });
+    emit changed(key);
+}
+
 void UserDefaults::remove(const QString& key)
 {
     bool saved = false;
@@ -365,6 +404,7 @@ void UserDefaults::remove(const QString& key)
 
 bool UserDefaults::save(QString* error)
 {
+    m_saveScheduled = false; // every value goes now
     return PreferencesFile::write(m_filePath, m_values, error);
 }
 

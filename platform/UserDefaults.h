@@ -36,6 +36,11 @@ public:
     rv::Color color(const QString& key, const rv::Color& fallback = {}) const;
 
     void setValue(const QString& key, const QVariant& value);
+    // The same for a value that may be lost in a crash (where a view
+    // stands): read back at once, written on the next turn of the event
+    // loop, with whatever else changed by then, so that what the user asked
+    // for is shown first.
+    void setValueSoon(const QString& key, const QVariant& value);
     // Stores the colour as the text "#AARRGGBB", readable in the file.
     void setColor(const QString& key, const rv::Color& color);
     void remove(const QString& key);
@@ -64,6 +69,7 @@ private:
     // What the file holds, keyed as QSettings keys it ("group/key").
     QVariantMap m_values;
     bool m_saveFailing = false;
+    bool m_saveScheduled = false;
     QVariantMap factory_;
     QString m_loadReport;
     mutable QMutex mutex_;

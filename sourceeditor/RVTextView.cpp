@@ -1,11 +1,14 @@
 // The HTML source view of a draft window: its text, caret and commands.
 #include "RVTextView.h"
 
+#include "Attachment.h"
 #include "CloseTagScanner.h"
 #include "DraftEditorHost.h"
+#include "EditorDrops.h"
 #include "HtmlSyntaxHighlighter.h"
 #include "NotificationCenter.h"
 #include "RVTag.h"
+#include "SourceViewDrops.h"
 #include "SourceViewMenu.h"
 #include "SourceViewRuns.h"
 #include "SourceViewSpelling.h"
@@ -19,6 +22,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QToolTip>
 #include <algorithm>
 
@@ -54,7 +58,8 @@ RVTextView::RVTextView(QWidget* parent)
       m_validation(std::make_unique<SourceViewValidation>(*this)),
       m_spelling(std::make_unique<SourceViewSpelling>(*this)),
       m_menu(std::make_unique<SourceViewMenu>(*this)),
-      m_style(std::make_unique<SourceViewStyle>(*this))
+      m_style(std::make_unique<SourceViewStyle>(*this)),
+      m_drops(std::make_unique<SourceViewDrops>(*this))
 {
     setUndoRedoEnabled(true);
     m_highlighter = new HtmlSyntaxHighlighter(document());
@@ -146,7 +151,11 @@ void RVTextView::setString(const QString& text)
     const AttachmentRuns::Shown shown = m_runs->shownForm(stored, attachments);
 
     document()->setUndoRedoEnabled(false);
-    setPlainText(shown.text);
+    // A long text shows at once, and takes its colours a slice at a time.
+    if (shown.text.size() > colourLaterFrom)
+        m_highlighter->setTextColouringLater([&] { setPlainText(shown.text); });
+    else
+        setPlainText(shown.text);
     QTextCursor cursor(document());
     for (const Run& run : shown.runs) {
         cursor.setPosition(int(run.start));
@@ -406,7 +415,8 @@ void RVTextView::inputMethodEvent(QInputMethodEvent* event)
 
 bool RVTextView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return source->hasFormat(QString::fromLatin1(StoredMimeType)) || source->hasText();
+    return source->hasFormat(QString::fromLatin1(StoredMimeType)) || source->hasText() ||
+           source->hasImage();
 }
 
 QMimeData* RVTextView::createMimeDataFromSelection() const
@@ -422,6 +432,8 @@ void RVTextView::insertFromMimeData(const QMimeData* source)
 {
     const QString storedType = QString::fromLatin1(StoredMimeType);
     const bool stored = source->hasFormat(storedType);
+    if (!stored && m_drops->paste(source))
+        return;
     const QString text = stored ? QString::fromUtf8(source->data(storedType)) : source->text();
     if (text.isEmpty() && !stored)
         return;
@@ -496,6 +508,84 @@ void RVTextView::resizeEvent(QResizeEvent* event)
 {
     QPlainTextEdit::resizeEvent(event);
     m_spelling->schedule();
+}
+
+void RVTextView::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (!m_drops->framing())
+        return;
+    // A drop the view takes itself: its visible area framed.
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+}
+
+void RVTextView::dragEnterEvent(QDragEnterEvent* event)
+{
+    m_drops->dragEnter(event);
+    if (!m_drops->framing())
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void RVTextView::dragMoveEvent(QDragMoveEvent* event)
+{
+    m_drops->dragMove(event);
+    if (!m_drops->framing())
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
+void RVTextView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_drops->dragLeave(event);
+    QPlainTextEdit::dragLeaveEvent(event);
+}
+
+void RVTextView::dropEvent(QDropEvent* event)
+{
+    if (!m_drops->drop(event))
+        QPlainTextEdit::dropEvent(event);
+}
+
+// --- attachments ------------------------------------------------------------
+
+void RVTextView::addFromiPhoto(const QList<EditorImportItem>& items)
+{
+    QStringList paths, captions;
+    for (const EditorImportItem& item : items) {
+        paths.append(item.path);
+        captions.append(item.caption);
+    }
+    addAttachments(EditorDrops::itemsForPaths(paths, captions));
+}
+
+void RVTextView::addAttachments(const QList<AttachmentImportItem>& items)
+{
+    m_drops->addFromiPhoto(items);
+}
+
+void RVTextView::insertAttachment(const AttachmentPtr& attachment)
+{
+    if (!attachment)
+        return;
+    customReplaceText(
+        attachment->generateMarkup(false, m_draft ? m_draft->imageTemplate() : nullptr));
+}
+
+bool RVTextView::moveAttachment(const AttachmentPtr& attachment)
+{
+    return m_drops->moveAttachment(attachment);
+}
+
+void RVTextView::selectAttachment()
+{
+    m_drops->selectAttachment();
+}
+
+int RVTextView::pendingImports() const
+{
+    return m_drops->pendingImports();
 }
 
 // --- the draft's editor -----------------------------------------------------

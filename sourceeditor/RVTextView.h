@@ -1,6 +1,7 @@
 // The HTML source view of a draft window: its text, caret and commands.
 #pragma once
 
+#include "AttachmentImport.h"
 #include "AttachmentRuns.h"
 #include "CaretSnapping.h"
 #include "DraftEditor.h"
@@ -18,6 +19,7 @@
 class DraftEditorHost;
 class HtmlSyntaxHighlighter;
 class QMenu;
+class SourceViewDrops;
 class SourceViewMenu;
 class SourceViewRuns;
 class SourceViewSpelling;
@@ -99,6 +101,24 @@ public:
     bool continuousSpellChecking() const;
     void setContinuousSpellChecking(bool on);
 
+    // Attaches each file (or library attachment, by key) at the caret: entry
+    // files as links to their stored posts, the others as attachments of the
+    // draft shown as their runs, all as one step the user can undo once the
+    // pictures are made (beside the window). Files that cannot be attached
+    // are named in the draft window; with "attachment_sheet_on_add" the
+    // first new attachment's sheet opens.
+    void addFromiPhoto(const QList<EditorImportItem>& items) override;
+    void addAttachments(const QList<AttachmentImportItem>& items);
+    // The attachment's markup in place of the selection (a picture from the
+    // web: already on a server, so plain text), the caret after it.
+    void insertAttachment(const AttachmentPtr& attachment) override;
+    // Moves the run of an attachment already in the post to the caret.
+    bool moveAttachment(const AttachmentPtr& attachment);
+    // The open dialog, window-modal; the file chosen is attached.
+    void selectAttachment();
+    // Imports of attachments still being made.
+    int pendingImports() const;
+
     // The link runs of the text, in order.
     QList<AttachmentRuns::Run> linkRuns() const;
     // The run holding the character at `position`.
@@ -136,8 +156,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class SourceViewDrops;
     friend class SourceViewMenu;
     friend class SourceViewRuns;
     friend class SourceViewSpelling;
@@ -163,7 +189,10 @@ private:
     std::unique_ptr<SourceViewSpelling> m_spelling;
     std::unique_ptr<SourceViewMenu> m_menu;
     std::unique_ptr<SourceViewStyle> m_style;
+    std::unique_ptr<SourceViewDrops> m_drops;
     HtmlSyntaxHighlighter* m_highlighter = nullptr;
+    // A text set whole that is longer takes its colours after it shows.
+    static constexpr qsizetype colourLaterFrom = 64 * 1024;
     CaretSnapping::Range m_lastSelection;
     bool m_snapping = false;
     int m_quiet = 0; // changes made by the view itself, not the user

@@ -6,9 +6,14 @@
 #include "DraftEditorHost.h"
 #include "Entry.h"
 #include "Localization.h"
+#include "MediaCache.h"
 #include "Template.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -190,16 +195,8 @@ void SourceViewRuns::openLink(RVTextView::LinkCommand command, std::optional<qsi
     switch (command) {
     case RVTextView::LinkCommand::Open: {
         const AttachmentPtr attachment = m_view.m_draft->attachmentForKey(run->key);
-        if (!attachment)
-            return;
-        if (!attachment->uploadPath().isEmpty()) {
-            // The address a server returned: it may name any scheme.
-            DesktopLinks::open(QUrl(attachment->uploadPath()), &m_view);
-        } else {
-            const QString path = attachment->cachedPath().isEmpty() ? attachment->filePath()
-                                                                    : attachment->cachedPath();
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        }
+        if (attachment)
+            openAttachment(*attachment);
         break;
     }
     case RVTextView::LinkCommand::Edit:
@@ -213,6 +210,57 @@ void SourceViewRuns::openLink(RVTextView::LinkCommand command, std::optional<qsi
         break;
     }
     }
+}
+
+bool SourceViewRuns::mayOpenLocally(const Attachment& attachment, const QString& path)
+{
+    // A stored record may name any file: one of the cache opens, and the
+    // attachment's own file when it holds what an attachment shows. A
+    // program, a desktop entry or a script under any name stays shut.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    if (MediaCache::isOwnedFile(path))
+        return true;
+    if (QFileInfo(path).canonicalFilePath() != QFileInfo(attachment.filePath()).canonicalFilePath())
+        return false;
+    const QMimeDatabase types;
+    for (const QMimeDatabase::MatchMode mode :
+         {QMimeDatabase::MatchExtension, QMimeDatabase::MatchContent}) {
+        const QMimeType type = types.mimeTypeForFile(path, mode);
+        const bool shown = type.name().startsWith(QLatin1String("image/")) ||
+                           type.name().startsWith(QLatin1String("video/")) ||
+                           type.name().startsWith(QLatin1String("audio/")) ||
+                           type.inherits(QStringLiteral("application/pdf"));
+        if (!shown)
+            return false;
+    }
+    return true;
+}
+
+void SourceViewRuns::openAttachment(const Attachment& attachment)
+{
+    DraftEditorHost* draft = m_view.m_draft;
+    if (!attachment.uploadPath().isEmpty()) {
+        // The address a server returned: it may name any scheme.
+        const QUrl address(attachment.uploadPath());
+        if (DesktopLinks::mayLeave(address))
+            DesktopLinks::open(address, &m_view);
+        else if (draft)
+            draft->showMessage(DesktopLinks::refusal(address));
+        return;
+    }
+    const QString path =
+        attachment.cachedPath().isEmpty() ? attachment.filePath() : attachment.cachedPath();
+    if (mayOpenLocally(attachment, path)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
+    if (draft)
+        draft->showMessage(QCoreApplication::translate(
+                               "RVTextView", "\"%1\" was not opened: only the attachment's own "
+                                             "picture, movie, sound or PDF file, or a copy in the "
+                                             "media cache, opens from here.")
+                               .arg(QDir::toNativeSeparators(path)));
 }
 
 void SourceViewRuns::observeAttachment(const AttachmentPtr& attachment)

@@ -47,7 +47,15 @@ public:
     // See RVTextView::openLink.
     void openLink(RVTextView::LinkCommand command, std::optional<qsizetype> position);
 
+    // Whether `path` may be handed to the desktop as `attachment`'s file: a
+    // file of the media cache, or the attachment's own picture, movie,
+    // sound or PDF file.
+    static bool mayOpenLocally(const Attachment& attachment, const QString& path);
+
 private:
+    // Opens the uploaded address or the local file, or says in the window
+    // why not.
+    void openAttachment(const Attachment& attachment);
     QList<AttachmentRuns::Run> linkRunsOfBlocks(const QTextBlock& first,
                                                 const QTextBlock& last) const;
     void observeAttachment(const AttachmentPtr& attachment);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ModelTypes.h"
+
 #include <QList>
 #include <QMetaObject>
+#include <QPair>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -13,6 +16,13 @@ class RVTag;
 struct EditorImportItem {
     QString path;
     QString caption;
+};
+
+// A link as the link tool makes it: its address and its other attributes in
+// the order they are written (title, target, then the user's own).
+struct EditorLink {
+    QString href;
+    QList<QPair<QString, QString>> attributes;
 };
 
 // One editor of a draft window: the rich editor or the HTML source view. The
@@ -83,6 +93,19 @@ public:
         Q_UNUSED(markupEnd);
         Q_UNUSED(text);
     }
+    // The rich editor's link: around the selection, or a new one holding
+    // `text` (words, encoded) when nothing is selected; a link the selection
+    // lies in takes the address and attributes instead. Editors of markup
+    // take insertLink() instead.
+    virtual void insertURL(const EditorLink& link, const QString& text)
+    {
+        Q_UNUSED(link);
+        Q_UNUSED(text);
+    }
+    // Calls `then` once with what a new link would hold: the selection.
+    virtual void fetchLinkText(TextHandler then) { fetchSelection(std::move(then)); }
+    // Puts the attachment's element (or markup) in place of the selection.
+    virtual void insertAttachment(const AttachmentPtr& attachment) { Q_UNUSED(attachment); }
     // Inserts each file, in order, as an attachment at the caret: the media
     // browser, the draft's import action and drops hand their files here.
     virtual void addFromiPhoto(const QList<EditorImportItem>& items) { Q_UNUSED(items); }

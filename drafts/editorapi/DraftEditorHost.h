@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QtGlobal>
 
 class Entry;
@@ -44,11 +45,19 @@ public:
     virtual const Template* htmlTemplate() = 0;
     virtual const Template* imageTemplate() = 0;
 
+    // Tells the user something about what an editor did or refused, in the
+    // draft window (a file that was not opened, a picture that did not come).
+    virtual void showMessage(const QString& text) { Q_UNUSED(text); }
+
     // Opens the settings sheet of the attachment with that key.
     virtual void displayAttachmentSheet(const QString& key) = 0;
     // Inserts a link, or an image, whose address is on the clipboard.
     virtual void insertURLWithClipboard() = 0;
     virtual void insertImageWithClipboard() = 0;
+    // Opens the link tool on an existing link of an editor, with its
+    // attributes ("href", "title", "target" and the others); the link made
+    // comes back through the editor's insertURL().
+    virtual void editLink(const QVariantMap& attributes) { Q_UNUSED(attributes); }
     // Whether the two kinds of command above can be given: the editors show
     // their items disabled otherwise.
     virtual bool canDisplayAttachmentSheet() const { return true; }

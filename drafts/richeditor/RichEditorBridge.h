@@ -22,6 +22,16 @@ public slots:
     void doubleClicked(const QString& id) { emit elementDoubleClicked(id); }
     // A link was followed (Ctrl and click).
     void linkActivated(const QString& url) { emit linkFollowed(url); }
+    // An attachment's picture was resized by its handles.
+    void imageResized(const QString& id, int width, int height)
+    {
+        emit imageResizeAsked(id, width, height);
+    }
+    // A picture of the post that is no attachment was double-clicked; what
+    // it is, as JSON (its new id, address, sizes and box style).
+    void imageDoubleClicked(const QString& json) { emit plainImageDoubleClicked(json); }
+    // A picture without words was pasted: C++ attaches it.
+    void picturePasted() { emit pictureWasPasted(); }
 
 signals:
     void contentChanged();
@@ -29,4 +39,7 @@ signals:
     void selectionStateChanged(const QString& json);
     void elementDoubleClicked(const QString& id);
     void linkFollowed(const QString& url);
+    void imageResizeAsked(const QString& id, int width, int height);
+    void plainImageDoubleClicked(const QString& json);
+    void pictureWasPasted();
 };

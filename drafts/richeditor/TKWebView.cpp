@@ -4,15 +4,21 @@
 #include "Blog.h"
 #include "DesktopLinks.h"
 #include "DraftEditorHost.h"
+#include "EditorDrops.h"
 #include "Entry.h"
 #include "EntryRenderer.h"
 #include "HtmlTidy.h"
 #include "NotificationCenter.h"
 #include "RVTag.h"
+#include "RichAttachmentMarkup.h"
+#include "RichAttachments.h"
+#include "RichDrops.h"
 #include "RichEditorBridge.h"
 #include "RichEditorLog.h"
+#include "RichEditorMenu.h"
 #include "RichMarkupReader.h"
 #include "SpellDictionaries.h"
+#include "StringExtensions.h"
 #include "Template.h"
 #include "UserDefaults.h"
 #include "WebContent.h"
@@ -22,10 +28,14 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFocusEvent>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 #include <QWebChannel>
+#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 namespace {
@@ -36,12 +46,8 @@ using namespace Qt::StringLiterals;
 // script wrapped in one function, so they share its scope and nothing of
 // theirs becomes a global of our world.
 const char* const EditorScriptParts[] = {
-    "editor.js",
-    "editorSnapshot.js",
-    "editorSelection.js",
-    "editorInput.js",
-    "editorCommands.js",
-    "editorLoad.js",
+    "editor.js",         "editorSnapshot.js", "editorSelection.js", "editorInput.js",
+    "editorCommands.js", "editorMedia.js",    "editorLoad.js",
 };
 
 const QString& editorScript()
@@ -99,7 +105,8 @@ bool checksSpelling()
 } // namespace
 
 TKWebView::TKWebView(QWidget* parent)
-    : EditableWebView(parent), m_bridge(new RichEditorBridge(this))
+    : EditableWebView(parent), m_bridge(new RichEditorBridge(this)),
+      m_attachments(new RichAttachments(*this)), m_drops(new RichDrops(*this, *m_attachments))
 {
     setContextMenuPolicy(Qt::DefaultContextMenu);
     WebContentPage* page = contentPage();
@@ -117,6 +124,11 @@ TKWebView::TKWebView(QWidget* parent)
             &TKWebView::elementDoubleClicked);
     connect(m_bridge, &RichEditorBridge::linkFollowed, this,
             [this](const QString& url) { followLink(QUrl(url)); });
+    connect(m_bridge, &RichEditorBridge::imageResizeAsked, m_attachments,
+            &RichAttachments::resized);
+    connect(m_bridge, &RichEditorBridge::plainImageDoubleClicked, m_attachments,
+            &RichAttachments::plainImageDoubleClicked);
+    connect(m_bridge, &RichEditorBridge::pictureWasPasted, m_drops, &RichDrops::pastePicture);
     connect(page, &WebContentPage::documentReady, this, [this] {
         if (!m_editable)
             contentPage()->callFunction(u"editorSetEditable"_s, {false});
@@ -209,13 +221,13 @@ void TKWebView::setSource(const QString& source, const TemplatePtr& richTemplate
     m_template = richTemplate ? richTemplate : Template::defaultRichTemplate();
     QList<std::pair<QString, QString>> markup;
     if (m_draft) {
-        const Template* imageTemplate = m_draft->imageTemplate();
         for (const AttachmentPtr& attachment : m_draft->allAttachments()) {
             if (attachment)
-                markup.append(
-                    {attachment->uniqueID(), attachment->generateMarkup(true, imageTemplate)});
+                markup.append({attachment->uniqueID(), RichAttachmentMarkup::element(*attachment)});
         }
     }
+    m_attachments->stopFollowingAll();
+    m_attachments->followAttachmentsOf(source);
     // The pieces of the source that untouched blocks keep. Attachments are
     // shown with their markup in place of their keys: the page cuts the text
     // it shows, and each piece keeps the stored bytes it came from, keys and
@@ -290,12 +302,11 @@ TKWebView::Stored TKWebView::storedParts(const RichDomSnapshot& snapshot) const
         return stored;
     }
     const RichHtmlSerializer writer = serializer();
-    stored.parts =
-        m_blockMap->splice(snapshot.root.children, [&](size_t first, size_t count) {
-            RichHtmlSerializer::Result result = writer.serialize(snapshot, first, count);
-            stored.temporaryKeys += result.temporaryKeys;
-            return result.html;
-        });
+    stored.parts = m_blockMap->splice(snapshot.root.children, [&](size_t first, size_t count) {
+        RichHtmlSerializer::Result result = writer.serialize(snapshot, first, count);
+        stored.temporaryKeys += result.temporaryKeys;
+        return result.html;
+    });
     // The ends of the post are trimmed where they were written anew.
     if (!stored.parts.isEmpty() && stored.parts.first().fresh)
         stored.parts.first().text = stored.parts.first().text.trimmed();
@@ -321,9 +332,8 @@ void TKWebView::readLoadedBlocks()
                 nodePieces.append(number.toInt());
             if (html.isNull() || nodePieces.isEmpty())
                 return; // the page could not keep the pieces apart
-            self->m_blockMap =
-                RichBlockMap::make(self->m_loadedSource, self->m_pieceLengths, nodePieces,
-                                   RichMarkupReader::read(html), html);
+            self->m_blockMap = RichBlockMap::make(self->m_loadedSource, self->m_pieceLengths,
+                                                  nodePieces, RichMarkupReader::read(html), html);
         });
 }
 
@@ -394,25 +404,55 @@ void TKWebView::prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then)
 
 void TKWebView::source(TextHandler then)
 {
+    // A long post's snapshot is megabytes of JSON: it comes as one string
+    // and is read beside the window, one answer after the other in the
+    // order they were asked for.
+    static QThreadPool* const readers = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
     QPointer<TKWebView> self(this);
-    contentPage()->callFunction(
+    contentPage()->callFunctionForJson(
         u"editorSnapshot"_s, {}, [self, then = std::move(then)](const QVariant& answer) {
             if (!self)
                 return;
-            const std::optional<RichDomSnapshot> snapshot = self->snapshotOf(answer);
-            if (!snapshot)
-                return;
-            const Stored stored = self->storedParts(*snapshot);
-            // Newer than any snapshot still being tidied: that one must not be pushed after it.
-            self->m_lastSnapshotHtml = RichBlockMap::join(stored.parts);
-            // Written out into the post, a temporary attachment has done its work.
-            if (self->m_draft) {
-                for (const QString& key : stored.temporaryKeys)
-                    self->m_draft->removeTemporaryAttachment(key);
-            }
-            if (then)
-                self->prettyPrinted(stored.parts, then);
+            using Reading = std::pair<std::optional<RichDomSnapshot>, QString>;
+            auto* reading = new QFutureWatcher<Reading>(self);
+            QObject::connect(reading, &QFutureWatcherBase::finished, self, [self, reading, then] {
+                reading->deleteLater();
+                const Reading read = reading->result();
+                if (!read.first)
+                    qCWarning(lcRichEditor)
+                        << "The editor page sent no usable content:" << read.second;
+                else
+                    self->sourceOf(*read.first, then);
+            });
+            reading->setFuture(QtConcurrent::run(readers, [json = answer.toString()] {
+                QString error = QStringLiteral("it is not a snapshot");
+                std::optional<RichDomSnapshot> snapshot =
+                    RichDomSnapshot::fromJson(json.toUtf8(), &error);
+                return Reading{std::move(snapshot), error};
+            }));
         });
+}
+
+void TKWebView::sourceOf(const RichDomSnapshot& snapshot, const TextHandler& then)
+{
+    const Stored stored = storedParts(snapshot);
+    // Newer than any snapshot still being tidied: that one must not be pushed after it.
+    m_lastSnapshotHtml = RichBlockMap::join(stored.parts);
+    // Written out into the post, a temporary attachment has done its work.
+    if (m_draft) {
+        for (const QString& key : stored.temporaryKeys)
+            m_draft->removeTemporaryAttachment(key);
+    }
+    // The draft takes the text on the next turn: a long post's serializing and
+    // its use (the source view filled) are two stretches, with the window's
+    // events between them.
+    if (then)
+        QTimer::singleShot(0, this,
+                           [this, parts = stored.parts, then] { prettyPrinted(parts, then); });
 }
 
 void TKWebView::commitContent(TextHandler then)
@@ -475,6 +515,47 @@ void TKWebView::bold()
 void TKWebView::italic()
 {
     applyStyle(RichStyle::Italic, !m_selectionState.italic);
+}
+
+void TKWebView::insertURL(const EditorLink& link, const QString& text)
+{
+    if (link.href.isEmpty())
+        return;
+    // The page sets values as they are meant: the link tool's are written
+    // for markup (an address from the clipboard comes with "&amp;").
+    QVariantList attributes;
+    for (const auto& [name, value] : link.attributes)
+        attributes.append(QVariant(QVariantList{name, rv::decodeXML(value)}));
+    contentPage()->callFunction(u"editorInsertLink"_s,
+                                {rv::decodeXML(link.href), attributes, text});
+}
+
+void TKWebView::fetchLinkText(TextHandler then)
+{
+    contentPage()->callFunction(u"editorLinkText"_s, {},
+                                [then = std::move(then)](const QVariant& answer) {
+                                    if (then)
+                                        then(answer.toString());
+                                });
+}
+
+void TKWebView::insertAttachment(const AttachmentPtr& attachment)
+{
+    if (!attachment)
+        return;
+    const int insertion = m_attachments->beginInsert();
+    m_attachments->insert(attachment, insertion);
+    m_attachments->endInsert(insertion);
+}
+
+void TKWebView::addFromiPhoto(const QList<EditorImportItem>& items)
+{
+    QStringList paths, captions;
+    for (const EditorImportItem& item : items) {
+        paths.append(item.path);
+        captions.append(item.caption);
+    }
+    m_drops->import(EditorDrops::itemsForPaths(paths, captions));
 }
 
 void TKWebView::undo()
@@ -564,6 +645,18 @@ bool TKWebView::event(QEvent* event)
 
 bool TKWebView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Drops are ours before the engine sees them: it would show local paths
+    // to the page.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (m_drops->dragEvent(event))
+            return true;
+        break;
+    default:
+        break;
+    }
     // A click puts the caret where it lands. Focus that comes any other way
     // (the keyboard, a switch of editors) would leave the page without a
     // focused content and the first keys typed would go nowhere: the page
@@ -588,58 +681,8 @@ void TKWebView::contextMenuEvent(QContextMenuEvent* event)
                                 [self, menu, globalPos](const QVariant& target) {
                                     if (!self || !menu)
                                         return;
-                                    self->showContextMenu(menu, globalPos, target.toMap());
+                                    RichEditorMenu::fill(*self, menu, target.toMap());
+                                    menu->popup(globalPos);
                                 });
     event->accept();
-}
-
-void TKWebView::showContextMenu(QMenu* menu, const QPoint& globalPos, const QVariantMap& target)
-{
-    const QString imageId = target.value(u"imageId"_s).toString();
-    const QString link = target.value(u"link"_s).toString();
-    QAction* first = menu->actions().value(0);
-    if (!imageId.isEmpty()) {
-        auto* edit = new QAction(tr("Edit Image..."), menu);
-        edit->setEnabled(m_draft && m_draft->canDisplayAttachmentSheet());
-        connect(edit, &QAction::triggered, this,
-                [this, imageId] { elementDoubleClicked(imageId); });
-        menu->insertAction(first, edit);
-        first = edit;
-    }
-    if (!link.isEmpty()) {
-        // Opening or saving the link's target has no place in an editor.
-        for (QAction* action : menu->actions()) {
-            for (const QWebEnginePage::WebAction web :
-                 {QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
-                  QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::OpenLinkInNewBackgroundTab,
-                  QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
-                  QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::Reload,
-                  QWebEnginePage::ViewSource, QWebEnginePage::SavePage}) {
-                if (action == pageAction(web))
-                    menu->removeAction(action);
-            }
-        }
-        first = menu->actions().value(0);
-        auto* remove = new QAction(tr("Remove Link"), menu);
-        connect(remove, &QAction::triggered, this,
-                [this] { contentPage()->callFunction(u"editorRemoveLink"_s); });
-        menu->insertAction(first, remove);
-    }
-    for (const QWebEnginePage::WebAction web :
-         {QWebEnginePage::Reload, QWebEnginePage::ViewSource, QWebEnginePage::SavePage,
-          QWebEnginePage::Back, QWebEnginePage::Forward}) {
-        menu->removeAction(pageAction(web));
-    }
-    if (m_draft) {
-        menu->addSeparator();
-        DraftEditorHost* draft = m_draft;
-        const bool insertions = draft->canInsertWithClipboard();
-        menu->addAction(tr("URL with Clipboard"), this,
-                        [draft] { draft->insertURLWithClipboard(); })
-            ->setEnabled(insertions);
-        menu->addAction(tr("Image with Clipboard"), this,
-                        [draft] { draft->insertImageWithClipboard(); })
-            ->setEnabled(insertions);
-    }
-    menu->popup(globalPos);
 }

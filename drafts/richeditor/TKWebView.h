@@ -14,6 +14,8 @@
 #include <optional>
 
 class DraftEditorHost;
+class RichAttachments;
+class RichDrops;
 class RichEditorBridge;
 
 // The WYSIWYG editor of a draft window: the post shown as an editable page
@@ -30,6 +32,8 @@ class RichEditorBridge;
 // under the content policy).
 class TKWebView : public EditableWebView, public DraftEditor, public AsyncDraftEditor {
     Q_OBJECT
+    friend class RichEditorMenu;
+
 public:
     explicit TKWebView(QWidget* parent = nullptr);
     ~TKWebView() override;
@@ -74,6 +78,12 @@ public:
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
 
+    // The attachments' elements and the drops and pastes the editor takes.
+    RichAttachments* attachments() const { return m_attachments; }
+    RichDrops* drops() const { return m_drops; }
+    // For the parts: tells the draft the user changed the content.
+    void reportEdit() { reportChange(); }
+
     // The widget the draft puts in its pane: the editor, or what holds it
     // with its style bar.
     void setEditorWidget(QWidget* widget) { m_editorWidget = widget; }
@@ -92,6 +102,15 @@ public:
     void italic() override;
     void undo() override;
     void redo() override;
+    // Links: the link tool's, made, wrapped or updated in the page.
+    void insertURL(const EditorLink& link, const QString& text) override;
+    // The selected picture, else the selected words.
+    void fetchLinkText(TextHandler then) override;
+    // The attachment's element in place of the selection.
+    void insertAttachment(const AttachmentPtr& attachment) override;
+    // Each file at the caret, as its element (entry files as links to their
+    // stored posts), once it is ready; the window goes on meanwhile.
+    void addFromiPhoto(const QList<EditorImportItem>& items) override;
     bool isComposing() const override { return m_selectionState.composing; }
     void setButtonsEnabled(bool enabled) override { toggleStyleButtons(enabled); }
 
@@ -111,7 +130,7 @@ private:
     void snapshotReported(const QString& json);
     void elementDoubleClicked(const QString& id);
     void followLink(const QUrl& url);
-    void showContextMenu(QMenu* menu, const QPoint& globalPos, const QVariantMap& target);
+
     std::optional<RichHtmlSerializer::Result> serialized(const QVariant& json) const;
     std::optional<RichDomSnapshot> snapshotOf(const QVariant& answer) const;
     // The post for a snapshot: untouched blocks as they were loaded, the
@@ -121,6 +140,8 @@ private:
         QStringList temporaryKeys;
     };
     Stored storedParts(const RichDomSnapshot& snapshot) const;
+    // The post for a snapshot the page answered, the draft's way (source()).
+    void sourceOf(const RichDomSnapshot& snapshot, const TextHandler& then);
     // The parts joined, those written anew pretty-printed; `then` once.
     void prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then);
     // Whether a key `substitutions` replaced in `source` is a temporary attachment's.
@@ -137,6 +158,8 @@ private:
 
     DraftEditorHost* m_draft = nullptr;
     RichEditorBridge* m_bridge;
+    RichAttachments* m_attachments;
+    RichDrops* m_drops;
     QPointer<RichStyleBar> m_styleBar;
     EditorPageBuilder m_builder;
     TemplatePtr m_template;

@@ -4,23 +4,21 @@
 #include "FUFlickrToken.h"
 #include "FlickrDownLog.h"
 #include "FlickrDownView.h"
+#include "FlickrTagCompleter.h"
 #include "MUPhotoView.h"
 #include "PLUMETAddonHost.h"
 #include "PLUMETHostServices.h"
 #include "PLUMETPreferences.h"
 
-#include <QAbstractItemView>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QCompleter>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStringListModel>
 #include <QToolButton>
 
 namespace {
@@ -29,19 +27,9 @@ const QString widthKey = QStringLiteral("flickrdownw");
 const QString heightKey = QStringLiteral("flickrdownh");
 const QString segmentKey = QStringLiteral("fuflickr_curtype");
 const QString sizeKey = QStringLiteral("flickrdown_size");
-const QString historyKey = QStringLiteral("fuflickr_tags_history");
 const QString addonKey = QStringLiteral("Flickr Helper");
 
 const char* const cacheKeys[] = {nullptr, "fuflickr_contacts", "fuflickr_sets", "fuflickr_groups"};
-
-QStringList tagsOf(const QString& text)
-{
-    QStringList tags;
-    for (const QString& piece : text.split(QLatin1Char(',')))
-        if (const QString tag = piece.trimmed(); !tag.isEmpty())
-            tags << tag;
-    return tags;
-}
 
 MUPhotoView::Photos forGrid(const FUFlickrPhotos::Photos& photos)
 {
@@ -54,10 +42,7 @@ FlickrDownObject::FlickrDownObject(FUFlickrToken& token, PLUMETHostServices* ser
                                    PLUMETPreferences* preferences, QObject* parent)
     : QObject(parent), m_token(token), m_services(services), m_preferences(preferences)
 {
-    const QVariant stored = m_preferences ? m_preferences->value(historyKey) : QVariant();
-    m_history = stored.isValid() ? stored.toStringList()
-                                 : QStringList{QStringLiteral("blog"), QStringLiteral("plumet"),
-                                               QStringLiteral("puppy")};
+    m_history = FlickrTagCompleter::storedHistory(m_preferences);
     m_downloader = new FUFlickrPhotos(m_token, m_services, this);
     build();
     // The stored login is read from the keyring first: the panel opens on a
@@ -86,7 +71,7 @@ void FlickrDownObject::build()
                                        .boundedTo(QSize(4000, 4000)));
     }
     refreshLists();
-    setupTagCompletion();
+    new FlickrTagCompleter(view->tagBox(), [this] { return m_history; });
     MUPhotoView* grid = view->photoView();
 
     connect(view->segments(), &QButtonGroup::idClicked, this, [this](int segment) {
@@ -120,38 +105,6 @@ void FlickrDownObject::build()
     connect(m_downloader, &FUFlickrPhotos::photosFailed, this, &FlickrDownObject::photosFailed);
     updateInsertButton();
     updatePaging();
-}
-
-void FlickrDownObject::setupTagCompletion()
-{
-    QLineEdit* field = m_view->tagBox();
-    m_completer = new QCompleter(new QStringListModel(m_history, field), field);
-    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
-    m_completer->setModelSorting(QCompleter::UnsortedModel);
-    m_completer->setWidget(field);
-    // Completion works on the tag being typed, the text after the last comma.
-    connect(field, &QLineEdit::textEdited, this, [this, field] {
-        const QString text = field->text().left(field->cursorPosition());
-        const QString typed = text.mid(text.lastIndexOf(QLatin1Char(',')) + 1).trimmed();
-        QStringList found;
-        for (const QString& tag : std::as_const(m_history))
-            if (tag.startsWith(typed, Qt::CaseInsensitive))
-                found << tag;
-        static_cast<QStringListModel*>(m_completer->model())->setStringList(found);
-        if (typed.isEmpty()) {
-            m_completer->popup()->hide();
-            return;
-        }
-        m_completer->setCompletionPrefix(typed);
-        m_completer->complete();
-    });
-    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
-            [field](const QString& tag) {
-                QString text = field->text();
-                const int cut =
-                    int(text.left(field->cursorPosition()).lastIndexOf(QLatin1Char(',')));
-                field->setText((cut < 0 ? QString() : text.left(cut + 1) + QLatin1Char(' ')) + tag);
-            });
 }
 
 void FlickrDownObject::refreshLists()
@@ -260,7 +213,7 @@ void FlickrDownObject::fetch()
                 grew = true;
             }
         if (grew && m_preferences)
-            m_preferences->setValue(historyKey, m_history);
+            m_preferences->setValue(QLatin1String(FlickrTagCompleter::historyKey), m_history);
     }
     download(m_current, 1);
 }
@@ -282,7 +235,7 @@ void FlickrDownObject::previous()
 
 QStringList FlickrDownObject::tags() const
 {
-    return tagsOf(m_view->tagBox()->text());
+    return FlickrTagCompleter::tagsOf(m_view->tagBox()->text());
 }
 
 std::optional<FUFlickrPhotos::Request> FlickrDownObject::streamURL(int segment, int page)

@@ -15,7 +15,6 @@ class FUFlickrToken;
 class FlickrDownView;
 class PLUMETHostServices;
 class PLUMETPreferences;
-class QCompleter;
 
 // The Flickr photo browser in one draft: five photo streams (the user's own,
 // a contact's, a set, a group pool, a tag search), each with its own page and
@@ -91,7 +90,6 @@ private:
     void stopEverything();
     void keepSize();
     QStringList tags() const;
-    void setupTagCompletion();
 
     FUFlickrToken& m_token;
     PLUMETHostServices* m_services;
@@ -105,5 +103,4 @@ private:
     PLUMETAddonHost* m_draft = nullptr;
     QPointer<FUFlickrREST> m_insert;
     QStringList m_history;
-    QCompleter* m_completer = nullptr;
 };

@@ -3,25 +3,23 @@
 #include "FUFlickrGroups.h"
 #include "FUFlickrSets.h"
 #include "FUFlickrToken.h"
+#include "FlickrTagCompleter.h"
 #include "PLUMETPreferences.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
-#include <QCompleter>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStringListModel>
 
 namespace {
 
 const QString tagsKey = QStringLiteral("fuflickr_tags");
 const QString setKey = QStringLiteral("fuflickr_setid");
 const QString groupKey = QStringLiteral("fuflickr_groupid");
-const QString historyKey = QStringLiteral("fuflickr_tags_history");
+const QString historyKey = QLatin1String(FlickrTagCompleter::historyKey);
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
@@ -31,26 +29,13 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// The tags of the field: separated by commas, blanks around them dropped.
-QStringList tagsOf(const QString& text)
-{
-    QStringList tags;
-    for (const QString& piece : text.split(QLatin1Char(',')))
-        if (const QString tag = piece.trimmed(); !tag.isEmpty())
-            tags << tag;
-    return tags;
-}
-
 } // namespace
 
 FlickrUpSettings::FlickrUpSettings(FUFlickrToken& token, PLUMETHostServices* services,
                                    PLUMETPreferences* preferences, const QVariantMap& settings)
     : m_token(token), m_services(services), m_preferences(preferences), m_settings(settings)
 {
-    const QVariant stored = m_preferences ? m_preferences->value(historyKey) : QVariant();
-    m_history = stored.isValid() ? stored.toStringList()
-                                 : QStringList{QStringLiteral("blog"), QStringLiteral("plumet"),
-                                               QStringLiteral("puppy")};
+    m_history = FlickrTagCompleter::storedHistory(m_preferences);
 }
 
 FlickrUpSettings::~FlickrUpSettings()
@@ -89,10 +74,9 @@ void FlickrUpSettings::build()
     m_tags = new QLineEdit(m_view.get());
     m_tags->setPlaceholderText(tr("Tags, separated by commas"));
     m_tags->setText(m_settings.value(tagsKey).toStringList().join(QLatin1String(", ")));
-    auto* completer = new QCompleter(new QStringListModel(m_history, m_tags), m_tags);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setModelSorting(QCompleter::UnsortedModel);
-    completer->setWidget(m_tags);
+    connect(m_tags, &QLineEdit::textEdited, this, &FlickrUpSettings::tagsEdited);
+    auto* completer = new FlickrTagCompleter(m_tags, [this] { return m_history; });
+    connect(completer, &FlickrTagCompleter::tagInserted, this, &FlickrUpSettings::tagsEdited);
     form->addRow(plainLabel(tr("Tags:"), m_view.get()), m_tags);
 
     m_sets = new QComboBox(m_view.get());
@@ -109,28 +93,6 @@ void FlickrUpSettings::build()
         if (m_token.waitsForTypedCode())
             buttonPressed();
     });
-    connect(m_tags, &QLineEdit::textEdited, this, [this, completer] {
-        tagsEdited();
-        // Completion works on the tag being typed, the text after the last comma.
-        const QString text = m_tags->text().left(m_tags->cursorPosition());
-        const QString typed = text.mid(text.lastIndexOf(QLatin1Char(',')) + 1).trimmed();
-        static_cast<QStringListModel*>(completer->model())->setStringList(completions(typed));
-        if (typed.isEmpty()) {
-            completer->popup()->hide();
-            return;
-        }
-        completer->setCompletionPrefix(typed);
-        completer->complete();
-    });
-    connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
-            [this](const QString& tag) {
-                QString text = m_tags->text();
-                const int cut =
-                    int(text.left(m_tags->cursorPosition()).lastIndexOf(QLatin1Char(',')));
-                text = (cut < 0 ? QString() : text.left(cut + 1) + QLatin1Char(' ')) + tag;
-                m_tags->setText(text);
-                tagsEdited();
-            });
     connect(m_sets, &QComboBox::activated, this, [this] { chosen(m_sets, setKey); });
     connect(m_groups, &QComboBox::activated, this, [this] { chosen(m_groups, groupKey); });
     connect(&m_token, &FUFlickrToken::changed, this, &FlickrUpSettings::showLogin);
@@ -139,11 +101,7 @@ void FlickrUpSettings::build()
 
 QStringList FlickrUpSettings::completions(const QString& typed) const
 {
-    QStringList found;
-    for (const QString& tag : m_history)
-        if (tag.startsWith(typed, Qt::CaseInsensitive))
-            found << tag;
-    return found;
+    return FlickrTagCompleter::completions(m_history, typed);
 }
 
 void FlickrUpSettings::setSettings(const QVariantMap& settings)
@@ -157,7 +115,7 @@ void FlickrUpSettings::setSettings(const QVariantMap& settings)
 
 void FlickrUpSettings::tagsEdited()
 {
-    const QStringList tags = tagsOf(m_tags->text());
+    const QStringList tags = FlickrTagCompleter::tagsOf(m_tags->text());
     if (tags.isEmpty())
         m_settings.remove(tagsKey);
     else

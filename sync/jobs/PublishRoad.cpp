@@ -117,7 +117,9 @@ bool PublishRoad::publishNow(const EntryPtr& entry)
 {
     // Bare keys would go out where the post's pictures stand.
     if (libraryMissing(*entry)) {
-        fail(entry, localized("Attachment", "The attachment library is not loaded yet."));
+        fail(entry, localized("Attachment",
+                              "The attachment library is not loaded, so this post's attachments "
+                              "cannot be found. Nothing was sent."));
         return true;
     }
     entry->setBeingPublished(true);

@@ -6,6 +6,7 @@
 #include "KeyChain.h"
 #include "NotificationCenter.h"
 #include "Reachability.h"
+#include "RedirectGuard.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -20,7 +21,7 @@ class PluginNetworkAccess : public QNetworkAccessManager {
 public:
     explicit PluginNetworkAccess(QObject* parent) : QNetworkAccessManager(parent)
     {
-        setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects are followed as RedirectGuard decides, request by request.
         connect(this, &QNetworkAccessManager::sslErrors, this,
                 [](QNetworkReply* reply, const QList<QSslError>& errors) {
                     CertificateTrustStore::sharedInstance().acceptIfTrusted(reply, errors);
@@ -31,10 +32,14 @@ protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& original,
                                  QIODevice* body) override
     {
-        QNetworkRequest request(original);
+        QNetworkRequest request = RedirectGuard::guardedRequest(original);
         if (!request.hasRawHeader("User-Agent"))
             request.setRawHeader("User-Agent", HttpSettings::userAgent());
-        return QNetworkAccessManager::createRequest(operation, request, body);
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, request, body);
+        if (request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt() ==
+            QNetworkRequest::UserVerifiedRedirectPolicy)
+            RedirectGuard::watch(reply, request, operation, body != nullptr);
+        return reply;
     }
 };
 

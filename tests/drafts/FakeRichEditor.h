@@ -55,6 +55,13 @@ public:
     void italic() override { styles.append(QStringLiteral("italic")); }
     void undo() override {}
     void redo() override {}
+    void insertURL(const EditorLink& link, const QString& text) override
+    {
+        links.append(link);
+        linkTexts.append(text);
+    }
+    void fetchLinkText(TextHandler then) override { then(linkText); }
+    void insertAttachment(const AttachmentPtr& attachment) override { inserted.append(attachment); }
 
     // The user types: the content changes; with `push` the editor also hands
     // the content over unasked, as the rich editor does after edits.
@@ -91,4 +98,9 @@ public:
     int loads = 0;
     QStringList styles; // the style commands given, in order
     QList<TextHandler> pending;
+    // Links and attachments the draft put in, and the selection a link would hold.
+    QList<EditorLink> links;
+    QStringList linkTexts;
+    QList<AttachmentPtr> inserted;
+    QString linkText;
 };

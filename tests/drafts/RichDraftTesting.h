@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Draft.h"
+#include "DraftExtensions.h"
+#include "RichEditorPane.h"
 #include "TKWebView.h"
 
 #include <QTest>
@@ -8,12 +10,21 @@
 #include <memory>
 #include <optional>
 
-// What the tests of drafts with the real rich editor share: the page's
-// answers waited for, bounded.
+// What the tests of drafts with the real rich editor share: the editor as
+// the program installs it, and the page's answers waited for, bounded.
 namespace plumet::test {
 
 // A first page of a run can take long to start its renderer on a busy machine.
 constexpr int PageTimeout = 60000;
+
+// Drafts open with the real rich editor, as the program installs it.
+inline void useRealRichEditors()
+{
+    DraftExtensions::sharedInstance().makeRichEditor = [](QWidget* parent,
+                                                          DraftEditorHost& host) -> DraftEditor* {
+        return (new RichEditorPane(&host, parent))->editor();
+    };
+}
 
 inline TKWebView* richView(Draft* draft, bool sub = false)
 {

@@ -33,6 +33,7 @@ private slots:
     void saveAsStationeryFromTheFileMenu();
     void validateHtmlChecksWithoutATextFilter();
     void commandsNotBuiltAreDisabled();
+    void clipboardInsertionsAndTheSheetAreOffered();
 
 private:
     Draft* openDraft(const char* body);
@@ -208,9 +209,13 @@ void tst_DraftEditMenu::commandsNotBuiltAreDisabled()
     }
     QVERIFY(preset);
     QVERIFY(!preset->isEnabled());
+}
 
+void tst_DraftEditMenu::clipboardInsertionsAndTheSheetAreOffered()
+{
+    Draft* draft = openDraft("<p>Body</p>");
     // The source view's menu on an attachment's link: the attachment sheet
-    // and the clipboard insertions are not built.
+    // and the clipboard insertions.
     const auto attachment = std::make_shared<Attachment>();
     attachment->initWithPath(QStringLiteral("/tmp/plumet-test/photo.jpg"));
     draft->addAttachment(attachment, false);
@@ -226,7 +231,7 @@ void tst_DraftEditMenu::commandsNotBuiltAreDisabled()
             item->text() == QLatin1String("Image with Clipboard") ||
             item->text() == QStringLiteral("Edit Link…")) {
             seen << item->text();
-            QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         }
     }
     QCOMPARE(seen.size(), 3);

@@ -18,7 +18,6 @@
 #include "RVTagTool.h"
 #include "RVTagToolArrayController.h"
 #include "RichDraftTesting.h"
-#include "RichEditorPane.h"
 #include "ScreenshotSaver.h"
 #include "TKWebView.h"
 
@@ -80,11 +79,8 @@ void tst_DraftKeys::initTestCase()
 {
     UserDefaults::sharedInstance().remove(QStringLiteral("shouldAutoSave"));
     m_world = std::make_unique<DraftWorld>();
-    DraftExtensions& extensions = DraftExtensions::sharedInstance();
-    extensions.makeRichEditor = [](QWidget* parent, DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
-    };
-    extensions.previewVisible = [this] { return m_previewShown; };
+    useRealRichEditors();
+    DraftExtensions::sharedInstance().previewVisible = [this] { return m_previewShown; };
 
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry =

@@ -12,7 +12,6 @@
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
 #include "RichDraftTesting.h"
-#include "RichEditorPane.h"
 #include "TKWebView.h"
 
 #include <QAction>
@@ -100,7 +99,7 @@ private slots:
     void switchFromTheSourceViewLetsTheUserTypeOn();
     void aRendererThatDiesGetsItsLastTextBack();
     void addonsMenuActsOnTheRichEditor();
-    void insertionsNotBuiltAreOffInTheContextMenu();
+    void insertionsInTheContextMenu();
 
 private:
     std::unique_ptr<DraftWorld> m_world;
@@ -110,10 +109,7 @@ void tst_DraftRichEditor::init()
 {
     UserDefaults::sharedInstance().remove(QStringLiteral("shouldAutoSave"));
     m_world = std::make_unique<DraftWorld>();
-    DraftExtensions::sharedInstance().makeRichEditor = [](QWidget* parent,
-                                                          DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
-    };
+    useRealRichEditors();
 }
 
 void tst_DraftRichEditor::cleanup()
@@ -469,7 +465,7 @@ void tst_DraftRichEditor::addonsMenuActsOnTheRichEditor()
 
 // The rich editor's own menu on a picture: its sheet and the clipboard
 // insertions are not built, so they cannot be chosen.
-void tst_DraftRichEditor::insertionsNotBuiltAreOffInTheContextMenu()
+void tst_DraftRichEditor::insertionsInTheContextMenu()
 {
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(
@@ -509,7 +505,7 @@ void tst_DraftRichEditor::insertionsNotBuiltAreOffInTheContextMenu()
             item->text() == QLatin1String("URL with Clipboard") ||
             item->text() == QLatin1String("Image with Clipboard")) {
             seen << item->text();
-            QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+            QVERIFY2(item->isEnabled(), qPrintable(item->text()));
         }
     }
     menu->close();

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -63,6 +64,33 @@ bool FakeFlickr::start(QString* error)
 QUrl FakeFlickr::url(const QString& path) const
 {
     return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+QVariantMap FakeFlickr::serviceSetting(const QStringList& addresses) const
+{
+    static const QHash<QString, QString> paths{
+        {QStringLiteral("rest"), QStringLiteral("/services/rest/")},
+        {QStringLiteral("upload"), QStringLiteral("/services/upload/")},
+        {QStringLiteral("request_token"), QStringLiteral("/services/oauth/request_token")},
+        {QStringLiteral("authorize"), QStringLiteral("/services/oauth/authorize")},
+        {QStringLiteral("access_token"), QStringLiteral("/services/oauth/access_token")},
+        {QStringLiteral("photos"), QStringLiteral("/photos/")},
+        {QStringLiteral("images"), QStringLiteral("/static/")}};
+    QVariantMap setting{{QStringLiteral("key"), QStringLiteral("testkey")},
+                        {QStringLiteral("secret"), QStringLiteral("testsecret")}};
+    for (const QString& address : addresses) {
+        if (!paths.contains(address))
+            qFatal("the fake Flickr service has no address \"%s\"", qPrintable(address));
+        setting.insert(address, url(paths.value(address)).toString());
+    }
+    return setting;
+}
+
+QVariantMap FakeFlickr::grantedLogin()
+{
+    return {{QStringLiteral("token"), QStringLiteral("72157-access")},
+            {QStringLiteral("nsid"), QStringLiteral("12037949754@N01")},
+            {QStringLiteral("username"), QStringLiteral("photofan")}};
 }
 
 void FakeFlickr::trustForProcess() const

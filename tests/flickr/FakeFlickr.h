@@ -3,8 +3,10 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QSslCertificate>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVariantMap>
 
 // The fake Flickr service of fake-flickr.py, started for a test: HTTPS on
 // loopback with a certificate made for the run, every OAuth signature checked
@@ -18,6 +20,13 @@ public:
     // Makes the certificate and starts the service; false with *error why.
     bool start(QString* error);
     QUrl url(const QString& path) const;
+    // The service's preference ("rv_flickr_service") as the bundles read it:
+    // the named addresses (rest, upload, request_token, authorize,
+    // access_token, photos, images) on this service, and its consumer.
+    QVariantMap serviceSetting(const QStringList& addresses) const;
+    // The login this service has granted, as the bundles keep it
+    // ("flickr_auth_key"); its secret, "access-secret", is the keyring's.
+    static QVariantMap grantedLogin();
     const QSslCertificate& certificate() const { return m_certificate; }
     // Trusts the certificate for every TLS connection of this process.
     void trustForProcess() const;

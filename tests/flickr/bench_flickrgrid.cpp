@@ -7,6 +7,7 @@
 #include "FUFlickrPhotos.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "MUPhotoView.h"
 #include "PLUMETPreferences.h"
 #include "PluginHostServices.h"
@@ -22,13 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
-    QVariantMap values;
-};
 
 constexpr int photoCount = 500;
 constexpr int steps = 60;
@@ -106,12 +100,8 @@ void bench_FlickrGrid::scroll500()
     QVERIFY(fake.script("image", pictures));
     QVERIFY(fake.script("flickr.photos.search", {{photoList()}}));
 
-    MapPreferences preferences;
-    preferences.values.insert("rv_flickr_service",
-                              QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                          {"images", fake.url("/static/").toString()},
-                                          {"key", "testkey"},
-                                          {"secret", "testsecret"}});
+    plumet::test::MapPreferences preferences;
+    preferences.values.insert("rv_flickr_service", fake.serviceSetting({"rest", "images"}));
     FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
     FUFlickrPhotos loader(token, &PluginHostServices::sharedInstance());
     loader.setImageSize(QSize(180, 180));

@@ -14,6 +14,7 @@
 #include "FlickrDownObject.h"
 #include "FlickrDownSettings.h"
 #include "FlickrDownView.h"
+#include "FlickrTestDoubles.h"
 #include "KeyChain.h"
 #include "MUPhotoView.h"
 #include "PLUMETAddonHost.h"
@@ -28,8 +29,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,48 +40,6 @@
 #include <optional>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
-    {
-        if (value.isValid())
-            values.insert(key, value);
-        else
-            values.remove(key);
-    }
-    QVariantMap values;
-};
-
-// The host's services, with the settings pages asked for written down.
-class RecordingServices : public PLUMETHostServices {
-public:
-    void secret(const QString& service, const QString& account, QObject* context,
-                SecretDone done) override
-    {
-        host().secret(service, account, context, std::move(done));
-    }
-    void setSecret(const QString& secret, const QString& service, const QString& account,
-                   QObject* context, SecretDone done) override
-    {
-        host().setSecret(secret, service, account, context, std::move(done));
-    }
-    void removeSecret(const QString& service, const QString& account, QObject* context,
-                      SecretDone done) override
-    {
-        host().removeSecret(service, account, context, std::move(done));
-    }
-    void addToConsole(const QString& text) override { host().addToConsole(text); }
-    QNetworkAccessManager* networkAccess() override { return host().networkAccess(); }
-    bool isReachable(const QUrl& url) const override { return host().isReachable(url); }
-    void showSettings(const QString& key) override { settingsShown << key; }
-
-    QStringList settingsShown;
-
-private:
-    static PLUMETHostServices& host() { return PluginHostServices::sharedInstance(); }
-};
 
 // The draft's side: what the add-on handed back.
 struct DraftStandIn : PLUMETAddonHost {
@@ -154,7 +111,7 @@ QString pictureName(int id, const QString& suffix = QStringLiteral("_m"))
 
 // One draft's photo browser, shown as the host shows it.
 struct Panel {
-    RecordingServices services;
+    plumet::test::RecordingServices services{PluginHostServices::sharedInstance()};
     FUFlickrToken token;
     FlickrDownObject object;
     DraftStandIn draft;
@@ -210,14 +167,13 @@ private:
     void signIn();
     QList<QJsonObject> logSince(const QString& method = QString()) const;
     QList<QJsonObject> pictureEvents(const QString& event) const;
-    QByteArray fetch(const QUrl& url, QUrl* redirect = nullptr);
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
-    MapPreferences preferences;
+    plumet::test::MapPreferences preferences;
     QStringList alerts;
     qsizetype logStart = 0;
-    QNetworkAccessManager browser;
+    plumet::test::PageBrowser browser;
 };
 
 void tst_FlickrDown::initTestCase()
@@ -227,7 +183,6 @@ void tst_FlickrDown::initTestCase()
     QVERIFY2(fake.start(&error), qPrintable(error));
     fake.trustForProcess();
     FUFlickrParser::setAlertHook([this](const QString& message) { alerts << message; });
-    browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 void tst_FlickrDown::cleanupTestCase()
@@ -239,15 +194,8 @@ void tst_FlickrDown::init()
 {
     alerts.clear();
     preferences.values = {
-        {"rv_flickr_service",
-         QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                     {"request_token", fake.url("/services/oauth/request_token").toString()},
-                     {"authorize", fake.url("/services/oauth/authorize").toString()},
-                     {"access_token", fake.url("/services/oauth/access_token").toString()},
-                     {"photos", fake.url("/photos/").toString()},
-                     {"images", fake.url("/static/").toString()},
-                     {"key", "testkey"},
-                     {"secret", "testsecret"}}},
+        {"rv_flickr_service", fake.serviceSetting({"rest", "request_token", "authorize",
+                                                   "access_token", "photos", "images"})},
         {"fuflickr_contacts", QVariantMap{{"Zoe", "555@N02"}, {"ann", "444@N01"}}},
         {"fuflickr_sets", QVariantMap{{"Beach days", "721"}}},
         {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}}}};
@@ -263,9 +211,7 @@ void tst_FlickrDown::signIn()
 {
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
-    preferences.values.insert(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    preferences.values.insert("flickr_auth_key", FakeFlickr::grantedLogin());
 }
 
 QList<QJsonObject> tst_FlickrDown::logSince(const QString& method) const
@@ -288,18 +234,6 @@ QList<QJsonObject> tst_FlickrDown::pictureEvents(const QString& event) const
         if (log[i].toObject().value("event") == event)
             entries << log[i].toObject();
     return entries;
-}
-
-QByteArray tst_FlickrDown::fetch(const QUrl& url, QUrl* redirect)
-{
-    QNetworkReply* reply = browser.get(QNetworkRequest(url));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
-        return {};
-    if (redirect)
-        *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
 }
 
 void tst_FlickrDown::streams_data()
@@ -734,7 +668,7 @@ void tst_FlickrDown::settingsPageInItsThreeStates()
         palette.emplace();
     const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
     plumet::test::BrowserCatcher catcher;
-    RecordingServices services;
+    plumet::test::RecordingServices services(PluginHostServices::sharedInstance());
     FUFlickrToken token(&services, &preferences);
     FlickrDownSettings settings(token, &preferences);
     QWidget* view = settings.view();
@@ -776,8 +710,8 @@ void tst_FlickrDown::settingsPageInItsThreeStates()
 
     // The browser grants: the login comes back by itself.
     QUrl callback;
-    fetch(catcher.opened().first(), &callback);
-    fetch(callback);
+    browser.fetch(catcher.opened().first(), &callback);
+    browser.fetch(callback);
     QTRY_VERIFY_WITH_TIMEOUT(token.isSignedIn(), 20000);
     QCOMPARE(settings.authButton()->text(), QStringLiteral("Log out"));
     QCOMPARE(settings.authText()->text(), QStringLiteral("Logged in as \"photofan\""));

@@ -6,20 +6,18 @@
 #include "DraftAddonHandler.h"
 #include "DraftTesting.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "KeyChain.h"
 #include "PluginHostServices.h"
 #include "RVDraftWindow.h"
 #include "RichDraftTesting.h"
-#include "RichEditorPane.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
 
 #include <QAbstractScrollArea>
-#include <QBuffer>
 #include <QDialog>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <QPushButton>
 
 using namespace plumet::test;
@@ -28,16 +26,6 @@ namespace {
 
 const QString key = QStringLiteral("Flickr Helper");
 const QString nsid = QStringLiteral("12037949754@N01");
-
-QByteArray jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x3b, 0x7d, 0xa8));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return buffer.data();
-}
 
 PLUMETAddonProtocol* flickrHelper()
 {
@@ -76,15 +64,8 @@ void tst_FlickrDownDraft::initTestCase()
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
     UserDefaults& defaults = UserDefaults::sharedInstance();
-    defaults.setValue("rv_flickr_service",
-                      QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                  {"photos", fake.url("/photos/").toString()},
-                                  {"images", fake.url("/static/").toString()},
-                                  {"key", "testkey"},
-                                  {"secret", "testsecret"}});
-    defaults.setValue(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    defaults.setValue("rv_flickr_service", fake.serviceSetting({"rest", "photos", "images"}));
+    defaults.setValue("flickr_auth_key", FakeFlickr::grantedLogin());
     defaults.setValue("fuflickr_curtype", 0);
     QVERIFY(fake.script(
         "flickr.photos.search",
@@ -196,10 +177,7 @@ void tst_FlickrDownDraft::insertsAtTheCaretInTheSourceView()
 
 void tst_FlickrDownDraft::insertsAtTheCaretInTheRichEditor()
 {
-    DraftExtensions::sharedInstance().makeRichEditor = [](QWidget* parent,
-                                                          DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
-    };
+    useRealRichEditors();
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Before after</p>");
     entry->setEditMode(Draft::RichMode);

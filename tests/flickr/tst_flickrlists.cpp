@@ -7,6 +7,7 @@
 #include "FUFlickrSets.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "KeyChain.h"
 #include "PLUMETPreferences.h"
 #include "PluginHostServices.h"
@@ -17,45 +18,6 @@
 #include <QTest>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
-    {
-        if (value.isValid())
-            values.insert(key, value);
-        else
-            values.remove(key);
-    }
-    QVariantMap values;
-};
-
-// The host's services with a switch for the network.
-class SwitchableServices : public PLUMETHostServices {
-public:
-    void secret(const QString& s, const QString& a, QObject* c, SecretDone d) override
-    {
-        host().secret(s, a, c, std::move(d));
-    }
-    void setSecret(const QString& v, const QString& s, const QString& a, QObject* c,
-                   SecretDone d) override
-    {
-        host().setSecret(v, s, a, c, std::move(d));
-    }
-    void removeSecret(const QString& s, const QString& a, QObject* c, SecretDone d) override
-    {
-        host().removeSecret(s, a, c, std::move(d));
-    }
-    void addToConsole(const QString&) override {}
-    QNetworkAccessManager* networkAccess() override { return host().networkAccess(); }
-    bool isReachable(const QUrl&) const override { return online; }
-    void showSettings(const QString&) override {}
-    bool online = true;
-
-private:
-    static PluginHostServices& host() { return PluginHostServices::sharedInstance(); }
-};
 
 const QString nsid = QStringLiteral("12037949754@N01");
 
@@ -79,8 +41,8 @@ private:
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
-    MapPreferences preferences;
-    SwitchableServices services;
+    plumet::test::MapPreferences preferences;
+    plumet::test::SwitchableServices services{PluginHostServices::sharedInstance()};
     QStringList alerts;
 };
 
@@ -104,12 +66,8 @@ void tst_FlickrLists::init()
 {
     alerts.clear();
     services.online = true;
-    preferences.values = {
-        {"rv_flickr_service", QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                          {"key", "testkey"},
-                                          {"secret", "testsecret"}}},
-        {"flickr_auth_key",
-         QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}}}};
+    preferences.values = {{"rv_flickr_service", fake.serviceSetting({"rest"})},
+                          {"flickr_auth_key", FakeFlickr::grantedLogin()}};
 }
 
 std::unique_ptr<FUFlickrToken> tst_FlickrLists::signedInToken()

@@ -1,20 +1,10 @@
 // The service's addresses and credentials: Flickr's own by default, a
 // preference's https overrides, never a plain-http one.
 #include "FlickrService.h"
+#include "FlickrTestDoubles.h"
 #include "PLUMETPreferences.h"
 
 #include <QTest>
-
-namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
-    QVariantMap values;
-};
-
-} // namespace
 
 class tst_FlickrService : public QObject {
     Q_OBJECT
@@ -37,7 +27,7 @@ void tst_FlickrService::factoryIsHttpsOnly()
 
 void tst_FlickrService::overridesTakeHttpsOnly()
 {
-    MapPreferences preferences;
+    plumet::test::MapPreferences preferences;
     preferences.values.insert(
         QStringLiteral("rv_flickr_service"),
         QVariantMap{
@@ -69,7 +59,7 @@ void tst_FlickrService::imageAddresses()
     FlickrService service = FlickrService::factory();
     QCOMPARE(service.imageAddress("5", "4321", "2995", "a1b2c3", "_t"),
              QUrl(QStringLiteral("https://farm5.staticflickr.com/4321/2995_a1b2c3_t.jpg")));
-    MapPreferences preferences;
+    plumet::test::MapPreferences preferences;
     preferences.values.insert(
         QStringLiteral("rv_flickr_service"),
         QVariantMap{{QStringLiteral("images"), QStringLiteral("https://127.0.0.1:4443/static")}});

@@ -4,32 +4,18 @@
 #include "BrowserCatcher.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "KeyChain.h"
 #include "PLUMETPreferences.h"
 #include "PluginHostServices.h"
 #include "TestSecretService.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
-    {
-        if (value.isValid())
-            values.insert(key, value);
-        else
-            values.remove(key);
-    }
-    QVariantMap values;
-};
 
 const QString nsid = QStringLiteral("12037949754@N01");
 
@@ -47,14 +33,13 @@ private slots:
     void storedLoginWithoutItsSecretIsSignedOut();
 
 private:
-    QByteArray fetch(const QUrl& url, QUrl* redirect = nullptr);
     int accessTokenRequests() const;
     bool signIn(FUFlickrToken& token);
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
-    MapPreferences preferences;
-    QNetworkAccessManager browser;
+    plumet::test::MapPreferences preferences;
+    plumet::test::PageBrowser browser;
 };
 
 void tst_FlickrToken::initTestCase()
@@ -63,35 +48,15 @@ void tst_FlickrToken::initTestCase()
     QVERIFY2(keyring.start(&error), qPrintable(error));
     QVERIFY2(fake.start(&error), qPrintable(error));
     fake.trustForProcess();
-    browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 void tst_FlickrToken::init()
 {
     preferences.values = {
         {QStringLiteral("rv_flickr_service"),
-         QVariantMap{{"request_token", fake.url("/services/oauth/request_token").toString()},
-                     {"authorize", fake.url("/services/oauth/authorize").toString()},
-                     {"access_token", fake.url("/services/oauth/access_token").toString()},
-                     {"rest", fake.url("/services/rest/").toString()},
-                     {"key", "testkey"},
-                     {"secret", "testsecret"}}}};
+         fake.serviceSetting({"request_token", "authorize", "access_token", "rest"})}};
     KeyChain::sharedInstance().removeGenericPassword(
         PluginHostServices::keyringService(QStringLiteral("flickr")), nsid);
-}
-
-// What the user's browser would do with a page: its body, and where it sends
-// the user next.
-QByteArray tst_FlickrToken::fetch(const QUrl& url, QUrl* redirect)
-{
-    QNetworkReply* reply = browser.get(QNetworkRequest(url));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
-        return {};
-    if (redirect)
-        *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
 }
 
 int tst_FlickrToken::accessTokenRequests() const
@@ -110,7 +75,7 @@ bool tst_FlickrToken::signIn(FUFlickrToken& token)
                          20000) ||
         catcher.opened().isEmpty())
         return false;
-    token.finish(QString::fromUtf8(fetch(catcher.opened().last())));
+    token.finish(QString::fromUtf8(browser.fetch(catcher.opened().last())));
     return QTest::qWaitFor([&] { return token.isSignedIn(); }, 20000);
 }
 
@@ -127,9 +92,9 @@ void tst_FlickrToken::loopbackGrantSignsIn()
     QCOMPARE(QUrlQuery(page).queryItemValue("perms"), QStringLiteral("write"));
 
     QUrl callback;
-    fetch(page, &callback);
+    browser.fetch(page, &callback);
     QCOMPARE(callback.host(), QStringLiteral("127.0.0.1"));
-    fetch(callback);
+    browser.fetch(callback);
     QTRY_VERIFY_WITH_TIMEOUT(token.isSignedIn(), 20000);
     QCOMPARE(token.nsid(), nsid);
     QCOMPARE(token.username(), QStringLiteral("photofan"));
@@ -151,7 +116,7 @@ void tst_FlickrToken::typedCodeSignsInAndAWrongOneIsSaid()
     FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
     token.authorize(true);
     QTRY_COMPARE_WITH_TIMEOUT(token.state(), FUFlickrToken::State::AwaitingGrant, 20000);
-    const QByteArray code = fetch(catcher.opened().last());
+    const QByteArray code = browser.fetch(catcher.opened().last());
     QVERIFY(code.startsWith("verifier-"));
 
     token.finish(QStringLiteral("wrong-code"));
@@ -172,16 +137,16 @@ void tst_FlickrToken::foreignGrantIsIgnored()
     QTRY_COMPARE_WITH_TIMEOUT(token.state(), FUFlickrToken::State::AwaitingGrant, 20000);
     const int exchanges = accessTokenRequests();
     QUrl callback;
-    fetch(catcher.opened().last(), &callback);
+    browser.fetch(catcher.opened().last(), &callback);
     QUrl foreign = callback;
     QUrlQuery query(foreign);
     query.removeQueryItem("oauth_token");
     query.addQueryItem("oauth_token", "someone-elses");
     foreign.setQuery(query);
-    fetch(foreign);
+    browser.fetch(foreign);
     QUrl bare = callback;
     bare.setQuery(QString());
-    fetch(bare);
+    browser.fetch(bare);
     // The listener hands the call over before it answers the browser, so a
     // grant taken would have started the exchange by now.
     QCOMPARE(token.state(), FUFlickrToken::State::AwaitingGrant);

@@ -7,6 +7,7 @@
 #include "FUFlickrToken.h"
 #include "FUUploadWorker.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "FlickrUp.h"
 #include "KeyChain.h"
 #include "PluginHostServices.h"
@@ -17,19 +18,6 @@
 #include <QTest>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
-    {
-        if (value.isValid())
-            values.insert(key, value);
-        else
-            values.remove(key);
-    }
-    QVariantMap values;
-};
 
 struct Outcome {
     bool ended = false;
@@ -55,13 +43,7 @@ PLUMETUploaderProtocol::Callbacks into(Outcome& outcome)
 
 const QString nsid = QStringLiteral("12037949754@N01");
 
-const QByteArray sizesAnswer =
-    "<rsp stat=\"ok\"><sizes>"
-    "<size label=\"Square\" width=\"75\" height=\"75\" source=\"https://live.test/1_s.jpg\" />"
-    "<size label=\"Thumbnail\" width=\"100\" height=\"75\" source=\"https://live.test/1_t.jpg\" />"
-    "<size label=\"Small\" width=\"240\" height=\"180\" source=\"https://live.test/1_m.jpg\" />"
-    "<size label=\"Medium\" width=\"500\" height=\"375\" source=\"https://live.test/1.jpg\" />"
-    "</sizes></rsp>";
+using plumet::test::sizesAnswer;
 
 } // namespace
 
@@ -100,7 +82,7 @@ private:
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
-    MapPreferences preferences;
+    plumet::test::MapPreferences preferences;
     std::unique_ptr<FlickrUp> uploader;
     QStringList alerts;
 };
@@ -126,16 +108,10 @@ void tst_FlickrUp::init()
     // A refused login removes the item; every test starts signed in.
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
-    preferences.values = {
-        {"rv_flickr_service", QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                          {"upload", fake.url("/services/upload/").toString()},
-                                          {"photos", fake.url("/photos/").toString()},
-                                          {"key", "testkey"},
-                                          {"secret", "testsecret"}}},
-        {"flickr_auth_key",
-         QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}}},
-        {"fuflickr_sets", QVariantMap{{"Beach days", "721"}}},
-        {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}}}};
+    preferences.values = {{"rv_flickr_service", fake.serviceSetting({"rest", "upload", "photos"})},
+                          {"flickr_auth_key", FakeFlickr::grantedLogin()},
+                          {"fuflickr_sets", QVariantMap{{"Beach days", "721"}}},
+                          {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}}}};
     uploader = std::make_unique<FlickrUp>();
     uploader->setPreferences(&preferences);
     uploader->setHostServices(&PluginHostServices::sharedInstance());

@@ -6,6 +6,7 @@
 #include "ActivityList.h"
 #include "CertificateTrustStore.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "ImageAttachment.h"
 #include "Job.h"
 #include "KeyChain.h"
@@ -25,13 +26,7 @@ namespace {
 
 const QString nsid = QStringLiteral("12037949754@N01");
 
-const QByteArray sizesAnswer =
-    "<rsp stat=\"ok\"><sizes>"
-    "<size label=\"Square\" width=\"75\" height=\"75\" source=\"https://live.test/1_s.jpg\" />"
-    "<size label=\"Thumbnail\" width=\"100\" height=\"75\" source=\"https://live.test/1_t.jpg\" />"
-    "<size label=\"Small\" width=\"240\" height=\"180\" source=\"https://live.test/1_m.jpg\" />"
-    "<size label=\"Medium\" width=\"500\" height=\"375\" source=\"https://live.test/1.jpg\" />"
-    "</sizes></rsp>";
+using plumet::test::sizesAnswer;
 
 } // namespace
 
@@ -61,15 +56,8 @@ void tst_FlickrUpload::initTestCase()
     // Signed in as the panel leaves it: the login's public part a
     // preference, its secret in the keyring.
     UserDefaults& defaults = UserDefaults::sharedInstance();
-    defaults.setValue("rv_flickr_service",
-                      QVariantMap{{"rest", fake.url("/services/rest/").toString()},
-                                  {"upload", fake.url("/services/upload/").toString()},
-                                  {"photos", fake.url("/photos/").toString()},
-                                  {"key", "testkey"},
-                                  {"secret", "testsecret"}});
-    defaults.setValue(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    defaults.setValue("rv_flickr_service", fake.serviceSetting({"rest", "upload", "photos"}));
+    defaults.setValue("flickr_auth_key", FakeFlickr::grantedLogin());
     defaults.setValue("fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}});
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));

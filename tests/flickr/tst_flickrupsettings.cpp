@@ -8,6 +8,7 @@
 #include "DarkPalette.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "FlickrUpSettings.h"
 #include "KeyChain.h"
 #include "PLUMETPreferences.h"
@@ -22,8 +23,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -31,50 +30,6 @@
 #include <optional>
 
 namespace {
-
-class MapPreferences : public PLUMETPreferences {
-public:
-    QVariant value(const QString& key) const override { return values.value(key); }
-    void setValue(const QString& key, const QVariant& value) override
-    {
-        if (value.isValid())
-            values.insert(key, value);
-        else
-            values.remove(key);
-    }
-    QVariantMap values;
-};
-
-// The host's services with a keyring that refuses to store anything.
-class RefusingKeyring : public PLUMETHostServices {
-public:
-    explicit RefusingKeyring(PLUMETHostServices& host) : m_host(host) {}
-    void secret(const QString& service, const QString& account, QObject* context,
-                SecretDone done) override
-    {
-        m_host.secret(service, account, context, std::move(done));
-    }
-    void setSecret(const QString&, const QString&, const QString&, QObject* context,
-                   SecretDone done) override
-    {
-        QTimer::singleShot(0, context, [done] {
-            if (done)
-                done(false, {}, QStringLiteral("the keyring is locked"));
-        });
-    }
-    void removeSecret(const QString& service, const QString& account, QObject* context,
-                      SecretDone done) override
-    {
-        m_host.removeSecret(service, account, context, std::move(done));
-    }
-    void addToConsole(const QString& text) override { m_host.addToConsole(text); }
-    QNetworkAccessManager* networkAccess() override { return m_host.networkAccess(); }
-    bool isReachable(const QUrl& url) const override { return m_host.isReachable(url); }
-    void showSettings(const QString& key) override { m_host.showSettings(key); }
-
-private:
-    PLUMETHostServices& m_host;
-};
 
 const QString nsid = QStringLiteral("12037949754@N01");
 
@@ -134,7 +89,6 @@ private slots:
     void cancelWhileFlickrIsAsked();
 
 private:
-    QByteArray fetch(const QUrl& url, QUrl* redirect = nullptr);
     // Asks for a code, reads it off the page the browser got and types it in.
     bool typeTheCode(Panel& panel, const plumet::test::BrowserCatcher& catcher,
                      const QString& code = QString());
@@ -142,8 +96,8 @@ private:
 
     plumet::test::TestKeyring keyring;
     FakeFlickr fake;
-    MapPreferences preferences;
-    QNetworkAccessManager browser;
+    plumet::test::MapPreferences preferences;
+    plumet::test::PageBrowser browser;
     QStringList alerts;
 };
 
@@ -153,7 +107,6 @@ void tst_FlickrUpSettings::initTestCase()
     QVERIFY2(keyring.start(&error), qPrintable(error));
     QVERIFY2(fake.start(&error), qPrintable(error));
     fake.trustForProcess();
-    browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 void tst_FlickrUpSettings::init()
@@ -161,30 +114,11 @@ void tst_FlickrUpSettings::init()
     alerts.clear();
     preferences.values = {
         {"rv_flickr_service",
-         QVariantMap{{"request_token", fake.url("/services/oauth/request_token").toString()},
-                     {"authorize", fake.url("/services/oauth/authorize").toString()},
-                     {"access_token", fake.url("/services/oauth/access_token").toString()},
-                     {"rest", fake.url("/services/rest/").toString()},
-                     {"key", "testkey"},
-                     {"secret", "testsecret"}}},
+         fake.serviceSetting({"request_token", "authorize", "access_token", "rest"})},
         {"fuflickr_sets", QVariantMap{{"beach", "1"}, {"Alps", "2"}, {"city", "3"}}},
         {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}, {"cats", "35@N00"}}}};
     KeyChain::sharedInstance().removeGenericPassword(
         PluginHostServices::keyringService(QStringLiteral("flickr")), nsid);
-}
-
-// What the user's browser would do with a page: its body, and where it sends
-// the user next.
-QByteArray tst_FlickrUpSettings::fetch(const QUrl& url, QUrl* redirect)
-{
-    QNetworkReply* reply = browser.get(QNetworkRequest(url));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
-        return {};
-    if (redirect)
-        *redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
 }
 
 bool tst_FlickrUpSettings::typeTheCode(Panel& panel, const plumet::test::BrowserCatcher& catcher,
@@ -196,7 +130,7 @@ bool tst_FlickrUpSettings::typeTheCode(Panel& panel, const plumet::test::Browser
         catcher.opened().size() != pages + 1 || !panel.settings.codeField()->isVisible() ||
         panel.settings.authorizeButton()->text() != QLatin1String("Finish"))
         return false;
-    const QString shown = QString::fromUtf8(fetch(catcher.opened().last()));
+    const QString shown = QString::fromUtf8(browser.fetch(catcher.opened().last()));
     QTest::keyClicks(panel.settings.codeField(), code.isNull() ? shown : code);
     return true;
 }
@@ -205,9 +139,7 @@ void tst_FlickrUpSettings::signInStored()
 {
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
-    preferences.values.insert(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    preferences.values.insert("flickr_auth_key", FakeFlickr::grantedLogin());
 }
 
 void tst_FlickrUpSettings::tagsCompleteFromTheirHistory()
@@ -386,9 +318,9 @@ void tst_FlickrUpSettings::loopbackGrantReachesThePanel()
     QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Cancel"));
 
     QUrl callback;
-    fetch(catcher.opened().first(), &callback);
+    browser.fetch(catcher.opened().first(), &callback);
     QCOMPARE(callback.host(), QStringLiteral("127.0.0.1"));
-    fetch(callback);
+    browser.fetch(callback);
     QTRY_VERIFY_WITH_TIMEOUT(panel.token.isSignedIn(), 20000);
     QCOMPARE(panel.settings.statusLabel()->text(), QStringLiteral("Authorized as photofan."));
     QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Revoke"));
@@ -441,7 +373,7 @@ void tst_FlickrUpSettings::refusedFirstStepIsAlerted()
 
 void tst_FlickrUpSettings::keyringRefusalLeavesThePanelSignedOut()
 {
-    RefusingKeyring refusing(*host());
+    plumet::test::RefusingKeyring refusing(*host());
     plumet::test::BrowserCatcher catcher;
     Panel panel(&refusing, &preferences);
     panel.settings.setAlertHook([this](const QString& text) { alerts << text; });

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,10 @@ private slots:
     void search_data();
     void search();
     void typingNarrowsAndDeletingWidens();
+    void indexedSearch_data();
+    void indexedSearch();
+    void indexedSearchFollowsChangedAddedAndRemovedEntries();
+    void manyRunsOfRowsChangeAtOnceKeepingTheSelection();
     void storedSearchType_data();
     void storedSearchType();
     void sorting_data();
@@ -45,6 +50,8 @@ private:
     EntryPtr add(const QString& title, const QString& body = {}, const QStringList& categories = {},
                  const QStringList& tags = {});
     QStringList arrangedTitles() const;
+    // Lists the blog anew and waits until its texts are indexed.
+    void indexAnew();
 
     QTemporaryDir m_dir;
     std::unique_ptr<UserDefaults> m_defaults;
@@ -228,6 +235,75 @@ void tst_EntryArrayController::typingNarrowsAndDeletingWidens()
     QCOMPARE(arrangedTitles(), QStringList{"River walk"});
     m_blog->entries().first()->setBody(QStringLiteral("Two herons"));
     QCOMPARE(arrangedTitles(), (QStringList{"Bread", "River walk"}));
+}
+
+void tst_EntryArrayController::indexAnew()
+{
+    QSignalSpy indexed(m_arranged.get(), &EntryArrayController::searchIndexed);
+    m_entries->setBlogs({m_blog.get()});
+    QVERIFY(indexed.wait());
+    QVERIFY(m_arranged->isSearchIndexed());
+}
+
+void tst_EntryArrayController::indexedSearch_data()
+{
+    search_data();
+}
+
+// The index answers as the test of each text does.
+void tst_EntryArrayController::indexedSearch()
+{
+    indexAnew();
+    search();
+}
+
+void tst_EntryArrayController::indexedSearchFollowsChangedAddedAndRemovedEntries()
+{
+    indexAnew();
+    m_arranged->setSearchString(QStringLiteral("herons"));
+    QCOMPARE(arrangedTitles(), QStringList{"River walk"});
+    // What the index holds of an entry counts no more once it changed.
+    EntryPtr bread = m_blog->entryWithID(m_blog->entries().first()->uniqueID());
+    bread->setBody(QStringLiteral("Two herons"));
+    QCOMPARE(arrangedTitles(), (QStringList{"Bread", "River walk"}));
+    m_blog->entries().at(2)->setExtended(QString());
+    m_blog->entries().at(2)->setBody(QStringLiteral("<p>Egrets</p>"));
+    QCOMPARE(arrangedTitles(), QStringList{"Bread"});
+    // An entry the index never saw is tested as it is.
+    add(QStringLiteral("Heronry"), QStringLiteral("<p>Nests and herons</p>"));
+    QCOMPARE(arrangedTitles(), (QStringList{"Bread", "Heronry"}));
+    m_blog->removeEntryKeepingFile(bread.get());
+    QCOMPARE(arrangedTitles(), QStringList{"Heronry"});
+    m_arranged->setSearchString(QStringLiteral("nests"));
+    QCOMPARE(arrangedTitles(), QStringList{"Heronry"});
+}
+
+// A search that keeps every other row changes the table in one step; the
+// selected rows it keeps stay selected, the others are let go.
+void tst_EntryArrayController::manyRunsOfRowsChangeAtOnceKeepingTheSelection()
+{
+    for (int i = 0; i < 60; ++i)
+        add(QStringLiteral("Row %1").arg(i, 2, 10, QLatin1Char('0')),
+            i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+    indexAnew();
+    QItemSelectionModel selection(m_arranged.get());
+    for (const int row : {m_arranged->rowOfEntry(m_blog->entries().at(4).get()),
+                          m_arranged->rowOfEntry(m_blog->entries().at(5).get())})
+        selection.select(m_arranged->index(row, 0),
+                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy layouts(m_arranged.get(), &QAbstractItemModel::layoutChanged);
+    m_arranged->setSearchString(QStringLiteral("odd"));
+    QCOMPARE(layouts.count(), 1);
+    QStringList odd;
+    for (int i = 1; i < 60; i += 2)
+        odd << QStringLiteral("Row %1").arg(i, 2, 10, QLatin1Char('0'));
+    QCOMPARE(arrangedTitles(), odd);
+    QCOMPARE(selection.selectedRows().size(), 1);
+    QCOMPARE(m_arranged->itemAtRow(selection.selectedRows().first().row())->title(),
+             QStringLiteral("Row 01"));
+    m_arranged->setSearchString(QString());
+    QCOMPARE(m_arranged->rowCount(), 64);
+    QCOMPARE(selection.selectedRows().size(), 1);
 }
 
 void tst_EntryArrayController::storedSearchType_data()

@@ -1,4 +1,6 @@
+#include "Account.h"
 #include "Blog.h"
+#include "BlogEntryStore.h"
 #include "Entry.h"
 #include "EntryListModel.h"
 
@@ -18,6 +20,8 @@ private slots:
     void changedEntriesAreChangedRows();
     void arrangingKeysFollowTheEntry();
     void aBlogThatGoesLeavesTheList();
+    void aBlogNotReadIsListedFromItsIndexThenItsEntries();
+    void aBlogNoLongerShownLetsGoOfItsEntries();
     void switchTooltipsFollowTheEntry_data();
     void switchTooltipsFollowTheEntry();
 
@@ -196,6 +200,102 @@ void tst_EntryListModel::switchTooltipsFollowTheEntry()
     QCOMPARE(model.data(row, role).toString(), on);
     // The title column's own tool tip stays the title.
     QCOMPARE(model.data(row, Qt::ToolTipRole).toString(), QStringLiteral("post"));
+}
+
+namespace {
+
+// A blog with entries in its folder and the index of its rows, as a launch
+// finds it: its list not read.
+std::shared_ptr<Blog> storedBlog(Account& account, const QString& id, int count)
+{
+    auto written = std::make_shared<Blog>();
+    written->setUniqueID(id);
+    written->setAccount(&account);
+    for (int i = 0; i < count; ++i) {
+        EntryPtr entry = Entry::create();
+        entry->setTitle(QStringLiteral("Stored %1").arg(i));
+        entry->setFlag(i % 2 ? Entry::LocalOnly : 0);
+        written->addEntry(entry);
+    }
+    if (!written->save() || !written->flush())
+        return nullptr;
+    auto blog = std::make_shared<Blog>();
+    blog->setUniqueID(id);
+    blog->setAccount(&account);
+    blog->deferLoad();
+    return blog;
+}
+
+} // namespace
+
+// The rows come at once from the index (title, date, flag), the entries
+// take their places once read: the same rows, changed, not a new list.
+void tst_EntryListModel::aBlogNotReadIsListedFromItsIndexThenItsEntries()
+{
+    auto account = Account::create();
+    auto blog = storedBlog(*account, QStringLiteral("indexed"), 12);
+    QVERIFY(blog);
+    EntryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy loaded(&model, &EntryListModel::rowsLoaded);
+    model.setBlogs({blog.get()});
+    QCOMPARE(model.rowCount(), 12);
+    QVERIFY(!blog->isLoaded());
+    QStringList titles;
+    for (int row = 0; row < 12; ++row) {
+        QVERIFY(model.isLightRow(row));
+        QVERIFY(!model.entryAt(row));
+        titles << model.data(model.index(row, EntryListModel::TitleColumn)).toString();
+        QVERIFY(!model.data(model.index(row, EntryListModel::DateColumn)).toString().isEmpty());
+    }
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QVERIFY(loaded.wait());
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(model.rowCount(), 12);
+    for (int row = 0; row < 12; ++row) {
+        QVERIFY(!model.isLightRow(row));
+        QCOMPARE(model.entryAt(row)->title(), titles[row]);
+        QCOMPARE(model.flagAt(row), model.entryAt(row)->flag());
+    }
+}
+
+void tst_EntryListModel::aBlogNoLongerShownLetsGoOfItsEntries()
+{
+    const int delay = EntryListModel::unloadDelay();
+    EntryListModel::setUnloadDelay(0);
+    auto account = Account::create();
+    auto shown = storedBlog(*account, QStringLiteral("shown"), 5);
+    auto other = storedBlog(*account, QStringLiteral("other"), 3);
+    QVERIFY(shown && other);
+    EntryListModel model;
+    QSignalSpy tried(&model, &EntryListModel::unloadTried);
+    const auto triedOn = [&](Blog* blog) -> std::optional<bool> {
+        while (tried.wait()) {
+            const QList<QVariant> last = tried.takeLast();
+            if (last.at(0).value<QObject*>() == blog)
+                return last.at(1).toBool();
+        }
+        return std::nullopt;
+    };
+    model.setBlogs({shown.get()});
+    QCOMPARE(shown->entries().size(), 5); // read
+    // Kept while an entry is held elsewhere.
+    EntryPtr held = shown->entries().first();
+    model.setBlogs({other.get()});
+    QCOMPARE(triedOn(shown.get()), std::optional<bool>(false));
+    QVERIFY(shown->isLoaded());
+    // Let go once nothing needs it, without a new list announced.
+    held.reset();
+    model.setBlogs({shown.get()});
+    QSignalSpy reset(shown.get(), &Blog::entriesReset);
+    model.setBlogs({other.get()});
+    QCOMPARE(triedOn(shown.get()), std::optional<bool>(true));
+    QVERIFY(!shown->isLoaded());
+    QCOMPARE(reset.size(), 0);
+    // Shown again: listed again, from its files.
+    model.setBlogs({shown.get()});
+    QCOMPARE(model.rowCount(), 5);
+    EntryListModel::setUnloadDelay(delay);
 }
 
 QTEST_MAIN(tst_EntryListModel)

@@ -1,11 +1,12 @@
 // 500 lookups by identifier in a blog of 10,000 entries, through the blog's
-// index, against a scan of the same list (how the lookup went before the
-// index), interleaved, on one thread each.
+// index, against a QHash from identifier to entry made beforehand (the
+// fastest well-known way), interleaved, on one thread each.
 #include "Benchmark.h"
 #include "Blog.h"
 #include "Entry.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRandomGenerator>
 #include <cstdio>
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < lookups; ++i)
         wanted << QString::number(100000 + random.bounded(entryCount + entryCount / 10));
 
-    int found = 0, scanned = 0;
+    int found = 0, inHash = 0;
     const auto ours = [&] {
         found = 0;
         return plumet::test::millisecondsOf([&] {
@@ -34,28 +35,24 @@ int main(int argc, char** argv)
                 found += blog.entryWithID(id) ? 1 : 0;
         });
     };
-    const auto scan = [&] {
-        scanned = 0;
+    QHash<QString, EntryPtr> byID;
+    for (const EntryPtr& entry : entries)
+        byID.insert(entry->uniqueID(), entry);
+    const auto hashed = [&] {
+        inHash = 0;
         return plumet::test::millisecondsOf([&] {
-            const QList<EntryPtr> list = blog.entries();
-            for (const QString& id : wanted) {
-                for (const EntryPtr& entry : list) {
-                    if (entry->uniqueID() == id) {
-                        ++scanned;
-                        break;
-                    }
-                }
-            }
+            for (const QString& id : wanted)
+                inHash += byID.value(id) ? 1 : 0;
         });
     };
-    const plumet::test::Comparison comparison = plumet::test::interleaved(15, ours, scan);
+    const plumet::test::Comparison comparison = plumet::test::interleaved(15, ours, hashed);
     std::printf("blog_entry_lookup: %d lookups in %d entries, one thread each\n", lookups,
                 entryCount);
-    plumet::test::printComparison("blog_entry_lookup",
-                                  QStringLiteral("a scan of the same list for each identifier"),
-                                  comparison);
-    if (found != scanned) {
-        std::fprintf(stderr, "the index found %d entries, the scan %d\n", found, scanned);
+    plumet::test::printComparison(
+        "blog_entry_lookup", QStringLiteral("a QHash from identifier to entry, made beforehand"),
+        comparison);
+    if (found != inHash) {
+        std::fprintf(stderr, "the index found %d entries, the hash %d\n", found, inHash);
         return 1;
     }
     return 0;

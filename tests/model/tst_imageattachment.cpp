@@ -486,6 +486,9 @@ void tst_ImageAttachment::fromTheWeb()
     // The bytes as received, in the cache; the download folder is gone.
     QCOMPARE(image->filePath(), MediaCache::folder() + u'/' + image->uniqueID() + ".png");
     QCOMPARE(fileBytes(image->filePath()), downloads.answer);
+    QVERIFY(QDir(MediaCache::folder() + QStringLiteral("/dropped"))
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                .isEmpty());
     QCOMPARE(image->thumbSuffix(), QStringLiteral("-tm"));
     MediaDownloads::setSharedInstance(nullptr);
 }

@@ -1,19 +1,28 @@
 #include "AccountArrayController.h"
 #include "AccountList.h"
 #include "ActivityList.h"
+#include "Attachment.h"
+#include "AttachmentController.h"
+#include "AttachmentUploads.h"
 #include "BlogController.h"
 #include "DraftActions.h"
 #include "DraftPeerTesting.h"
 #include "DraftWindowLayout.h"
+#include "DropFixtures.h"
 #include "RVDraftWindow.h"
 #include "RichDraftTesting.h"
+#include "RichDrops.h"
 #include "RichEditorPane.h"
 #include "RichStyleBar.h"
 #include "TKWebView.h"
+#include "UploadRoad.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEngineScript>
@@ -30,6 +39,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void writeInTheRichEditorAndPublish();
+    void dropAPngAndAJpegAndPublish();
 
 private:
     DraftPeerWorld m_peer;
@@ -39,11 +49,7 @@ void tst_DraftPublishPeer::initTestCase()
 {
     QString problem;
     QVERIFY2(m_peer.start(this, &problem), qPrintable(problem));
-    // As the program installs it.
-    DraftExtensions::sharedInstance().makeRichEditor = [](QWidget* parent,
-                                                          DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
-    };
+    useRealRichEditors();
 }
 
 void tst_DraftPublishPeer::cleanupTestCase()
@@ -143,6 +149,82 @@ void tst_DraftPublishPeer::writeInTheRichEditorAndPublish()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(post.value(QStringLiteral("title")).toString(), QStringLiteral("A walk by the river"));
     QCOMPARE(post.value(QStringLiteral("description")).toString(), expected);
+}
+
+// Pictures dropped from the file manager into the rich editor go up with the
+// post: the body on the server names their addresses, never their keys.
+void tst_DraftPublishPeer::dropAPngAndAJpegAndPublish()
+{
+    UserDefaults::sharedInstance().setValue(QStringLiteral("usesHTMLEditor"), 0);
+    UserDefaults::sharedInstance().setValue(QStringLiteral("attachment_sheet_on_add"), false);
+    const BlogSetup setup = m_peer.blog();
+    AccountList accounts;
+    accounts.insertAccount(setup.account, -1);
+    QTemporaryDir folder;
+    AttachmentController library(folder.filePath(QStringLiteral("attachments.plist")));
+    library.loadAttachments();
+    library.finishLoading();
+    AttachmentLibrary::setSharedInstance(&library);
+    ActivityList list;
+    UploadRoad uploads(list);
+    uploads.setAccountList(&accounts);
+    AttachmentUploads::setSharedInstance(&uploads);
+    const auto restore = qScopeGuard([] {
+        AttachmentUploads::setSharedInstance(nullptr);
+        AttachmentLibrary::setSharedInstance(nullptr);
+    });
+
+    DropFixtures files(folder.path());
+    const QString png =
+        files.magickPicture(QStringLiteral("Harbour.png"), QStringLiteral("320x200"));
+    const QString jpeg =
+        files.magickPicture(QStringLiteral("Boats.jpg"), QStringLiteral("640x480"));
+    QVERIFY(!png.isEmpty() && !jpeg.isEmpty());
+
+    const EntryPtr entry = DraftWorld::addNewEntry(*setup.blog, QStringLiteral("At the harbour"));
+    entry->setEditMode(Draft::RichMode);
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    QVERIFY(draft);
+    draft->window()->resize(820, 640);
+    draft->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
+    TKWebView* rich = richView(draft);
+    QVERIFY(rich);
+    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
+
+    // The file manager's drag, dropped into the post.
+    std::unique_ptr<QMimeData> data(DropFixtures::filesData({png, jpeg}));
+    const QPoint point(60, 20);
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rich->focusProxy(), &enter);
+    QDropEvent dropped(QPointF(point), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rich->focusProxy(), &dropped);
+    QTRY_COMPARE_WITH_TIMEOUT(entry->attachments().value_or(QStringList()).size(), 2, PageTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(rich->drops()->pendingImports(), 0, PageTimeout);
+    const QStringList keys = entry->attachments().value();
+    QVERIFY(waitFor(rich, QStringLiteral("plumet.editorMediaState().shown === 2")));
+
+    PublishWatch watch(*m_peer.road);
+    draft->actions().publishAction()->trigger();
+    // No category: the blog warns, and the user goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(draft->sheet(), PageTimeout);
+    QVERIFY(clickButton(draft->sheet(), QStringLiteral("Continue publish")));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.outcome().ended, PageTimeout);
+    QVERIFY2(watch.outcome().state == Job::State::Finished, qPrintable(watch.outcome().message));
+
+    QString problem;
+    const QVariantMap post = m_peer.serverPost(entry->uniqueID(), &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QString body = post.value(QStringLiteral("description")).toString();
+    for (const QString& key : keys) {
+        const AttachmentPtr attachment = library.attachmentForKey(key);
+        QVERIFY(attachment);
+        QVERIFY2(!attachment->uploadPath().isEmpty(), qPrintable(attachment->fileName()));
+        QVERIFY2(body.contains(attachment->uploadPath()), qPrintable(body));
+        QVERIFY2(!body.contains(key), qPrintable(body));
+    }
+    QVERIFY(body.contains(QStringLiteral("Harbour")));
+    QVERIFY(body.contains(QStringLiteral("Boats")));
 }
 
 int main(int argc, char** argv)

@@ -8,16 +8,15 @@
 #include "DraftPeerTesting.h"
 #include "DraftWindowLayout.h"
 #include "FakeFlickr.h"
+#include "FlickrTestDoubles.h"
 #include "KeyChain.h"
 #include "PluginHostServices.h"
 #include "RVDraftWindow.h"
 #include "RichDraftTesting.h"
-#include "RichEditorPane.h"
 #include "TKWebView.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
-#include <QBuffer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,16 +29,6 @@ using namespace plumet::test;
 namespace {
 
 const QString nsid = QStringLiteral("12037949754@N01");
-
-QByteArray jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x3b, 0x7d, 0xa8));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return buffer.data();
-}
 
 } // namespace
 
@@ -63,24 +52,14 @@ void tst_FlickrDownPeer::initTestCase()
 {
     QString problem;
     QVERIFY2(m_peer.start(this, &problem), qPrintable(problem));
-    DraftExtensions::sharedInstance().makeRichEditor = [](QWidget* parent,
-                                                          DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
-    };
+    useRealRichEditors();
     QVERIFY2(m_flickr.start(&problem), qPrintable(problem));
     m_flickr.trustForProcess();
     QVERIFY(KeyChain::sharedInstance().setGenericPassword(
         QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
     UserDefaults& defaults = UserDefaults::sharedInstance();
-    defaults.setValue("rv_flickr_service",
-                      QVariantMap{{"rest", m_flickr.url("/services/rest/").toString()},
-                                  {"photos", m_flickr.url("/photos/").toString()},
-                                  {"images", m_flickr.url("/static/").toString()},
-                                  {"key", "testkey"},
-                                  {"secret", "testsecret"}});
-    defaults.setValue(
-        "flickr_auth_key",
-        QVariantMap{{"token", "72157-access"}, {"nsid", nsid}, {"username", "photofan"}});
+    defaults.setValue("rv_flickr_service", m_flickr.serviceSetting({"rest", "photos", "images"}));
+    defaults.setValue("flickr_auth_key", FakeFlickr::grantedLogin());
     defaults.setValue("fuflickr_curtype", 0);
     defaults.setValue("flickrdown_size", 2);
     QVERIFY(m_flickr.script(

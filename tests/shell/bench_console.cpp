@@ -8,8 +8,9 @@
 #include <cstdio>
 
 // A 5.4 MB getRecentPosts answer added to the network console, shown and
-// hidden, against the same text inserted into a plain QPlainTextEdit of the
-// same size; each run lasts up to the first paint of what is on screen.
+// hidden, against the part of it the console shows inserted into a plain
+// QPlainTextEdit of the same size; each run lasts up to the first paint of
+// what is on screen.
 class bench_Console : public QObject {
     Q_OBJECT
 
@@ -73,7 +74,9 @@ void bench_Console::addAnswer()
     std::printf("answer: %.2f MB in %lld lines; the console shows its first %lld characters\n",
                 double(answer.toUtf8().size()) / 1e6, qlonglong(answer.count(u'\n')),
                 qlonglong(ConsoleObject::maximumPieceLength));
-    const QString anchorName = QStringLiteral("the answer inserted into a plain QPlainTextEdit");
+    const QString anchorName =
+        QStringLiteral("the part of the answer the console shows, inserted into a plain "
+                       "QPlainTextEdit");
     plainOnce(answer);
     consoleOnce(answer, true);
 
@@ -85,14 +88,17 @@ void bench_Console::addAnswer()
         plumet::test::interleaved(
             Rounds, [&] { return consoleOnce(whole, true); }, [&] { return plainOnce(whole); }));
 
+    // The anchor inserts what the console shows of the answer: comparing
+    // our shortened row with the whole answer inserted would flatter us.
+    const QString shown = answer.first(ConsoleObject::maximumPieceLength);
     plumet::test::printComparison(
         "console_add_5mb", anchorName,
         plumet::test::interleaved(
-            Rounds, [&] { return consoleOnce(answer, true); }, [&] { return plainOnce(answer); }));
+            Rounds, [&] { return consoleOnce(answer, true); }, [&] { return plainOnce(shown); }));
     plumet::test::printComparison(
         "console_add_5mb_hidden", anchorName,
         plumet::test::interleaved(
-            Rounds, [&] { return consoleOnce(answer, false); }, [&] { return plainOnce(answer); }));
+            Rounds, [&] { return consoleOnce(answer, false); }, [&] { return plainOnce(shown); }));
 }
 
 QTEST_MAIN(bench_Console)

@@ -25,6 +25,16 @@ public:
         return attachment;
     }
     void removeAttachment(const AttachmentPtr& attachment) { m_attachments.removeAll(attachment); }
+    // What an editor inserted, in order.
+    void addAttachment(const AttachmentPtr& attachment, bool temporary) override
+    {
+        if (!m_attachments.contains(attachment))
+            m_attachments.append(attachment);
+        added.append(attachment);
+        if (temporary)
+            temporaries.append(attachment->uniqueID());
+    }
+    bool isTemporaryAttachment(const QString& key) override { return temporaries.contains(key); }
 
     Entry* entryBeingEdited() override { return m_entry.get(); }
     AttachmentPtr attachmentForKey(const QString& key) override
@@ -39,11 +49,15 @@ public:
     const Template* htmlTemplate() override { return m_html.get(); }
     const Template* imageTemplate() override { return nullptr; }
     void displayAttachmentSheet(const QString& key) override { calls.append("sheet " + key); }
+    void showMessage(const QString& text) override { messages.append(text); }
     void insertURLWithClipboard() override { calls.append(QStringLiteral("url")); }
     void insertImageWithClipboard() override { calls.append(QStringLiteral("image")); }
 
     Template& html() { return *m_html; }
     QStringList calls;
+    QStringList messages;
+    QList<AttachmentPtr> added;
+    QStringList temporaries;
 
 private:
     EntryPtr m_entry;

@@ -13,9 +13,9 @@ using namespace plumet::test;
 
 namespace {
 
-// The anchor: a highlighter as one would first write it, regular
-// expressions over each line and the whole document coloured again after
-// an edit.
+// The anchor: a plain QSyntaxHighlighter with regular expressions over each
+// line, as one would first write it; after an edit it colours what the
+// document tells it changed, as every QSyntaxHighlighter does.
 class NaiveRegexHighlighter : public QSyntaxHighlighter {
 public:
     NaiveRegexHighlighter() : QSyntaxHighlighter(static_cast<QObject*>(nullptr))
@@ -145,20 +145,22 @@ Comparison bench_SourceColouring::keyAt(int position, int key, const QString& te
         typed.removeSelectedText();
         return ms;
     };
+    // A highlighter colours again what an edit touched, and the blocks after
+    // it while their states change; nobody asks it for the whole document.
     return interleaved(
         repetitions, [&] { return type(m_ours.get(), [] {}); },
-        [&] { return type(m_anchor.get(), [this] { m_naive->rehighlight(); }); });
+        [&] { return type(m_anchor.get(), [] {}); });
 }
 
 void bench_SourceColouring::typeAKey()
 {
-    printComparison("colour_key_1mb", QStringLiteral("a regex highlighter's rehighlight()"),
+    printComparison("colour_key_1mb", QStringLiteral("a plain regex QSyntaxHighlighter"),
                     keyAt(m_middle, Qt::Key_X, QStringLiteral("x"), 21));
 }
 
 void bench_SourceColouring::typeABracket()
 {
-    printComparison("colour_bracket_1mb", QStringLiteral("a regex highlighter's rehighlight()"),
+    printComparison("colour_bracket_1mb", QStringLiteral("a plain regex QSyntaxHighlighter"),
                     keyAt(m_middle, Qt::Key_Less, QStringLiteral("<"), 21));
 }
 
@@ -168,7 +170,7 @@ void bench_SourceColouring::typeABracket()
 // ">", so that is where it ends).
 void bench_SourceColouring::typeAQuoteInATag()
 {
-    printComparison("colour_quote_1mb", QStringLiteral("a regex highlighter's rehighlight()"),
+    printComparison("colour_quote_1mb", QStringLiteral("a plain regex QSyntaxHighlighter"),
                     keyAt(m_inImageTag, Qt::Key_QuoteDbl, QStringLiteral("\""), 21));
 }
 

@@ -1,5 +1,6 @@
 #include "EntryRenderer.h"
 #include "HtmlSyntaxHighlighter.h"
+#include "MediaCache.h"
 #include "NotificationCenter.h"
 #include "PLUMETFormatterProtocol.h"
 #include "RVTag.h"
@@ -9,12 +10,14 @@
 #include "UserDefaults.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -77,6 +80,8 @@ private slots:
     void contextMenuOnARun();
     void openLinkSendsOnlyWebAddressesOn_data();
     void openLinkSendsOnlyWebAddressesOn();
+    void openLinkOpensOnlyMediaFilesAndTheCache_data();
+    void openLinkOpensOnlyMediaFilesAndTheCache();
     void clickOnARunOpensItsSettings();
     void spellingMarksWordsOutsideTags();
     void draftEditorInterface();
@@ -477,6 +482,10 @@ void tst_RVTextView::contextMenuOnARun()
 {
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("photo.jpg"));
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    m_image->setFilePath(picture);
     show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
     const AttachmentRuns::Run run = m_view->linkRuns().first();
     QTextCursor inside(m_view->document());
@@ -537,6 +546,62 @@ void tst_RVTextView::openLinkSendsOnlyWebAddressesOn()
     m_image->setUploadPath(address);
     m_view->openLink(RVTextView::LinkCommand::Open, run.start + 2);
     QCOMPARE(desktop.urls, opened ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
+    // What is not opened is said in the window.
+    QCOMPARE(m_host->messages.size(), opened ? 0 : 1);
+}
+
+void tst_RVTextView::openLinkOpensOnlyMediaFilesAndTheCache_data()
+{
+    // The attachment's file, not yet uploaded: its name and its bytes.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("inCache");
+    QTest::addColumn<bool>("opened");
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&buffer, "JPEG");
+    }
+    const QByteArray pdf("%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n");
+    const QByteArray desktop("[Desktop Entry]\nType=Application\nExec=sh -c true\n");
+    QTest::newRow("picture") << "photo.jpg" << jpeg << false << true;
+    QTest::newRow("pdf") << "paper.pdf" << pdf << false << true;
+    QTest::newRow("desktop entry") << "photo.desktop" << desktop << false << false;
+    QTest::newRow("script named as a picture")
+        << "photo.jpg" << QByteArray("#!/bin/sh\ntrue\n") << false << false;
+    QTest::newRow("program") << "run.sh" << QByteArray("#!/bin/sh\ntrue\n") << false << false;
+    QTest::newRow("a file of the media cache") << "copy.bin" << QByteArray("bytes") << true << true;
+}
+
+void tst_RVTextView::openLinkOpensOnlyMediaFilesAndTheCache()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, inCache);
+    QFETCH(bool, opened);
+    OpenedUrls desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    const auto unset =
+        qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    QTemporaryDir folder;
+    const QString path =
+        inCache ? MediaCache::folder() + u'/' + MediaCache::newFileName() : folder.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const auto removeCopy = qScopeGuard([&] {
+        if (inCache)
+            QFile::remove(path);
+    });
+    m_image->setFilePath(path);
+    show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
+    m_view->openLink(RVTextView::LinkCommand::Open, m_view->linkRuns().first().start + 2);
+    QCOMPARE(desktop.urls, opened ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
+    QCOMPARE(m_host->messages.size(), opened ? 0 : 1);
+    if (!opened)
+        QVERIFY(m_host->messages.first().contains(path));
 }
 
 void tst_RVTextView::clickOnARunOpensItsSettings()

@@ -45,7 +45,8 @@ Comparison interleaved(int repetitions, const std::function<double()>& ours,
     return comparison;
 }
 
-void printComparison(const char* name, const QString& anchorName, const Comparison& comparison)
+void printComparison(const char* name, const QString& anchorName, const Comparison& comparison,
+                     const QString& extra)
 {
     const Timings& ours = comparison.ours;
     const Timings& anchor = comparison.anchor;
@@ -55,8 +56,9 @@ void printComparison(const char* name, const QString& anchorName, const Comparis
                 qPrintable(anchorName));
     std::printf("  ratio:  min %.2f, median %.2f\n", ours.min() / anchor.min(),
                 ours.median() / anchor.median());
-    std::printf("RESULT %s ours=%.2f anchor=%.2f ratio=%.2f\n", name, ours.median(),
-                anchor.median(), ours.median() / anchor.median());
+    std::printf("RESULT %s ours=%.2f anchor=%.2f ratio=%.2f ours_min=%.2f anchor_min=%.2f%s\n",
+                name, ours.median(), anchor.median(), ours.median() / anchor.median(), ours.min(),
+                anchor.min(), qPrintable(extra));
     std::fflush(stdout);
 }
 

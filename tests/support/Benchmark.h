@@ -33,8 +33,10 @@ Comparison interleaved(int repetitions, const std::function<double()>& ours,
                        const std::function<double()>& anchor);
 
 // Prints both sides' min and median, then
-// "RESULT <name> ours=<median> anchor=<median> ratio=<ours/anchor>".
-void printComparison(const char* name, const QString& anchorName, const Comparison& comparison);
+// "RESULT <name> ours=<median> anchor=<median> ratio=<ours/anchor> ours_min=<min>
+// anchor_min=<min>", followed by `extra` (" key=value" pairs) when given.
+void printComparison(const char* name, const QString& anchorName, const Comparison& comparison,
+                     const QString& extra = {});
 
 // A Python 3 process that makes one timed run of its script per request. The
 // script reads a line from standard input for each run and answers with the

@@ -120,6 +120,7 @@ function start() {
     document.addEventListener("selectionchange", scheduleState);
     root.addEventListener("focus", onContentFocus);
     root.addEventListener("blur", onContentBlur);
+    startMedia();
 }
 
 start();

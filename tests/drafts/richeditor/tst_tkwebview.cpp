@@ -784,10 +784,11 @@ void tst_TKWebView::contextMenuFollowsTheClickedTarget()
     };
     QMenu* menu = openMenu(QStringLiteral("#link"));
     QVERIFY(menu);
-    QCOMPARE(texts(menu).value(0), QStringLiteral("Remove Link"));
+    QCOMPARE(texts(menu).value(0), QStringLiteral("Edit Link…"));
+    QCOMPARE(texts(menu).value(1), QStringLiteral("Remove Link"));
     QVERIFY(texts(menu).contains(QStringLiteral("URL with Clipboard")));
     QVERIFY(texts(menu).contains(QStringLiteral("Image with Clipboard")));
-    menu->actions().value(0)->trigger();
+    menu->actions().value(1)->trigger();
     menu->close();
     QVERIFY(QTest::qWaitFor(
         [&] { return serialized(*m_view).html == QStringLiteral("<p>a link and words</p>"); },

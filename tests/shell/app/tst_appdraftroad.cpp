@@ -4,6 +4,7 @@
 #include "AccountList.h"
 #include "AppControl.h"
 #include "AppMenus.h"
+#include "Attachment.h"
 #include "Blog.h"
 #include "BlogChooser.h"
 #include "BlogController.h"
@@ -12,6 +13,8 @@
 #include "DraftController.h"
 #include "Entry.h"
 #include "EntryListModel.h"
+#include "MediaBrowserView.h"
+#include "MediaLibraryModel.h"
 #include "PublishPrompter.h"
 #include "RVDraftWindow.h"
 #include "RVEntriesView.h"
@@ -28,8 +31,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -384,11 +389,37 @@ void tst_AppDraftRoad::importMediaGoesToTheDraftsEditor()
     source->setFocus();
     QTRY_COMPARE(draft->focusedEditor(), static_cast<DraftEditor*>(source));
     QVERIFY(draft->actions().mediaAction()->isEnabled());
+    // Three photos in the user's Pictures folder.
+    QTemporaryDir pictures;
+    for (const char* name : {"one", "two", "three"}) {
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QVERIFY(
+            photo.save(pictures.filePath(QLatin1String(name) + QStringLiteral(".jpg")), "JPEG"));
+    }
+    UserDefaults::sharedInstance().setValue(QStringLiteral("media_root_photos"), pictures.path());
+    UserDefaults::sharedInstance().setValue(QStringLiteral("media_tab"), 1);
     draft->actions().mediaAction()->trigger();
     QVERIFY(iPhotoImport::instanceExists());
     iPhotoImport& browser = iPhotoImport::sharedInstance();
     QVERIFY(browser.isVisible());
     QCOMPARE(browser.delegate(), static_cast<DraftEditor*>(source));
+
+    // They go in at the caret of the source view, captions as alt text.
+    browser.changeTab(1);
+    QTRY_VERIFY(browser.browser()->model()->rowCount() == 3 &&
+                !browser.browser()->model()->isListing());
+    browser.browser()->selectAll();
+    QVERIFY(browser.importButton()->isEnabled());
+    browser.importButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(draft->allAttachments().size(), 3, 30000);
+    QStringList alts;
+    for (const AttachmentPtr& attachment : draft->allAttachments())
+        alts << attachment->alt();
+    alts.sort();
+    QCOMPARE(alts,
+             QStringList({QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")}));
+    QVERIFY(!browser.isVisible());
 
     // The draft closes: its editor takes nothing now, and nothing else is there.
     drafts.close(draft);

@@ -992,7 +992,8 @@ void tst_PublishJob::unreadLibraryStopsThePublish()
         QVERIFY(entry->publish());
         QVERIFY(!entry->beingPublished());
         QCOMPARE(errorRowMessage(*m_list),
-                 QStringLiteral("The attachment library is not loaded yet."));
+                 QStringLiteral("The attachment library is not loaded, so this post's "
+                                "attachments cannot be found. Nothing was sent."));
         QVERIFY(m_methods.isEmpty());
         // The key and the text stay for the next try.
         QCOMPARE(entry->attachments().value(), QStringList{key});

@@ -47,6 +47,8 @@ private slots:
     void secretsAreFiledApartFromAccountPasswords();
     void requestsGoOutAsPlumetsOwn();
     void consoleAndSettingsReachTheApplication();
+    void aLoginNeverFollowsARedirectToAnotherOrigin_data();
+    void aLoginNeverFollowsARedirectToAnotherOrigin();
 
 private:
     plumet::test::TestKeyring keyring;
@@ -98,7 +100,6 @@ void tst_PluginHostServices::requestsGoOutAsPlumetsOwn()
 {
     QNetworkAccessManager* network = PluginHostServices::sharedInstance().networkAccess();
     QCOMPARE(network, PluginHostServices::sharedInstance().networkAccess());
-    QCOMPARE(network->redirectPolicy(), QNetworkRequest::NoLessSafeRedirectPolicy);
 
     TestHttpServer server;
     QVERIFY(server.listen());
@@ -123,6 +124,61 @@ void tst_PluginHostServices::requestsGoOutAsPlumetsOwn()
     };
     QCOMPARE(agentOf(server.requests().at(0)), HttpSettings::userAgent());
     QCOMPARE(agentOf(server.requests().at(1)), QByteArray("fake/1.0"));
+}
+
+// A plug-in's request that carries its login, in a header or in its body,
+// follows a redirect only within its own origin; anything else still may go.
+void tst_PluginHostServices::aLoginNeverFollowsARedirectToAnotherOrigin_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<bool>("authorization");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("a form sent on within its origin") << 307 << true << false << false << true;
+    QTest::newRow("a form sent on to another origin") << 307 << true << false << true << false;
+    QTest::newRow("a form sent on, 308") << 308 << true << false << true << false;
+    QTest::newRow("a form answered by a page elsewhere") << 303 << true << false << true << true;
+    QTest::newRow("a plain read elsewhere") << 302 << false << false << true << true;
+    QTest::newRow("a signed read elsewhere") << 302 << false << true << true << false;
+    QTest::newRow("a signed read within its origin") << 302 << false << true << false << true;
+}
+
+void tst_PluginHostServices::aLoginNeverFollowsARedirectToAnotherOrigin()
+{
+    QFETCH(int, status);
+    QFETCH(bool, post);
+    QFETCH(bool, authorization);
+    QFETCH(bool, elsewhere);
+    QFETCH(bool, followed);
+    TestHttpServer origin;
+    TestHttpServer other;
+    QVERIFY(origin.listen());
+    QVERIFY(other.listen());
+    const QUrl target = (elsewhere ? other : origin).url(QStringLiteral("/landed"));
+    origin.enqueue(TestHttpServer::Response::redirect(status, target.toEncoded()));
+    (elsewhere ? other : origin).enqueue(TestHttpServer::Response::ok("landed"));
+
+    QNetworkAccessManager* network = PluginHostServices::sharedInstance().networkAccess();
+    QNetworkRequest request(origin.url(QStringLiteral("/start")));
+    if (authorization)
+        request.setRawHeader("Authorization", "OAuth oauth_token=\"secret-token\"");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QNetworkReply* reply = post ? network->post(request, QByteArray("oauth_token=secret-token"))
+                                : network->get(request);
+    QTRY_VERIFY(reply->isFinished());
+    reply->deleteLater();
+    if (followed) {
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray("landed"));
+    } else {
+        QVERIFY(reply->error() != QNetworkReply::NoError);
+        QVERIFY(other.requests().isEmpty());
+    }
+    for (const TestHttpServer::Request& received : other.requests()) {
+        QVERIFY(!received.body.contains("secret-token"));
+        QVERIFY(received.header("Authorization").isEmpty());
+    }
 }
 
 void tst_PluginHostServices::consoleAndSettingsReachTheApplication()

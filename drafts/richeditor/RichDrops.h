@@ -1,0 +1,49 @@
+#pragma once
+
+#include "AttachmentImport.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <optional>
+
+class QEvent;
+class RichAttachments;
+class TKWebView;
+
+// What a rich editor takes of drops and pastes before the engine sees them:
+// files (entry files as links to their stored posts), the attachments
+// window's rows, stored posts dragged from the entries list, pictures
+// without a file and a picture pasted without words. They become
+// attachments of the draft, put in at the drop point (or the caret) in the
+// order they came, as each is ready; the window goes on meanwhile. A drag
+// that starts inside the editor, and anything else, is the engine's. The
+// page never sees a local path. Part of the TKWebView.
+class RichDrops : public QObject {
+    Q_OBJECT
+public:
+    RichDrops(TKWebView& view, RichAttachments& attachments);
+    ~RichDrops() override;
+
+    // A drag event at the engine's widget: true when taken here.
+    bool dragEvent(QEvent* event);
+    // The clipboard's picture, at the caret.
+    void pastePicture();
+    // Attaches the items at `point` of the view, or at the caret.
+    void import(const QList<AttachmentImportItem>& items,
+                std::optional<QPointF> point = std::nullopt);
+    // Imports still running.
+    int pendingImports() const { return int(m_imports.size()); }
+    // The longest step any import of this editor took on the main thread.
+    qint64 longestStepNsecs() const { return m_longestStep; }
+
+private:
+    bool takes(const QEvent* event) const;
+    bool drop(QEvent* event);
+
+    TKWebView& m_view;
+    RichAttachments& m_attachments;
+    QList<QPointer<AttachmentImport>> m_imports;
+    qint64 m_longestStep = 0;
+};

@@ -1,0 +1,81 @@
+#include "RichEditorMenu.h"
+
+#include "DraftEditorHost.h"
+#include "TKWebView.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+} // namespace
+
+void RichEditorMenu::fill(TKWebView& view, QMenu* menu, const QVariantMap& target)
+{
+    const QString imageId = target.value(u"imageId"_s).toString();
+    const QString link = target.value(u"link"_s).toString();
+    DraftEditorHost* draft = view.m_draft;
+    QAction* first = menu->actions().value(0);
+    if (!imageId.isEmpty()) {
+        auto* edit = new QAction(TKWebView::tr("Edit Image..."), menu);
+        edit->setEnabled(draft && draft->canDisplayAttachmentSheet());
+        QObject::connect(edit, &QAction::triggered, &view,
+                         [&view, imageId] { view.elementDoubleClicked(imageId); });
+        menu->insertAction(first, edit);
+        first = edit;
+    }
+    if (!link.isEmpty()) {
+        // Opening or saving the link's target has no place in an editor.
+        for (QAction* action : menu->actions()) {
+            for (const QWebEnginePage::WebAction web :
+                 {QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
+                  QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::OpenLinkInNewBackgroundTab,
+                  QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
+                  QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::Reload,
+                  QWebEnginePage::ViewSource, QWebEnginePage::SavePage}) {
+                if (action == view.pageAction(web))
+                    menu->removeAction(action);
+            }
+        }
+        first = menu->actions().value(0);
+        auto* edit = new QAction(TKWebView::tr("Edit Link…"), menu);
+        edit->setEnabled(draft != nullptr && view.isEditable());
+        QObject::connect(edit, &QAction::triggered, &view, [&view] { editLink(view); });
+        menu->insertAction(first, edit);
+        auto* remove = new QAction(TKWebView::tr("Remove Link"), menu);
+        QObject::connect(remove, &QAction::triggered, &view,
+                         [&view] { view.contentPage()->callFunction(u"editorRemoveLink"_s); });
+        menu->insertAction(first, remove);
+    }
+    for (const QWebEnginePage::WebAction web :
+         {QWebEnginePage::Reload, QWebEnginePage::ViewSource, QWebEnginePage::SavePage,
+          QWebEnginePage::Back, QWebEnginePage::Forward}) {
+        menu->removeAction(view.pageAction(web));
+    }
+    if (draft) {
+        menu->addSeparator();
+        const bool insertions = draft->canInsertWithClipboard();
+        menu->addAction(TKWebView::tr("URL with Clipboard"), &view,
+                        [draft] { draft->insertURLWithClipboard(); })
+            ->setEnabled(insertions);
+        menu->addAction(TKWebView::tr("Image with Clipboard"), &view,
+                        [draft] { draft->insertImageWithClipboard(); })
+            ->setEnabled(insertions);
+    }
+}
+
+void RichEditorMenu::editLink(TKWebView& view)
+{
+    // The editor takes the focus first, then the link is selected, so that
+    // what the tool makes updates it.
+    view.setFocus(Qt::OtherFocusReason);
+    QPointer<TKWebView> self(&view);
+    view.contentPage()->callFunction(u"editorSelectLink"_s, {}, [self](const QVariant& answer) {
+        if (!self || !self->m_draft || answer.isNull())
+            return;
+        self->m_draft->editLink(answer.toMap());
+    });
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QVariantMap>
+
+class QMenu;
+class TKWebView;
+
+// The rich editor's right-click menu, once the page has said what was
+// clicked: the engine's items less those that open or save a link's target,
+// the sheet of a picture that is an attachment, Edit Link… and Remove Link on
+// a link, and the draft's insertions from the clipboard. Part of the TKWebView.
+class RichEditorMenu {
+public:
+    // Adds our items to `menu` (the engine's standard menu) for `target`:
+    // "imageId" and "link" as the page reports them.
+    static void fill(TKWebView& view, QMenu* menu, const QVariantMap& target);
+    // Selects the link the menu was opened on and opens the link tool on it.
+    static void editLink(TKWebView& view);
+};

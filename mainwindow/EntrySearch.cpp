@@ -1,0 +1,216 @@
+#include "EntrySearch.h"
+
+#include "Category.h"
+#include "Entry.h"
+#include "EntryArrayController.h"
+#include "EntryListModel.h"
+#include "NotificationCenter.h"
+
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The rows tested one by one before the index is made again.
+int staleLimit(int rows)
+{
+    return std::max(256, rows / 16);
+}
+
+} // namespace
+
+EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
+    : QObject(parent), m_entries(entries)
+{
+    connect(&m_watcher, &QFutureWatcher<Built>::finished, this, &EntrySearch::indexMade);
+    const auto renew = [this] {
+        m_rowsDirty = true;
+        scheduleIndex(true);
+    };
+    connect(entries, &QAbstractItemModel::modelReset, this, renew);
+    connect(entries, &EntryListModel::rowsLoaded, this, renew);
+    // A renamed tag changes what the entries' tags read, not the entries.
+    NotificationCenter::sharedInstance().observe(QStringLiteral("didRenameCategory"), this,
+                                                 [this](const Notification&) {
+                                                     m_index.reset();
+                                                     m_snapshot.reset();
+                                                     m_documents.clear();
+                                                     m_rowsDirty = true;
+                                                     scheduleIndex(true);
+                                                 });
+    scheduleIndex();
+}
+
+EntrySearch::~EntrySearch()
+{
+    m_watcher.disconnect(this);
+}
+
+int EntrySearch::fieldsOf(int mode)
+{
+    using I = EntrySearchIndex;
+    switch (mode) {
+    case EntryArrayController::SearchTitle:
+        return I::Title;
+    case EntryArrayController::SearchContents:
+        return I::Body | I::Extended | I::Summary | I::Keywords;
+    case EntryArrayController::SearchTags:
+        return I::Keywords | I::Tags;
+    default:
+        return I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
+    }
+}
+
+void EntrySearch::scheduleIndex(bool renew) const
+{
+    if (m_scheduled || (m_building && !renew))
+        return;
+    m_scheduled = true;
+    // After the turn that changed the list: the list paints first.
+    QTimer::singleShot(0, const_cast<EntrySearch*>(this), &EntrySearch::makeIndex);
+}
+
+void EntrySearch::makeIndex()
+{
+    m_scheduled = false;
+    const int rows = m_entries->rowCount();
+    auto snapshot = std::make_shared<Snapshot>();
+    std::vector<EntrySearchIndex::Texts> texts;
+    texts.reserve(size_t(rows));
+    snapshot->entries.reserve(size_t(rows));
+    snapshot->changes.reserve(size_t(rows));
+    // The texts are copied here, where the entries live, and read there.
+    for (int row = 0; row < rows; ++row) {
+        const EntryPtr entry = m_entries->entryPtrAt(row);
+        if (!entry)
+            continue;
+        EntrySearchIndex::Texts one;
+        one.fields[0] = entry->title();
+        one.fields[1] = entry->body();
+        one.fields[2] = entry->extended();
+        one.fields[3] = entry->summary();
+        one.fields[4] = entry->keywords();
+        if (const auto categories = entry->categories()) {
+            QStringList tags;
+            for (const CategoryPtr& category : *categories) {
+                if (category && category->isTag())
+                    tags.append(category->title());
+            }
+            one.fields[5] = tags.join(QLatin1Char('\n'));
+        }
+        texts.push_back(std::move(one));
+        snapshot->entries.push_back(entry);
+        snapshot->changes.push_back(entry->changeCount());
+    }
+    m_building = true;
+    m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                          [texts = std::move(texts), snapshot]() -> Built {
+                                              return {EntrySearchIndex::build(texts), snapshot};
+                                          }));
+}
+
+void EntrySearch::indexMade()
+{
+    m_building = false;
+    Built built = m_watcher.result();
+    m_index = std::move(built.first);
+    m_snapshot = std::move(built.second);
+    m_documents.clear();
+    m_documents.reserve(qsizetype(m_snapshot->entries.size()));
+    for (int document = 0; document < int(m_snapshot->entries.size()); ++document) {
+        if (const EntryPtr entry = m_snapshot->entries[size_t(document)].lock())
+            m_documents.insert(entry.get(), document);
+    }
+    m_rowsDirty = true;
+    emit indexed();
+}
+
+void EntrySearch::ensureRows() const
+{
+    if (!m_rowsDirty)
+        return;
+    m_rowsDirty = false;
+    const int rows = m_entries->rowCount();
+    m_documentOfRow.assign(size_t(rows), -1);
+    if (!m_index)
+        return;
+    int missing = 0;
+    for (int row = 0; row < rows; ++row) {
+        const EntryPtr entry = m_entries->entryPtrAt(row);
+        const int document = entry ? m_documents.value(entry.get(), -1) : -1;
+        // The same entry, not another one made where a gone one was.
+        const std::weak_ptr<Entry>& held =
+            document >= 0 ? m_snapshot->entries[size_t(document)] : std::weak_ptr<Entry>();
+        if (document >= 0 && !held.owner_before(entry) && !entry.owner_before(held))
+            m_documentOfRow[size_t(row)] = document;
+        else
+            ++missing;
+    }
+    if (missing > staleLimit(rows))
+        scheduleIndex();
+}
+
+int EntrySearch::documentOf(int row) const
+{
+    const int document = m_documentOfRow[size_t(row)];
+    if (document < 0)
+        return -1;
+    const Entry* entry = m_entries->entryAt(row);
+    return entry && entry->changeCount() == m_snapshot->changes[size_t(document)] ? document : -1;
+}
+
+bool EntrySearch::matchesRow(int row, const QString& needle, int fields) const
+{
+    if (needle.isEmpty())
+        return true;
+    const EntryListModel::SearchTexts& texts = m_entries->searchTextsAt(row);
+    const auto has = [&](int field, const QString& text) {
+        return (fields & field) && text.contains(needle);
+    };
+    using I = EntrySearchIndex;
+    return has(I::Title, texts.title) || has(I::Body, texts.body) ||
+           has(I::Extended, texts.extended) || has(I::Summary, texts.summary) ||
+           has(I::Keywords, texts.keywords) || has(I::Tags, texts.tags);
+}
+
+std::vector<char> EntrySearch::matches(const QString& needle, int fields,
+                                       const std::vector<char>* within) const
+{
+    const int rows = m_entries->rowCount();
+    std::vector<char> found(size_t(rows), 0);
+    const auto allowed = [within](int row) { return !within || (*within)[size_t(row)]; };
+    if (!m_index) {
+        for (int row = 0; row < rows; ++row)
+            found[size_t(row)] = allowed(row) && matchesRow(row, needle, fields);
+        return found;
+    }
+    ensureRows();
+    EntrySearchIndex::DocumentSet candidates;
+    if (within) {
+        candidates.assign((size_t(m_index->size()) + 63) / 64, 0);
+        for (int row = 0; row < rows; ++row) {
+            const int document = m_documentOfRow[size_t(row)];
+            if (document >= 0 && (*within)[size_t(row)])
+                candidates[size_t(document) >> 6] |= quint64(1) << (document & 63);
+        }
+    } else {
+        candidates = m_index->all();
+    }
+    const EntrySearchIndex::DocumentSet held = m_index->find(needle, fields, candidates);
+    int stale = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (!allowed(row))
+            continue;
+        const int document = documentOf(row);
+        if (document >= 0) {
+            found[size_t(row)] = EntrySearchIndex::contains(held, document);
+        } else {
+            found[size_t(row)] = matchesRow(row, needle, fields);
+            ++stale;
+        }
+    }
+    if (stale > staleLimit(rows))
+        scheduleIndex();
+    return found;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "EntrySearchIndex.h"
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+class Entry;
+class EntryListModel;
+
+// The search over the entries of the list: which rows hold a search text in
+// the fields of a search mode, a lower-case substring test of each field.
+//
+// The list's texts are indexed off the GUI thread whenever the list is new
+// (EntrySearchIndex); until the index is there, and for the entries changed
+// or added since it was made, the texts are tested one by one. When too many
+// have changed, the index is made again.
+class EntrySearch : public QObject {
+    Q_OBJECT
+public:
+    explicit EntrySearch(EntryListModel* entries, QObject* parent = nullptr);
+    ~EntrySearch() override;
+
+    // The fields (EntrySearchIndex::Field bits) a search mode looks at.
+    static int fieldsOf(int mode);
+
+    // One flag a row of the list: whether one of `fields` holds `needle`
+    // (lower-cased already). With `within`, only the rows it flags can.
+    std::vector<char> matches(const QString& needle, int fields,
+                              const std::vector<char>* within = nullptr) const;
+    bool matchesRow(int row, const QString& needle, int fields) const;
+
+    // Whether the index answers for the list as it is now.
+    bool isIndexed() const { return m_index != nullptr; }
+    // The rows of the list moved or changed in number.
+    void rowsShifted() { m_rowsDirty = true; }
+
+signals:
+    // A new index answers from now on.
+    void indexed();
+
+private:
+    struct Snapshot {
+        std::vector<std::weak_ptr<Entry>> entries;
+        std::vector<quint64> changes;
+    };
+    using Built = std::pair<std::shared_ptr<const EntrySearchIndex>, std::shared_ptr<Snapshot>>;
+
+    // `renew`: the list is a new one, and an index being made of the old
+    // one is of no use.
+    void scheduleIndex(bool renew = false) const;
+    void makeIndex();
+    void indexMade();
+    void ensureRows() const;
+    // The row's document in the index when the index holds its texts as
+    // they are now; -1 otherwise.
+    int documentOf(int row) const;
+
+    EntryListModel* m_entries;
+    std::shared_ptr<const EntrySearchIndex> m_index;
+    std::shared_ptr<Snapshot> m_snapshot;
+    QHash<const Entry*, int> m_documents;
+    mutable std::vector<int> m_documentOfRow;
+    mutable bool m_rowsDirty = true;
+    mutable bool m_scheduled = false;
+    bool m_building = false;
+    QFutureWatcher<Built> m_watcher;
+};

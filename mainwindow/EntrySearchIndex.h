@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The entries' search texts, lower-cased, with an index of the one, two and
+// three letters sequences each field holds, so that a key of the search is
+// answered from the few entries that can hold it instead of reading them
+// all. The answers are exactly those of a lower-case substring test of each
+// field: a search text of up to three letters is answered by the index
+// alone, a longer one by testing only the entries that hold all its
+// three-letter sequences.
+//
+// Made once (off the GUI thread) from a snapshot of the texts; read-only
+// after, so any thread may ask it.
+class EntrySearchIndex {
+public:
+    enum Field {
+        Title = 1,
+        Body = 2,
+        Extended = 4,
+        Summary = 8,
+        Keywords = 16,
+        Tags = 32,
+    };
+    static constexpr int FieldCount = 6;
+
+    // One entry's texts as the entry holds them; `tags` are the titles of its
+    // tags, one to a line.
+    struct Texts {
+        QString fields[FieldCount];
+    };
+
+    // One bit per document, in document order.
+    using DocumentSet = std::vector<quint64>;
+
+    static std::shared_ptr<const EntrySearchIndex> build(const std::vector<Texts>& documents);
+
+    int size() const { return m_count; }
+
+    // Every document, as a set.
+    DocumentSet all() const;
+    // The documents among `candidates` one of whose `fields` (Field bits)
+    // holds `needle` (lower-cased already).
+    DocumentSet find(const QString& needle, int fields, const DocumentSet& candidates) const;
+
+    static bool contains(const DocumentSet& set, int document)
+    {
+        return (set[size_t(document) >> 6] >> (document & 63)) & 1;
+    }
+
+private:
+    // The groups of fields with an index of their own: the search modes take
+    // whole groups, so a short search text needs no test of the texts.
+    enum Group { TitleGroup, TextGroup, KeywordGroup, TagGroup, GroupCount };
+    static int groupOf(int field);
+
+    struct Postings {
+        std::vector<quint32> documents; // sorted; empty when `bits` is used
+        DocumentSet bits;               // for sequences most documents hold
+    };
+
+    struct Part;
+    static void buildPart(const std::vector<Texts>& documents, Part& part, int last);
+    void intersect(DocumentSet& set, const Postings& postings) const;
+    // Keeps the documents one of whose `fields` holds the needle (UTF-8).
+    void verify(DocumentSet& found, const QByteArray& needle, int fields) const;
+
+    int m_count = 0;
+    // The lower-cased texts in UTF-8, one after the other, each closed by a
+    // zero byte; each document's fields start at
+    // m_starts[document * (FieldCount + 1) + field].
+    std::string m_text;
+    std::vector<quint32> m_starts;
+    QHash<quint64, Postings> m_postings[GroupCount];
+};

@@ -1,0 +1,87 @@
+#include "BlogLoading.h"
+
+#include "Blog.h"
+#include "BlogEntryStore.h"
+
+#include <QTimer>
+
+void BlogLoading::ensureLoaded(const Blog& constBlog)
+{
+    if (!constBlog.m_loadDeferred)
+        return;
+    // Nobody has seen the list yet: it is filled without announcing a new one.
+    auto& blog = const_cast<Blog&>(constBlog);
+    blog.m_loadingQuietly = true;
+    if (blog.m_store && blog.m_store->isLoading())
+        blog.m_store->finishLoad();
+    else
+        blog.store().load();
+    blog.m_loadingQuietly = false;
+    loadFinished(blog);
+}
+
+void BlogLoading::loadFinished(Blog& blog)
+{
+    blog.m_loadDeferred = false;
+    if (blog.m_loadSteps)
+        blog.m_loadSteps->stop();
+    // Whoever listed the rows of the index takes the entries in their place.
+    if (std::exchange(blog.m_lightRows, nullptr))
+        emit blog.entriesLoaded();
+}
+
+std::shared_ptr<const BlogLightIndex::Rows> BlogLoading::lightRows(const Blog& blog)
+{
+    if (!blog.m_loadDeferred)
+        return nullptr;
+    if (!blog.m_lightRows) {
+        const QString folder = blog.store().folder();
+        if (folder.isEmpty())
+            return nullptr;
+        blog.m_lightRows = BlogLightIndex::read(folder);
+    }
+    return blog.m_lightRows;
+}
+
+void BlogLoading::loadInBackground(Blog& blog)
+{
+    if (!blog.m_loadDeferred || (blog.m_loadSteps && blog.m_loadSteps->isActive()))
+        return;
+    if (!blog.m_loadSteps) {
+        blog.m_loadSteps = new QTimer(&blog);
+        QObject::connect(blog.m_loadSteps, &QTimer::timeout, &blog, [&blog] {
+            // Begun on the next turn, once the list of the index is painted.
+            if (!blog.store().isLoading())
+                blog.store().startLoad();
+            // A few milliseconds a turn: the main thread goes on painting
+            // and answering keys while the records are made.
+            constexpr qint64 stepNs = 4'000'000;
+            blog.m_loadingQuietly = true;
+            const bool done = blog.store().stepLoad(stepNs);
+            blog.m_loadingQuietly = false;
+            if (done)
+                loadFinished(blog);
+        });
+    }
+    blog.m_loadSteps->start(0);
+}
+
+bool BlogLoading::hasLocalEntries(const Blog& blog)
+{
+    if (blog.m_loadDeferred) {
+        if (const auto rows = lightRows(blog); rows && !rows->empty())
+            return true;
+    }
+    return !blog.entries().isEmpty();
+}
+
+bool BlogLoading::unloadEntries(Blog& blog)
+{
+    if (blog.m_loadDeferred || !blog.m_store || blog.m_store->isLoading())
+        return false;
+    if (!blog.m_store->canLetGo(blog.m_entryList.entries()))
+        return false;
+    blog.m_entryList.reset({});
+    blog.m_loadDeferred = true;
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "BlogLightIndex.h"
+
+#include <memory>
+
+class Blog;
+
+// When a blog's entry list is in memory: read at its first use, or a step
+// at a time in the background while the list shows the rows of the index
+// kept beside the folder, and let go again when nothing needs it (Blog's
+// entry-list members of those names).
+class BlogLoading {
+public:
+    static void ensureLoaded(const Blog& blog);
+    static void loadFinished(Blog& blog);
+    static std::shared_ptr<const BlogLightIndex::Rows> lightRows(const Blog& blog);
+    static void loadInBackground(Blog& blog);
+    static bool hasLocalEntries(const Blog& blog);
+    static bool unloadEntries(Blog& blog);
+};

@@ -1,0 +1,180 @@
+#include "EntrySearchIndex.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+// The index of the entries' texts answers every search text as the test of
+// each field does: the field lower-cased holds the text lower-cased.
+class tst_EntrySearchIndex : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void answersAsTheScan_data();
+    void answersAsTheScan();
+    void answersWithinCandidates();
+    void manyDocumentsOnSeveralThreads();
+
+private:
+    using I = EntrySearchIndex;
+    static QList<int> scan(const std::vector<I::Texts>& documents, const QString& text, int fields,
+                           const I::DocumentSet* within = nullptr);
+    static QList<int> listed(const I::DocumentSet& set, int count);
+
+    std::vector<I::Texts> m_documents;
+    std::shared_ptr<const EntrySearchIndex> m_index;
+};
+
+namespace {
+
+EntrySearchIndex::Texts texts(const QString& title, const QString& body,
+                              const QString& extended = {}, const QString& summary = {},
+                              const QString& keywords = {}, const QString& tags = {})
+{
+    return {{title, body, extended, summary, keywords, tags}};
+}
+
+} // namespace
+
+void tst_EntrySearchIndex::initTestCase()
+{
+    m_documents = {
+        texts(QStringLiteral("Café au lait"), QStringLiteral("<p>Crème brûlée</p>"), {}, {},
+              QStringLiteral("Dessert")),
+        // Markup in the title; a word cut by a tag in the body.
+        texts(QStringLiteral("<b>Bold</b> title"), QStringLiteral("plain gar<em>den</em> text"), {},
+              {}, {}, QStringLiteral("Garden\nkitchen")),
+        texts(QStringLiteral("ÉTÉ à Paris"), QString(), QStringLiteral("Summer GARDEN notes"),
+              QStringLiteral("short")),
+        // Letters whose lower case is longer, or not what a byte table says.
+        texts(QStringLiteral("İstanbul"), QStringLiteral("Straße am Fluß"), {}, {},
+              QStringLiteral("ΣΟΦΙΑ")),
+        texts(QStringLiteral("x"), QString()),
+        // Long enough that its sequences are sorted rather than tabled.
+        texts(QStringLiteral("Long"), QString(40000, QLatin1Char('a')) +
+                                          QStringLiteral("needle in the haystack") +
+                                          QString(20000, QLatin1Char('b'))),
+        texts(QStringLiteral("Emoji 🌱 seed"), QStringLiteral("tab\there"), {}, {},
+              QStringLiteral("walk, city")),
+        // Every three-letter sequence of "abcy", never "abcy".
+        texts(QStringLiteral("abcd xbcy"), QString()),
+    };
+    m_index = EntrySearchIndex::build(m_documents);
+    QCOMPARE(m_index->size(), int(m_documents.size()));
+}
+
+QList<int> tst_EntrySearchIndex::scan(const std::vector<I::Texts>& documents, const QString& text,
+                                      int fields, const I::DocumentSet* within)
+{
+    const QString needle = text.toLower();
+    QList<int> found;
+    for (int d = 0; d < int(documents.size()); ++d) {
+        if (within && !I::contains(*within, d))
+            continue;
+        for (int field = 0; field < I::FieldCount; ++field) {
+            if ((fields & (1 << field)) &&
+                documents[size_t(d)].fields[field].toLower().contains(needle)) {
+                found << d;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+QList<int> tst_EntrySearchIndex::listed(const I::DocumentSet& set, int count)
+{
+    QList<int> documents;
+    for (int d = 0; d < count; ++d) {
+        if (I::contains(set, d))
+            documents << d;
+    }
+    return documents;
+}
+
+void tst_EntrySearchIndex::answersAsTheScan_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("expected"); // in the All mode
+    QTest::newRow("nothing") << QString() << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("one letter") << "c" << QList<int>{0, 5, 6, 7};
+    QTest::newRow("accent, one letter") << "é" << QList<int>{0, 2};
+    QTest::newRow("accent in capitals") << "CAFÉ" << QList<int>{0};
+    QTest::newRow("accent folded is not the accent") << "cafe" << QList<int>{};
+    QTest::newRow("two words") << "crème brûlée" << QList<int>{0};
+    QTest::newRow("markup in a title") << "<b>bold" << QList<int>{1};
+    QTest::newRow("a word across a tag") << "garden" << QList<int>{2};
+    QTest::newRow("the tag itself") << "den</em>" << QList<int>{1};
+    QTest::newRow("capitals in another field") << "summer garden" << QList<int>{2};
+    QTest::newRow("sharp s is not ss") << "STRASSE" << QList<int>{};
+    QTest::newRow("sharp s") << "STRAẞE" << QList<int>{3};
+    QTest::newRow("dotted capital I") << QString(QStringLiteral("İst")) << QList<int>{3};
+    QTest::newRow("plain i st") << "ist" << QList<int>{};
+    QTest::newRow("final sigma written as any sigma") << "σοφια" << QList<int>{3};
+    QTest::newRow("far in a long text") << "needle in" << QList<int>{5};
+    QTest::newRow("a letter repeated") << "aaaa" << QList<int>{5};
+    QTest::newRow("letters of two fields") << "lait<p>" << QList<int>{};
+    QTest::newRow("a character beyond the basic plane") << "🌱" << QList<int>{6};
+    QTest::newRow("a tab") << "\th" << QList<int>{6};
+    QTest::newRow("three letters") << "bcy" << QList<int>{7};
+    QTest::newRow("its sequences, not it") << "abcy" << QList<int>{};
+    QTest::newRow("nowhere") << "zqx" << QList<int>{};
+}
+
+// Each search mode's fields, and each field alone, give the scan's rows.
+void tst_EntrySearchIndex::answersAsTheScan()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, expected);
+    const int all = I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
+    const QString needle = text.toLower();
+    QCOMPARE(listed(m_index->find(needle, all, m_index->all()), m_index->size()), expected);
+    const int fieldSets[] = {all,
+                             I::Title,
+                             I::Body | I::Extended | I::Summary | I::Keywords,
+                             I::Keywords | I::Tags,
+                             I::Body,
+                             I::Tags,
+                             I::Title | I::Summary};
+    for (const int fields : fieldSets) {
+        QCOMPARE(listed(m_index->find(needle, fields, m_index->all()), m_index->size()),
+                 scan(m_documents, text, fields));
+    }
+}
+
+// Narrowing hands the rows kept so far: only they can be found.
+void tst_EntrySearchIndex::answersWithinCandidates()
+{
+    I::DocumentSet within = m_index->all();
+    within[0] &= ~quint64(1 << 2); // not the third
+    const int all = I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
+    for (const char* text : {"", "a", "ga", "gar", "garden", "é", "notes"}) {
+        const QString needle = QString::fromUtf8(text);
+        QCOMPARE(listed(m_index->find(needle, all, within), m_index->size()),
+                 scan(m_documents, needle, all, &within));
+    }
+}
+
+// Enough documents that the index is made in parts and long answers are
+// tested on several threads: the parts join in order.
+void tst_EntrySearchIndex::manyDocumentsOnSeveralThreads()
+{
+    const QStringList words{"river", "walk", "garden", "Herons", "café", "bread", "winter"};
+    QRandomGenerator random(47);
+    std::vector<I::Texts> documents;
+    for (int d = 0; d < 12000; ++d) {
+        QStringList body;
+        for (int w = 0; w < 12; ++w)
+            body << words[random.bounded(int(words.size()))];
+        documents.push_back(texts(QStringLiteral("Post %1").arg(d), body.join(QLatin1Char(' '))));
+    }
+    const auto index = EntrySearchIndex::build(documents);
+    const int all = I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
+    for (const char* text : {"herons", "walk gar", "post 1", "post 11999", "é", "en c", "xyz"}) {
+        const QString needle = QString::fromUtf8(text);
+        QCOMPARE(listed(index->find(needle, all, index->all()), index->size()),
+                 scan(documents, needle, all));
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_EntrySearchIndex)
+#include "tst_entrysearchindex.moc"
