@@ -18,7 +18,7 @@
 #               may hold
 #   editors     sourceeditor/, drafts/richeditor: the two editors a draft holds
 #   windows     mainwindow/ (with difftool), drafts/, sync/activitywindow,
-#               shell/preferences/gui, shell/updates/gui, media/window
+#               shell/preferences/gui, shell/updates/gui, media/window, media/browser
 #   app         the programs, shell/app: the one place that joins the windows
 #   bundle      plugins/*: the plug-in API, Qt and their own common code only
 #

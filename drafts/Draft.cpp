@@ -161,6 +161,17 @@ DraftEditor* Draft::focusedEditor() const
     return m_focus->focusedEditor();
 }
 
+DraftEditor* Draft::viewForiPhoto() const
+{
+    return m_insertions->viewForiPhoto();
+}
+
+void Draft::iphoto()
+{
+    if (const auto& open = DraftExtensions::sharedInstance().importMedia)
+        open(*this, m_insertions->editorInFocus());
+}
+
 bool Draft::isActiveView(QWidget* view) const
 {
     return m_focus->isActiveView(view);

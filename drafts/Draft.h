@@ -238,6 +238,14 @@ public:
     void editLink(const QVariantMap& attributes) override;
     bool canDisplayAttachmentSheet() const override;
 
+    // --- media ---
+    // The editor the media browser inserts into: the one with the focus in
+    // this window, else the main editor of the kind shown.
+    DraftEditor* viewForiPhoto() const;
+    // Opens the media browser ("Import Media") with the editor that has the
+    // focus in this window as its delegate, or none when it is elsewhere.
+    void iphoto();
+
     // --- links and pictures (see DraftInsertions) ---
     // Opens the link tool for the focused editor's selection.
     void openURLTool();

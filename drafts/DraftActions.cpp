@@ -196,8 +196,10 @@ void DraftActions::buildInsertionActions()
     m_insertLinkAction = new QAction(localized("Draft", "Insert Link…"), m_draft.window());
     m_insertLinkAction->setEnabled(false);
     QObject::connect(m_insertLinkAction, &QAction::triggered, &m_draft, &Draft::openURLTool);
-    m_mediaAction = later(localized("Draft", "Import Media"),
-                          localized("Draft", "Import images, sound and movies"));
+    m_mediaAction = new QAction(localized("Draft", "Import Media"), m_draft.window());
+    m_mediaAction->setToolTip(localized("Draft", "Import images, sound and movies"));
+    m_mediaAction->setEnabled(false);
+    QObject::connect(m_mediaAction, &QAction::triggered, &m_draft, &Draft::iphoto);
 }
 
 void DraftActions::validate()
@@ -224,6 +226,7 @@ void DraftActions::validate()
     m_changeDateAction->setEnabled(hasEntry);
     m_manageTrackbackAction->setEnabled(hasEntry);
     m_wordCountAction->setEnabled(hasEntry);
+    m_mediaAction->setEnabled(hasEntry && bool(extensions.importMedia));
     m_saveAsStationeryAction->setEnabled(bool(extensions.saveAsStationery));
 }
 

@@ -38,6 +38,10 @@ struct DraftExtensions {
     // Whether the main window shows its preview, which a draft's typing
     // refreshes; without it nothing is refreshed.
     std::function<bool()> previewVisible;
+    // Opens the media browser ("Import Media") for the draft; what is
+    // imported goes to `delegate` (the editor that had the focus), or, with
+    // none, to the front-most draft's editor. Without it the command is off.
+    std::function<void(Draft& draft, DraftEditor* delegate)> importMedia;
 
     static DraftExtensions& sharedInstance();
 };

@@ -22,6 +22,7 @@
 #include "ModelNotifications.h"
 #include "NewDraft.h"
 #include "NotificationCenter.h"
+#include "OutsideDraftQueue.h"
 #include "QuoteDraft.h"
 #include "RVEntriesView.h"
 #include "RVSplitView.h"
@@ -120,10 +121,14 @@ BlogController::BlogController(AccountList& accounts, QWidget* parent, UserDefau
     connect(m_entriesView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &BlogController::validateActions);
 
-    // The draft commands wait for the draft windows.
+    m_outsideDrafts = new OutsideDraftQueue(accounts, this, [this] { return newDraftBlog(); });
+    // The draft commands, and the drafts other programs sent, wait for the draft windows.
     NotificationCenter::sharedInstance().observe(
         QString::fromLatin1(ModelNotifications::draftRegistryInstalled), this,
-        [this](const Notification&) { validateActions(); });
+        [this](const Notification&) {
+            validateActions();
+            m_outsideDrafts->askNext();
+        });
 
     m_pane->arranged()->setSortDescriptors(
         EntrySorting::restore(m_defaults.data(QString::fromLatin1(EntrySorting::defaultsKey))));
@@ -412,44 +417,29 @@ void BlogController::showBlog(const Blog* blog)
 
 BlogChooser* BlogController::blogChooser() const
 {
-    return m_chooser;
-}
-
-void BlogController::chooseBlogForNewDraft(std::function<EntryPtr(Blog& blog)> make)
-{
-    if (!DraftRegistry::sharedInstance() || m_chooser)
-        return;
-    m_chooser =
-        BlogChooser::choose(m_accounts, newDraftBlog(), this, [make = std::move(make)](Blog* blog) {
-            DraftRegistry* drafts = DraftRegistry::sharedInstance();
-            if (!blog || !drafts)
-                return;
-            const EntryPtr entry = make(*blog);
-            if (!entry)
-                return;
-            entry->setFlag(NewDraft::flagFor(blog->publishOption(), false));
-            blog->addEntry(entry);
-            entry->setIsNew(true);
-            drafts->openDrafts({entry.get()});
-        });
+    return m_outsideDrafts->chooser();
 }
 
 void BlogController::newDraftWithUrl(const QString& url)
 {
-    chooseBlogForNewDraft([url](Blog& blog) {
+    OutsideDraftQueue::Request request;
+    request.trackback = QuoteDraft::parseUrl(url).trackback;
+    request.make = [url](Blog& blog, bool trackback) {
         const TemplatePtr quote = blog.quoteTemplate();
-        return QuoteDraft::entryFromUrl(url, quote.get());
-    });
+        return QuoteDraft::entryFromUrl(url, quote.get(), trackback);
+    };
+    m_outsideDrafts->add(std::move(request));
 }
 
 void BlogController::newDraftWithItem(const QVariantMap& item)
 {
     if (!QuoteDraft::entryFromItem(item, nullptr))
         return; // nothing usable: no chooser either
-    chooseBlogForNewDraft([item](Blog& blog) {
-        const TemplatePtr quote = blog.quoteTemplate();
-        return QuoteDraft::entryFromItem(item, quote.get());
-    });
+    m_outsideDrafts->add({[item](Blog& blog, bool) {
+                              const TemplatePtr quote = blog.quoteTemplate();
+                              return QuoteDraft::entryFromItem(item, quote.get());
+                          },
+                          {}});
 }
 
 void BlogController::newDraftWithPasteboard(const QMimeData* data)
@@ -460,12 +450,28 @@ void BlogController::newDraftWithPasteboard(const QMimeData* data)
     const QString body = NewDraft::bodyFromMimeData(*data);
     if (body.isEmpty())
         return;
-    chooseBlogForNewDraft([body](Blog&) {
-        EntryPtr entry = Entry::create();
-        entry->setTitle(NewDraft::nextUntitledTitle());
-        entry->setBody(body);
-        return entry;
-    });
+    m_outsideDrafts->add({[body](Blog&, bool) {
+                              EntryPtr entry = Entry::create();
+                              entry->setTitle(NewDraft::nextUntitledTitle());
+                              entry->setBody(body);
+                              return entry;
+                          },
+                          {}});
+}
+
+void BlogController::refuseTooLargeDraft()
+{
+    // One notice for a burst of them.
+    if (findChild<QMessageBox*>(QStringLiteral("tooLargeNotice")))
+        return;
+    auto* alert =
+        new AlertBox(QMessageBox::Warning, localized(table, "New Post"),
+                     localized(table, "The text sent to plumet is too large; nothing was made."),
+                     QMessageBox::Ok, this);
+    alert->setObjectName(QStringLiteral("tooLargeNotice"));
+    alert->setWindowModality(Qt::NonModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->show();
 }
 
 void BlogController::collapseSubview(bool collapse)

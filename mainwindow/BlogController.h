@@ -12,6 +12,7 @@
 
 class AccountArrayController;
 class BlogChooser;
+class OutsideDraftQueue;
 class QMimeData;
 class AccountList;
 class BlogOutlineView;
@@ -91,16 +92,19 @@ public:
     void newDraft(int tag = 0);
     // A prepared entry handed over by another part, as a new draft there.
     void newDraft(const EntryPtr& prepared);
-    // New drafts other programs start; each asks which blog first (the
-    // chooser), then opens the draft there. A "plumet3:" address and an item
-    // of fields fill the blog's quote template; the clipboard's HTML, else its
-    // plain text, is the body as it is. Nothing happens without a draft
-    // registry, or for an item or clipboard with nothing usable.
+    // New drafts other programs start; each waits its turn in the queue
+    // (OutsideDraftQueue), asks which blog (the chooser), then opens the draft
+    // there. A "plumet3:" address and an item of fields fill the blog's quote
+    // template; the clipboard's HTML, else its plain text, is the body as it
+    // is. Nothing happens for an item or clipboard with nothing usable.
     void newDraftWithUrl(const QString& url);
     void newDraftWithItem(const QVariantMap& item);
     void newDraftWithPasteboard(const QMimeData* data);
+    // Says that a new draft was refused for the size of what was sent.
+    void refuseTooLargeDraft();
     // The blog chooser of such a draft while it asks.
     BlogChooser* blogChooser() const;
+    OutsideDraftQueue* outsideDrafts() const { return m_outsideDrafts; }
     void collapseSubview(bool collapse);
     // At quit: saves the split, the order and the window's place.
     void cleanUp();
@@ -137,7 +141,6 @@ private:
     void restoreSplit();
     void saveSplit();
     void showMoveFailure(const QString& message);
-    void chooseBlogForNewDraft(std::function<EntryPtr(Blog& blog)> make);
 
     AccountList& m_accounts;
     UserDefaults& m_defaults;
@@ -156,5 +159,5 @@ private:
     std::function<void()> m_showAccounts;
     std::function<void(Blog*)> m_showBlogSettings;
     std::function<void(const QList<QUrl>&)> m_openURLs;
-    QPointer<BlogChooser> m_chooser;
+    OutsideDraftQueue* m_outsideDrafts = nullptr;
 };

@@ -5,17 +5,60 @@
 #include "Ping.h"
 #include "Template.h"
 
+#include <QStringDecoder>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 
 namespace QuoteDraft {
 
 namespace {
 
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// Percent escapes decoded as UTF-8, "+" left alone. A "%" without two hex
+// digits after it is no escape and stays as sent, and so does a run of
+// escapes whose bytes are no UTF-8 text (Qt's own decoder turns both into
+// other characters).
 QString decoded(QStringView value)
 {
-    // QUrl::fromPercentEncoding leaves "+" alone and decodes UTF-8.
-    return QUrl::fromPercentEncoding(value.toUtf8());
+    QString out;
+    out.reserve(value.size());
+    qsizetype i = 0;
+    while (i < value.size()) {
+        if (value[i] != u'%') {
+            out += value[i++];
+            continue;
+        }
+        const qsizetype start = i;
+        QByteArray bytes;
+        while (i + 2 < value.size() && value[i] == u'%') {
+            const int high = hexValue(value[i + 1]);
+            const int low = hexValue(value[i + 2]);
+            if (high < 0 || low < 0)
+                break;
+            bytes += char(high * 16 + low);
+            i += 3;
+        }
+        if (bytes.isEmpty()) {
+            out += value[i++];
+            continue;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        out += utf8.hasError() ? value.mid(start, i - start).toString() : text;
+    }
+    return out;
 }
 
 } // namespace
@@ -47,7 +90,7 @@ UrlQuery parseUrl(const QString& text)
         else if (key == u"p")
             slot = &trackback;
         if (slot && !*slot)
-            *slot = decoded(value);
+            *slot = withoutControls(decoded(value));
     }
     UrlQuery result;
     result.title = title.value_or(QString());
@@ -55,6 +98,22 @@ UrlQuery parseUrl(const QString& text)
     result.selection = selection.value_or(QString());
     result.trackback = webAddress(trackback.value_or(QString()));
     return result;
+}
+
+QString withoutControls(const QString& text)
+{
+    const auto isDropped = [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+    };
+    if (std::none_of(text.cbegin(), text.cend(), isDropped))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isDropped(c))
+            out += c;
+    }
+    return out;
 }
 
 QString escaped(const QString& text)
@@ -182,7 +241,7 @@ void addTrackback(Entry& entry, const QString& address)
 
 } // namespace
 
-EntryPtr entryFromUrl(const QString& url, const Template* quoteTemplate)
+EntryPtr entryFromUrl(const QString& url, const Template* quoteTemplate, bool keepTrackback)
 {
     const UrlQuery query = parseUrl(url);
     Fields plain;
@@ -190,14 +249,15 @@ EntryPtr entryFromUrl(const QString& url, const Template* quoteTemplate)
     plain.url = query.url;
     plain.quote = query.selection;
     EntryPtr entry = makeEntry(fill(quoteTemplate, plain, quoteHtml(query.selection)));
-    addTrackback(*entry, query.trackback);
+    if (keepTrackback)
+        addTrackback(*entry, query.trackback);
     return entry;
 }
 
 EntryPtr entryFromItem(const QVariantMap& item, const Template* quoteTemplate)
 {
     const auto text = [&item](const char* key) {
-        return item.value(QString::fromLatin1(key)).toString();
+        return withoutControls(item.value(QString::fromLatin1(key)).toString());
     };
     const QString title = text("title");
     const QString description = text("description");

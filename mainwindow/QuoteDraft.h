@@ -26,8 +26,13 @@ struct UrlQuery {
 // Reads the query: the text after the first "?" (or after "plumet3:" when
 // there is none) is split at "&" into key=value pairs; a key counts only when
 // it matches whole, at its first occurrence; values are percent-decoded as
-// UTF-8 ("+" stays "+").
+// UTF-8 ("+" stays "+"; an escape that is none, or that makes no UTF-8 text,
+// stays as sent) and lose their control characters (withoutControls).
 UrlQuery parseUrl(const QString& text);
+
+// The text without its C0 control characters but tab, line feed and carriage
+// return, which the quoted text's lines and paragraphs are made of.
+QString withoutControls(const QString& text);
 
 // The text with &, <, >, " and ' as entities: safe in text and in quoted attributes.
 QString escaped(const QString& text);
@@ -63,13 +68,15 @@ struct Filled {
 Filled fill(const Template* quoteTemplate, const Fields& plain, const QString& quoteHtml);
 
 // A new entry about the page of a "plumet3:" address, from `quoteTemplate`;
-// its title "Untitled" when "t" is missing or empty. A trackback address takes
-// the first empty ping slot.
-EntryPtr entryFromUrl(const QString& url, const Template* quoteTemplate);
+// its title "Untitled" when "t" is missing or empty. With `keepTrackback` a
+// trackback address takes the first empty ping slot; the user decides that
+// in the blog chooser, since any page can name one.
+EntryPtr entryFromUrl(const QString& url, const Template* quoteTemplate, bool keepTrackback = true);
 
 // A new entry from an item of fields: "title", "description" (the quoted
 // text), "summary" (when there is no description), "url" (the page),
-// "sourceName", "permalink" and "link". Null when title, description,
+// "sourceName", "permalink" and "link", each without its control characters.
+// Null when title, description,
 // summary and every address are all empty.
 EntryPtr entryFromItem(const QVariantMap& item, const Template* quoteTemplate);
 

@@ -37,6 +37,8 @@ packages=(
   hunspell-en-us qt6-webengine-dev-tools
   # a real WordPress for the XML-RPC peer tests (started privately by the tests)
   wordpress mariadb-server mariadb-client php-cli php-mysql php-xml php-mbstring php-gd
+  # the theme whose look "Use the Blog's Styles" is tested against
+  wordpress-theme-twentytwentyone
   # our AtomPub peer (tests/peer/atompub-peer.pl)
   libatompub-perl libhttp-server-simple-perl libcgi-pm-perl
   # the fake Flickr service checks every OAuth signature with oauthlib

@@ -121,6 +121,56 @@ QByteArray ImageMetadata::iccProfile() const
     return d ? d->icc : QByteArray();
 }
 
+QString ImageMetadata::caption() const
+{
+    if (!d)
+        return {};
+    try {
+        const auto xmp = d->xmp.findKey(Exiv2::XmpKey("Xmp.dc.description"));
+        if (xmp != d->xmp.end()) {
+            QString text;
+            if (const auto* languages = dynamic_cast<const Exiv2::LangAltValue*>(&xmp->value())) {
+                const auto value = languages->value_.find("x-default");
+                if (value != languages->value_.end())
+                    text = QString::fromStdString(value->second);
+                else if (!languages->value_.empty())
+                    text = QString::fromStdString(languages->value_.begin()->second);
+            } else {
+                text = QString::fromStdString(xmp->toString());
+            }
+            if (!text.trimmed().isEmpty())
+                return text.trimmed();
+        }
+        for (const char* key : {"Iptc.Application2.Caption"}) {
+            const auto iptc = d->iptc.findKey(Exiv2::IptcKey(key));
+            if (iptc != d->iptc.end() &&
+                !QString::fromStdString(iptc->toString()).trimmed().isEmpty())
+                return QString::fromStdString(iptc->toString()).trimmed();
+        }
+        const auto exif = d->exif.findKey(Exiv2::ExifKey("Exif.Image.ImageDescription"));
+        if (exif != d->exif.end())
+            return QString::fromStdString(exif->toString()).trimmed();
+    } catch (const std::exception& e) {
+        qCDebug(lcImaging) << "No caption read:" << e.what();
+    }
+    return {};
+}
+
+QByteArray ImageMetadata::exifThumbnail() const
+{
+    if (!d || d->exif.empty())
+        return {};
+    try {
+        const Exiv2::ExifThumbC thumbnail(d->exif);
+        const Exiv2::DataBuf bytes = thumbnail.copy();
+        if (bytes.size_ > 0)
+            return QByteArray(reinterpret_cast<const char*>(bytes.pData_), bytes.size_);
+    } catch (const std::exception& e) {
+        qCDebug(lcImaging) << "No Exif thumbnail read:" << e.what();
+    }
+    return {};
+}
+
 QVariantMap ImageMetadata::properties() const
 {
     QVariantMap result;

@@ -24,6 +24,13 @@ public:
     int orientation() const;
     // The embedded ICC colour profile, empty when there is none.
     QByteArray iccProfile() const;
+    // The picture's caption as its owner wrote it: the XMP description (its
+    // default language), else the IPTC caption, else the Exif image
+    // description; trimmed, empty when there is none.
+    QString caption() const;
+    // The small preview the camera stored in the Exif data (a JPEG as a rule,
+    // stored sideways like the picture), empty when there is none.
+    QByteArray exifThumbnail() const;
     // "DPIWidth", "DPIHeight" when known, and "{TIFF}", "{Exif}", "{GPS}",
     // "{IPTC}", "{XMP}": tag name → value as text (long binary values left out).
     QVariantMap properties() const;

@@ -336,6 +336,17 @@ QString MovieFile::path() const
     return d->path;
 }
 
+QString MovieFile::tag(const char* key) const
+{
+    if (!d->format)
+        return {};
+    const AVDictionaryEntry* entry = av_dict_get(d->format->metadata, key, nullptr, 0);
+    // Some containers keep their tags with the streams.
+    for (unsigned i = 0; !entry && i < d->format->nb_streams; ++i)
+        entry = av_dict_get(d->format->streams[i]->metadata, key, nullptr, 0);
+    return entry && entry->value ? QString::fromUtf8(entry->value).trimmed() : QString();
+}
+
 bool MovieFile::isOpen() const
 {
     return d->format != nullptr;

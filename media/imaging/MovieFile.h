@@ -51,6 +51,10 @@ public:
     // The picture standing for the movie when no time was chosen: its first frame.
     QImage posterImage();
 
+    // A tag of the file ("title", "artist", "album", …, as the container
+    // names them, in any case), empty when it has none.
+    QString tag(const char* key) const;
+
 private:
     class Private;
     std::unique_ptr<Private> d;

@@ -9,6 +9,7 @@
 #include "AlertBox.h"
 #include "AppAttachments.h"
 #include "AppLog.h"
+#include "AppMediaImport.h"
 #include "AppMenus.h"
 #include "AtomicFile.h"
 #include "AttachmentController.h"
@@ -48,6 +49,7 @@
 #include "RVEntriesView.h"
 #include "RVTagTool.h"
 #include "RVUpdater.h"
+#include "RVWebView.h"
 #include "RichEditorPane.h"
 #include "ScriptingService.h"
 #include "SecurityPrompter.h"
@@ -174,6 +176,8 @@ void AppControl::setSingleInstance(SingleInstance* instance)
     connect(instance, &SingleInstance::fileReceived, this, &AppControl::openFile);
     connect(instance, &SingleInstance::textReceived, this, &AppControl::newDraftWithText);
     connect(instance, &SingleInstance::itemReceived, this, &AppControl::newDraftWithItem);
+    connect(instance, &SingleInstance::newDraftTooLarge, m_requests.get(),
+            &OutsideRequests::refuseTooLargeDraft);
 }
 
 // --- start-up
@@ -205,6 +209,9 @@ void AppControl::installServices()
     // Pictures attached from the web.
     m_mediaDownloads = std::make_unique<MediaDownloadRoad>();
     MediaDownloads::setSharedInstance(m_mediaDownloads.get());
+    // "Use the Blog's Styles" in the blog settings reads a post's page here.
+    m_styleCapture = std::make_unique<RVWebView>();
+    BlogStyleCapture::setSharedInstance(m_styleCapture.get());
     ConsoleObject::sharedInstance();
     // A job that fails brings the Activity window forward.
     ActivityController::install();
@@ -243,6 +250,9 @@ void AppControl::installServices()
     drafts.previewVisible = [control = QPointer<AppControl>(this)] {
         return control && control->m_window && control->m_window->previewVisible();
     };
+    // Import Media opens our media browser over the user's own folders.
+    m_mediaImport = std::make_unique<AppMediaImport>();
+    m_mediaImport->install(drafts);
     // The draft windows' File menu saves their post as stationery.
     drafts.saveAsStationery = [control = QPointer<AppControl>(this)](Draft& draft) {
         const EntryPtr entry = draft.entry();

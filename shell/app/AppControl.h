@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class AppMediaImport;
 class AppMenus;
 class AppAttachments;
 class AttachmentController;
@@ -25,6 +26,7 @@ class QuitSequence;
 class QuitSignals;
 class RVAbout;
 class RVDiffWindow;
+class RVWebView;
 class ScriptingService;
 class SecurityQuestionPrompter;
 class PublishQuestionPrompter;
@@ -160,6 +162,8 @@ private:
     std::unique_ptr<BlogRoads> m_roads;
     std::unique_ptr<UploadRoad> m_uploads;
     std::unique_ptr<MediaDownloadRoad> m_mediaDownloads;
+    std::unique_ptr<RVWebView> m_styleCapture;
+    std::unique_ptr<AppMediaImport> m_mediaImport;
     std::unique_ptr<AppAttachments> m_attachments;
     std::unique_ptr<BlogController> m_window;
     // The first paint of the main window's list, which the launch's drafts'

@@ -57,6 +57,13 @@ void OutsideRequests::openUrl(const QString& url)
 {
     if (url.isEmpty())
         return;
+    // The bus refuses these before they come; the command line does not.
+    if (BusBounds::urlRefusal(url)) {
+        qCWarning(lcApp) << "an address of" << url.size() << "characters is refused";
+        if (url.startsWith(QLatin1String("plumet3:")))
+            refuseTooLargeDraft();
+        return;
+    }
     queueOrHandle({Pending::Kind::Url, url, {}});
 }
 
@@ -71,17 +78,34 @@ void OutsideRequests::newDraftWithText(const QString& text)
 {
     if (text.isEmpty())
         return;
+    if (BusBounds::textRefusal(text)) {
+        refuseTooLargeDraft();
+        return;
+    }
     queueOrHandle({Pending::Kind::Text, text, {}});
 }
 
 void OutsideRequests::newDraftWithItem(const QVariantMap& item)
 {
+    if (BusBounds::fieldsLength(item) > BusBounds::MaxTextLength) {
+        refuseTooLargeDraft();
+        return;
+    }
     queueOrHandle({Pending::Kind::Item, {}, item});
+}
+
+void OutsideRequests::refuseTooLargeDraft()
+{
+    queueOrHandle({Pending::Kind::TooLarge, {}, {}});
 }
 
 void OutsideRequests::handle(const Pending& pending)
 {
     switch (pending.kind) {
+    case Pending::Kind::TooLarge:
+        if (m_window)
+            m_window->refuseTooLargeDraft();
+        break;
     case Pending::Kind::Url:
         processURL(pending.text);
         break;

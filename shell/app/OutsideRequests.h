@@ -34,10 +34,12 @@ public:
     void openFile(const QString& path);
     void newDraftWithText(const QString& text);
     void newDraftWithItem(const QVariantMap& item);
+    // A new draft refused for its size: the main window says so.
+    void refuseTooLargeDraft();
 
 private:
     struct Pending {
-        enum class Kind { Url, File, Text, Item } kind;
+        enum class Kind { Url, File, Text, Item, TooLarge } kind;
         QString text;
         QVariantMap item;
     };

@@ -233,10 +233,18 @@ void SingleInstance::Activate()
     enqueue("Activate", 0, [this] { emit activateRequested(); });
 }
 
+void SingleInstance::sayTooLarge()
+{
+    // After the answer, like every request.
+    QTimer::singleShot(0, this, &SingleInstance::newDraftTooLarge);
+}
+
 void SingleInstance::OpenUrl(const QString& url)
 {
     if (const auto refusal = BusBounds::urlRefusal(url)) {
         BusBounds::refuse(*this, QStringLiteral("OpenUrl"), *refusal);
+        if (url.startsWith(QLatin1String("plumet3:")))
+            sayTooLarge();
         return;
     }
     enqueue("OpenUrl", url.size(), [this, url] { emit urlReceived(url); });
@@ -255,6 +263,7 @@ void SingleInstance::NewDraftWithText(const QString& text)
 {
     if (const auto refusal = BusBounds::textRefusal(text)) {
         BusBounds::refuse(*this, QStringLiteral("NewDraftWithText"), *refusal);
+        sayTooLarge();
         return;
     }
     enqueue("NewDraftWithText", text.size(), [this, text] { emit textReceived(text); });
@@ -265,6 +274,8 @@ void SingleInstance::NewDraftWithItem(const QVariantMap& item)
     if (const auto refusal =
             BusBounds::fieldsRefusal(item, BusBounds::MaxTextLength, BusBounds::MaxTextLength)) {
         BusBounds::refuse(*this, QStringLiteral("NewDraftWithItem"), *refusal);
+        if (BusBounds::fieldsLength(item) > BusBounds::MaxTextLength)
+            sayTooLarge();
         return;
     }
     enqueue("NewDraftWithItem", BusBounds::fieldsLength(item),

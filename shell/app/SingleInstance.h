@@ -94,6 +94,9 @@ signals:
     void fileReceived(const QString& path);
     void textReceived(const QString& text);
     void itemReceived(const QVariantMap& item);
+    // A new draft (a text, an item or a "plumet3:" address) was refused for
+    // its size; the user is told, since the sender may well not say it.
+    void newDraftTooLarge();
 
 private:
     enum class NameResult { Owned, Taken, NoBus };
@@ -102,6 +105,7 @@ private:
     // Queues the request unless too many wait (then it is refused): false when refused.
     bool enqueue(const char* method, qsizetype characters, std::function<void()> act);
     void actOnNext();
+    void sayTooLarge();
 
     struct Waiting {
         qsizetype characters = 0;

@@ -2,6 +2,8 @@
 #include "Draft.h"
 #include "DraftActions.h"
 #include "DraftController.h"
+#include "DraftEditor.h"
+#include "DraftExtensions.h"
 #include "DraftHUD.h"
 #include "DraftPanels.h"
 #include "DraftTesting.h"
@@ -337,10 +339,35 @@ void tst_DraftToolbar::itemsFollowTheirMenuCommands()
     draft->validateActions();
     QVERIFY(!draft->actions().publishAction()->isEnabled());
     QVERIFY(!toolbar->actionForItem(QStringLiteral("post-publish"))->isEnabled());
-    // The media browser stands in the toolbar, off as its menu command.
+    // The media browser stands in the toolbar, off as its menu command
+    // until the browser is installed.
     QAction* media = toolbar->actionForItem(QStringLiteral("mediabrowser"));
     QVERIFY(media);
     QVERIFY(!media->isEnabled());
+    std::optional<DraftEditor*> delegate;
+    DraftExtensions::sharedInstance().importMedia = [&delegate](Draft&, DraftEditor* editor) {
+        delegate = editor;
+    };
+    draft->validateActions();
+    QVERIFY(media->isEnabled());
+    QVERIFY(draft->actions().mediaAction()->isEnabled());
+    // The editor in focus takes the media; without one the browser finds a target itself.
+    draft->window()->show();
+    QVERIFY(QTest::qWaitForWindowActive(draft->window()));
+    DraftEditor* main = draft->editor(draft->mode(), false);
+    QWidget* mainWidget = DraftEditor::widgetOf(main);
+    mainWidget->setFocus();
+    QTRY_COMPARE(draft->focusedEditor(), main);
+    media->trigger();
+    QCOMPARE(delegate, std::optional<DraftEditor*>(main));
+    QCOMPARE(draft->viewForiPhoto(), main);
+    mainWidget->clearFocus();
+    QTRY_VERIFY(!draft->focusedEditor());
+    draft->actions().mediaAction()->trigger();
+    QCOMPARE(delegate, std::optional<DraftEditor*>(nullptr));
+    // The browser's target then is the main editor of the kind shown.
+    QCOMPARE(draft->viewForiPhoto(), main);
+    DraftExtensions::sharedInstance().importMedia = {};
     draft->window()->resize(1000, 500);
     saveScreenshot(draft->actions().toolbar(), QStringLiteral("draft-toolbar"));
     // Word Count from the toolbar opens the statistics panel.

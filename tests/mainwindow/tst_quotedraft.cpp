@@ -33,6 +33,7 @@ private slots:
     void trackbackTakesFirstEmptySlot();
     void itemNeedsSomething();
     void itemFallbacks();
+    void itemValuesLoseTheirControls();
 };
 
 void tst_QuoteDraft::parsesQueryKeys_data()
@@ -73,6 +74,18 @@ void tst_QuoteDraft::parsesQueryKeys_data()
                                  << ""
                                  << "https://b.example"
                                  << "";
+    // What is no escape stays as the browser sent it.
+    QTest::newRow("bad escapes stay") << "plumet3:?t=50%25%zz%G1%4"
+                                      << "50%%zz%G1%4"
+                                      << ""
+                                      << "";
+    QTest::newRow("escapes making no text stay")
+        << "plumet3:?t=a%FF%FEb%C3%A9" << QString::fromUtf8("a%FF%FEbé") << ""
+        << "";
+    // Control characters leave every value; the lines of the quote stay.
+    QTest::newRow("controls leave") << "plumet3:?t=a%00b%1Bc%07&s=one%0D%0Atwo%09x%08%7F"
+                                    << "abc"
+                                    << "" << QString::fromUtf8("one\r\ntwo\tx\x7f");
 }
 
 void tst_QuoteDraft::parsesQueryKeys()
@@ -194,6 +207,12 @@ void tst_QuoteDraft::trackbackTakesFirstEmptySlot()
     QCOMPARE(pings.size(), 10);
     QCOMPARE(pings.first()->address(), QStringLiteral("http://tb.example/trackback/1"));
     QVERIFY(pings.at(1)->address().isEmpty());
+    // Unless the user left it ticked in the chooser.
+    const EntryPtr unticked = QuoteDraft::entryFromUrl(
+        QStringLiteral("plumet3:?t=x&p=http%3A%2F%2Ftb.example%2Ftrackback%2F1"), quote.get(),
+        false);
+    for (const PingPtr& ping : unticked->pingUris())
+        QVERIFY(ping->address().isEmpty());
     // A trackback that is no web address is dropped.
     const EntryPtr other =
         QuoteDraft::entryFromUrl(QStringLiteral("plumet3:?p=javascript%3Ax"), quote.get());
@@ -230,6 +249,20 @@ void tst_QuoteDraft::itemFallbacks()
     QCOMPARE(entry->body(),
              QStringLiteral("<p>&nbsp;</p>\nhttps://link.example/|a &lt;b&gt; c|Site &amp; "
                             "Co|https://page.example/\n<p>&nbsp;</p>"));
+}
+
+void tst_QuoteDraft::itemValuesLoseTheirControls()
+{
+    auto quote = std::make_shared<Template>();
+    quote->setTitle(QStringLiteral("$title$"));
+    quote->setBody(QStringLiteral("$quote$"));
+    const EntryPtr entry = QuoteDraft::entryFromItem(
+        {{QStringLiteral("title"), QStringLiteral("Feed\x1b[31m item\x00")},
+         {QStringLiteral("description"), QStringLiteral("line one\nline\x0c two")}},
+        quote.get());
+    QVERIFY(entry);
+    QCOMPARE(entry->title(), QStringLiteral("Feed[31m item"));
+    QCOMPARE(entry->body(), QStringLiteral("<p>&nbsp;</p>\nline one\nline two\n<p>&nbsp;</p>"));
 }
 
 QTEST_GUILESS_MAIN(tst_QuoteDraft)

@@ -345,6 +345,27 @@ bool WordPressServer::runInWordPress(const QString& phpCode, QString* output)
     return ran;
 }
 
+bool WordPressServer::useTheme(const QString& name)
+{
+    const QString theme = WordPressFiles + QStringLiteral("/wp-content/themes/") + name;
+    if (!QFileInfo::exists(theme + QStringLiteral("/style.css")))
+        return fail(
+            QStringLiteral("The theme %1 is not installed (Debian: wordpress-theme-%1)").arg(name));
+    QDir themes(path(QStringLiteral("site/wp-content/themes")));
+    if (!themes.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("Cannot make the themes folder"));
+    if (!QFileInfo::exists(themes.filePath(name)) && !QFile::link(theme, themes.filePath(name)))
+        return fail(QStringLiteral("Cannot link the theme %1").arg(name));
+    QString output;
+    if (!runInWordPress(QStringLiteral("switch_theme(%1); echo 'theme ', get_stylesheet();")
+                            .arg(phpString(name)),
+                        &output))
+        return false;
+    if (!output.contains(QStringLiteral("theme ") + name))
+        return fail(QStringLiteral("WordPress did not switch to %1:\n%2").arg(name, output));
+    return true;
+}
+
 bool WordPressServer::runPhp(const QString& script, QByteArray* output)
 {
     const QString file = path(QStringLiteral("script-%1.php").arg(++m_scripts));

@@ -49,6 +49,11 @@ public:
     // reason in problem(), when PHP fails.
     bool runInWordPress(const QString& phpCode, QString* output = nullptr);
 
+    // Links Debian's copy of a theme (the package wordpress-theme-<name>)
+    // into the site and makes it the blog's theme; false, with the reason in
+    // problem(), when the theme is not installed or cannot be switched to.
+    bool useTheme(const QString& name);
+
     // Why start() failed, followed by the tails of the servers' logs.
     QString problem() const;
     // The tails of the database's and the web server's logs.

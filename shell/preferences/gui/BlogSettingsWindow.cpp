@@ -4,6 +4,7 @@
 #include "Blog.h"
 #include "BlogCharsetCheck.h"
 #include "BlogPingsPage.h"
+#include "BlogStyleButton.h"
 #include "BlogTemplatesPage.h"
 #include "ColorButton.h"
 #include "DefaultsBinding.h"
@@ -284,12 +285,11 @@ QWidget* BlogSettingsWindow::makeEditorsPage()
             true, [&](Template& t) { t.setAlignment(index); }, style);
     });
     rich->addRow(tr("Alignment:"), m_richAlignment);
-    m_grabCSSButton = new QPushButton(tr("Use the Blog's Styles"));
-    m_grabCSSButton->setObjectName(QStringLiteral("grabCSSButton"));
-    // Reading a published page's styles needs the page-style capture of the
-    // main window, which this version does not have yet.
-    m_grabCSSButton->setEnabled(false);
-    m_grabCSSButton->setToolTip(tr("Not available in this version"));
+    m_grabCSSButton = new BlogStyleButton;
+    connect(m_grabCSSButton, &BlogStyleButton::captureEnded, this, [this] {
+        if (m_blog)
+            showTemplates();
+    });
     rich->addRow(QString(), m_grabCSSButton);
     layout->addWidget(group(tr("Rich editor"), rich));
 
@@ -494,6 +494,7 @@ void BlogSettingsWindow::showBlog()
     m_observedBlog = m_blog;
     m_pingsPage->setBlog(m_blog);
     m_templatesPage->setBlog(m_blog);
+    m_grabCSSButton->setBlog(m_blog);
     m_settings->setEnabled(m_blog != nullptr);
     m_encodingButton->setEnabled(m_blog != nullptr && !m_charsetCheck->isRunning());
     if (!m_blog)

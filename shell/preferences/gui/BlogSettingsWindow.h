@@ -12,6 +12,7 @@ class Account;
 class Blog;
 class BlogCharsetCheck;
 class BlogPingsPage;
+class BlogStyleButton;
 class BlogTemplatesPage;
 class ColorButton;
 class DefaultsBinding;
@@ -108,6 +109,6 @@ private:
     FontButton* m_htmlFont;
     QComboBox* m_richAlignment;
     QList<QPair<ColorButton*, std::function<void()>>> m_colorShows;
-    QPushButton* m_grabCSSButton;
+    BlogStyleButton* m_grabCSSButton;
     BlogTemplatesPage* m_templatesPage;
 };

@@ -19,6 +19,7 @@
 #include "FindPanelController.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
+#include "OutsideDraftQueue.h"
 #include "PluginBundles.h"
 #include "PluginInstaller.h"
 #include "Presets.h"
@@ -367,11 +368,18 @@ void tst_AppControl::outsideCallsOverTheirBoundsAreRefused()
         QVERIFY2(pending.reply().errorMessage().contains(bound),
                  qPrintable(pending.reply().errorMessage()));
     }
-    // Nothing was left to do: no alert, no chooser, nothing waiting.
+    // Nothing was left to do: no chooser, nothing waiting; only the text
+    // meant for a draft is said to be too large, since its sender may not.
     QCOMPARE(m_instance->waitingRequests(), 0);
-    QCoreApplication::processEvents();
+    BlogController* window = m_control->blogController();
+    QTRY_VERIFY(window->findChild<QMessageBox*>(QStringLiteral("tooLargeNotice")));
+    QMessageBox* notice = window->findChild<QMessageBox*>(QStringLiteral("tooLargeNotice"));
+    QCOMPARE(notice->text(),
+             QStringLiteral("The text sent to plumet is too large; nothing was made."));
+    notice->close();
     QCOMPARE(installer->dialog(), before.data());
-    QVERIFY(!m_control->blogController()->blogChooser());
+    QVERIFY(!window->blogChooser());
+    QCOMPARE(window->outsideDrafts()->size(), 0);
 }
 
 void tst_AppControl::aBurstOfBigCallsLeavesTheBusAnswering()
@@ -405,13 +413,30 @@ void tst_AppControl::aBurstOfBigCallsLeavesTheBusAnswering()
     for (const QDBusPendingCall& call : burst)
         QCOMPARE(call.reply().type(), QDBusMessage::ReplyMessage);
 
-    // Everything was acted on: the link opened, the first text asks for its
-    // blog, and one alert refuses the last file in a line.
+    // Everything was acted on: the link opened, the texts wait for a blog
+    // to post to (the user told once), and one alert refuses the last file
+    // in a line.
     QTRY_COMPARE(m_instance->waitingRequests(), 0);
     QTRY_VERIFY(m_opened.contains(QStringLiteral("small@a")));
-    BlogChooser* chooser = m_control->blogController()->blogChooser();
-    QVERIFY(chooser);
-    chooser->reject();
+    BlogController* window = m_control->blogController();
+    OutsideDraftQueue* queue = window->outsideDrafts();
+    QCOMPARE(queue->size(), 6);
+    QVERIFY(!window->blogChooser());
+    QVERIFY(queue->noBlogNotice());
+    queue->noBlogNotice()->close();
+    // A blog arrives: each is asked about in turn.
+    auto account = Account::create();
+    account->setTitle(QStringLiteral("Arrived"));
+    auto blog = std::make_shared<Blog>();
+    blog->setUniqueID(QStringLiteral("1"));
+    account->addBlog(blog);
+    AccountController::sharedInstance().insertAccount(account, -1);
+    for (int i = 0; i < 6; ++i) {
+        QTRY_VERIFY(window->blogChooser());
+        window->blogChooser()->reject();
+    }
+    QTRY_COMPARE(queue->size(), 0);
+    AccountController::sharedInstance().removeAccount(account.get());
     QMessageBox* refusal = m_control->pluginInstaller()->dialog();
     QVERIFY(refusal);
     QCOMPARE(refusal->objectName(), QStringLiteral("pluginInstallFailed"));

@@ -4,13 +4,17 @@
 #include "AccountList.h"
 #include "AppControl.h"
 #include "AppMenus.h"
+#include "Attachment.h"
 #include "Blog.h"
 #include "BlogChooser.h"
 #include "BlogController.h"
 #include "Draft.h"
+#include "DraftActions.h"
 #include "DraftController.h"
 #include "Entry.h"
 #include "EntryListModel.h"
+#include "MediaBrowserView.h"
+#include "MediaLibraryModel.h"
 #include "PublishPrompter.h"
 #include "RVDraftWindow.h"
 #include "RVEntriesView.h"
@@ -18,6 +22,7 @@
 #include "SingleInstance.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
+#include "iPhotoImport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,7 +31,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -43,10 +51,13 @@ private slots:
     void onlyStoredDraftsThatOpenCount_data();
     void onlyStoredDraftsThatOpenCount();
     void textFromAnotherProgramIsTextInTheDraft();
+    void browserQuotesWaitTheirTurnFromTheLaunch();
+    void importMediaGoesToTheDraftsEditor();
     void lookOnServerBringsTheBlogsPostsForward();
 
 private:
-    std::unique_ptr<AppControl> launch(SingleInstance* instance = nullptr);
+    std::unique_ptr<AppControl> launch(SingleInstance* instance = nullptr,
+                                       std::function<void(AppControl&)> beforeLaunch = {});
     Blog* notesBlog() const;
 
     int m_quits = 0;
@@ -97,12 +108,15 @@ void tst_AppDraftRoad::initTestCase()
     m_diaryEntryID = kept->uniqueID();
 }
 
-std::unique_ptr<AppControl> tst_AppDraftRoad::launch(SingleInstance* instance)
+std::unique_ptr<AppControl> tst_AppDraftRoad::launch(SingleInstance* instance,
+                                                     std::function<void(AppControl&)> beforeLaunch)
 {
     auto control = std::make_unique<AppControl>();
     control->setQuitFunction([this] { ++m_quits; });
     control->setRestartFunction([] { return true; });
     control->setSingleInstance(instance);
+    if (beforeLaunch)
+        beforeLaunch(*control);
     QSignalSpy finished(control.get(), &AppControl::launchFinished);
     control->applicationDidFinishLaunching();
     if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 20000))
@@ -287,6 +301,147 @@ void tst_AppDraftRoad::textFromAnotherProgramIsTextInTheDraft()
     QTRY_COMPARE(m_quits, quits + 1);
     control->applicationWillTerminate();
     control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// "Blog this" clicked in a browser while plumet is closed: the program starts
+// with the address (as the desktop's handler runs it), the chooser asks once
+// the launch is done, a second click meanwhile waits its turn, and a digit
+// key picks the blog of each.
+void tst_AppDraftRoad::browserQuotesWaitTheirTurnFromTheLaunch()
+{
+    QTemporaryDir lockFolder;
+    SingleInstance instance;
+    instance.setLockPath(lockFolder.filePath(QStringLiteral("plumet.lock")));
+    QCOMPARE(instance.claim({}), SingleInstance::Claim::Owner);
+    const int quits = m_quits;
+    std::unique_ptr<AppControl> control = launch(&instance, [](AppControl& starting) {
+        starting.openUrl(QStringLiteral(
+            "plumet3:?t=A%20page&u=https%3A%2F%2Fpage.example%2Fa&s=Words%20%26%20more%0A%0Anext"));
+    });
+    QVERIFY(control);
+    BlogController* window = control->blogController();
+    QTRY_VERIFY(window->blogChooser());
+    BlogChooser* first = window->blogChooser();
+
+    // The second click: another plumet forwards it over the bus.
+    QDBusConnection browser =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("browser"));
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("browser")); });
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(SingleInstance::serviceName), QLatin1String(SingleInstance::objectPath),
+        QStringLiteral("org.plumet.Application"), QStringLiteral("OpenUrl"));
+    call << QStringLiteral("plumet3:?t=B%20page&u=https%3A%2F%2Fpage.example%2Fb&s=Other");
+    QDBusPendingCall pending = browser.asyncCall(call);
+    QVERIFY(QTest::qWaitFor([&pending] { return pending.isFinished(); }, 30000));
+    QTRY_VERIFY(!first->waitingLabel()->isHidden());
+    QCOMPARE(window->blogChooser(), first);
+
+    DraftController& drafts = DraftController::sharedInstance();
+    QTest::keyClick(first->menu(), Qt::Key_2); // "Diary"
+    QTRY_COMPARE(drafts.listOfDrafts().size(), 1);
+    QTRY_VERIFY(window->blogChooser() && window->blogChooser() != first);
+    QTest::keyClick(window->blogChooser()->menu(), Qt::Key_1); // "Notes"
+    QTRY_COMPARE(drafts.listOfDrafts().size(), 2);
+    const EntryPtr a = drafts.listOfDrafts().at(0)->entry();
+    const EntryPtr b = drafts.listOfDrafts().at(1)->entry();
+    QCOMPARE(a->title(), QStringLiteral("A page"));
+    QVERIFY2(a->body().contains(QStringLiteral("<p>Words &amp; more\n</p><p>\nnext</p>")),
+             qPrintable(a->body()));
+    QVERIFY2(a->body().contains(QStringLiteral("https://page.example/a")), qPrintable(a->body()));
+    QCOMPARE(b->title(), QStringLiteral("B page"));
+    const QList<BlogPtr> blogs = AccountController::sharedInstance().accounts().first()->blogs();
+    QCOMPARE(a->parentBlog(), static_cast<EntryOwner*>(blogs.at(1).get()));
+    QCOMPARE(b->parentBlog(), static_cast<EntryOwner*>(blogs.at(0).get()));
+
+    // Not kept: the next launch starts as the others do.
+    const QList<Draft*> open = drafts.listOfDrafts();
+    for (Draft* draft : open) {
+        const EntryPtr entry = draft->entry();
+        drafts.close(draft);
+        if (auto* blog = dynamic_cast<Blog*>(entry->parentBlog()))
+            blog->removeEntry(entry.get());
+    }
+    control->menus()->action(QStringLiteral("quit"))->trigger();
+    QTRY_COMPARE(m_quits, quits + 1);
+    control->applicationWillTerminate();
+    control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A draft's Import Media opens the media browser with the editor in focus as
+// its target; once that draft is gone the browser takes none of its own
+// accord, and with another draft open that draft's editor is brought forward.
+void tst_AppDraftRoad::importMediaGoesToTheDraftsEditor()
+{
+    const int quits = m_quits;
+    std::unique_ptr<AppControl> control = launch();
+    QVERIFY(control);
+    Blog* notes = notesBlog();
+    QVERIFY(notes);
+    DraftController& drafts = DraftController::sharedInstance();
+    Draft* draft = drafts.openDraft(notes->entryWithID(m_entryID));
+    QVERIFY(draft);
+    QVERIFY(QTest::qWaitForWindowActive(draft->window()));
+    auto* source = dynamic_cast<RVTextView*>(draft->editor(Draft::SourceMode, false));
+    QVERIFY(source);
+    source->setFocus();
+    QTRY_COMPARE(draft->focusedEditor(), static_cast<DraftEditor*>(source));
+    QVERIFY(draft->actions().mediaAction()->isEnabled());
+    // Three photos in the user's Pictures folder.
+    QTemporaryDir pictures;
+    for (const char* name : {"one", "two", "three"}) {
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QVERIFY(
+            photo.save(pictures.filePath(QLatin1String(name) + QStringLiteral(".jpg")), "JPEG"));
+    }
+    UserDefaults::sharedInstance().setValue(QStringLiteral("media_root_photos"), pictures.path());
+    UserDefaults::sharedInstance().setValue(QStringLiteral("media_tab"), 1);
+    draft->actions().mediaAction()->trigger();
+    QVERIFY(iPhotoImport::instanceExists());
+    iPhotoImport& browser = iPhotoImport::sharedInstance();
+    QVERIFY(browser.isVisible());
+    QCOMPARE(browser.delegate(), static_cast<DraftEditor*>(source));
+
+    // They go in at the caret of the source view, captions as alt text.
+    browser.changeTab(1);
+    QTRY_VERIFY(browser.browser()->model()->rowCount() == 3 &&
+                !browser.browser()->model()->isListing());
+    browser.browser()->selectAll();
+    QVERIFY(browser.importButton()->isEnabled());
+    browser.importButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(draft->allAttachments().size(), 3, 30000);
+    QStringList alts;
+    for (const AttachmentPtr& attachment : draft->allAttachments())
+        alts << attachment->alt();
+    alts.sort();
+    QCOMPARE(alts,
+             QStringList({QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")}));
+    QVERIFY(!browser.isVisible());
+
+    // The draft closes: its editor takes nothing now, and nothing else is there.
+    drafts.close(draft);
+    QTRY_VERIFY(!browser.delegate());
+    QTRY_COMPARE(browser.note()->text(), QStringLiteral("Open a draft to import into"));
+
+    // Another draft opens: it is the target, its window is brought forward.
+    auto entry = Entry::create();
+    entry->setTitle(QStringLiteral("Pictures of the river"));
+    notes->addEntry(entry);
+    Draft* other = drafts.openDraft(entry);
+    QVERIFY(other);
+    QTRY_VERIFY(browser.note()->text().isEmpty());
+    browser.hide();
+    drafts.close(other);
+    notes->removeEntry(entry.get());
+
+    control->menus()->action(QStringLiteral("quit"))->trigger();
+    QTRY_COMPARE(m_quits, quits + 1);
+    control->applicationWillTerminate();
+    control.reset();
+    QVERIFY(!iPhotoImport::instanceExists());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -1,6 +1,10 @@
 #include "Account.h"
 #include "Blog.h"
 #include "BlogSettingsWindow.h"
+#include "BlogStyleButton.h"
+#include "BlogStyleCapture.h"
+#include "DarkPalette.h"
+#include "Entry.h"
 #include "FactoryDefaults.h"
 #include "Format.h"
 #include "NotificationCenter.h"
@@ -12,10 +16,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -25,6 +31,45 @@
 using namespace plumet::test;
 
 using plumet::test::TestHttpServer;
+
+namespace {
+
+// The page-style capture as the settings window sees it: it records what it
+// is asked and ends when the test says.
+class RecordingCapture : public BlogStyleCapture {
+public:
+    void capture(Entry& entry, QWidget* window, std::function<void()> completed) override
+    {
+        asked.append(entry.title());
+        this->window = window;
+        this->completed = std::move(completed);
+    }
+    void cancel() override
+    {
+        ++cancels;
+        end();
+    }
+    void end()
+    {
+        if (auto done = std::exchange(completed, {}))
+            done();
+    }
+    QStringList asked;
+    QWidget* window = nullptr;
+    std::function<void()> completed;
+    int cancels = 0;
+};
+
+EntryPtr post(const QString& title, const QString& permalink, int daysAgo)
+{
+    EntryPtr entry = Entry::create();
+    entry->setTitle(title);
+    entry->setPermaLink(permalink);
+    entry->setEntryDate(QDateTime::currentDateTime().addDays(-daysAgo));
+    return entry;
+}
+
+} // namespace
 
 // The per-blog Settings window over real accounts and blogs.
 class tst_BlogSettingsWindow : public QObject {
@@ -37,6 +82,7 @@ private slots:
     void formatPopup();
     void defaultPingsAndCharsetCheck();
     void pingsAndTemplatesWriteTheShownBlogOnly();
+    void blogsStylesFromItsNewestPostOnTheWeb();
     void screenshots();
 
 private:
@@ -283,6 +329,68 @@ void tst_BlogSettingsWindow::pingsAndTemplatesWriteTheShownBlogOnly()
     QCOMPARE(beta->previewTemplate()->css(), QStringLiteral("p {}"));
     QVERIFY(beta->pingUrls().isEmpty());
     QVERIFY(!m_heard.contains(QStringLiteral("previewStyleChanged")));
+}
+
+void tst_BlogSettingsWindow::blogsStylesFromItsNewestPostOnTheWeb()
+{
+    Blog* alpha = m_first->blogs().at(0).get();
+    alpha->addEntry(post(QStringLiteral("Old"), QStringLiteral("https://blog.example/old/"), 30));
+    alpha->addEntry(post(QStringLiteral("Newest"), QStringLiteral("https://blog.example/new/"), 1));
+    alpha->addEntry(post(QStringLiteral("Local"), QString(), 0));
+    alpha->addEntry(post(QStringLiteral("File"), QStringLiteral("file:///etc/passwd"), 0));
+    Blog* beta = m_first->blogs().at(1).get();
+    beta->addEntry(post(QStringLiteral("Unpublished"), QString(), 0));
+    m_window->showFor(m_first.get(), alpha);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto* button = child<BlogStyleButton>("grabCSSButton");
+    // Nothing installed to read a page with.
+    QVERIFY(!button->isEnabled());
+
+    RecordingCapture capture;
+    BlogStyleCapture::setSharedInstance(&capture);
+    m_window->chooseBlog(1);
+    // A blog with no post on the web cannot give its styles.
+    QVERIFY(!button->isEnabled());
+    m_window->chooseBlog(0);
+    QVERIFY(button->isEnabled());
+    QCOMPARE(BlogStyleButton::newestPostOnTheWeb(*alpha)->title(), QStringLiteral("Newest"));
+
+    button->click();
+    QCOMPARE(capture.asked, QStringList{QStringLiteral("Newest")});
+    QCOMPARE(capture.window, m_window.get());
+    QVERIFY(!button->isEnabled());
+    QProgressDialog* progress = button->progress();
+    QVERIFY(progress);
+    QTRY_VERIFY(progress->isVisible());
+    QCOMPARE(progress->labelText(), QStringLiteral("Reading the blog's page…"));
+    saveScreenshot(progress, QStringLiteral("blog-styles-progress"));
+    {
+        DarkPaletteScope dark;
+        progress->setPalette(darkPalette());
+        saveScreenshot(progress, QStringLiteral("blog-styles-progress-dark"));
+        PLUMET_VERIFY_READABLE(progress);
+    }
+    // Taken: the window shows the template's new font.
+    const QString family = QFontDatabase::families().value(0);
+    alpha->richTemplate()->setFontName(family);
+    alpha->richTemplate()->setFontSize(17);
+    capture.end();
+    QVERIFY(!button->progress());
+    QVERIFY(button->isEnabled());
+    QVERIFY2(child<QPushButton>("richFont")->text().endsWith(QStringLiteral(" 17")),
+             qPrintable(child<QPushButton>("richFont")->text()));
+
+    // Cancel stops the capture, and the button comes back.
+    button->click();
+    QVERIFY(button->progress());
+    QTRY_VERIFY(button->progress()->isVisible());
+    QPushButton* cancel = button->progress()->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    QCOMPARE(capture.cancels, 1);
+    QVERIFY(button->isEnabled());
+    BlogStyleCapture::setSharedInstance(nullptr);
 }
 
 void tst_BlogSettingsWindow::screenshots()

@@ -1,0 +1,313 @@
+#include "RVWebView.h"
+
+#include "AlertBox.h"
+#include "Blog.h"
+#include "CapturedStyle.h"
+#include "Entry.h"
+#include "Localization.h"
+#include "MainWindowLog.h"
+#include "NotificationCenter.h"
+#include "StringExtensions.h"
+#include "StyleCaptureBridge.h"
+#include "StyleCapturePage.h"
+#include "StyleRequestFilter.h"
+#include "Template.h"
+
+#include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+
+namespace {
+
+const char* const table = "RVWebView";
+
+QStringList strings(const QJsonValue& value)
+{
+    QStringList list;
+    for (const QJsonValue& item : value.toArray())
+        list.append(item.toString());
+    return list;
+}
+
+QSet<QString> stringSet(const QJsonValue& value)
+{
+    const QStringList list = strings(value);
+    return QSet<QString>(list.cbegin(), list.cend());
+}
+
+bool fontInstalled(const QString& family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+RVWebView::RVWebView(QObject* parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        fail(localized(table, "The blog's page did not finish loading within %1 seconds.")
+                 .arg(qRound(m_deadline.count() / 1000.0)));
+    });
+}
+
+RVWebView::~RVWebView()
+{
+    // The pages (the one reading, and those ended and not yet deleted) go
+    // before the profile they stand on.
+    const QList<StyleCapturePage*> pages = findChildren<StyleCapturePage*>();
+    qDeleteAll(pages);
+    m_page = nullptr;
+    delete m_profile;
+    if (m_alert)
+        delete m_alert.data();
+}
+
+QMessageBox* RVWebView::alert() const
+{
+    return m_alert;
+}
+
+QWebEngineProfile* RVWebView::profile()
+{
+    if (m_profile)
+        return m_profile;
+    // Off the record: nothing of the visit stays, no cookie, no cache on disk.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setSpellCheckEnabled(false);
+    m_filter = new StyleRequestFilter(m_profile);
+    m_profile->setUrlRequestInterceptor(m_filter);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+            [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    return m_profile;
+}
+
+void RVWebView::capture(Entry& entry, QWidget* window, std::function<void()> completed)
+{
+    extractCSS(entry, window, [completed = std::move(completed)](RVWebView*) {
+        if (completed)
+            completed();
+    });
+}
+
+void RVWebView::extractCSS(Entry& entry, QWidget* window,
+                           std::function<void(RVWebView* view)> grabCSSCompleted)
+{
+    if (m_running)
+        cancel();
+    m_entry = entry.weak_from_this();
+    m_window = window;
+    m_completed = std::move(grabCSSCompleted);
+    m_running = true;
+    m_outcome = Outcome::None;
+
+    const QUrl url = rv::escapedURL(entry.permaLink(), QStringLiteral("#%"));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        fail(localized(table, "Only a post published on the web (an http or https address) can "
+                              "be read; this one's address is \"%1\".")
+                 .arg(entry.permaLink()));
+        return;
+    }
+    m_page = new StyleCapturePage(profile(), this);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &RVWebView::loadingChanged);
+    // The read itself runs on the page's next turn: one turn before it makes two.
+    connect(m_page->bridge(), &StyleCaptureBridge::ready, this, [this] { passTurns(1); });
+    m_timer.start(m_deadline);
+    m_page->loadOnce(url);
+}
+
+void RVWebView::cancel()
+{
+    if (m_running)
+        finish(Outcome::Cancelled);
+}
+
+void RVWebView::loadingChanged(const QWebEngineLoadingInfo& info)
+{
+    if (!m_running || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+        info.errorCode() >= 400) {
+        fail(localized(table, "The server answered with HTTP status %1 for the post's page.")
+                 .arg(info.errorCode()));
+        return;
+    }
+    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus || info.isErrorPage()) {
+        const QString reason = info.errorString().isEmpty()
+                                   ? localized(table, "The blog's page could not be loaded.")
+                                   : info.errorString();
+        fail(reason);
+        return;
+    }
+    checkScript();
+}
+
+// The page has loaded: our script reports when its styles are in, unless the
+// page is no HTML document and has none.
+void RVWebView::checkScript()
+{
+    QPointer<RVWebView> self(this);
+    StyleCapturePage* page = m_page;
+    m_page->runJavaScript(
+        QStringLiteral("typeof plumetStyle === 'object'"), QWebEngineScript::ApplicationWorld,
+        [self, page](const QVariant& started) {
+            // A page that is no HTML document has none of our script.
+            if (self && self->m_running && self->m_page == page && !started.toBool())
+                self->fail(localized(table, "The post's page is no web page "
+                                            "whose styles can be read."));
+        });
+}
+
+// An unseen page draws no frames: turns of its own event loop stand for them.
+void RVWebView::passTurns(int turns)
+{
+    if (!m_running || !m_page)
+        return;
+    if (turns == 0) {
+        read();
+        return;
+    }
+    QPointer<RVWebView> self(this);
+    StyleCapturePage* page = m_page;
+    m_page->runJavaScript(QStringLiteral("true"), QWebEngineScript::ApplicationWorld,
+                          [self, page, turns](const QVariant&) {
+                              if (self && self->m_page == page)
+                                  self->passTurns(turns - 1);
+                          });
+}
+
+void RVWebView::read()
+{
+    const EntryPtr entry = m_entry.lock();
+    if (!entry) {
+        finish(Outcome::Cancelled);
+        return;
+    }
+    const QJsonObject arguments{
+        {QStringLiteral("text"), CapturedStyle::postText(entry->body())},
+        {QStringLiteral("picture"), CapturedStyle::sampleImageAddress()},
+        {QStringLiteral("blank"), m_blank.isEmpty()},
+    };
+    const QString call =
+        QStringLiteral("plumetStyle.read(%1)")
+            .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)));
+    QPointer<RVWebView> self(this);
+    StyleCapturePage* page = m_page;
+    m_page->runJavaScript(call, QWebEngineScript::ApplicationWorld,
+                          [self, page](const QVariant& json) {
+                              if (self && self->m_running && self->m_page == page)
+                                  self->answered(json.toString());
+                          });
+}
+
+void RVWebView::answered(const QString& json)
+{
+    if (!m_running)
+        return;
+    const QJsonObject styles = QJsonDocument::fromJson(json.toUtf8()).object();
+    if (!styles.value(QStringLiteral("error")).toString().isEmpty()) {
+        qCWarning(lcMainWindow) << "reading the page's styles failed:"
+                                << styles.value(QStringLiteral("error")).toString();
+        fail(localized(table, "The blog's page could not be read."));
+        return;
+    }
+    if (!styles.value(QStringLiteral("found")).toBool()) {
+        showAlert(localized(table, "The post's text was not found on its page; the styles were "
+                                   "left as they were."));
+        finish(Outcome::NotFound);
+        return;
+    }
+    apply(styles);
+    finish(Outcome::Taken);
+}
+
+void RVWebView::apply(const QJsonObject& styles)
+{
+    const EntryPtr entry = m_entry.lock();
+    auto* blog = entry ? dynamic_cast<Blog*>(entry->parentBlog()) : nullptr;
+    if (!blog)
+        return;
+    // What a blank page gives each element is the engine's own: read once.
+    if (m_blank.isEmpty())
+        m_blank = styles.value(QStringLiteral("blank")).toObject();
+    const QJsonObject& blank = m_blank;
+    const QJsonObject samples = styles.value(QStringLiteral("samples")).toObject();
+    const QStringList paragraph = strings(styles.value(QStringLiteral("p")));
+
+    QString rules = CapturedStyle::cleanCSS(paragraph, QStringLiteral("p"),
+                                            stringSet(blank.value(QStringLiteral("p"))));
+    for (const QJsonValue& div : styles.value(QStringLiteral("divs")).toArray())
+        rules += CapturedStyle::cleanCSS(strings(div), QStringLiteral("body"),
+                                         stringSet(blank.value(QStringLiteral("div"))));
+    for (const char* name : {"a", "pre", "h1", "h2", "h3", "code", "img"}) {
+        const QString label = QString::fromLatin1(name);
+        rules += CapturedStyle::cleanCSS(strings(samples.value(label)), label,
+                                         stringSet(blank.value(label)));
+    }
+
+    const TemplatePtr rich = blog->richTemplate();
+    rich->setCss(rules);
+    const QString family = CapturedStyle::firstInstalledFamily(
+        CapturedStyle::value(paragraph, QStringLiteral("font-family")), fontInstalled);
+    if (!family.isEmpty())
+        rich->setFontName(family);
+    rich->setFontSize(
+        CapturedStyle::fontSize(CapturedStyle::value(paragraph, QStringLiteral("font-size"))));
+    if (const auto color =
+            CapturedStyle::textColor(CapturedStyle::value(paragraph, QStringLiteral("color"))))
+        rich->setTextColor(*color);
+    rich->setBackgroundColor(
+        CapturedStyle::background(strings(styles.value(QStringLiteral("backgrounds")))));
+    NotificationCenter::sharedInstance().post(QStringLiteral("styleChanged"));
+}
+
+void RVWebView::fail(const QString& message)
+{
+    if (!m_running)
+        return;
+    qCInfo(lcMainWindow).noquote() << "the blog's styles were not taken:" << message;
+    showAlert(message);
+    finish(Outcome::Failed);
+}
+
+void RVWebView::showAlert(const QString& message)
+{
+    if (m_alert)
+        m_alert->close();
+    QMessageBox* alert = cutils::makeAlert(
+        QMessageBox::Warning, localized(table, "Error grabbing CSS"), message, m_window);
+    alert->setObjectName(QStringLiteral("grabCSSAlert"));
+    alert->addButton(localized("AppControl", "OK"), QMessageBox::AcceptRole);
+    if (m_window)
+        alert->setWindowModality(Qt::WindowModal);
+    m_alert = alert;
+    alert->open();
+}
+
+void RVWebView::finish(Outcome outcome)
+{
+    m_running = false;
+    m_outcome = outcome;
+    m_timer.stop();
+    if (m_page) {
+        StyleCapturePage* page = m_page;
+        m_page = nullptr;
+        disconnect(page, nullptr, this, nullptr);
+        disconnect(page->bridge(), nullptr, this, nullptr);
+        page->triggerAction(QWebEnginePage::Stop);
+        page->deleteLater();
+    }
+    const auto completed = std::exchange(m_completed, {});
+    if (completed)
+        completed(this);
+    emit grabCSSCompleted(this);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "BlogStyleCapture.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class Entry;
+class QMessageBox;
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+class StyleCapturePage;
+class StyleRequestFilter;
+class QWidget;
+
+// Takes a blog's look from the page of one of its published posts into the
+// blog's rich-edit template: the page is loaded unseen, with none of its
+// scripts running, no picture and nothing but its style sheets and fonts
+// fetched (StyleCapturePage, StyleRequestFilter, on a private profile that
+// keeps nothing); the paragraph that begins the post is found, the computed
+// styles of it, of the blocks around it and of sample elements put beside it
+// are read, and CapturedStyle keeps what matters. The template then holds
+// the rules (p, body for each enclosing block, inner first, a, pre, h1 to
+// h3, code, img), the font, its size and the colours, and "styleChanged"
+// tells the open drafts.
+//
+// The page counts as ready once it is parsed, its style sheets and fonts are
+// in and two frames have passed (an unseen page draws none: two turns of its
+// event loop stand for them); no fixed wait. Its load's end is not waited
+// for, which an object that never loads holds off for good; the load's
+// failures and HTTP status (known as the page arrives) are. A load that fails, a status of 400 or
+// more, an address that is not http or https, or a page that takes longer than the deadline ends
+// the capture with the alert "Error grabbing CSS" saying why; a page without the post's text says
+// so and changes nothing. Either way the caller hears grabCSSCompleted once.
+class RVWebView : public QObject, public BlogStyleCapture {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds DefaultDeadline{30000};
+
+    enum class Outcome { None, Taken, NotFound, Failed, Cancelled };
+
+    explicit RVWebView(QObject* parent = nullptr);
+    ~RVWebView() override;
+
+    // How long a page may take before the capture gives up.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+
+    // Starts a capture of `entry`'s page; `grabCSSCompleted` is called with
+    // this view once it ends. Alerts are shown on `window`.
+    void extractCSS(Entry& entry, QWidget* window,
+                    std::function<void(RVWebView* view)> grabCSSCompleted);
+    bool isCapturing() const { return m_running; }
+
+    // --- BlogStyleCapture ---
+    void capture(Entry& entry, QWidget* window, std::function<void()> completed) override;
+    void cancel() override;
+
+    // How the last capture ended, and the alert it showed (while it is open).
+    Outcome lastOutcome() const { return m_outcome; }
+    QMessageBox* alert() const;
+
+signals:
+    void grabCSSCompleted(RVWebView* view);
+
+private:
+    QWebEngineProfile* profile();
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void checkScript();
+    void passTurns(int turns);
+    void read();
+    void answered(const QString& json);
+    void apply(const QJsonObject& styles);
+    void fail(const QString& message);
+    void finish(Outcome outcome);
+    void showAlert(const QString& message);
+
+    std::chrono::milliseconds m_deadline = DefaultDeadline;
+    QWebEngineProfile* m_profile = nullptr;
+    StyleRequestFilter* m_filter = nullptr;
+    StyleCapturePage* m_page = nullptr;
+    QTimer m_timer;
+    std::weak_ptr<Entry> m_entry;
+    QPointer<QWidget> m_window;
+    std::function<void(RVWebView*)> m_completed;
+    QPointer<QMessageBox> m_alert;
+    QJsonObject m_blank; // the blank page's declarations by element, once read
+    bool m_running = false;
+    Outcome m_outcome = Outcome::None;
+};

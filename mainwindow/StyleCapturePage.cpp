@@ -1,0 +1,132 @@
+#include "StyleCapturePage.h"
+
+#include "MainWindowLog.h"
+#include "StyleCaptureBridge.h"
+
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace {
+
+QString resourceText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcMainWindow) << "missing page script" << path;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QWebEngineScript ownScript(const QString& name, const QString& source,
+                           QWebEngineScript::InjectionPoint point)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(point);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+bool isWeb(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+StyleCapturePage::StyleCapturePage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent), m_bridge(new StyleCaptureBridge(this))
+{
+    QWebEngineSettings* s = settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    s->setAttribute(QWebEngineSettings::Accelerated2dCanvasEnabled, false);
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    setAudioMuted(true);
+
+    auto* channel = new QWebChannel(this);
+    channel->registerObject(QStringLiteral("capture"), m_bridge);
+    setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    scripts().insert(ownScript(QStringLiteral("qwebchannel"),
+                               resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
+                               QWebEngineScript::DocumentCreation));
+    scripts().insert(ownScript(QStringLiteral("plumet-style-channel"),
+                               resourceText(QStringLiteral(":/mainwindow/styleCaptureChannel.js")),
+                               QWebEngineScript::DocumentCreation));
+    scripts().insert(ownScript(QStringLiteral("plumet-style"),
+                               resourceText(QStringLiteral(":/mainwindow/styleCapture.js")),
+                               QWebEngineScript::DocumentReady));
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            m_loaded = true;
+    });
+}
+
+void StyleCapturePage::loadOnce(const QUrl& url)
+{
+    if (m_loadAsked)
+        return;
+    m_loadAsked = true;
+    load(url);
+}
+
+bool StyleCapturePage::acceptNavigationRequest(const QUrl& url, NavigationType type,
+                                               bool isMainFrame)
+{
+    // A frame is left to the request filter, which lets none fetch
+    // anything; refused here, it would hold the page's load open for good.
+    if (!isMainFrame)
+        return true;
+    // The first load and its redirects only; never a link or a refresh the
+    // page asks for.
+    const bool firstLoad = m_loadAsked && !m_loaded && isMainFrame &&
+                           (type == NavigationTypeTyped || type == NavigationTypeOther ||
+                            type == NavigationTypeRedirect);
+    if (firstLoad && isWeb(url))
+        return true;
+    qCDebug(lcMainWindow) << "the blog's page may not go to"
+                          << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) << type;
+    return false;
+}
+
+QWebEnginePage* StyleCapturePage::createWindow(WebWindowType)
+{
+    return nullptr;
+}
+
+void StyleCapturePage::javaScriptAlert(const QUrl&, const QString&) {}
+
+bool StyleCapturePage::javaScriptConfirm(const QUrl&, const QString&)
+{
+    return false;
+}
+
+bool StyleCapturePage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*)
+{
+    return false;
+}
+
+void StyleCapturePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel,
+                                                const QString& message, int line,
+                                                const QString& source)
+{
+    qCDebug(lcMainWindow).noquote() << "style capture:" << source << line << message;
+}

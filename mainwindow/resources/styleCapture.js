@@ -1,0 +1,189 @@
+// Reads the computed styles of a blog's page for the rich editor. It runs in
+// our isolated world while the page's own scripts are off; it changes only
+// the copy of the page loaded for it, and sends nothing anywhere.
+"use strict";
+
+var plumetStyle = (function () {
+    // Set up as the document was made (styleCaptureChannel.js).
+    var bridge = plumetCaptureBridge;
+
+    // As CapturedStyle::foldedText: quotes and primes straight, runs of
+    // hyphens and dashes as one "-", the ellipsis as three dots, white space
+    // (no-break spaces too) as one space.
+    function fold(text) {
+        return text
+            .replace(/[\u2018\u2019\u201A\u201B\u2032]/g, "'")
+            .replace(/[\u201C\u201D\u201E\u201F\u2033]/g, "\"")
+            .replace(/\u2026/g, "...")
+            .replace(/[\s\u00A0]+/g, " ")
+            .replace(/[-\u2010-\u2015\u2212]+/g, "-")
+            .trim();
+    }
+
+    // The post's text and a paragraph's agree over the first 40 characters,
+    // or over the whole of the shorter one.
+    function agree(paragraph, text) {
+        var n = Math.min(40, paragraph.length, text.length);
+        return n > 0 && paragraph.substr(0, n) === text.substr(0, n);
+    }
+
+    function findParagraph(text) {
+        if (!document.body)
+            return null;
+        var paragraphs = document.body.getElementsByTagName("p");
+        for (var i = 0; i < paragraphs.length; ++i) {
+            if (agree(fold(paragraphs[i].textContent), text))
+                return paragraphs[i];
+        }
+        return null;
+    }
+
+    function declarations(element) {
+        var style = window.getComputedStyle(element);
+        var list = [];
+        for (var i = 0; i < style.length; ++i)
+            list.push(style[i] + ": " + style.getPropertyValue(style[i]));
+        return list;
+    }
+
+    function nearest(node, name) {
+        for (var up = node.parentElement; up; up = up.parentElement) {
+            if (up.localName === name)
+                return up;
+        }
+        return null;
+    }
+
+    function make(name, text) {
+        var element = document.createElement(name);
+        if (text)
+            element.textContent = text;
+        return element;
+    }
+
+    function sampleImage(picture) {
+        var image = make("img");
+        image.setAttribute("src", picture);
+        image.setAttribute("alt", "Sample image");
+        image.setAttribute("width", "128");
+        image.setAttribute("height", "128");
+        return image;
+    }
+
+    function sampleLink() {
+        var link = make("a", "Sample link");
+        link.setAttribute("href", "#");
+        return link;
+    }
+
+    // The samples placed as on the blog's page: the link, code and image in
+    // the paragraph, the blocks before it in its container. All are placed
+    // before any is read: the page's styles are worked out once.
+    function samples(paragraph, container, before, picture) {
+        var placed = { a: sampleLink() };
+        paragraph.appendChild(placed.a);
+        ["pre", "h1", "h2", "h3"].forEach(function (name) {
+            placed[name] = make(name, "Sample " + name);
+            container.insertBefore(placed[name], before);
+        });
+        placed.code = make("code", "Sample code");
+        paragraph.appendChild(placed.code);
+        placed.img = sampleImage(picture);
+        paragraph.appendChild(placed.img);
+        var read = {};
+        Object.keys(placed).forEach(function (name) {
+            read[name] = declarations(placed[name]);
+        });
+        return read;
+    }
+
+    // What a page without styles of its own gives the same elements: a tree
+    // under a host that resets everything it passes on.
+    function blank(picture) {
+        var host = document.createElement("div");
+        host.style.setProperty("all", "initial", "important");
+        document.documentElement.appendChild(host);
+        var root = host.attachShadow({ mode: "closed" });
+        var div = make("div");
+        root.appendChild(div);
+        var paragraph = make("p", "Sample text");
+        div.appendChild(paragraph);
+        var read = samples(paragraph, div, paragraph, picture);
+        read.p = declarations(paragraph);
+        read.div = declarations(div);
+        host.remove();
+        return read;
+    }
+
+    function readPage(args) {
+        var paragraph = findParagraph(args.text);
+        if (!paragraph)
+            return { found: false };
+        var result = { found: true, p: declarations(paragraph), backgrounds: [], divs: [] };
+        for (var up = paragraph; up; up = up.parentElement)
+            result.backgrounds.push(window.getComputedStyle(up).backgroundColor);
+        var inner = nearest(paragraph, "div");
+        if (inner) {
+            result.divs.push(declarations(inner));
+            var outer = nearest(inner, "div");
+            if (outer)
+                result.divs.push(declarations(outer));
+        }
+        var container = inner || paragraph.parentNode;
+        var before = paragraph;
+        while (before.parentNode !== container)
+            before = before.parentNode;
+        result.samples = samples(paragraph, container, before, args.picture);
+        if (args.blank)
+            result.blank = blank(args.picture);
+        return result;
+    }
+
+    // Every style sheet the page links to has loaded or failed.
+    function styleSheetsIn() {
+        var links = document.querySelectorAll("link[rel~=stylesheet i]");
+        return Promise.all(Array.prototype.map.call(links, function (link) {
+            if (link.sheet)
+                return true;
+            return new Promise(function (resolve) {
+                link.addEventListener("load", resolve);
+                link.addEventListener("error", resolve);
+            });
+        }));
+    }
+
+    // The fonts being loaded are in: document.fonts.ready, or each face
+    // that loads settled, since the engine holds "ready" back until the
+    // page's load has ended.
+    function fontsIn() {
+        if (!document.fonts)
+            return Promise.resolve();
+        var loading = [];
+        document.fonts.forEach(function (face) {
+            if (face.status === "loading")
+                loading.push(face.loaded.catch(function () {}));
+        });
+        return Promise.race([document.fonts.ready, Promise.all(loading)]);
+    }
+
+    // Once the document is parsed, its style sheets are in and its fonts
+    // are ready, plumet is told. This does not wait for the page's load to
+    // end, which an object or frame that never loads can hold open for good.
+    Promise.all([bridge, styleSheetsIn()]).then(function (done) {
+        fontsIn().then(function () {
+            done[0].stylesReady();
+        });
+    });
+
+    return {
+        // The styles as JSON text: { found, p, backgrounds, divs, samples }, and
+    // `blank` when args.blank asks for it.
+        read: function (args) {
+            try {
+                return JSON.stringify(readPage(args));
+            } catch (e) {
+                return JSON.stringify({ found: false, error: String(e) });
+            }
+        }
+    };
+})();

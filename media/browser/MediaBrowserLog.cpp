@@ -1,0 +1,3 @@
+#include "MediaBrowserLog.h"
+
+Q_LOGGING_CATEGORY(lcMediaBrowser, "plumet.ui.mediabrowser")

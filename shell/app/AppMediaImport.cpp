@@ -1,0 +1,66 @@
+#include "AppMediaImport.h"
+
+#include "Draft.h"
+#include "DraftController.h"
+#include "DraftExtensions.h"
+#include "RVDraftWindow.h"
+#include "iPhotoImport.h"
+
+namespace {
+
+Draft* frontDraft()
+{
+    return DraftController::instanceExists() ? DraftController::sharedInstance().frontMostDraft()
+                                             : nullptr;
+}
+
+} // namespace
+
+AppMediaImport::AppMediaImport(QObject* parent) : QObject(parent) {}
+
+AppMediaImport::~AppMediaImport()
+{
+    iPhotoImport::cleanUp();
+}
+
+iPhotoImport& AppMediaImport::browser()
+{
+    const bool made = iPhotoImport::instanceExists();
+    iPhotoImport& window = iPhotoImport::sharedInstance();
+    if (made)
+        return window;
+    window.setFrontDraft({
+        [] { return frontDraft() != nullptr; },
+        []() -> DraftEditor* {
+            Draft* draft = frontDraft();
+            if (!draft || !draft->window())
+                return nullptr;
+            RVDraftWindow* shown = draft->window();
+            if (shown->isMinimized())
+                shown->showNormal();
+            shown->raise();
+            shown->activateWindow();
+            DraftEditor* view = draft->viewForiPhoto();
+            if (QWidget* widget = DraftEditor::widgetOf(view))
+                widget->setFocus(Qt::OtherFocusReason);
+            return view;
+        },
+    });
+    if (DraftController::instanceExists()) {
+        DraftController& drafts = DraftController::sharedInstance();
+        QObject::connect(&drafts, &DraftController::draftOpened, &window,
+                         &iPhotoImport::validateImport);
+        QObject::connect(&drafts, &DraftController::draftClosed, &window,
+                         &iPhotoImport::validateImport, Qt::QueuedConnection);
+    }
+    return window;
+}
+
+void AppMediaImport::install(DraftExtensions& drafts)
+{
+    drafts.importMedia = [](Draft&, DraftEditor* delegate) {
+        iPhotoImport& window = browser();
+        window.setDelegate(delegate);
+        window.showWindow();
+    };
+}

@@ -1,0 +1,3 @@
+#include "BlogStyleCapture.h"
+
+BlogStyleCapture::~BlogStyleCapture() = default;
