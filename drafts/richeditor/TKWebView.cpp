@@ -7,6 +7,7 @@
 #include "EditorDrops.h"
 #include "Entry.h"
 #include "EntryRenderer.h"
+#include "HtmlSanitizer.h"
 #include "HtmlTidy.h"
 #include "NotificationCenter.h"
 #include "RVTag.h"
@@ -14,6 +15,7 @@
 #include "RichAttachments.h"
 #include "RichDrops.h"
 #include "RichEditorBridge.h"
+#include "RichEditorCommands.h"
 #include "RichEditorLog.h"
 #include "RichEditorMenu.h"
 #include "RichMarkupReader.h"
@@ -24,11 +26,9 @@
 #include "WebContent.h"
 
 #include <QChildEvent>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QUuid>
 #include <QWebChannel>
@@ -42,53 +42,46 @@ using namespace Qt::StringLiterals;
 // script wrapped in one function, so they share its scope and nothing of
 // theirs becomes a global of our world.
 const char* const EditorScriptParts[] = {
-    "editor.js",         "editorSnapshot.js", "editorSelection.js", "editorInput.js",
-    "editorCommands.js", "editorMedia.js",    "editorLoad.js",
+    "editor.js",         "editorSnapshot.js", "editorSelection.js", "editorHistory.js",
+    "editorBlocks.js",   "editorInput.js",    "editorLists.js",     "editorFormat.js",
+    "editorCommands.js", "editorMedia.js",    "editorPaste.js",     "editorLoad.js",
 };
+
+QString resourceText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
 
 const QString& editorScript()
 {
     static const QString script = [] {
         QString source = u"\"use strict\";\n(function () {\n"_s;
+        // The sanitiser of pastes: DOMPurify, kept inside this scope, set
+        // from the rule table every road that takes HTML in reads.
+        const QString purify = resourceText(u":/plumet/richeditor/purify.min.js"_s);
+        const QString rules = resourceText(QString::fromLatin1(HtmlSanitizer::rulesPath));
+        if (purify.isEmpty() || rules.isEmpty()) {
+            qCWarning(lcRichEditor) << "Missing javascript file! (the sanitiser or its rules)";
+            return QString();
+        }
+        source += u"var sanitizerRules = "_s + rules + u";\n"_s;
+        source += u"var makeDOMPurify = (function () {\nvar module = { exports: {} };\n"
+                  u"var exports = module.exports;\n"_s +
+                  purify + u"\nreturn module.exports;\n})();\n"_s;
         for (const char* part : EditorScriptParts) {
-            QFile file(u":/plumet/richeditor/"_s + QLatin1StringView(part));
-            if (!file.open(QIODevice::ReadOnly)) {
+            const QString text = resourceText(u":/plumet/richeditor/"_s + QLatin1StringView(part));
+            if (text.isEmpty()) {
                 qCWarning(lcRichEditor) << "Missing javascript file!" << part;
                 return QString();
             }
-            source += QString::fromUtf8(file.readAll()) + u'\n';
+            source += text + u'\n';
         }
         return source + u"})();\n"_s;
     }();
     return script;
-}
-
-// The page command of a style.
-QString commandName(RichStyle style)
-{
-    switch (style) {
-    case RichStyle::Bold:
-        return u"bold"_s;
-    case RichStyle::Italic:
-        return u"italic"_s;
-    case RichStyle::Underline:
-        return u"underline"_s;
-    case RichStyle::AlignLeft:
-        return u"justifyLeft"_s;
-    case RichStyle::AlignJustify:
-        return u"justifyFull"_s;
-    case RichStyle::AlignCenter:
-        return u"justifyCenter"_s;
-    case RichStyle::AlignRight:
-        return u"justifyRight"_s;
-    case RichStyle::Blockquote:
-        return u"blockquote"_s;
-    case RichStyle::OrderedList:
-        return u"insertOrderedList"_s;
-    case RichStyle::UnorderedList:
-        return u"insertUnorderedList"_s;
-    }
-    return {};
 }
 
 // Spelling is checked as the user's preference says, and when it says nothing.
@@ -102,7 +95,8 @@ bool checksSpelling()
 
 TKWebView::TKWebView(QWidget* parent)
     : EditableWebView(parent), m_bridge(new RichEditorBridge(this)),
-      m_attachments(new RichAttachments(*this)), m_drops(new RichDrops(*this, *m_attachments))
+      m_attachments(new RichAttachments(*this)), m_drops(new RichDrops(*this, *m_attachments)),
+      m_commands(new RichEditorCommands(*this))
 {
     setContextMenuPolicy(Qt::DefaultContextMenu);
     WebContentPage* page = contentPage();
@@ -125,6 +119,7 @@ TKWebView::TKWebView(QWidget* parent)
     connect(m_bridge, &RichEditorBridge::plainImageDoubleClicked, m_attachments,
             &RichAttachments::plainImageDoubleClicked);
     connect(m_bridge, &RichEditorBridge::pictureWasPasted, m_drops, &RichDrops::pastePicture);
+    connect(m_bridge, &RichEditorBridge::noticed, m_commands, &RichEditorCommands::notice);
     connect(page, &WebContentPage::documentReady, this, [this] {
         if (!m_editable)
             contentPage()->callFunction(u"editorSetEditable"_s, {false});
@@ -460,17 +455,7 @@ void TKWebView::selectWholeContent()
 
 void TKWebView::applyCustomTag(const RVTag& tag)
 {
-    // The selection goes into the tag as the markup it is, so its own styles
-    // and any "<" in its words survive; the clipboard is read when the page
-    // answers, as the user sees it then.
-    QPointer<TKWebView> self(this);
-    fetchSelection([self, tag = tag.copy()](const QString& selection) {
-        if (!self || !tag)
-            return;
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        self->replaceSelection(
-            tag->markupString(selection, clipboard ? clipboard->text() : QString()));
-    });
+    m_commands->applyCustomTag(tag);
 }
 
 void TKWebView::bold()
@@ -526,17 +511,44 @@ void TKWebView::addFromiPhoto(const QList<EditorImportItem>& items)
 
 void TKWebView::undo()
 {
-    triggerPageAction(QWebEnginePage::Undo);
+    m_commands->undo();
 }
 
 void TKWebView::redo()
 {
-    triggerPageAction(QWebEnginePage::Redo);
+    m_commands->redo();
+}
+
+EditorEditState TKWebView::editState() const
+{
+    EditorEditState state;
+    state.canUndo = m_editable && m_selectionState.canUndo;
+    state.canRedo = m_editable && m_selectionState.canRedo;
+    state.undoName = RichEditorCommands::stepName(m_selectionState.undoName);
+    state.redoName = RichEditorCommands::stepName(m_selectionState.redoName);
+    state.hasSelection = m_selectionState.hasSelection && !m_selectionState.collapsed;
+    state.editable = m_editable;
+    return state;
+}
+
+void TKWebView::pasteAsEncoded()
+{
+    m_commands->pasteAsEncoded();
+}
+
+void TKWebView::paste()
+{
+    m_commands->paste();
 }
 
 void TKWebView::applyStyle(RichStyle style, bool on)
 {
-    contentPage()->callFunction(u"editorCommand"_s, {commandName(style), on});
+    m_commands->applyStyle(style, on);
+}
+
+void TKWebView::setWritingDirection(bool rightToLeft)
+{
+    m_commands->setWritingDirection(rightToLeft);
 }
 
 void TKWebView::toggleStyleButtons(bool enabled)
@@ -612,8 +624,14 @@ bool TKWebView::event(QEvent* event)
 bool TKWebView::eventFilter(QObject* watched, QEvent* event)
 {
     // Drops are ours before the engine sees them: it would show local paths
-    // to the page.
+    // to the page. So are the keys of our own commands.
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (watched == focusProxy() && m_commands->keyEvent(event))
+            return true;
+        break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
