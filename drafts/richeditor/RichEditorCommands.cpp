@@ -168,8 +168,11 @@ bool RichEditorCommands::keyEvent(QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-        // Ours, not the engine's paste without styles nor a window's command.
-        if (isPasteAsEncoded(key) || (!m_view.isEditable() && key->matches(QKeySequence::Paste))) {
+        // Ours, not the engine's (its history knows nothing of our steps,
+        // its paste without styles is not ours) nor a window's command.
+        if (isPasteAsEncoded(key) || key->matches(QKeySequence::Undo) ||
+            key->matches(QKeySequence::Redo) ||
+            (!m_view.isEditable() && key->matches(QKeySequence::Paste))) {
             event->accept();
             return true;
         }
@@ -177,6 +180,14 @@ bool RichEditorCommands::keyEvent(QEvent* event)
     case QEvent::KeyPress:
         if (isPasteAsEncoded(key)) {
             pasteAsEncoded();
+            return true;
+        }
+        if (key->matches(QKeySequence::Undo)) {
+            undo();
+            return true;
+        }
+        if (key->matches(QKeySequence::Redo)) {
+            redo();
             return true;
         }
         if (!m_view.isEditable() && key->matches(QKeySequence::Paste)) {

@@ -119,6 +119,10 @@ function hasBlockChildren(element) {
 // Splits `top` at (container, offset): what follows the point goes into a
 // shallow copy of each element from the point up to `top`, the copy of `top`
 // put right after it and answered. `top` holds the point.
+//
+// Here and in every command, a new element goes into the page before the
+// post's own nodes move into it: the history sees only what happens in the
+// page, and a node moved into an element it never saw could not be put back.
 function splitTree(top, container, offset) {
     var parent, next;
     if (isText(container)) {
@@ -137,12 +141,12 @@ function splitTree(top, container, offset) {
         var copy = parent.cloneNode(false);
         if (copy.nodeType === Node.ELEMENT_NODE)
             copy.removeAttribute("id");
+        parent.parentNode.insertBefore(copy, parent.nextSibling);
         while (next) {
             var following = next.nextSibling;
             copy.appendChild(next);
             next = following;
         }
-        parent.parentNode.insertBefore(copy, parent.nextSibling);
         if (parent === top)
             return copy;
         next = copy;

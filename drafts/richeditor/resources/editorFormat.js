@@ -140,19 +140,21 @@ function removeBlockquote() {
              : quote.contains(kept[2]) ? childOfAt(quote, kept[2]) : quote.lastChild;
     if (!from || !to)
         return false;
-    var rest = quote.cloneNode(false);
-    rest.removeAttribute("id");
-    while (to.nextSibling)
-        rest.appendChild(to.nextSibling);
     var parent = quote.parentNode;
     var place = quote.nextSibling;
+    if (to.nextSibling) {
+        var rest = quote.cloneNode(false);
+        rest.removeAttribute("id");
+        parent.insertBefore(rest, place);
+        place = rest;
+        while (to.nextSibling)
+            rest.appendChild(to.nextSibling);
+    }
     for (var n = from; n;) {
         var next = n === to ? null : n.nextSibling;
         parent.insertBefore(n, place);
         n = next;
     }
-    if (rest.firstChild)
-        parent.insertBefore(rest, place);
     if (!quote.firstChild || isBlank(quote))
         parent.removeChild(quote);
     putSelectionBack(kept);

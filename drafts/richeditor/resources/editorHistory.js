@@ -249,6 +249,7 @@ function closeStep() {
     if (!step)
         return null;
     flushRecords();
+    syncAuthorSpaces();
     editHistory.open = null;
     if (typingTimer) {
         window.clearTimeout(typingTimer);
@@ -430,6 +431,7 @@ function stepBack(back) {
     if (!step)
         return false;
     hideHandles();
+    syncAuthorSpaces();
     if (!applyStep(step, back)) {
         clearHistory();
         if (editor)
@@ -437,6 +439,7 @@ function stepBack(back) {
         return false;
     }
     to.push(step);
+    syncAuthorSpaces();
     restoreSelection(back ? step.before : step.after);
     if (step.resized) {
         var image = document.getElementById(step.resized);

@@ -69,6 +69,8 @@ function makeList(tag) {
         previous = previous.previousSibling;
     if (previous && previous.nodeName === tag.toUpperCase())
         list = previous;
+    else
+        parent.insertBefore(list, first);
     var moved = new Map();
     blocks.forEach(function (block) {
         var item = document.createElement("li");
@@ -76,15 +78,13 @@ function makeList(tag) {
             if (block.hasAttribute(name))
                 item.setAttribute(name, block.getAttribute(name));
         });
+        list.appendChild(item);
         while (block.firstChild)
             item.appendChild(block.firstChild);
         if (!item.firstChild)
             item.appendChild(placeholder());
         moved.set(block, item);
-        list.appendChild(item);
     });
-    if (list !== previous)
-        parent.insertBefore(list, first);
     blocks.concat(between).forEach(function (node) {
         if (node.parentNode)
             node.parentNode.removeChild(node);
@@ -121,14 +121,15 @@ function nestList(tag, kept) {
         rest.setEnd(line, line.childNodes.length);
     }
     var words = rest.extractContents();
-    if (!isBlank(words))
-        entry.appendChild(words);
-    if (!entry.firstChild)
-        entry.appendChild(placeholder());
     if (line === item)
         item.insertBefore(list, before);
     else
         line.parentNode.insertBefore(list, line.nextSibling);
+    // The words came out of the page: they go back into it.
+    if (!isBlank(words))
+        entry.appendChild(words);
+    if (!entry.firstChild)
+        entry.appendChild(placeholder());
     placeCaretAtStart(entry);
     return true;
 }
@@ -155,26 +156,25 @@ function leaveList(item) {
     var rest = [];
     for (var n = item.nextSibling; n; n = n.nextSibling)
         rest.push(n);
-    var tail = null;
-    if (rest.some(isListItem)) {
-        tail = list.cloneNode(false);
-        tail.removeAttribute("id");
-        rest.forEach(function (node) { tail.appendChild(node); });
-    }
     var outer = list.parentNode;
     var landing;
     if (isListItem(outer) && isList(outer.parentNode)) {
         landing = newItemFor(outer.parentNode);
         landing.appendChild(placeholder());
-        if (tail)
-            landing.appendChild(tail);
         outer.parentNode.insertBefore(landing, outer.nextSibling);
     } else {
         landing = document.createElement("p");
         landing.appendChild(placeholder());
         outer.insertBefore(landing, list.nextSibling);
-        if (tail)
+    }
+    if (rest.some(isListItem)) {
+        var tail = list.cloneNode(false);
+        tail.removeAttribute("id");
+        if (landing.nodeName === "P")
             outer.insertBefore(tail, landing.nextSibling);
+        else
+            landing.appendChild(tail);
+        rest.forEach(function (node) { tail.appendChild(node); });
     }
     list.removeChild(item);
     var left = false;
