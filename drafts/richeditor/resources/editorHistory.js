@@ -22,7 +22,8 @@ var editHistory = {
     open: null,     // the step being recorded
     bytes: 0,
     commandDepth: 0,
-    enginePassed: 0 // history events left to the engine (with our history off)
+    enginePassed: 0, // history events left to the engine (with our history off)
+    recorded: 0      // changes recorded so far, for tests to wait on
 };
 var observer = null;
 var typingTimer = 0;
@@ -133,6 +134,7 @@ function collectRecords(records) {
     }
     for (var i = 0; i < records.length; ++i)
         editHistory.open.raw.push(records[i]);
+    editHistory.recorded += records.length;
 }
 
 function flushRecords() {
@@ -629,12 +631,14 @@ plumet.editorRedo = redoStep;
 plumet.editorSetHistory = setHistory;
 // For tests and the benchmark: what the history holds.
 plumet.editorHistoryState = function () {
+    flushRecords();
     var state = historyState();
     state.steps = editHistory.undo.length;
     state.redoSteps = editHistory.redo.length;
     state.bytes = editHistory.bytes;
     state.enginePassed = editHistory.enginePassed;
     state.open = !!editHistory.open;
+    state.recorded = editHistory.recorded;
     return state;
 };
 // For tests: a change the history never hears of.
