@@ -55,8 +55,7 @@ function sanitizer() {
         FORBID_CONTENTS: (rules.removeWithContent || []).concat(["head"]),
         KEEP_CONTENT: true,
         ALLOW_DATA_ATTR: false,
-        ALLOW_ARIA_ATTR: false,
-        RETURN_DOM_FRAGMENT: true
+        ALLOW_ARIA_ATTR: false
     };
     return purifier;
 }
@@ -89,6 +88,15 @@ function cleanNodes(fragment) {
                          "text-indent", "white-space"];
     var elements = Array.prototype.slice.call(fragment.querySelectorAll("*"));
     elements.forEach(function (element) {
+        // The sanitiser sets each attribute it keeps anew, last first: the
+        // page's order, which a post keeps, comes back the other way round.
+        var attributes = Array.prototype.map.call(element.attributes, function (a) {
+            return [a.name, a.value];
+        });
+        if (attributes.length > 1) {
+            attributes.forEach(function (a) { element.removeAttribute(a[0]); });
+            attributes.reverse().forEach(function (a) { element.setAttribute(a[0], a[1]); });
+        }
         element.removeAttribute("class");
         if (element.hasAttribute("style")) {
             boxProperties.forEach(function (p) { element.style.removeProperty(p); });
@@ -122,7 +130,12 @@ function sanitizedFragment(html) {
     var purify = sanitizer();
     if (!purify)
         return document.createDocumentFragment();
-    return cleanNodes(purify.sanitize(html, purifierConfig));
+    // What the sanitiser keeps comes back as markup, parsed again here: in
+    // this engine an element keeps the handler it was parsed with after the
+    // attribute is gone, and would bring it into the page.
+    var holder = document.createElement("template");
+    holder.innerHTML = purify.sanitize(html, purifierConfig);
+    return cleanNodes(holder.content);
 }
 
 // A copy of our own content (the division itself on the clipboard): its
@@ -147,7 +160,16 @@ function ownCopyFragment(html) {
             return;
         element.parentNode.replaceChild(
             document.createTextNode("\uE000" + kept.length + "\uE001"), element);
-        kept.push(live.cloneNode(true));
+        // The post's own element, less any handler it was written with.
+        var clone = live.cloneNode(true);
+        [clone].concat(Array.prototype.slice.call(clone.querySelectorAll("*")))
+            .forEach(function (e) {
+                Array.prototype.slice.call(e.attributes).forEach(function (a) {
+                    if (/^on/i.test(a.name))
+                        e.removeAttribute(a.name);
+                });
+            });
+        kept.push(clone);
     });
     var fragment = sanitizedFragment(copy.innerHTML);
     if (kept.length) {
