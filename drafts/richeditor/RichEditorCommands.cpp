@@ -91,6 +91,75 @@ void RichEditorCommands::applyStyle(RichStyle style, bool on)
     m_view.contentPage()->callFunction(u"editorCommand"_s, {commandName(style), on});
 }
 
+bool RichEditorCommands::hasFormat(EditorFormatting::Format format) const
+{
+    using F = EditorFormatting::Format;
+    const RichSelectionState& state = m_view.selectionState();
+    QString alignment = state.alignment;
+    if (alignment.isEmpty())
+        alignment = m_view.defaultAlignment();
+    if (alignment.isEmpty())
+        alignment = u"left"_s;
+    switch (format) {
+    case F::Bold:
+        return state.bold;
+    case F::Italic:
+        return state.italic;
+    case F::Underline:
+        return state.underline;
+    case F::AlignLeft:
+        return alignment == "left"_L1;
+    case F::AlignCenter:
+        return alignment == "center"_L1;
+    case F::AlignRight:
+        return alignment == "right"_L1;
+    case F::Justify:
+        return alignment == "justify"_L1;
+    case F::BlockQuote:
+        return state.blockquote;
+    case F::NumberedList:
+        return state.orderedList;
+    case F::BulletedList:
+        return state.unorderedList;
+    case F::LeftToRight:
+        return state.hasSelection && state.direction != "rtl"_L1;
+    case F::RightToLeft:
+        return state.direction == "rtl"_L1;
+    }
+    return false;
+}
+
+void RichEditorCommands::applyFormat(EditorFormatting::Format format)
+{
+    using F = EditorFormatting::Format;
+    const RichSelectionState& state = m_view.selectionState();
+    switch (format) {
+    case F::Bold:
+        return applyStyle(RichStyle::Bold, !state.bold);
+    case F::Italic:
+        return applyStyle(RichStyle::Italic, !state.italic);
+    case F::Underline:
+        return applyStyle(RichStyle::Underline, !state.underline);
+    case F::AlignLeft:
+        return applyStyle(RichStyle::AlignLeft, true);
+    case F::AlignCenter:
+        return applyStyle(RichStyle::AlignCenter, true);
+    case F::AlignRight:
+        return applyStyle(RichStyle::AlignRight, true);
+    case F::Justify:
+        return applyStyle(RichStyle::AlignJustify, true);
+    case F::BlockQuote:
+        return applyStyle(RichStyle::Blockquote, !state.blockquote);
+    case F::NumberedList:
+        return applyStyle(RichStyle::OrderedList, true);
+    case F::BulletedList:
+        return applyStyle(RichStyle::UnorderedList, true);
+    case F::LeftToRight:
+    case F::RightToLeft:
+        return setWritingDirection(format == F::RightToLeft);
+    }
+}
+
 void RichEditorCommands::setWritingDirection(bool rightToLeft)
 {
     m_view.contentPage()->callFunction(u"editorCommand"_s,

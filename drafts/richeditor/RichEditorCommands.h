@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorFormatting.h"
 #include "RichStyleBar.h"
 
 #include <QObject>
@@ -31,6 +32,9 @@ public:
     // An ordinary paste: refused in words while the post is read-only.
     void paste();
     void applyCustomTag(const RVTag& tag);
+    // The Format menu's formats (see EditorFormatting) from the selection's state.
+    bool hasFormat(EditorFormatting::Format format) const;
+    void applyFormat(EditorFormatting::Format format);
 
     // The keys the editor takes before the engine, at its focus proxy:
     // true when `event` was taken.

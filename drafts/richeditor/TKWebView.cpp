@@ -7,7 +7,6 @@
 #include "EditorDrops.h"
 #include "Entry.h"
 #include "EntryRenderer.h"
-#include "HtmlSanitizer.h"
 #include "HtmlTidy.h"
 #include "NotificationCenter.h"
 #include "RVTag.h"
@@ -18,6 +17,7 @@
 #include "RichEditorCommands.h"
 #include "RichEditorLog.h"
 #include "RichEditorMenu.h"
+#include "RichEditorScript.h"
 #include "RichMarkupReader.h"
 #include "SpellDictionaries.h"
 #include "StringExtensions.h"
@@ -27,7 +27,6 @@
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFocusEvent>
 #include <QMenu>
 #include <QUuid>
@@ -37,52 +36,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// The parts of the page script, in the order they run. They run as one
-// script wrapped in one function, so they share its scope and nothing of
-// theirs becomes a global of our world.
-const char* const EditorScriptParts[] = {
-    "editor.js",         "editorSnapshot.js", "editorSelection.js", "editorHistory.js",
-    "editorBlocks.js",   "editorInput.js",    "editorLists.js",     "editorFormat.js",
-    "editorCommands.js", "editorMedia.js",    "editorPaste.js",     "editorLoad.js",
-};
-
-QString resourceText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-const QString& editorScript()
-{
-    static const QString script = [] {
-        QString source = u"\"use strict\";\n(function () {\n"_s;
-        // The sanitiser of pastes: DOMPurify, kept inside this scope, set
-        // from the rule table every road that takes HTML in reads.
-        const QString purify = resourceText(u":/plumet/richeditor/purify.min.js"_s);
-        const QString rules = resourceText(QString::fromLatin1(HtmlSanitizer::rulesPath));
-        if (purify.isEmpty() || rules.isEmpty()) {
-            qCWarning(lcRichEditor) << "Missing javascript file! (the sanitiser or its rules)";
-            return QString();
-        }
-        source += u"var sanitizerRules = "_s + rules + u";\n"_s;
-        source += u"var makeDOMPurify = (function () {\nvar module = { exports: {} };\n"
-                  u"var exports = module.exports;\n"_s +
-                  purify + u"\nreturn module.exports;\n})();\n"_s;
-        for (const char* part : EditorScriptParts) {
-            const QString text = resourceText(u":/plumet/richeditor/"_s + QLatin1StringView(part));
-            if (text.isEmpty()) {
-                qCWarning(lcRichEditor) << "Missing javascript file!" << part;
-                return QString();
-            }
-            source += text + u'\n';
-        }
-        return source + u"})();\n"_s;
-    }();
-    return script;
-}
 
 // Spelling is checked as the user's preference says, and when it says nothing.
 bool checksSpelling()
@@ -101,7 +54,7 @@ TKWebView::TKWebView(QWidget* parent)
     setContextMenuPolicy(Qt::DefaultContextMenu);
     WebContentPage* page = contentPage();
     page->webChannel()->registerObject(u"editor"_s, m_bridge);
-    page->addPageScript(u"plumet-editor"_s, editorScript());
+    page->addPageScript(u"plumet-editor"_s, RichEditorScript::text());
     page->setLinkHandler([this](const QUrl& url) {
         followLink(url);
         return true;
@@ -549,6 +502,26 @@ void TKWebView::applyStyle(RichStyle style, bool on)
 void TKWebView::setWritingDirection(bool rightToLeft)
 {
     m_commands->setWritingDirection(rightToLeft);
+}
+
+bool TKWebView::hasFormat(Format format) const
+{
+    return m_commands->hasFormat(format);
+}
+
+void TKWebView::applyFormat(Format format)
+{
+    m_commands->applyFormat(format);
+}
+
+QMetaObject::Connection TKWebView::whenFormatsChange(QObject* context,
+                                                     std::function<void()> changed)
+{
+    return connect(this, &TKWebView::selectionStateChanged, context,
+                   [changed = std::move(changed)] {
+                       if (changed)
+                           changed();
+                   });
 }
 
 void TKWebView::toggleStyleButtons(bool enabled)

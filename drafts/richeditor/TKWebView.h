@@ -2,6 +2,7 @@
 
 #include "AsyncDraftEditor.h"
 #include "DraftEditor.h"
+#include "EditorFormatting.h"
 #include "EditorPageBuilder.h"
 #include "ModelTypes.h"
 #include "RichBlockMap.h"
@@ -31,7 +32,10 @@ class RichEditorCommands;
 // while a page loads wait for it; answers from a page that was replaced
 // meanwhile are dropped. The post's own scripts never run (the page is shown
 // under the content policy).
-class TKWebView : public EditableWebView, public DraftEditor, public AsyncDraftEditor {
+class TKWebView : public EditableWebView,
+                  public DraftEditor,
+                  public AsyncDraftEditor,
+                  public EditorFormatting {
     Q_OBJECT
     friend class RichEditorMenu;
     friend class RichEditorCommands;
@@ -125,6 +129,13 @@ public:
     // stored posts), once it is ready; the window goes on meanwhile.
     void addFromiPhoto(const QList<EditorImportItem>& items) override;
     bool isComposing() const override { return m_selectionState.composing; }
+
+    // EditorFormatting
+    bool canFormat() const override { return m_editable; }
+    bool hasFormat(Format format) const override;
+    void applyFormat(Format format) override;
+    QMetaObject::Connection whenFormatsChange(QObject* context,
+                                              std::function<void()> changed) override;
     void setButtonsEnabled(bool enabled) override { toggleStyleButtons(enabled); }
 
 signals:
