@@ -115,6 +115,7 @@ plumet.editorSetEditable = function (editable) {
     var root = division();
     if (root)
         root.setAttribute("contenteditable", editable ? "true" : "false");
+    scheduleState();
     return !!root;
 };
 // The focus came without a click (the keyboard, a switch of editors):
