@@ -13,6 +13,7 @@
 #include "Entry.h"
 #include "EntryRenderer.h"
 #include "Localization.h"
+#include "PendingRichEditor.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
 #include "ValidationSheet.h"
@@ -106,10 +107,25 @@ void DraftEditors::restoreEditor(EditorSlot& slot)
 void DraftEditors::build(QStackedWidget* mainTabs, QStackedWidget* subTabs)
 {
     DraftExtensions& extensions = DraftExtensions::sharedInstance();
+    if (extensions.makeRichEditor)
+        m_richLater = extensions.richEditorsLater;
 
     auto richOrPlaceholder = [&](QStackedWidget* tabs, EditorSlot& slot) {
-        DraftEditor* rich =
-            extensions.makeRichEditor ? extensions.makeRichEditor(tabs, m_draft) : nullptr;
+        DraftEditor* rich = nullptr;
+        if (m_richLater) {
+            auto* pending = new PendingRichEditor(tabs);
+            // Once the window shows, the editors may come.
+            QObject::connect(pending, &PendingRichEditor::painted, &m_draft, [this] {
+                if (m_richLater && m_draft.window())
+                    m_richLater(m_draft.window(), [self = QPointer<Draft>(&m_draft)] {
+                        if (self)
+                            self->m_editors->makePendingRichEditors();
+                    });
+            });
+            rich = pending;
+        } else if (extensions.makeRichEditor) {
+            rich = extensions.makeRichEditor(tabs, m_draft);
+        }
         setUpEditor(slot, rich);
         if (rich) {
             tabs->addWidget(rich->editorWidget());
@@ -140,6 +156,37 @@ void DraftEditors::build(QStackedWidget* mainTabs, QStackedWidget* subTabs)
         subTabs->addWidget(new QWidget(subTabs));
     }
     source(subTabs, m_sourceSub);
+}
+
+void DraftEditors::makePendingRichEditors()
+{
+    if (!m_richLater || m_draft.m_closed)
+        return;
+    m_richLater = nullptr;
+    DraftExtensions& extensions = DraftExtensions::sharedInstance();
+    for (EditorSlot* slot : {&m_richMain, &m_richSub}) {
+        auto* pending = dynamic_cast<PendingRichEditor*>(slot->editor);
+        auto* tabs = pending ? qobject_cast<QStackedWidget*>(pending->parentWidget()) : nullptr;
+        DraftEditor* rich =
+            tabs && extensions.makeRichEditor ? extensions.makeRichEditor(tabs, m_draft) : nullptr;
+        if (!rich)
+            continue; // the stand-in stays, holding its text
+        const int index = tabs->indexOf(pending);
+        const bool current = tabs->currentIndex() == index;
+        const bool focused = pending->hasFocus();
+        setUpEditor(*slot, rich);
+        tabs->insertWidget(index, rich->editorWidget());
+        tabs->removeWidget(pending);
+        if (current)
+            tabs->setCurrentIndex(index);
+        if (extensions.setRichEditable)
+            extensions.setRichEditable(*rich, m_draft.canUseRichEditor());
+        if (pending->hasContent())
+            rich->setContent(pending->content());
+        if (focused)
+            rich->editorWidget()->setFocus(Qt::OtherFocusReason);
+        pending->deleteLater();
+    }
 }
 
 void DraftEditors::setEditorContent(EditorSlot& slot, const QString& text)

@@ -41,6 +41,9 @@ public:
     DraftEditor* editor(int mode, bool sub) const;
     // See Draft::richEditorsAvailable.
     bool richEditorsAvailable() const { return m_richMain.editor != nullptr; }
+    // Whether stand-ins still hold the rich editors' panes (see
+    // DraftExtensions::richEditorsLater).
+    bool richEditorsPending() const { return m_richLater != nullptr; }
     // The blog's language to the source editors' spelling.
     void setSpellingLanguage(const QString& language);
 
@@ -66,6 +69,8 @@ public:
 
 private:
     void setUpEditor(EditorSlot& slot, DraftEditor* editor);
+    // The rich editors in the stand-ins' places, with what they were given.
+    void makePendingRichEditors();
     // After its renderer came back, an editor is given the content it last had.
     void restoreEditor(EditorSlot& slot);
     void fallBackToSourceMode();
@@ -74,4 +79,6 @@ private:
 
     Draft& m_draft;
     EditorSlot m_richMain, m_richSub, m_sourceMain, m_sourceSub;
+    // While stand-ins hold the rich panes: what says when the editors may come.
+    std::function<void(QWidget* window, std::function<void()> make)> m_richLater;
 };

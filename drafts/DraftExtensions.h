@@ -19,6 +19,11 @@ struct DraftExtensions {
     // Whether a rich editor may be edited (formatters that allow no HTML
     // editing, "fixedRichText").
     std::function<void(DraftEditor& editor, bool editable)> setRichEditable;
+    // When set, drafts opened meanwhile show their window before their rich
+    // editors, which start the web engine: stand-ins hold the panes until
+    // the window has painted, and then this says when the editors may come,
+    // by calling `make` (at once, or later with `window` as the context).
+    std::function<void(QWidget* window, std::function<void()> make)> richEditorsLater;
 
     // Publish: gets the draft once its editors are in the entry; it checks,
     // saves, and hands the entry to publishing.

@@ -5,12 +5,12 @@
 #include "Category.h"
 #include "Entry.h"
 #include "EntryContent.h"
-#include "EntryServerMerge.h"
+#include "EntryListMergeRun.h"
 #include "PLUMETPluginProtocol.h"
-#include "ServerPostReader.h"
 #include "StringExtensions.h"
 #include "UserDefaults.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
 
@@ -33,36 +33,10 @@ QString idText(const QVariant& value)
     }
 }
 
-// An identifier as a key, hashed with the fast content hash: a refresh
-// looks up every identifier the server lists.
-struct ListedID {
-    QString id;
-    friend bool operator==(const ListedID&, const ListedID&) = default;
-    friend size_t qHash(const ListedID& key, size_t seed)
-    {
-        const QByteArrayView bytes(reinterpret_cast<const char*>(key.id.utf16()),
-                                   key.id.size() * qsizetype(sizeof(char16_t)));
-        return size_t(rv::contentHash64(bytes)) ^ seed;
-    }
-};
-
 bool preference(const QString& key)
 {
     const QVariant value = UserDefaults::sharedInstance().value(key);
     return !value.isValid() || value.isNull() || UserDefaults::sharedInstance().boolean(key);
-}
-
-bool isOfKind(const Entry& entry, EntryListMerge::Kind kind)
-{
-    return entry.hasFlag(Entry::IsPage) == (kind == EntryListMerge::Kind::Pages);
-}
-
-// An entry a refresh may take away: the server had it, and nothing of it
-// lives only here.
-bool mayLeave(const Entry& entry)
-{
-    return !entry.foundOnServer() && !entry.hasFlag(Entry::LocalOnly) &&
-           !entry.hasFlag(Entry::ChangedLocally) && !entry.beingPublished();
 }
 
 template <class T> const T& held(const QVariant& value)
@@ -133,33 +107,6 @@ size_t digestOf(const QVariant& value, size_t seed)
     }
 }
 
-// What a merge of the copy depends on beyond the copy and the entry: the
-// blog's entities setting and clock, and the preference on times. Joins the
-// digest of each copy.
-size_t mergeSeed(const Blog& blog)
-{
-    return qHashMulti(0, blog.convertEntities(), blog.timeZone(),
-                      UserDefaults::sharedInstance().boolean(QStringLiteral("ignoreTime")));
-}
-
-// The server's copy into an entry the blog has.
-void mergeInto(Entry& entry, const QVariantMap& post)
-{
-    entry.setFoundOnServer(true);
-    if (entry.beingPublished()) // its publish reads the server's copy itself
-        return;
-    const bool hadBuffers = !entry.pubBody().isNull();
-    const bool changed = entry.hasFlag(Entry::ChangedLocally);
-    EntryServerMerge(entry).compareWithXML(post);
-    const bool differs = !entry.diffs().value_or(QVariantMap()).isEmpty();
-    // Edits not yet published stay marked as such while the copies differ.
-    if (changed && differs && !entry.hasFlag(Entry::ChangedLocally))
-        entry.addFlag(Entry::ChangedLocally);
-    // The buffers serve the comparison only.
-    if (!hadBuffers && !differs)
-        entry.setPublishTexts({}, {}, {});
-}
-
 } // namespace
 
 EntryListMerge::Options EntryListMerge::optionsFor(const Blog& blog)
@@ -204,105 +151,10 @@ QList<EntryListMerge::Listed> EntryListMerge::read(const QVariantList& items,
 QList<EntryPtr> EntryListMerge::merge(Blog& blog, const QList<Listed>& listed, Kind kind,
                                       const Options& options)
 {
-    // Only a refresh that may take entries away needs the whole list.
-    const QList<EntryPtr> before = options.keepOld ? QList<EntryPtr>() : blog.entries();
-    // The entries listed, through the blog's index, and those of this kind
-    // the server no longer lists losing their mark: nothing here walks the
-    // whole blog, which may hold thousands of entries the list never names.
-    QStringList ids;
-    ids.reserve(listed.size());
-    for (const Listed& item : listed)
-        ids.append(item.id);
-    const QList<EntryPtr> known = blog.entriesWithIDs(ids);
-    QSet<const Entry*> knownEntries;
-    knownEntries.reserve(known.size());
-    for (const EntryPtr& entry : known) {
-        if (entry)
-            knownEntries.insert(entry.get());
-    }
-    std::optional<QSet<ListedID>> listedIDs; // made for the first entry not among those found
-    for (const EntryPtr& entry : blog.entriesFoundOnServer()) {
-        if (!isOfKind(*entry, kind) || knownEntries.contains(entry.get()))
-            continue;
-        if (!listedIDs) {
-            listedIDs.emplace();
-            listedIDs->reserve(ids.size());
-            for (const QString& id : std::as_const(ids))
-                listedIDs->insert({id});
-        }
-        // Another entry of a shared identifier is listed all the same.
-        if (!listedIDs->contains({entry->uniqueID()}))
-            entry->setFoundOnServer(false);
-    }
-    // Listed entries nothing touched since a refresh merged them without differences.
-    QSet<const Entry*> untouched;
-    untouched.reserve(knownEntries.size());
-    for (const Entry* entry : std::as_const(knownEntries)) {
-        const auto& merged = entry->mergedCopy();
-        if (merged && merged->changes == entry->changeCount())
-            untouched.insert(entry);
-    }
-    const size_t seed = mergeSeed(blog);
-    if (kind == Kind::Posts && listed.isEmpty())
-        blog.setHasZeroEntries(true);
-
-    QList<EntryPtr> found;
-    QList<EntryPtr> added;
-    QHash<ListedID, EntryPtr> addedByID; // a second item of a new id merges into its entry
-    found.reserve(listed.size());
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-        const Listed& item = listed.at(i);
-        EntryPtr existing = known.at(i);
-        if (!existing && !addedByID.isEmpty())
-            existing = addedByID.value({item.id});
-        if (existing) {
-            const size_t digest = qHashMulti(seed, item.digest);
-            // The same copy again into an entry nothing changed: the merge
-            // would find what it found last time.
-            if (untouched.contains(existing.get()) && existing->mergedCopy()->digest == digest) {
-                if (!existing->foundOnServer())
-                    existing->setFoundOnServer(true);
-            } else {
-                mergeInto(*existing, item.post);
-            }
-            // Attachments change the texts sent without the entry knowing;
-            // entries with them are always compared.
-            const bool settled = existing->diffs().value_or(QVariantMap()).isEmpty() &&
-                                 !existing->hasFlag(Entry::ChangedLocally) &&
-                                 !existing->beingPublished() &&
-                                 existing->attachments().value_or(QStringList()).isEmpty();
-            existing->setMergedCopy(
-                settled ? std::optional<Entry::MergedCopy>({digest, existing->changeCount()})
-                        : std::nullopt);
-            untouched.remove(existing.get()); // a second item of the same id is merged
-            found.append(existing);
-            continue;
-        }
-        const EntryPtr entry = ServerPostReader::entryFromPost(item.post, &blog, true);
-        if (!entry)
-            continue;
-        const QString author = entry->author();
-        if (!options.showAll && !author.isEmpty() && !options.userID.isEmpty() &&
-            author != options.userID)
-            continue;
-        entry->setUniqueID(item.id);
-        if (kind == Kind::Pages)
-            entry->setFlag(Entry::IsPage);
-        addedByID.insert({item.id}, entry);
-        added.append(entry);
-        found.append(entry);
-    }
-    blog.addEntries(added);
-
-    if (!options.keepOld) {
-        QList<EntryPtr> leaving;
-        for (const EntryPtr& entry : before) {
-            if (isOfKind(*entry, kind) && mayLeave(*entry))
-                leaving.append(entry);
-        }
-        blog.removeEntries(leaving);
-    }
-    return found;
+    EntryListMergeRun run(blog, listed, kind, options);
+    while (!run.step(QDeadlineTimer::Forever))
+        ;
+    return run.finish();
 }
 
 void EntryListMerge::mergeEntryCategories(Entry& entry, const QVariantList& items)

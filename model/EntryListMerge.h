@@ -14,8 +14,9 @@ class PLUMETPluginProtocol;
 // Brings a server's list of posts or of pages into a blog's entries. Reading
 // the list (the driver's correction of each item, the identity rule) touches
 // only the answer and may run on any thread; the merge changes records and
-// runs on the main thread, in batches: one insertion and one removal for the
-// whole list.
+// runs on the main thread, at once (merge()) or a slice at a time
+// (EntryListMergeRun): one insertion per slice and one removal for the whole
+// list.
 //
 // Entries are found through the blog's identifier index, and the marks of
 // those the server no longer lists come from the blog's own list of marked

@@ -28,28 +28,33 @@ void RVDiffTool::addEntry(const EntryPtr& entry)
     if (contains(entry.get()))
         return;
     m_entries.append(entry);
+    m_index.insert(entry.get(), entry);
     emit entriesChanged();
     emit entryAdded(entry.get());
 }
 
 void RVDiffTool::removeEntry(const Entry* entry)
 {
+    // An entry never listed leaves the list as it is.
+    if (!contains(entry))
+        return;
+    m_index.remove(entry);
     const qsizetype before = m_entries.size();
     m_entries.removeIf([entry](const std::weak_ptr<Entry>& listed) {
         const EntryPtr held = listed.lock();
         return !held || held.get() == entry;
     });
+    // Entries gone meanwhile leave the index with it.
+    m_index.removeIf([](const auto& item) { return item.value().expired(); });
     if (m_entries.size() != before)
         emit entriesChanged();
 }
 
 bool RVDiffTool::contains(const Entry* entry) const
 {
-    for (const auto& listed : m_entries) {
-        if (listed.lock().get() == entry)
-            return true;
-    }
-    return false;
+    // An entry gone and another made at its address is not the one listed.
+    const auto found = m_index.constFind(entry);
+    return entry && found != m_index.cend() && found->lock().get() == entry;
 }
 
 QList<EntryPtr> RVDiffTool::entries() const

@@ -2,6 +2,7 @@
 
 #include "ModelTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <memory>
@@ -34,5 +35,7 @@ signals:
     void entryAdded(Entry* entry);
 
 private:
-    QList<std::weak_ptr<Entry>> m_entries;
+    QList<std::weak_ptr<Entry>> m_entries; // in the order they were listed
+    // The same entries by address: a refresh asks about every entry it merges.
+    QHash<const Entry*, std::weak_ptr<Entry>> m_index;
 };

@@ -1,6 +1,8 @@
 #include "HtmlSyntaxHighlighter.h"
 
+#include <QElapsedTimer>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -46,14 +48,77 @@ QList<HtmlSyntax::Span> HtmlSyntaxHighlighter::spansOfBlock(const QTextBlock& bl
 {
     if (!block.isValid())
         return {};
+    if (m_statesPending)
+        settleStates();
     const DocumentLines lines(document());
     return HtmlSyntax::colourLine(block.text(), stateBefore(block), lines, block.blockNumber(),
                                   m_closes)
         .spans;
 }
 
+void HtmlSyntaxHighlighter::setTextColouringLater(const std::function<void()>& setText)
+{
+    QTextDocument* text = document();
+    // QSyntaxHighlighter colours every line of a change as it happens, which
+    // is what this one change must not wait for.
+    const char* const change = SIGNAL(contentsChange(int, int, int));
+    const char* const reformat = SLOT(_q_reformatBlocks(int, int, int));
+    const bool followed = text && disconnect(text, change, this, reformat);
+    setText();
+    if (followed)
+        connect(text, change, this, reformat);
+    if (!text)
+        return;
+    m_statesPending = true;
+    const bool start = m_waiting < 0;
+    m_waiting = 0;
+    if (start)
+        QTimer::singleShot(0, this, &HtmlSyntaxHighlighter::colourSlice);
+}
+
+void HtmlSyntaxHighlighter::settleStates()
+{
+    m_statesPending = false;
+    const QTextDocument* text = document();
+    if (!text)
+        return;
+    const DocumentLines lines(text);
+    HtmlSyntax::State state = HtmlSyntax::State::Text;
+    for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next()) {
+        state =
+            HtmlSyntax::colourLine(block.text(), state, lines, block.blockNumber(), m_closes).end;
+        block.setUserState(int(state));
+    }
+}
+
+void HtmlSyntaxHighlighter::colourSlice()
+{
+    if (m_statesPending)
+        settleStates();
+    // Every line has its end state already: colouring one line leaves the
+    // next as it is. Lines are found by number: edits between slices may
+    // have taken any of them away.
+    QTextBlock block =
+        document() && m_waiting >= 0 ? document()->findBlockByNumber(m_waiting) : QTextBlock();
+    QElapsedTimer slice;
+    slice.start();
+    int coloured = 0;
+    while (block.isValid()) {
+        rehighlightBlock(block);
+        block = block.next();
+        if (++coloured % 32 == 0 && slice.elapsed() >= sliceMs)
+            break;
+    }
+    m_waiting = block.isValid() ? block.blockNumber() : -1;
+    if (m_waiting >= 0)
+        QTimer::singleShot(0, this, &HtmlSyntaxHighlighter::colourSlice);
+}
+
 void HtmlSyntaxHighlighter::highlightBlock(const QString& text)
 {
+    // An edit before the states are known: they are, before its line is coloured.
+    if (m_statesPending)
+        settleStates();
     const QTextBlock block = currentBlock();
     const DocumentLines lines(document());
     const HtmlSyntax::LineColours colours =

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+#include <functional>
 
 class QTextBlock;
 
@@ -29,12 +30,30 @@ public:
     // The spans of one block, as its colouring sees them.
     QList<HtmlSyntax::Span> spansOfBlock(const QTextBlock& block);
 
+    // A long text set whole by `setText`: its lines get their end states on
+    // the next turn (or at once when anything needs them first), a fraction
+    // of the cost of their colours, and then their colours a slice at a time
+    // between the view's events, from the top. Lines edited meanwhile are
+    // coloured as always, so the colours end as a full pass gives them.
+    void setTextColouringLater(const std::function<void()>& setText);
+    // Whether lines still wait for their colours.
+    bool colouring() const { return m_waiting >= 0; }
+
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
     void followEdit(int position, int removed, int added);
 
+    void colourSlice();
+    // Every line's end state, as a full pass leaves it, without its colours.
+    void settleStates();
+
+    // How long one slice of colourLater() may hold the main thread.
+    static constexpr int sliceMs = 4;
+
     QTextCharFormat m_tag, m_value, m_bracket;
     HtmlSyntax::CloseIndex m_closes;
+    int m_waiting = -1;           // the first line setTextColouringLater() has not coloured yet
+    bool m_statesPending = false; // the lines' end states are not known yet
 };

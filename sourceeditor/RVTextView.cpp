@@ -152,7 +152,11 @@ void RVTextView::setString(const QString& text)
     const AttachmentRuns::Shown shown = m_runs->shownForm(stored, attachments);
 
     document()->setUndoRedoEnabled(false);
-    setPlainText(shown.text);
+    // A long text shows at once, and takes its colours a slice at a time.
+    if (shown.text.size() > colourLaterFrom)
+        m_highlighter->setTextColouringLater([&] { setPlainText(shown.text); });
+    else
+        setPlainText(shown.text);
     QTextCursor cursor(document());
     for (const Run& run : shown.runs) {
         cursor.setPosition(int(run.start));

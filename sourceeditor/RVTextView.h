@@ -195,6 +195,8 @@ private:
     std::unique_ptr<SourceViewStyle> m_style;
     std::unique_ptr<SourceViewDrops> m_drops;
     HtmlSyntaxHighlighter* m_highlighter = nullptr;
+    // A text set whole that is longer takes its colours after it shows.
+    static constexpr qsizetype colourLaterFrom = 64 * 1024;
     CaretSnapping::Range m_lastSelection;
     bool m_snapping = false;
     int m_quiet = 0; // changes made by the view itself, not the user

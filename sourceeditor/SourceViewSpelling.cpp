@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <utility>
 
 namespace {
 
@@ -35,26 +36,27 @@ void SourceViewSpelling::readPreference()
     const QVariant spelling = UserDefaults::sharedInstance().value(QStringLiteral("spell_check"));
     m_spellCheck = !spelling.isValid() || spelling.toBool();
     if (m_spellCheck)
-        m_speller = SpellChecker::forLanguage(QString());
+        m_pendingLanguage = QString();
 }
 
 void SourceViewSpelling::setSpellingLanguage(const QString& language)
 {
-    m_speller = SpellChecker::forLanguage(language);
+    m_speller.reset();
+    m_pendingLanguage = language;
     m_timer.start();
 }
 
 void SourceViewSpelling::setContinuousSpellChecking(bool on)
 {
     m_spellCheck = on;
-    if (on && !m_speller)
+    if (on && !speller())
         m_speller = SpellChecker::forLanguage(QString());
     m_timer.start();
 }
 
 std::optional<QStringList> SourceViewSpelling::guessesFor(const QString& word) const
 {
-    if (!m_spellCheck || !m_speller || word.isEmpty() || m_speller->isCorrect(word))
+    if (!m_spellCheck || word.isEmpty() || !speller() || m_speller->isCorrect(word))
         return std::nullopt;
     return m_speller->suggestions(word).mid(0, 6);
 }
@@ -78,11 +80,18 @@ QString SourceViewSpelling::wordAt(const QPoint& position, QTextCursor* wordCurs
     return text.sliced(start, end - start);
 }
 
+SpellChecker* SourceViewSpelling::speller() const
+{
+    if (m_pendingLanguage)
+        m_speller = SpellChecker::forLanguage(*std::exchange(m_pendingLanguage, std::nullopt));
+    return m_speller.get();
+}
+
 // Marks the misspelt words of the lines in view, in text outside tags.
 void SourceViewSpelling::updateSpelling()
 {
     m_marks.clear();
-    if (m_spellCheck && m_speller) {
+    if (m_spellCheck && speller()) {
         QTextCharFormat mark;
         mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
         mark.setUnderlineColor(Qt::red);

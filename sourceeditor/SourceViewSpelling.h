@@ -42,10 +42,16 @@ public:
 
 private:
     void updateSpelling();
+    // The dictionary, read when first needed: reading one takes tens of
+    // milliseconds, which a view that opens hidden or never checks a word
+    // need not wait for.
+    SpellChecker* speller() const;
 
     RVTextView& m_view;
     bool m_spellCheck = true;
-    std::shared_ptr<SpellChecker> m_speller;
+    mutable std::shared_ptr<SpellChecker> m_speller;
+    // The language whose dictionary speller() reads before it answers.
+    mutable std::optional<QString> m_pendingLanguage;
     QTimer m_timer;
     QList<QTextEdit::ExtraSelection> m_marks;
 };

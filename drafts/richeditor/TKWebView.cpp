@@ -28,9 +28,14 @@
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 #include <QWebChannel>
+#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 namespace {
@@ -348,25 +353,55 @@ void TKWebView::prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then)
 
 void TKWebView::source(TextHandler then)
 {
+    // A long post's snapshot is megabytes of JSON: it comes as one string
+    // and is read beside the window, one answer after the other in the
+    // order they were asked for.
+    static QThreadPool* const readers = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
     QPointer<TKWebView> self(this);
-    contentPage()->callFunction(
+    contentPage()->callFunctionForJson(
         u"editorSnapshot"_s, {}, [self, then = std::move(then)](const QVariant& answer) {
             if (!self)
                 return;
-            const std::optional<RichDomSnapshot> snapshot = self->snapshotOf(answer);
-            if (!snapshot)
-                return;
-            const Stored stored = self->storedParts(*snapshot);
-            // Newer than any snapshot still being tidied: that one must not be pushed after it.
-            self->m_lastSnapshotHtml = RichBlockMap::join(stored.parts);
-            // Written out into the post, a temporary attachment has done its work.
-            if (self->m_draft) {
-                for (const QString& key : stored.temporaryKeys)
-                    self->m_draft->removeTemporaryAttachment(key);
-            }
-            if (then)
-                self->prettyPrinted(stored.parts, then);
+            using Reading = std::pair<std::optional<RichDomSnapshot>, QString>;
+            auto* reading = new QFutureWatcher<Reading>(self);
+            QObject::connect(reading, &QFutureWatcherBase::finished, self, [self, reading, then] {
+                reading->deleteLater();
+                const Reading read = reading->result();
+                if (!read.first)
+                    qCWarning(lcRichEditor)
+                        << "The editor page sent no usable content:" << read.second;
+                else
+                    self->sourceOf(*read.first, then);
+            });
+            reading->setFuture(QtConcurrent::run(readers, [json = answer.toString()] {
+                QString error = QStringLiteral("it is not a snapshot");
+                std::optional<RichDomSnapshot> snapshot =
+                    RichDomSnapshot::fromJson(json.toUtf8(), &error);
+                return Reading{std::move(snapshot), error};
+            }));
         });
+}
+
+void TKWebView::sourceOf(const RichDomSnapshot& snapshot, const TextHandler& then)
+{
+    const Stored stored = storedParts(snapshot);
+    // Newer than any snapshot still being tidied: that one must not be pushed after it.
+    m_lastSnapshotHtml = RichBlockMap::join(stored.parts);
+    // Written out into the post, a temporary attachment has done its work.
+    if (m_draft) {
+        for (const QString& key : stored.temporaryKeys)
+            m_draft->removeTemporaryAttachment(key);
+    }
+    // The draft takes the text on the next turn: a long post's serializing and
+    // its use (the source view filled) are two stretches, with the window's
+    // events between them.
+    if (then)
+        QTimer::singleShot(0, this,
+                           [this, parts = stored.parts, then] { prettyPrinted(parts, then); });
 }
 
 void TKWebView::commitContent(TextHandler then)

@@ -164,6 +164,8 @@ private:
         QStringList temporaryKeys;
     };
     Stored storedParts(const RichDomSnapshot& snapshot) const;
+    // The post for a snapshot the page answered, the draft's way (source()).
+    void sourceOf(const RichDomSnapshot& snapshot, const TextHandler& then);
     // The parts joined, those written anew pretty-printed; `then` once.
     void prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then);
     // Whether a key `substitutions` replaced in `source` is a temporary attachment's.

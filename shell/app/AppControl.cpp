@@ -24,6 +24,7 @@
 #include "Entry.h"
 #include "FactoryDefaults.h"
 #include "FindPanelController.h"
+#include "FirstPaintWatch.h"
 #include "FormatterManager.h"
 #include "JobRoads.h"
 #include "Localization.h"
@@ -44,6 +45,7 @@
 #include "RVDiffTool.h"
 #include "RVDiffWindow.h"
 #include "RVDraftWindow.h"
+#include "RVEntriesView.h"
 #include "RVTagTool.h"
 #include "RVUpdater.h"
 #include "RichEditorPane.h"
@@ -148,6 +150,7 @@ AppControl::~AppControl()
     SecurityPrompter::setSharedInstance(nullptr);
     AuthPrompter::setSharedInstance(nullptr);
     m_menus.reset();
+    m_firstPaint.reset();
     m_window.reset();
     if (s_instance == this)
         s_instance = nullptr;
@@ -365,12 +368,25 @@ void AppControl::accountsLoaded()
     if (!m_firstRun)
         showMainWindow();
 
+    // The drafts the launch opens show their windows at once; their rich
+    // editors, which start the web engine, wait for the main window's list
+    // to have painted.
+    m_firstPaint = std::make_unique<FirstPaintWatch>(window->entriesView()->viewport());
+    DraftExtensions& extensions = DraftExtensions::sharedInstance();
+    extensions.richEditorsLater = [watch = QPointer<FirstPaintWatch>(m_firstPaint.get())](
+                                      QWidget* draftWindow, std::function<void()> make) {
+        if (watch)
+            watch->whenPainted(draftWindow, std::move(make));
+        else
+            make();
+    };
     // Only a stored draft that opened again stands in for the new draft.
     bool opened = false;
     if (rememberOpenDrafts)
         opened = DraftController::sharedInstance().openStoredDrafts();
     if (!opened && !m_requests->hasWaiting() && draftOption == 0)
         window->newDraft(0);
+    extensions.richEditorsLater = nullptr;
     if (refreshOption)
         window->retrieveEntries();
 

@@ -16,6 +16,7 @@ class AttachmentController;
 class AuthRequestPrompter;
 class BlogController;
 class BlogRoads;
+class FirstPaintWatch;
 class PluginInstaller;
 class QMessageBox;
 class QSessionManager;
@@ -161,6 +162,9 @@ private:
     std::unique_ptr<MediaDownloadRoad> m_mediaDownloads;
     std::unique_ptr<AppAttachments> m_attachments;
     std::unique_ptr<BlogController> m_window;
+    // The first paint of the main window's list, which the launch's drafts'
+    // rich editors wait for.
+    std::unique_ptr<FirstPaintWatch> m_firstPaint;
     std::unique_ptr<AuthRequestPrompter> m_authPrompter;
     std::unique_ptr<SecurityQuestionPrompter> m_securityPrompter;
     std::unique_ptr<PublishQuestionPrompter> m_publishPrompter;

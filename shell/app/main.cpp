@@ -1,34 +1,26 @@
 #include "AppControl.h"
 #include "BlogController.h"
-#include "EntryListModel.h"
 #include "QuitSignals.h"
+#include "RVEntriesView.h"
 #include "SingleInstance.h"
+#include "StartupReport.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 
 namespace {
 
-// For the start-up benchmark (PLUMET_STARTUP_REPORT set): once the launch is
-// done and the main window lists the selected blog's entries, on the next idle
-// turn of the event loop, one line on standard output, "listed <rows> <ms
-// since main>". The program runs on; the caller ends it.
+// For the start-up benchmark (PLUMET_STARTUP_REPORT set): the first paint of
+// the entries list is said on standard output (StartupReport).
 void reportStartup(AppControl& control, const QElapsedTimer& sinceMain)
 {
     QObject::connect(&control, &AppControl::launchFinished, &control, [&control, sinceMain] {
-        BlogController* window = control.blogController();
-        QTimer::singleShot(0, window, [window, sinceMain] {
-            std::printf("listed %d %lld\n",
-                        window->isVisible() ? window->entryList()->rowCount() : -1,
-                        sinceMain.elapsed());
-            std::fflush(stdout);
-        });
+        new StartupReport(control.blogController()->entriesView(), sinceMain);
     });
 }
 

@@ -195,13 +195,31 @@ void WebContentPage::bridgeReady(const QString& url)
 
 void WebContentPage::callFunction(const QString& function, const QVariantList& args, Answer answer)
 {
+    call(QStringLiteral("plumet.%1.apply(null, %2)").arg(function, argumentsJson(args)),
+         std::move(answer));
+}
+
+void WebContentPage::callFunctionForJson(const QString& function, const QVariantList& args,
+                                         Answer answer)
+{
+    call(QStringLiteral("JSON.stringify(plumet.%1.apply(null, %2))")
+             .arg(function, argumentsJson(args)),
+         std::move(answer));
+}
+
+QString WebContentPage::argumentsJson(const QVariantList& args)
+{
     QString json = QString::fromUtf8(
         QJsonDocument(QJsonArray::fromVariantList(args)).toJson(QJsonDocument::Compact));
     // Valid in JSON, but line ends to older script parsers.
     json.replace(QChar(0x2028), QStringLiteral("\\u2028"));
     json.replace(QChar(0x2029), QStringLiteral("\\u2029"));
-    PendingCall call{m_generation, QStringLiteral("plumet.%1.apply(null, %2)").arg(function, json),
-                     std::move(answer)};
+    return json;
+}
+
+void WebContentPage::call(const QString& script, Answer answer)
+{
+    PendingCall call{m_generation, script, std::move(answer)};
     if (m_ready)
         run(call);
     else

@@ -56,6 +56,10 @@ public:
     // shown (or the page reloaded) by the time it arrives, so a caller never
     // hears from a page it did not ask.
     void callFunction(const QString& function, const QVariantList& args = {}, Answer answer = {});
+    // The same, the answer coming as its JSON text: a large value crosses to
+    // this side as one string, to be read off the main thread, instead of
+    // being turned into QVariants on it.
+    void callFunctionForJson(const QString& function, const QVariantList& args, Answer answer);
 
     // Decides where a link the user follows goes before the browser does: a
     // handler that answers true has dealt with it.
@@ -106,6 +110,8 @@ private:
     void beginGeneration();
     void documentLoaded(bool ok);
     void bridgeReady(const QString& url);
+    static QString argumentsJson(const QVariantList& args);
+    void call(const QString& script, Answer answer);
     void run(const PendingCall& call);
     static bool sameDocument(const QUrl& a, const QUrl& b);
 

@@ -2,6 +2,7 @@
 
 #include "TextDecoding.h"
 #include "XMLRPCValueReader.h"
+#include "XmlRpcPlainRun.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -123,17 +124,24 @@ DecodeResult XMLRPCDecoder::decode(const QByteArray& received)
 {
     const std::optional<QByteArray> converted = URLUtilities::utf8FromDeclaredCharset(received);
     const QByteArray& bytes = converted ? *converted : received;
-    if (!converted && !QUtf8StringView(bytes).isValidUtf8())
+    // Text without a declared character set must be UTF-8 throughout. The
+    // reading checks all it reads, so that, when it reads the document to its
+    // end, only the junk around it is left to check.
+    const auto undeclared = [] {
         return DecodeResult::refusal(
             DecodeResult::Error::UndeclaredEncoding,
             tr("The server's answer is not UTF-8 text and does not say which character "
                "encoding it is in, so it could not be read."));
+    };
+    const auto isUtf8 = [&](QByteArrayView part) {
+        return converted || XmlRpcPlainRun::isValidUtf8(part);
+    };
 
     // UTF-8 read as Latin-1 keeps every ASCII byte where it is, which is all
     // these searches need, and saves decoding the whole answer twice.
     const QLatin1StringView text(bytes);
     if (containsIgnoringCase(bytes, postRequestsOnlyText))
-        return postRequestsOnly();
+        return isUtf8(bytes) ? postRequestsOnly() : undeclared();
 
     // A post body may well quote HTML, so HTML only counts when the answer is
     // not a methodResponse.
@@ -143,7 +151,7 @@ DecodeResult XMLRPCDecoder::decode(const QByteArray& received)
     };
     const qsizetype declaration = text.indexOf(QLatin1StringView("<?xml"));
     if (declaration < 0)
-        return refusal(DecodeResult::unexpectedData());
+        return isUtf8(bytes) ? refusal(DecodeResult::unexpectedData()) : undeclared();
 
     // Junk in front of the declaration and behind the closing tag is dropped;
     // the closing tag is written anew, which also mends its letter case.
@@ -168,7 +176,17 @@ DecodeResult XMLRPCDecoder::decode(const QByteArray& received)
             document = mended = document.first(closing - body).toByteArray().append(closingTag);
     }
     const XMLRPCValueReader::Result answer = XMLRPCValueReader::read(document);
-    const bool refused = answer.refusedDTD || !answer.ok ||
-                         answer.answer == XMLRPCValueReader::Answer::NotAResponse;
+    if (answer.ok) {
+        // Read as far as the root's end: in the bytes, or in the tag written anew.
+        const qsizetype readTo =
+            body + (mended.isEmpty() ? answer.end : std::min(answer.end, closing - body));
+        if (!isUtf8(QByteArrayView(bytes).first(body)) ||
+            !isUtf8(QByteArrayView(bytes).sliced(readTo)))
+            return undeclared();
+    } else if (!isUtf8(bytes)) {
+        return undeclared();
+    }
+    const bool refused =
+        answer.refusedDTD || !answer.ok || answer.answer == XMLRPCValueReader::Answer::NotAResponse;
     return fromReading(answer, refused && containsIgnoringCase(bytes, QLatin1StringView("<html")));
 }

@@ -3,6 +3,7 @@
 
 #include "StringEncoding.h"
 #include "XmlRpcMemberNames.h"
+#include "XmlRpcPlainRun.h"
 #include "XmlRpcScalarDecoder.h"
 #include "XmlRpcText.h"
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +54,10 @@ struct Frame {
     bool piecewise = false;
     qsizetype textStart = 0;
     qsizetype textEnd = 0;
+    // Value, Name, Scalar: the text from textStart to passedTextEnd, read
+    // while it passed the parser by.
+    QString passedText;
+    qsizetype passedTextEnd = -1;
     QVariant value;    // Value, Param, Params, Fault, Member
     QVariantList list; // Array, Data
     QVariantMap map;   // Struct
@@ -124,7 +130,33 @@ public:
         return textKind && !top.piecewise ? top.textStart : -1;
     }
 
+    // Whether the text from `at` on (in the document) may pass the parser
+    // by: a tag ended there, inside the root, and no text is being taken
+    // piece by piece.
+    bool mayPassTextAt(qsizetype at) const
+    {
+        return m_lastTagEnd == at && m_depth > 0 && !m_textHandler && !m_finished;
+    }
+    // Whether the text from `at` on is the text of the innermost element.
+    bool wantsTextAt(qsizetype at)
+    {
+        const Frame* frame = textFrame();
+        return frame && !frame->piecewise && frame->textStart == at;
+    }
+    // The parser was handed `bytes` fewer than the document holds, the text
+    // up to `end` of the innermost element being `text` (null when not wanted).
+    void passedBy(qsizetype bytes, qsizetype end, QString text)
+    {
+        m_passed += bytes;
+        if (!text.isNull()) {
+            Frame* frame = textFrame();
+            frame->passedText = std::move(text);
+            frame->passedTextEnd = end;
+        }
+    }
+
     bool finished() const { return m_finished; }
+    qsizetype rootEnd() const { return m_rootEnd; }
     bool refusedDTD() const { return m_refusedDTD; }
     bool tooDeep() const { return m_tooDeepAtLine > 0; }
     unsigned long tooDeepAtLine() const { return m_tooDeepAtLine; }
@@ -189,7 +221,7 @@ private:
     }
 
     // Where the current event begins, and where it ends, in the document.
-    qsizetype eventStart() const { return qsizetype(XML_GetCurrentByteIndex(m_parser)); }
+    qsizetype eventStart() const { return qsizetype(XML_GetCurrentByteIndex(m_parser)) + m_passed; }
     qsizetype eventEnd() const { return eventStart() + XML_GetCurrentByteCount(m_parser); }
 
     // The open frame whose text the content now arriving would be, or
@@ -265,6 +297,7 @@ private:
 
     void start(const char* name)
     {
+        m_lastTagEnd = eventEnd();
         if (++m_depth > XMLRPCValueReader::maxDepth) {
             m_tooDeepAtLine = XML_GetCurrentLineNumber(m_parser);
             XML_StopParser(m_parser, XML_FALSE);
@@ -334,6 +367,7 @@ private:
 
     void end()
     {
+        m_lastTagEnd = eventEnd();
         if (m_ignored > 0) {
             --m_ignored;
         } else {
@@ -346,6 +380,7 @@ private:
         }
         if (--m_depth == 0) { // the root is complete: what follows is junk
             m_finished = true;
+            m_rootEnd = m_lastTagEnd;
             XML_StopParser(m_parser, XML_FALSE);
         }
     }
@@ -425,14 +460,16 @@ private:
     }
 
     // The text of a closing Value, Name or Scalar frame.
-    QString text(const Frame& frame) const
+    QString text(Frame& frame) const
     {
         if (frame.piecewise)
             return QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
+        if (frame.passedTextEnd == frame.textEnd)
+            return std::move(frame.passedText);
         return contentText(content(frame.textStart, frame.textEnd));
     }
 
-    QVariant scalarValue(const Frame& frame)
+    QVariant scalarValue(Frame& frame)
     {
         if (frame.scalar == Scalar::Base64) {
             if (!frame.piecewise) {
@@ -450,6 +487,9 @@ private:
     // The document's bytes from m_windowBase on, as far as they have been fed.
     QByteArrayView m_window;
     qsizetype m_windowBase = 0;
+    // Bytes of the document the parser was not handed (see passedBy).
+    qsizetype m_passed = 0;
+    qsizetype m_lastTagEnd = -1; // where the latest start or end tag ended
     std::vector<Frame> m_stack;
     // The text of the innermost piecewise Value, Name or Scalar, as UTF-8.
     std::string m_text;
@@ -459,6 +499,7 @@ private:
     int m_depth = 0;   // open elements
     int m_ignored = 0; // open elements inside one whose content does not count
     bool m_finished = false;
+    qsizetype m_rootEnd = 0; // where the root element ended in the document
     bool m_refusedDTD = false;
     unsigned long m_tooDeepAtLine = 0;
 
@@ -486,10 +527,57 @@ struct XMLRPCValueReader::State {
     // beginning at offset keptBase of the document.
     QByteArray kept;
     qsizetype keptBase = 0;
-    qsizetype fed = 0; // bytes handed to expat so far
+    qsizetype fed = 0; // bytes of the document read so far
     bool stopped = false;
     bool ended = false;
+    std::string standIn;
+
+    XML_Status parse(QByteArrayView part, qsizetype at, bool final);
 };
+
+// Hands `part`, the document's bytes from `at` on, to expat. A long run of
+// text between two tags that expat would find plain character data passes
+// it by: expat gets the run's line breaks and as many characters as its last
+// line holds instead, so that every line and column it reports is still the
+// document's, and the builder reads the text from the document as always.
+// Most of a big answer is post bodies, which expat would scan byte by byte.
+XML_Status XMLRPCValueReader::State::parse(QByteArrayView part, qsizetype at, bool final)
+{
+    constexpr qsizetype shortestRun = 256;
+    XML_Parser expat = parser.get();
+    const char* const data = part.data();
+    qsizetype handed = 0; // of part
+    qsizetype previous = -1;
+    for (qsizetype open = part.indexOf('<'); open >= 0; open = part.indexOf('<', open + 1)) {
+        const qsizetype from = std::exchange(previous, open);
+        if (from < 0 || open - from < shortestRun)
+            continue;
+        const void* close = std::memchr(data + from, '>', size_t(open - from));
+        if (!close)
+            continue;
+        const qsizetype text = static_cast<const char*>(close) - data + 1;
+        if (open - text < shortestRun)
+            continue;
+        const XML_Status status = XML_Parse(expat, data + handed, int(text - handed), XML_FALSE);
+        handed = text;
+        if (status != XML_STATUS_OK)
+            return status;
+        if (!builder.mayPassTextAt(at + text))
+            continue;
+        std::optional<XmlRpcPlainRun::Reading> reading =
+            XmlRpcPlainRun::read(part.sliced(text, open - text), builder.wantsTextAt(at + text));
+        if (!reading)
+            continue;
+        standIn.assign(size_t(reading->shape.breaks), '\n');
+        standIn.append(size_t(reading->shape.lastLineCharacters), 'x');
+        builder.passedBy(open - text - qsizetype(standIn.size()), at + open,
+                         std::move(reading->text));
+        handed = open;
+        if (XML_Parse(expat, standIn.data(), int(standIn.size()), XML_FALSE) != XML_STATUS_OK)
+            return XML_STATUS_ERROR;
+    }
+    return XML_Parse(expat, data + handed, int(part.size() - handed), final ? XML_TRUE : XML_FALSE);
+}
 
 XMLRPCValueReader::XMLRPCValueReader() : m_state(std::make_unique<State>()) {}
 
@@ -520,8 +608,7 @@ void XMLRPCValueReader::feed(QByteArrayView bytes, bool last)
             s.kept.append(part);
             s.builder.setWindow(s.kept, s.keptBase);
         }
-        const XML_Status status =
-            XML_Parse(s.parser.get(), part.data(), int(part.size()), final ? XML_TRUE : XML_FALSE);
+        const XML_Status status = s.parse(part, s.fed, final);
         const qsizetype windowStart = s.kept.isEmpty() ? s.fed : s.keptBase;
         s.fed += part.size();
         s.ended = final;
@@ -558,6 +645,7 @@ XMLRPCValueReader::Result XMLRPCValueReader::finish()
     const Builder& builder = s.builder;
     if (builder.finished()) {
         result.ok = true;
+        result.end = builder.rootEnd();
         result.answer = builder.answer();
         result.value = s.builder.takeValue();
     } else if (builder.refusedDTD()) {

@@ -35,6 +35,9 @@ public:
         QString error; // the parser's report when !ok
         Answer answer = Answer::None;
         QVariant value;
+        // When ok: where the root element ended in the document. What came
+        // before it was all read, and so is well-formed UTF-8.
+        qsizetype end = 0;
     };
 
     static constexpr int maxDepth = 256;

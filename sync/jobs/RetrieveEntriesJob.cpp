@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "ActivityItem.h"
 #include "Blog.h"
+#include "EntryListMergeRun.h"
 #include "Localization.h"
 #include "PLUMETPageProtocol.h"
 #include "PLUMETPluginProtocol.h"
@@ -13,6 +14,8 @@
 #include "UserDefaults.h"
 #include "XmlRpcCall.h"
 
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QtConcurrent>
 
 namespace {
@@ -27,13 +30,18 @@ Account* accountOf(Blog* blog)
 RetrieveEntriesJob::RetrieveEntriesJob(Blog* blog, Kind kind, QObject* parent)
     : AccountCallJob(accountOf(blog), parent), m_blog(blog), m_kind(kind)
 {
-    setReadsAnswersAsTheyArrive(true);
+    // The answer is kept whole and read on the worker: read as it arrives
+    // it would be read on the main thread, a list of thousands of posts in
+    // one stretch when the server sends it fast.
+    setReadsAnswersAsTheyArrive(false);
     if (blog) {
         setStatus(retrievingStatus(*blog, kind));
         // A blog that goes away takes its road with it.
         connect(blog, &QObject::destroyed, this, &Job::cancel);
     }
 }
+
+RetrieveEntriesJob::~RetrieveEntriesJob() = default;
 
 QString RetrieveEntriesJob::retrievingStatus(const Blog& blog, Kind kind)
 {
@@ -170,14 +178,34 @@ void RetrieveEntriesJob::merge()
         fail({0, reading.error});
         return;
     }
-    m_listed =
-        EntryListMerge::merge(*m_blog, reading.listed, m_kind, EntryListMerge::optionsFor(*m_blog));
+    m_merge = std::make_unique<EntryListMergeRun>(*m_blog, reading.listed, m_kind,
+                                                  EntryListMerge::optionsFor(*m_blog));
+    mergeSlice();
+}
+
+void RetrieveEntriesJob::mergeSlice()
+{
+    if (!m_merge || isFinished())
+        return;
+    if (!m_blog) {
+        m_merge.reset();
+        cancel();
+        return;
+    }
+    if (!m_merge->step(QDeadlineTimer(sliceMs))) {
+        // The window's events come first, then the next slice.
+        QTimer::singleShot(0, this, &RetrieveEntriesJob::mergeSlice);
+        return;
+    }
+    m_listed = m_merge->finish();
+    m_merge.reset();
     succeed();
 }
 
 void RetrieveEntriesJob::doCancel()
 {
     AccountCallJob::doCancel();
+    m_merge.reset(); // what was merged stays; nothing is taken away
     if (m_reading) {
         // The reading finishes on its own; nobody waits for it.
         m_reading->disconnect(this);

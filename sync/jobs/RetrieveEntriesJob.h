@@ -7,27 +7,32 @@
 
 #include <QFutureWatcher>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
 class Account;
+class EntryListMergeRun;
 class Blog;
 class PLUMETPluginProtocol;
 class RESTCall;
 
 // Fetching a blog's recent posts, or its pages, and merging them into its
 // entries: one request (the driver's list call over XML-RPC; for posts over
-// Atom, a GET of the blog's feed), the answer read on a worker thread and
-// merged on the main thread (EntryListMerge). Run through its row, holding
-// the account (BlogRoads).
+// Atom, a GET of the blog's feed), the answer kept whole, read on a worker
+// thread and merged on the main thread a slice at a time between the
+// window's events (EntryListMergeRun), so that no slice holds it longer than
+// a frame. Run through its row, holding the account (BlogRoads) until the
+// merge is done.
 //
 // A failure leaves the entries as they were. A blog that goes away stops the
-// job.
+// job; a cancel during the merge keeps what was merged and takes nothing away.
 class RetrieveEntriesJob : public AccountCallJob {
     Q_OBJECT
 public:
     using Kind = EntryListMerge::Kind;
 
     RetrieveEntriesJob(Blog* blog, Kind kind, QObject* parent = nullptr);
+    ~RetrieveEntriesJob() override;
 
     Blog* blog() const { return m_blog.data(); }
     Kind kind() const { return m_kind; }
@@ -57,6 +62,10 @@ private:
     bool sendXmlRpc();
     bool sendAtom();
     void merge();
+    void mergeSlice();
+
+    // How long one slice of the merge may hold the main thread.
+    static constexpr int sliceMs = 6;
 
     QPointer<Blog> m_blog;
     Kind m_kind;
@@ -64,5 +73,6 @@ private:
     PLUMETPluginProtocol* m_plugin = nullptr;
     bool m_atom = false;
     QFutureWatcher<Reading>* m_reading = nullptr;
+    std::unique_ptr<EntryListMergeRun> m_merge;
     QList<EntryPtr> m_listed;
 };

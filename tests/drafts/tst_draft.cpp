@@ -6,6 +6,7 @@
 #include "DarkPalette.h"
 #include "DraftActions.h"
 #include "DraftAddonHandler.h"
+#include "DraftExtensions.h"
 #include "DraftPaneStack.h"
 #include "DraftSideView.h"
 #include "DraftTesting.h"
@@ -38,6 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextCursor>
@@ -108,6 +110,7 @@ private slots:
     void closeRoad();
     void neverSavedEntryLeavesItsBlogWhenClosedUnsaved();
     void switchEditorCarriesTheTextBothWays();
+    void richEditorsComeWhenTheirMomentIsGiven();
     void switchToRichRefusedOnInvalidHtmlChangesNothing();
     void subPaneSwitchSavesTheOutgoingText();
     void createSummaryFillsTheSummaryPane();
@@ -506,6 +509,46 @@ void tst_Draft::neverSavedEntryLeavesItsBlogWhenClosedUnsaved()
     QVERIFY(!blog.entries().contains(entry));
     letDraftsGo();
     QVERIFY(!blog.entries().contains(entry));
+}
+
+// Drafts opened while the rich editors are to come later show stand-ins, ask
+// for the moment once their window has painted, and then hold the text the
+// stand-ins were given.
+void tst_Draft::richEditorsComeWhenTheirMomentIsGiven()
+{
+    DraftWorld::useFakeRichEditors();
+    std::function<void()> make;
+    QPointer<QWidget> askedFor;
+    DraftExtensions& extensions = DraftExtensions::sharedInstance();
+    extensions.richEditorsLater = [&](QWidget* window, std::function<void()> later) {
+        askedFor = window;
+        make = std::move(later);
+    };
+    const auto cleanup = qScopeGuard([&extensions] { extensions.richEditorsLater = nullptr; });
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Start</p>", "<p>Ext</p>");
+    entry->setEditMode(Draft::RichMode);
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    extensions.richEditorsLater = nullptr; // only the drafts opened meanwhile wait
+    QCOMPARE(draft->mode(), int(Draft::RichMode));
+    QVERIFY(draft->richEditorsAvailable());
+    QVERIFY(!richEditor(draft));
+    QVERIFY(!make);
+
+    QTRY_VERIFY(make);
+    QCOMPARE(askedFor.data(), draft->window());
+    make();
+    FakeRichEditor* rich = richEditor(draft);
+    QVERIFY(rich);
+    QCOMPARE(rich->content, QStringLiteral("<p>Start</p>"));
+    QCOMPARE(richEditor(draft, true)->content, QStringLiteral("<p>Ext</p>"));
+    QCOMPARE(draft->layout().mainTabView()->currentWidget(), rich->editorWidget());
+
+    // The text the user then types is the post's.
+    rich->type(QStringLiteral("<p>Typed</p>"));
+    draft->layout().htmlButton()->click();
+    QTRY_COMPARE(draft->mode(), int(Draft::SourceMode));
+    QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Typed</p>"));
 }
 
 void tst_Draft::switchEditorCarriesTheTextBothWays()

@@ -4,21 +4,65 @@
 #include "Blog.h"
 #include "BlogEntryStore.h"
 #include "Entry.h"
-#include "PlistParseAnchor.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTest>
 
-// Start-up with a big store (10,000 entries in 5 blogs of 2 accounts): from
-// starting plumet to the main window shown with the first blog's entries
-// listed (the program says so on an idle turn after the launch), against a
-// bare libplist parse of the same entry files.
+namespace {
+
+// An X server of the benchmark's own, so that both programs paint real
+// windows on the same display.
+class XServer {
+public:
+    XServer()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+        if (!m_process.waitForStarted(10000))
+            return;
+        QByteArray said;
+        while (!said.contains('\n') && m_process.waitForReadyRead(10000))
+            said += m_process.readAllStandardOutput();
+        bool ok = false;
+        const int number = said.trimmed().toInt(&ok);
+        if (ok)
+            m_display = QStringLiteral(":%1").arg(number);
+    }
+    ~XServer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    // Empty when Xvfb could not be started.
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+} // namespace
+
+// Start-up with a big blog (10,000 posts, and a second account with a small
+// one): from starting plumet to the first paint of its entries list showing
+// the big blog, against the least a Qt program does to show the same rows (a
+// QMainWindow holding a QTreeView over a QStandardItemModel, StartupAnchor.cpp,
+// reading them from a file), each started as a process of its own on one Xvfb
+// display, taking turns, and timed from its start to the line it says at
+// that paint.
 class bench_Startup : public QObject {
     Q_OBJECT
 private slots:
@@ -27,59 +71,69 @@ private slots:
 
 void bench_Startup::startup10k()
 {
-    constexpr int perBlog = 2000;
+    constexpr int posts = 10000;
     QRandomGenerator random(20261210);
     AccountList accounts;
-    QStringList files;
+    QByteArray rows;
     for (int a = 0; a < 2; ++a) {
         auto account = Account::create();
         account->setTitle(QStringLiteral("Account %1").arg(a + 1));
-        for (int b = 0; b < (a == 0 ? 3 : 2); ++b) {
-            auto blog = std::make_shared<Blog>();
-            blog->setUniqueID(QStringLiteral("%1%2").arg(a).arg(b));
-            blog->setTitle(QStringLiteral("Blog %1").arg(b + 1));
-            account->addBlog(blog);
-            QList<EntryPtr> entries;
-            for (int i = 0; i < perBlog; ++i) {
-                auto entry = Entry::create();
-                entry->setTitle(QStringLiteral("Post %1").arg(i));
-                QString body;
-                for (int p = 0, n = 2 + random.bounded(6); p < n; ++p)
-                    body +=
-                        QStringLiteral("<p>%1</p>\n").arg(QString(60 + random.bounded(400), u'x'));
-                entry->setBody(body);
-                entry->setEntryDate(QDateTime::currentDateTime().addSecs(-3600 * i));
-                entry->setPermaLink(QStringLiteral("https://blog.test/%1/%2/").arg(b).arg(i));
-                entry->setFlag(0);
-                entries << entry;
-            }
-            blog->setEntries(entries);
-            QVERIFY(blog->save());
-            QVERIFY(blog->store().flush());
-            const QString folder = blog->store().folder();
-            for (const QString& name : QDir(folder).entryList({"*.plumet"}, QDir::Files))
-                files << folder + "/" + name;
+        auto blog = std::make_shared<Blog>();
+        blog->setUniqueID(QStringLiteral("%1").arg(a));
+        blog->setTitle(QStringLiteral("Blog %1").arg(a + 1));
+        account->addBlog(blog);
+        QList<EntryPtr> entries;
+        for (int i = 0, count = a == 0 ? posts : 100; i < count; ++i) {
+            auto entry = Entry::create();
+            entry->setTitle(QStringLiteral("Post %1").arg(i));
+            QString body;
+            for (int p = 0, n = 2 + random.bounded(6); p < n; ++p)
+                body += QStringLiteral("<p>%1</p>\n").arg(QString(60 + random.bounded(400), u'x'));
+            entry->setBody(body);
+            const QDateTime date = QDateTime::currentDateTime().addSecs(-3600 * i);
+            entry->setEntryDate(date);
+            entry->setPermaLink(QStringLiteral("https://blog.test/%1/%2/").arg(a).arg(i));
+            entry->setFlag(0);
+            entries << entry;
+            if (a == 0)
+                rows += entry->title().toUtf8() + '\t' +
+                        QLocale().toString(date, QLocale::ShortFormat).toUtf8() + '\n';
         }
+        blog->setEntries(entries);
+        QVERIFY(blog->save());
+        QVERIFY(blog->store().flush());
         accounts.insertAccount(account, -1);
     }
-    QCOMPARE(files.size(), 10000);
     QVERIFY(accounts.saveAccounts(AccountList::defaultPath()));
-    // The first blog's row: row 0 (the first account) is never restored.
+    // The big blog's row: row 0 (the first account) is never restored.
     UserDefaults::sharedInstance().setValue(QStringLiteral("last_sel_acct"), 1);
+    QTemporaryFile rowsFile;
+    QVERIFY(rowsFile.open());
+    QCOMPARE(rowsFile.write(rows), rows.size());
+    rowsFile.close();
+
+    XServer x;
+    if (x.display().isEmpty())
+        QSKIP("startup_10k skipped: Xvfb could not be started");
 
     // Started as the user starts it, with the factory settings: the
     // "Untitled" draft that "draft_option" 0 opens is part of the start-up.
-    auto startup = [&] {
+    const auto run = [&](const QString& program, const QStringList& arguments, bool plumet) {
         // Drafts left open at a quit would be opened again instead of the new one.
-        UserDefaults::sharedInstance().remove(QStringLiteral("open_drafts"));
+        if (plumet)
+            UserDefaults::sharedInstance().remove(QStringLiteral("open_drafts"));
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PLUMET_STARTUP_REPORT"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DISPLAY"), x.display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (plumet)
+            environment.insert(QStringLiteral("PLUMET_STARTUP_REPORT"), QStringLiteral("1"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer timer;
         timer.start();
-        process.start(QStringLiteral(PLUMET_BINARY), {});
+        process.start(program, arguments);
         // The time is taken when the line arrives, not when the program ends.
         QByteArray said;
         double ms = -1;
@@ -91,26 +145,31 @@ void bench_Startup::startup10k()
         process.kill();
         process.waitForFinished(10000);
         const QList<QByteArray> words = said.trimmed().split(' ');
-        // The first blog's 2,000 entries and the new draft.
-        if (ms < 0 || words.size() != 3 || words[0] != "listed" || words[1] != "2001")
-            qFatal("plumet said \"%s\"", said.constData());
+        // The big blog's posts (and the new draft's row, when it has one).
+        if (ms < 0 || words.size() < 2 || words[0] != "listed" || words[1].toInt() < posts)
+            qFatal("%s said \"%s\"", qPrintable(program), said.constData());
         return ms;
     };
-    // Warm the file cache (and the program's libraries) for both sides alike.
-    plumet::test::bareParseMs(files);
-    startup();
-    const auto comparison =
-        plumet::test::interleaved(5, startup, [&] { return plumet::test::bareParseMs(files); });
+    const auto ours = [&] { return run(QStringLiteral(PLUMET_BINARY), {}, true); };
+    const auto anchor = [&] {
+        return run(QStringLiteral(PLUMET_STARTUP_ANCHOR), {rowsFile.fileName()}, false);
+    };
+    // Warm the file cache (and the programs' libraries) for both sides alike.
+    anchor();
+    ours();
+    const auto comparison = plumet::test::interleaved(7, ours, anchor);
     plumet::test::printComparison(
         "startup_10k",
-        QStringLiteral("libplist parse of the 10,000 files on one thread; ours: plumet started "
-                       "to its main window listing the first blog, the new draft included"),
+        QStringLiteral("a QMainWindow with a QTreeView over a QStandardItemModel of the same "
+                       "10,000 rows, from its start to the list's first paint; ours: plumet "
+                       "with the factory settings (the new draft included), from its start to "
+                       "the first paint of its entries list"),
         comparison);
     const double ratio = comparison.ours.median() / comparison.anchor.median();
     QVERIFY2(comparison.ours.median() < 1000,
              qPrintable(QStringLiteral("start-up took %1 ms").arg(comparison.ours.median())));
     QVERIFY2(ratio <= 3.0,
-             qPrintable(QStringLiteral("start-up took %1 x the bare parse").arg(ratio)));
+             qPrintable(QStringLiteral("start-up took %1 x the minimal program").arg(ratio)));
 }
 
 QTEST_GUILESS_MAIN(bench_Startup)

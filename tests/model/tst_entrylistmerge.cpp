@@ -6,9 +6,11 @@
 #include "EntryContent.h"
 #include "EntryFile.h"
 #include "EntryListMerge.h"
+#include "EntryListMergeRun.h"
 #include "PluginManager.h"
 #include "UserDefaults.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 
@@ -58,6 +60,7 @@ private slots:
     void otherAuthors();
     void emptyPostListStopsThePostsRoad();
     void unpublishedChangesStayMarked();
+    void runInSlicesMergesAsAtOnce();
     void repeatedRefreshStillSeesChanges_data();
     void repeatedRefreshStillSeesChanges();
     void marksOfEntriesNoLongerListed_data();
@@ -291,6 +294,38 @@ void tst_EntryListMerge::unpublishedChangesStayMarked()
     QVERIFY(changed->hasFlag(Entry::ChangedLocally));
     QCOMPARE(changed->diffs().value_or(QVariantMap()).value("title").toString(),
              QStringLiteral("Theirs"));
+}
+
+// A run taken one item a slice ends as the merge at once does; one dropped
+// half way keeps what it merged and takes nothing away.
+void tst_EntryListMerge::runInSlicesMergesAsAtOnce()
+{
+    const EntryPtr known = add(QStringLiteral("2"), 0);
+    const EntryPtr gone = add(QStringLiteral("9"), 0, QStringLiteral("Gone"));
+    gone->setFoundOnServer(true);
+    EntryListMerge::Options options = EntryListMerge::optionsFor(*m_blog);
+    options.keepOld = false;
+    const QList<Listed> items =
+        listed({post("1", "New"), post("2", "Renamed"), post("3", "Newer"), post("1", "Again")});
+    {
+        EntryListMergeRun dropped(*m_blog, items, Kind::Posts, options);
+        QVERIFY(!dropped.step(QDeadlineTimer(0))); // one item, whatever the deadline
+        QVERIFY(!dropped.step(QDeadlineTimer(0)));
+    }
+    QCOMPARE(ids(m_blog->entries()), (QStringList{"2", "9", "1"}));
+    QVERIFY(!gone->foundOnServer());
+
+    EntryListMergeRun run(*m_blog, items, Kind::Posts, options);
+    int steps = 0;
+    while (!run.step(QDeadlineTimer(0)))
+        ++steps;
+    QCOMPARE(steps, items.size() - 1);
+    const QList<EntryPtr> found = run.finish();
+    QCOMPARE(ids(found), (QStringList{"1", "2", "3", "1"}));
+    QCOMPARE(found.at(1), known);
+    QCOMPARE(ids(m_blog->entries()), (QStringList{"2", "1", "3"}));
+    QCOMPARE(known->diffs().value_or(QVariantMap()).value("title").toString(),
+             QStringLiteral("Renamed"));
 }
 
 void tst_EntryListMerge::repeatedRefreshStillSeesChanges_data()

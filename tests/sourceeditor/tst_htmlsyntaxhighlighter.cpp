@@ -64,6 +64,7 @@ private slots:
     void quoteFindsItsPartnerOnALaterLine();
     void coloursAreOnlyInTheLayout();
     void randomEditsKeepFullPassColoursAndOnlyTextInTheUndoHistory();
+    void longTextTakesItsColoursLaterAsAFullPassGivesThem();
 };
 
 void tst_HtmlSyntaxHighlighter::quoteFindsItsPartnerOnALaterLine()
@@ -103,6 +104,37 @@ void tst_HtmlSyntaxHighlighter::coloursAreOnlyInTheLayout()
         false);
     for (QTextBlock::iterator it = view.document()->firstBlock().begin(); !it.atEnd(); ++it)
         QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+}
+
+// A long text shows before its colours, which come a slice at a time and,
+// with edits made meanwhile, end as one pass over the text gives them.
+void tst_HtmlSyntaxHighlighter::longTextTakesItsColoursLaterAsAFullPassGivesThem()
+{
+    TestDraftHost host;
+    RVTextView view;
+    view.setDraft(&host);
+    view.resize(500, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QString post;
+    for (int part = 0; post.size() < 200 * 1024; ++part)
+        post += generatedPost(6000, 20 + part) + QStringLiteral("<p title=\"a\nlong\nquote\">\n");
+    view.setString(post);
+    QVERIFY(view.highlighter()->colouring());
+    QVERIFY(colours(*view.document()) != fullPass(view.shownText(), host.htmlTemplate()));
+
+    // Typed while the colours come: near the top, in the middle, at the end.
+    for (const double at : {0.01, 0.5, 1.0}) {
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(int((view.document()->characterCount() - 1) * at));
+        view.setTextCursor(cursor);
+        QTest::keyClicks(&view, QStringLiteral("<b x=\"y"));
+        QTest::keyClick(&view, Qt::Key_Return);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!view.highlighter()->colouring(), 20000);
+    const QStringList expected = fullPass(view.shownText(), host.htmlTemplate());
+    const QStringList shown = colours(*view.document());
+    QVERIFY2(shown == expected, qPrintable(firstDifference(shown, expected)));
 }
 
 void tst_HtmlSyntaxHighlighter::randomEditsKeepFullPassColoursAndOnlyTextInTheUndoHistory()

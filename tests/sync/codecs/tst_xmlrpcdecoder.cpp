@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QTest>
 #include <QTimeZone>
+#include <expat.h>
 
 using plumet::test::readTestData;
 
@@ -431,6 +432,108 @@ private slots:
             "</string></value></member></struct></value></param></params></methodResponse>");
         QVERIFY2(!result.isFault(), qPrintable(result.faultString()));
         QCOMPARE(result.value().toMap().value("title").toString(), expected);
+    }
+
+    // Long texts are read beside the parser; they must read as the parser
+    // reads each short piece of them, whatever they hold.
+    void longTexts_data()
+    {
+        QTest::addColumn<QByteArray>("open");
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<QByteArray>("close");
+        const QByteArray string = "<string>";
+        const QByteArray stringEnd = "</string>";
+        QTest::newRow("ASCII") << string << QByteArray("plain words, more words. ") << stringEnd;
+        QTest::newRow("references")
+            << string
+            << QByteArray("&lt;p&gt;Tom &amp; &quot;Jerry&quot; &apos;s &#233;&#xE9;&#x1F600;")
+            << stringEnd;
+        QTest::newRow("line ends and tabs")
+            << string << QByteArray("one\r\ntwo\rthree\n\tfour &#13;&#10;") << stringEnd;
+        QTest::newRow("UTF-8") << string << QByteArray("caf\xC3\xA9 \xE2\x80\xA6 \xF0\x9F\x98\x80 ")
+                               << stringEnd;
+        QTest::newRow("brackets and greater-than")
+            << string << QByteArray("a]] b] > c]]x ") << stringEnd;
+        QTest::newRow("HTML entities")
+            << string << QByteArray("caf&eacute;&nbsp;&bogus; ") << stringEnd;
+        QTest::newRow("untyped value")
+            << QByteArray() << QByteArray("text &amp; more\n") << QByteArray();
+        QTest::newRow("member name")
+            << QByteArray("<struct><member><name>") << QByteArray("n&amp;me\xC3\xA9")
+            << QByteArray("</name><value>1</value></member></struct>");
+    }
+    void longTexts()
+    {
+        QFETCH(QByteArray, open);
+        QFETCH(QByteArray, piece);
+        QFETCH(QByteArray, close);
+        const DecodeResult shortRead = XMLRPCDecoder::decode(response(open + piece + close));
+        QVERIFY(!shortRead.isFault());
+        const auto textOf = [](const QVariant& value) {
+            return value.typeId() == QMetaType::QVariantMap ? value.toMap().firstKey()
+                                                            : value.toString();
+        };
+        const QString expected = textOf(shortRead.value()).repeated(100);
+        const DecodeResult longRead =
+            XMLRPCDecoder::decode(response(open + piece.repeated(100) + close));
+        QVERIFY(!longRead.isFault());
+        QCOMPARE(textOf(longRead.value()), expected);
+    }
+
+    // A fault after long texts is placed where the parser alone places it.
+    void faultPlaceAfterLongTexts_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("on a later line")
+            << QByteArray("line\r\n").repeated(80) + "last &amp; \xC3\xA9";
+        QTest::newRow("on the same line")
+            << QByteArray("one long line &lt;\xC3\xA9&gt; ").repeated(40);
+    }
+    void faultPlaceAfterLongTexts()
+    {
+        QFETCH(QByteArray, text);
+        const QByteArray document =
+            "<?xml version=\"1.0\"?>\n<methodResponse><params><param><value>"
+            "<array><data><value><string>" +
+            text +
+            "</string></value>"
+            "<value><string>" +
+            text +
+            "</string></value>"
+            "<value><string>x</strin></value></data></array>"
+            "</value></param></params></methodResponse>";
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        QCOMPARE(XML_Parse(parser, document.constData(), int(document.size()), XML_TRUE),
+                 XML_STATUS_ERROR);
+        const QString place = QStringLiteral("(line %1, position %2,")
+                                  .arg(qulonglong(XML_GetCurrentLineNumber(parser)))
+                                  .arg(qulonglong(XML_GetCurrentColumnNumber(parser)));
+        XML_ParserFree(parser);
+        const DecodeResult result = XMLRPCDecoder::decode(document);
+        QCOMPARE(result.error(), DecodeResult::Error::ParseError);
+        QVERIFY2(result.faultString().contains(place),
+                 qPrintable(result.faultString() + " / " + place));
+    }
+
+    // Bytes that are no UTF-8 are refused wherever they lie, read or not.
+    void undeclaredBytesAnywhere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray body = QByteArray("words &amp; more ").repeated(30);
+        QTest::newRow("in a long text")
+            << response("<string>" + body + "\xE9" + body + "</string>");
+        QTest::newRow("surrogate in a long text")
+            << response("<string>" + body + "\xED\xA0\x80" + body + "</string>");
+        QTest::newRow("in a comment") << response("<string>x<!-- \xE9 -->" + body + "</string>");
+        QTest::newRow("behind the answer") << response("<string>" + body + "</string>") + "\n\xE9";
+        QTest::newRow("in front of the declaration") << "\xE9\n" + response("<string>ok</string>");
+        QTest::newRow("between two closing tags")
+            << response("<string>" + body + "</string>") + "\xE9</methodResponse>";
+    }
+    void undeclaredBytesAnywhere()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(XMLRPCDecoder::decode(bytes).error(), DecodeResult::Error::UndeclaredEncoding);
     }
 
     void undeclaredLatin1IsRefused()
