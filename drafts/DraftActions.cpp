@@ -10,6 +10,7 @@
 #include "DraftEditor.h"
 #include "DraftExtensions.h"
 #include "DraftFocus.h"
+#include "DraftFormatMenu.h"
 #include "DraftPanels.h"
 #include "DraftToolbar.h"
 #include "DraftWindowLayout.h"
@@ -18,7 +19,6 @@
 #include "RVDraftWindow.h"
 #include "RVSubView.h"
 #include "RVTagTool.h"
-#include "RVTextView.h"
 #include "ToolbarController.h"
 
 #include <QAction>
@@ -88,24 +88,6 @@ void DraftActions::build()
     m_customTagsAction = make(localized("Draft", "Custom Tags"), QKeySequence(),
                               [] { RVTagTool::sharedInstance().showWindow(); });
     m_customTagsAction->setToolTip(localized("Draft", "Edit custom HTML tags"));
-    m_boldAction = make(localized("Draft", "Bold"), QKeySequence::Bold, [this] {
-        if (DraftEditor* editor = m_draft.m_focus->styledEditor())
-            editor->bold();
-    });
-    m_italicAction = make(localized("Draft", "Italic"), QKeySequence::Italic, [this] {
-        if (DraftEditor* editor = m_draft.m_focus->styledEditor())
-            editor->italic();
-    });
-    m_closeTagAction =
-        make(localized("Draft", "Close Tag"), QKeySequence(Draft::tr("Ctrl+Alt+.")), [this] {
-            if (RVTextView* source = m_draft.m_focus->focusedSourceView())
-                source->closeOpenTag();
-        });
-    m_validateHTMLAction =
-        make(localized("Draft", "Validate HTML"), QKeySequence(Draft::tr("Ctrl+Alt+V")), [this] {
-            if (RVTextView* source = m_draft.m_focus->focusedSourceView())
-                source->validateHTML();
-        });
 
     QMenuBar* menus = window->menuBar();
     QMenu* file = menus->addMenu(localized("Draft", "&File"));
@@ -127,11 +109,13 @@ void DraftActions::build()
     draft->addAction(m_publishAction);
     for (QMenu* menu : {file, draft})
         QObject::connect(menu, &QMenu::aboutToShow, &m_draft, &Draft::validateActions);
-    QMenu* format = menus->addMenu(localized("Draft", "F&ormat"));
-    format->addActions({m_boldAction, m_italicAction});
-    format->addSeparator();
-    format->addActions({m_closeTagAction, m_validateHTMLAction});
-    QObject::connect(format, &QMenu::aboutToShow, &m_draft, [this] { validateEditing(); });
+    m_formatMenu = new DraftFormatMenu(
+        menus,
+        DraftFormatMenu::Focus{[this] { return m_draft.m_focus->styledEditor(); },
+                               [this] { return m_draft.m_focus->focusedSourceView(); }},
+        &m_draft);
+    QObject::connect(m_formatMenu->menu(), &QMenu::aboutToShow, &m_draft,
+                     [this] { validateEditing(); });
     // The program's one custom-tag menu shows in every draft window, its
     // items applying their tag in the editor that has the focus.
     if (RVTagTool::instanceExists()) {
@@ -186,6 +170,26 @@ void DraftActions::buildToolbar()
     m_toolbar->validateVisibleItems();
 }
 
+QAction* DraftActions::boldAction() const
+{
+    return m_formatMenu ? m_formatMenu->action(DraftFormatMenu::Command::Bold) : nullptr;
+}
+
+QAction* DraftActions::italicAction() const
+{
+    return m_formatMenu ? m_formatMenu->action(DraftFormatMenu::Command::Italic) : nullptr;
+}
+
+QAction* DraftActions::closeTagAction() const
+{
+    return m_formatMenu ? m_formatMenu->action(DraftFormatMenu::Command::CloseTag) : nullptr;
+}
+
+QAction* DraftActions::validateHTMLAction() const
+{
+    return m_formatMenu ? m_formatMenu->action(DraftFormatMenu::Command::ValidateHTML) : nullptr;
+}
+
 QToolBar* DraftActions::toolbar() const
 {
     return m_toolbar ? m_toolbar->toolBar() : nullptr;
@@ -233,16 +237,11 @@ void DraftActions::validate()
 void DraftActions::validateEditing()
 {
     // The focus also moves while the window is torn down.
-    if (m_draft.isClosed() || !m_draft.window() || !m_boldAction)
+    if (m_draft.isClosed() || !m_draft.window() || !m_formatMenu)
         return;
-    const bool styled = m_draft.m_focus->styledEditor() != nullptr;
-    const bool source = m_draft.m_focus->focusedSourceView() != nullptr;
-    m_boldAction->setEnabled(styled);
-    m_italicAction->setEnabled(styled);
-    m_closeTagAction->setEnabled(source);
+    m_formatMenu->validate();
     if (m_insertLinkAction)
         m_insertLinkAction->setEnabled(m_draft.m_focus->focusedEditor() != nullptr);
-    m_validateHTMLAction->setEnabled(source);
     if (m_editMenu)
         m_editMenu->validate();
     m_draft.m_addons->validate();

@@ -7,6 +7,7 @@
 
 class Draft;
 class DraftEditMenu;
+class DraftFormatMenu;
 class DraftToolbar;
 class QAction;
 class QMenu;
@@ -47,13 +48,13 @@ public:
     QAction* insertLinkAction() const { return m_insertLinkAction; }
     DraftEditMenu* editMenu() const { return m_editMenu; }
     QAction* customTagsAction() const { return m_customTagsAction; }
-    // The Format menu: bold and italic in either editor, closing the open
-    // tag and validating in the HTML source view; each acts on the editor
+    // The Format menu (see DraftFormatMenu): each item acts on the editor
     // with the focus and is enabled only while one that takes it has it.
-    QAction* boldAction() const { return m_boldAction; }
-    QAction* italicAction() const { return m_italicAction; }
-    QAction* closeTagAction() const { return m_closeTagAction; }
-    QAction* validateHTMLAction() const { return m_validateHTMLAction; }
+    DraftFormatMenu* formatMenu() const { return m_formatMenu; }
+    QAction* boldAction() const;
+    QAction* italicAction() const;
+    QAction* closeTagAction() const;
+    QAction* validateHTMLAction() const;
     // The window's own Revisions submenu.
     QMenu* revisionMenu() const { return m_revisionMenu; }
     QToolBar* toolbar() const;
@@ -86,10 +87,7 @@ private:
     QAction* m_mediaAction = nullptr;
     DraftEditMenu* m_editMenu = nullptr;
     QAction* m_customTagsAction = nullptr;
-    QAction* m_boldAction = nullptr;
-    QAction* m_italicAction = nullptr;
-    QAction* m_closeTagAction = nullptr;
-    QAction* m_validateHTMLAction = nullptr;
+    DraftFormatMenu* m_formatMenu = nullptr;
     QList<QAction*> m_laterActions; // commands of parts not built yet: disabled
     QMenu* m_revisionMenu = nullptr;
     std::unique_ptr<DraftToolbar> m_toolbarItems; // outlives the controller (a child of the window)

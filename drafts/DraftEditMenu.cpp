@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QWebEnginePage>
 
 namespace {
@@ -59,6 +60,8 @@ DraftEditMenu::DraftEditMenu(QMenuBar* bar, std::function<DraftEditor*()> focuse
     add(m_menu, Command::Cut, localized("Draft", "Cut"), QKeySequence::Cut);
     add(m_menu, Command::Copy, localized("Draft", "Copy"), QKeySequence::Copy);
     add(m_menu, Command::Paste, localized("Draft", "Paste"), QKeySequence::Paste);
+    add(m_menu, Command::PasteAsEncoded, localized("Draft", "Paste as Encoded"),
+        QKeySequence(tr("Ctrl+Shift+V")));
     add(m_menu, Command::SelectAll, localized("Draft", "Select All"), QKeySequence::SelectAll);
     m_menu->addSeparator();
     QMenu* find = m_menu->addMenu(localized("Draft", "Find"));
@@ -90,16 +93,63 @@ QAction* DraftEditMenu::action(Command command) const
     return m_actions.value(int(command));
 }
 
+void DraftEditMenu::validateHistory(DraftEditor* editor, QWidget* focus)
+{
+    bool canUndo = false, canRedo = false;
+    QString undoName, redoName;
+    if (editor) {
+        const EditorEditState state = editor->editState();
+        canUndo = state.canUndo;
+        canRedo = state.canRedo;
+        undoName = state.undoName;
+        redoName = state.redoName;
+    } else if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        canUndo = line->isUndoAvailable();
+        canRedo = line->isRedoAvailable();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        canUndo = !plain->isReadOnly() && plain->document()->isUndoAvailable();
+        canRedo = !plain->isReadOnly() && plain->document()->isRedoAvailable();
+    } else if (hasSlot(focus, "undo()")) {
+        canUndo = canRedo = true;
+    }
+    action(Command::Undo)->setEnabled(canUndo);
+    action(Command::Redo)->setEnabled(canRedo);
+    action(Command::Undo)
+        ->setText(undoName.isEmpty() ? localized("Draft", "Undo")
+                                     : localized("Draft", "Undo %1").arg(undoName));
+    action(Command::Redo)
+        ->setText(redoName.isEmpty() ? localized("Draft", "Redo")
+                                     : localized("Draft", "Redo %1").arg(redoName));
+}
+
 void DraftEditMenu::validate()
 {
     QWidget* focus = QApplication::focusWidget();
     DraftEditor* editor = m_focusedEditor ? m_focusedEditor() : nullptr;
-    const bool text = editor || webViewAt(focus) || qobject_cast<QLineEdit*>(focus) ||
-                      qobject_cast<QPlainTextEdit*>(focus);
-    for (Command command : {Command::Undo, Command::Redo})
-        action(command)->setEnabled(editor || hasSlot(focus, "undo()"));
-    for (const ClipboardCommand& clipboard : clipboardCommands)
-        action(clipboard.command)->setEnabled(text);
+    validateHistory(editor, focus);
+    // What the focused text holds: a selection to cut or copy, and whether
+    // it takes what is cut or pasted.
+    bool text = true, selection = false, editable = false;
+    if (editor) {
+        const EditorEditState state = editor->editState();
+        selection = state.hasSelection;
+        editable = state.editable;
+    } else if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        selection = line->hasSelectedText();
+        editable = !line->isReadOnly();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        selection = plain->textCursor().hasSelection();
+        editable = !plain->isReadOnly();
+    } else if (webViewAt(focus)) {
+        selection = true;
+    } else {
+        text = false;
+    }
+    action(Command::Cut)->setEnabled(text && selection && editable);
+    action(Command::Copy)->setEnabled(text && selection);
+    action(Command::Paste)->setEnabled(text && editable);
+    action(Command::SelectAll)->setEnabled(text);
+    action(Command::PasteAsEncoded)->setEnabled(editor && editor->canPasteAsEncoded());
     // The find panel searches the editors, not the fields above them.
     const bool searchable = editor && FindPanelController::canSearch(focus);
     for (Command command : {Command::FindAndReplace, Command::FindNext, Command::FindPrevious,
@@ -119,10 +169,21 @@ void DraftEditMenu::perform(Command command)
         else if (hasSlot(focus, "undo()"))
             QMetaObject::invokeMethod(focus, command == Command::Undo ? "undo" : "redo");
         return;
+    case Command::PasteAsEncoded:
+        if (editor && editor->canPasteAsEncoded())
+            editor->pasteAsEncoded();
+        return;
+    case Command::SelectAll:
+        // An editor selects all it holds its own way (the rich editor its
+        // whole content, whatever divisions the post has).
+        if (editor) {
+            editor->selectWholeContent();
+            return;
+        }
+        [[fallthrough]];
     case Command::Cut:
     case Command::Copy:
     case Command::Paste:
-    case Command::SelectAll:
         for (const ClipboardCommand& clipboard : clipboardCommands) {
             if (clipboard.command != command)
                 continue;

@@ -10,10 +10,13 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
-// The Edit menu of a draft window: undo and redo in the focused editor, the
-// clipboard and Select All in whatever text has the focus (the editors, the
-// title and keyword fields), and the find panel on the focused editor. The
-// items follow the focus, so a key the focus cannot take is left to it.
+// The Edit menu of a draft window: undo and redo in the focused editor
+// (named for the step they take back or do again when the editor names its
+// steps), the clipboard and Select All in whatever text has the focus (the
+// editors, the title and keyword fields), Paste as Encoded in the editors,
+// and the find panel on the focused editor. The items follow the focus and
+// what it holds (a selection to cut, a step to undo), so none is enabled
+// that would do nothing, and a key the focus cannot take is left to it.
 class DraftEditMenu : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +26,7 @@ public:
         Cut,
         Copy,
         Paste,
+        PasteAsEncoded,
         SelectAll,
         FindAndReplace,
         FindNext,
@@ -41,6 +45,8 @@ public:
 
 private:
     QAction* add(QMenu* menu, Command command, const QString& text, const QKeySequence& shortcut);
+    // Undo and Redo, their names and states, for the focused editor or field.
+    void validateHistory(DraftEditor* editor, QWidget* focus);
     void perform(Command command);
 
     std::function<DraftEditor*()> m_focusedEditor;

@@ -35,6 +35,8 @@ packages=(
   # a spelling dictionary, so the language lists have one, and the converter
   # that makes the rich editor's copy of each dictionary at build time
   hunspell-en-us qt6-webengine-dev-tools
+  # the sanitiser of pastes into the rich editor's page (purify.min.js)
+  node-dompurify
   # a real WordPress for the XML-RPC peer tests (started privately by the tests)
   wordpress mariadb-server mariadb-client php-cli php-mysql php-xml php-mbstring php-gd
   # the theme whose look "Use the Blog's Styles" is tested against

@@ -14,6 +14,7 @@
 #include "SourceViewSpelling.h"
 #include "SourceViewStyle.h"
 #include "SourceViewValidation.h"
+#include "StringExtensions.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -620,4 +621,23 @@ void RVTextView::undo()
 void RVTextView::redo()
 {
     QPlainTextEdit::redo();
+}
+
+EditorEditState RVTextView::editState() const
+{
+    EditorEditState state;
+    state.canUndo = !isReadOnly() && document()->isUndoAvailable();
+    state.canRedo = !isReadOnly() && document()->isRedoAvailable();
+    state.hasSelection = textCursor().hasSelection();
+    state.editable = !isReadOnly();
+    return state;
+}
+
+void RVTextView::pasteAsEncoded()
+{
+    const QClipboard* clipboard = QApplication::clipboard();
+    const QString text = clipboard ? clipboard->text() : QString();
+    if (isReadOnly() || text.isEmpty())
+        return;
+    replaceSelection(rv::encodeXML(text));
 }

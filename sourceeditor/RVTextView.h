@@ -139,6 +139,10 @@ public:
     void replaceSelection(const QString& text) override;
     void undo() override;
     void redo() override;
+    EditorEditState editState() const override;
+    bool canPasteAsEncoded() const override { return !isReadOnly(); }
+    // The clipboard's text with "&", "<", ">" and the double quote escaped.
+    void pasteAsEncoded() override;
 
     // The clipboard form of a selection that keeps attachment runs: the
     // stored form, as UTF-8.

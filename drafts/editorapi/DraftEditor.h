@@ -25,6 +25,18 @@ struct EditorLink {
     QList<QPair<QString, QString>> attributes;
 };
 
+// What the Edit menu shows of an editor: what Undo and Redo would do (the
+// step's name when the editor names its steps, for "Undo Typing"), whether
+// something is selected, and whether the user may change the content.
+struct EditorEditState {
+    bool canUndo = true;
+    bool canRedo = true;
+    QString undoName;
+    QString redoName;
+    bool hasSelection = true;
+    bool editable = true;
+};
+
 // One editor of a draft window: the rich editor or the HTML source view. The
 // draft window and the tools that act on "the focused editor" (custom tags,
 // add-ons) reach either one through this interface alone.
@@ -112,6 +124,14 @@ public:
     // One step back or forward in the editor's undo history.
     virtual void undo() = 0;
     virtual void redo() = 0;
+    // See EditorEditState; an editor that knows nothing of it answers that
+    // everything may be done.
+    virtual EditorEditState editState() const { return {}; }
+    // Puts the clipboard's text in place of the selection as it is written
+    // (its markup characters shown as text), one step the user can undo.
+    // Editors that cannot say no.
+    virtual bool canPasteAsEncoded() const { return false; }
+    virtual void pasteAsEncoded() {}
 
     // Whether an input method is composing text in the editor: keys then go
     // to it as they come (Tab too).

@@ -10,10 +10,12 @@
 #include "TKWebView.h"
 #include "UserDefaults.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMimeData>
 
 namespace {
@@ -119,10 +121,44 @@ bool RichDrops::drop(QEvent* event)
 void RichDrops::pastePicture()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QImage picture = EditorDrops::picture(data);
-    if (picture.isNull())
+    DraftEditorHost* draft = m_view.draft();
+    // Its size as its bytes declare it, before they are decoded: a picture
+    // larger than a picture may be in memory is refused in words.
+    const QSize declared = declaredPictureSize(data);
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (declared.isValid() && limit > 0 &&
+        qint64(declared.width()) * declared.height() * 4 > limit) {
+        if (draft)
+            draft->showMessage(tr("The picture on the clipboard is too large to paste "
+                                  "(%1 × %2 pixels).")
+                                   .arg(declared.width())
+                                   .arg(declared.height()));
         return;
+    }
+    const QImage picture = EditorDrops::picture(data);
+    if (picture.isNull()) {
+        if (draft)
+            draft->showMessage(tr("The picture on the clipboard could not be read: nothing was "
+                                  "pasted."));
+        return;
+    }
     import({AttachmentImportItem::image(picture, DroppedPicture::timeStampedName())});
+}
+
+QSize RichDrops::declaredPictureSize(const QMimeData* data)
+{
+    if (!data)
+        return {};
+    for (const QString& format : data->formats()) {
+        if (!format.startsWith("image/"_L1) && format != "application/x-qt-image"_L1)
+            continue;
+        QByteArray bytes = data->data(format);
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        if (const QSize size = reader.size(); size.isValid())
+            return size;
+    }
+    return {};
 }
 
 void RichDrops::import(const QList<AttachmentImportItem>& items, std::optional<QPointF> point)

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSize>
 #include <optional>
 
 class QEvent;
+class QMimeData;
 class RichAttachments;
 class TKWebView;
 
@@ -28,8 +30,12 @@ public:
 
     // A drag event at the engine's widget: true when taken here.
     bool dragEvent(QEvent* event);
-    // The clipboard's picture, at the caret.
+    // The clipboard's picture, at the caret; one too large or unreadable is
+    // refused in words.
     void pastePicture();
+    // The size a picture's bytes on `data` declare, without decoding them;
+    // invalid when none does.
+    static QSize declaredPictureSize(const QMimeData* data);
     // Attaches the items at `point` of the view, or at the caret.
     void import(const QList<AttachmentImportItem>& items,
                 std::optional<QPointF> point = std::nullopt);

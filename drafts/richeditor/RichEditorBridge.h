@@ -32,6 +32,9 @@ public slots:
     void imageDoubleClicked(const QString& json) { emit plainImageDoubleClicked(json); }
     // A picture without words was pasted: C++ attaches it.
     void picturePasted() { emit pictureWasPasted(); }
+    // Something the user should hear of: "historyCleared", "pasteTooLarge"
+    // (`detail` the megabytes), "nothingToPaste", "readOnly".
+    void notice(const QString& kind, const QString& detail) { emit noticed(kind, detail); }
 
 signals:
     void contentChanged();
@@ -42,4 +45,5 @@ signals:
     void imageResizeAsked(const QString& id, int width, int height);
     void plainImageDoubleClicked(const QString& json);
     void pictureWasPasted();
+    void noticed(const QString& kind, const QString& detail);
 };

@@ -13,8 +13,31 @@ using namespace Qt::StringLiterals;
 
 } // namespace
 
+void RichEditorMenu::replaceHistoryItems(TKWebView& view, QMenu* menu)
+{
+    // The engine's own Undo and Redo would run its history, which knows
+    // nothing of ours: ours stand in their place.
+    const EditorEditState state = view.editState();
+    for (const bool back : {true, false}) {
+        QAction* engine = view.pageAction(back ? QWebEnginePage::Undo : QWebEnginePage::Redo);
+        if (!menu->actions().contains(engine))
+            continue;
+        const QString name = back ? state.undoName : state.redoName;
+        QString text = back ? TKWebView::tr("Undo") : TKWebView::tr("Redo");
+        if (!name.isEmpty())
+            text = back ? TKWebView::tr("Undo %1").arg(name) : TKWebView::tr("Redo %1").arg(name);
+        auto* ours = new QAction(text, menu);
+        ours->setEnabled(back ? state.canUndo : state.canRedo);
+        QObject::connect(ours, &QAction::triggered, &view,
+                         [&view, back] { back ? view.undo() : view.redo(); });
+        menu->insertAction(engine, ours);
+        menu->removeAction(engine);
+    }
+}
+
 void RichEditorMenu::fill(TKWebView& view, QMenu* menu, const QVariantMap& target)
 {
+    replaceHistoryItems(view, menu);
     const QString imageId = target.value(u"imageId"_s).toString();
     const QString link = target.value(u"link"_s).toString();
     DraftEditorHost* draft = view.m_draft;
@@ -46,6 +69,7 @@ void RichEditorMenu::fill(TKWebView& view, QMenu* menu, const QVariantMap& targe
         QObject::connect(edit, &QAction::triggered, &view, [&view] { editLink(view); });
         menu->insertAction(first, edit);
         auto* remove = new QAction(TKWebView::tr("Remove Link"), menu);
+        remove->setEnabled(view.isEditable());
         QObject::connect(remove, &QAction::triggered, &view,
                          [&view] { view.contentPage()->callFunction(u"editorRemoveLink"_s); });
         menu->insertAction(first, remove);

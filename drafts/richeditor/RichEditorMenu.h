@@ -6,7 +6,8 @@ class QMenu;
 class TKWebView;
 
 // The rich editor's right-click menu, once the page has said what was
-// clicked: the engine's items less those that open or save a link's target,
+// clicked: the engine's items less those that open or save a link's target
+// and with our Undo and Redo in place of its own,
 // the sheet of a picture that is an attachment, Edit Link… and Remove Link on
 // a link, and the draft's insertions from the clipboard. Part of the TKWebView.
 class RichEditorMenu {
@@ -16,4 +17,7 @@ public:
     static void fill(TKWebView& view, QMenu* menu, const QVariantMap& target);
     // Selects the link the menu was opened on and opens the link tool on it.
     static void editLink(TKWebView& view);
+
+private:
+    static void replaceHistoryItems(TKWebView& view, QMenu* menu);
 };

@@ -14,11 +14,15 @@ RichSelectionState RichSelectionState::fromJson(const QString& json)
     state.italic = flag("italic");
     state.underline = flag("underline");
     state.alignment = object.value(QLatin1String("alignment")).toString();
+    state.direction = object.value(QLatin1String("direction")).toString();
     state.blockquote = flag("blockquote");
     state.orderedList = flag("orderedList");
     state.unorderedList = flag("unorderedList");
     state.canUndo = flag("canUndo");
     state.canRedo = flag("canRedo");
+    state.undoName = object.value(QLatin1String("undoName")).toString();
+    state.redoName = object.value(QLatin1String("redoName")).toString();
+    state.editable = object.value(QLatin1String("editable")).toBool(true);
     state.composing = flag("composing");
     return state;
 }

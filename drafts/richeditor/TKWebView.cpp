@@ -14,8 +14,10 @@
 #include "RichAttachments.h"
 #include "RichDrops.h"
 #include "RichEditorBridge.h"
+#include "RichEditorCommands.h"
 #include "RichEditorLog.h"
 #include "RichEditorMenu.h"
+#include "RichEditorScript.h"
 #include "RichMarkupReader.h"
 #include "SpellDictionaries.h"
 #include "StringExtensions.h"
@@ -24,9 +26,7 @@
 #include "WebContent.h"
 
 #include <QChildEvent>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFocusEvent>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -42,59 +42,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The parts of the page script, in the order they run. They run as one
-// script wrapped in one function, so they share its scope and nothing of
-// theirs becomes a global of our world.
-const char* const EditorScriptParts[] = {
-    "editor.js",         "editorSnapshot.js", "editorSelection.js", "editorInput.js",
-    "editorCommands.js", "editorMedia.js",    "editorLoad.js",
-};
-
-const QString& editorScript()
-{
-    static const QString script = [] {
-        QString source = u"\"use strict\";\n(function () {\n"_s;
-        for (const char* part : EditorScriptParts) {
-            QFile file(u":/plumet/richeditor/"_s + QLatin1StringView(part));
-            if (!file.open(QIODevice::ReadOnly)) {
-                qCWarning(lcRichEditor) << "Missing javascript file!" << part;
-                return QString();
-            }
-            source += QString::fromUtf8(file.readAll()) + u'\n';
-        }
-        return source + u"})();\n"_s;
-    }();
-    return script;
-}
-
-// The page command of a style.
-QString commandName(RichStyle style)
-{
-    switch (style) {
-    case RichStyle::Bold:
-        return u"bold"_s;
-    case RichStyle::Italic:
-        return u"italic"_s;
-    case RichStyle::Underline:
-        return u"underline"_s;
-    case RichStyle::AlignLeft:
-        return u"justifyLeft"_s;
-    case RichStyle::AlignJustify:
-        return u"justifyFull"_s;
-    case RichStyle::AlignCenter:
-        return u"justifyCenter"_s;
-    case RichStyle::AlignRight:
-        return u"justifyRight"_s;
-    case RichStyle::Blockquote:
-        return u"blockquote"_s;
-    case RichStyle::OrderedList:
-        return u"insertOrderedList"_s;
-    case RichStyle::UnorderedList:
-        return u"insertUnorderedList"_s;
-    }
-    return {};
-}
-
 // Spelling is checked as the user's preference says, and when it says nothing.
 bool checksSpelling()
 {
@@ -106,12 +53,13 @@ bool checksSpelling()
 
 TKWebView::TKWebView(QWidget* parent)
     : EditableWebView(parent), m_bridge(new RichEditorBridge(this)),
-      m_attachments(new RichAttachments(*this)), m_drops(new RichDrops(*this, *m_attachments))
+      m_attachments(new RichAttachments(*this)), m_drops(new RichDrops(*this, *m_attachments)),
+      m_commands(new RichEditorCommands(*this))
 {
     setContextMenuPolicy(Qt::DefaultContextMenu);
     WebContentPage* page = contentPage();
     page->webChannel()->registerObject(u"editor"_s, m_bridge);
-    page->addPageScript(u"plumet-editor"_s, editorScript());
+    page->addPageScript(u"plumet-editor"_s, RichEditorScript::text());
     page->setLinkHandler([this](const QUrl& url) {
         followLink(url);
         return true;
@@ -129,6 +77,7 @@ TKWebView::TKWebView(QWidget* parent)
     connect(m_bridge, &RichEditorBridge::plainImageDoubleClicked, m_attachments,
             &RichAttachments::plainImageDoubleClicked);
     connect(m_bridge, &RichEditorBridge::pictureWasPasted, m_drops, &RichDrops::pastePicture);
+    connect(m_bridge, &RichEditorBridge::noticed, m_commands, &RichEditorCommands::notice);
     connect(page, &WebContentPage::documentReady, this, [this] {
         if (!m_editable)
             contentPage()->callFunction(u"editorSetEditable"_s, {false});
@@ -494,17 +443,7 @@ void TKWebView::selectWholeContent()
 
 void TKWebView::applyCustomTag(const RVTag& tag)
 {
-    // The selection goes into the tag as the markup it is, so its own styles
-    // and any "<" in its words survive; the clipboard is read when the page
-    // answers, as the user sees it then.
-    QPointer<TKWebView> self(this);
-    fetchSelection([self, tag = tag.copy()](const QString& selection) {
-        if (!self || !tag)
-            return;
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        self->replaceSelection(
-            tag->markupString(selection, clipboard ? clipboard->text() : QString()));
-    });
+    m_commands->applyCustomTag(tag);
 }
 
 void TKWebView::bold()
@@ -560,17 +499,64 @@ void TKWebView::addFromiPhoto(const QList<EditorImportItem>& items)
 
 void TKWebView::undo()
 {
-    triggerPageAction(QWebEnginePage::Undo);
+    m_commands->undo();
 }
 
 void TKWebView::redo()
 {
-    triggerPageAction(QWebEnginePage::Redo);
+    m_commands->redo();
+}
+
+EditorEditState TKWebView::editState() const
+{
+    EditorEditState state;
+    state.canUndo = m_editable && m_selectionState.canUndo;
+    state.canRedo = m_editable && m_selectionState.canRedo;
+    state.undoName = RichEditorCommands::stepName(m_selectionState.undoName);
+    state.redoName = RichEditorCommands::stepName(m_selectionState.redoName);
+    state.hasSelection = m_selectionState.hasSelection && !m_selectionState.collapsed;
+    state.editable = m_editable;
+    return state;
+}
+
+void TKWebView::pasteAsEncoded()
+{
+    m_commands->pasteAsEncoded();
+}
+
+void TKWebView::paste()
+{
+    m_commands->paste();
 }
 
 void TKWebView::applyStyle(RichStyle style, bool on)
 {
-    contentPage()->callFunction(u"editorCommand"_s, {commandName(style), on});
+    m_commands->applyStyle(style, on);
+}
+
+void TKWebView::setWritingDirection(bool rightToLeft)
+{
+    m_commands->setWritingDirection(rightToLeft);
+}
+
+bool TKWebView::hasFormat(Format format) const
+{
+    return m_commands->hasFormat(format);
+}
+
+void TKWebView::applyFormat(Format format)
+{
+    m_commands->applyFormat(format);
+}
+
+QMetaObject::Connection TKWebView::whenFormatsChange(QObject* context,
+                                                     std::function<void()> changed)
+{
+    return connect(this, &TKWebView::selectionStateChanged, context,
+                   [changed = std::move(changed)] {
+                       if (changed)
+                           changed();
+                   });
 }
 
 void TKWebView::toggleStyleButtons(bool enabled)
@@ -646,8 +632,14 @@ bool TKWebView::event(QEvent* event)
 bool TKWebView::eventFilter(QObject* watched, QEvent* event)
 {
     // Drops are ours before the engine sees them: it would show local paths
-    // to the page.
+    // to the page. So are the keys of our own commands.
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (watched == focusProxy() && m_commands->keyEvent(event))
+            return true;
+        break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:

@@ -2,6 +2,7 @@
 
 #include "AsyncDraftEditor.h"
 #include "DraftEditor.h"
+#include "EditorFormatting.h"
 #include "EditorPageBuilder.h"
 #include "ModelTypes.h"
 #include "RichBlockMap.h"
@@ -17,6 +18,7 @@ class DraftEditorHost;
 class RichAttachments;
 class RichDrops;
 class RichEditorBridge;
+class RichEditorCommands;
 
 // The WYSIWYG editor of a draft window: the post shown as an editable page
 // built from the editor templates and the blog's rich template, its content
@@ -30,9 +32,13 @@ class RichEditorBridge;
 // while a page loads wait for it; answers from a page that was replaced
 // meanwhile are dropped. The post's own scripts never run (the page is shown
 // under the content policy).
-class TKWebView : public EditableWebView, public DraftEditor, public AsyncDraftEditor {
+class TKWebView : public EditableWebView,
+                  public DraftEditor,
+                  public AsyncDraftEditor,
+                  public EditorFormatting {
     Q_OBJECT
     friend class RichEditorMenu;
+    friend class RichEditorCommands;
 
 public:
     explicit TKWebView(QWidget* parent = nullptr);
@@ -67,8 +73,15 @@ public:
     // While off, selection changes leave the style bar alone.
     void setCanHandleSelChange(bool can) { m_canHandleSelChange = can; }
 
-    // The style bar's commands, also for menus and keys.
+    // The style bar's commands, also for menus and keys; each one step of
+    // the page's history.
     void applyStyle(RichStyle style, bool on);
+    // The selection's lines written right to left (or left to right).
+    void setWritingDirection(bool rightToLeft);
+    // An ordinary paste (the page takes what it may of the clipboard).
+    void paste();
+    // The commands of the menus, the keys and the style bar.
+    RichEditorCommands* commands() const { return m_commands; }
     // Enables the style bar when `enabled`, the editor is shown and a
     // selection lies in the content; disables it otherwise.
     void toggleStyleButtons(bool enabled);
@@ -100,8 +113,12 @@ public:
     // Toggle the style where the selection is, as the style bar does.
     void bold() override;
     void italic() override;
+    // One step of the page's own history; the engine's never runs.
     void undo() override;
     void redo() override;
+    EditorEditState editState() const override;
+    bool canPasteAsEncoded() const override { return m_editable; }
+    void pasteAsEncoded() override;
     // Links: the link tool's, made, wrapped or updated in the page.
     void insertURL(const EditorLink& link, const QString& text) override;
     // The selected picture, else the selected words.
@@ -112,6 +129,13 @@ public:
     // stored posts), once it is ready; the window goes on meanwhile.
     void addFromiPhoto(const QList<EditorImportItem>& items) override;
     bool isComposing() const override { return m_selectionState.composing; }
+
+    // EditorFormatting
+    bool canFormat() const override { return m_editable; }
+    bool hasFormat(Format format) const override;
+    void applyFormat(Format format) override;
+    QMetaObject::Connection whenFormatsChange(QObject* context,
+                                              std::function<void()> changed) override;
     void setButtonsEnabled(bool enabled) override { toggleStyleButtons(enabled); }
 
 signals:
@@ -160,6 +184,7 @@ private:
     RichEditorBridge* m_bridge;
     RichAttachments* m_attachments;
     RichDrops* m_drops;
+    RichEditorCommands* m_commands;
     QPointer<RichStyleBar> m_styleBar;
     EditorPageBuilder m_builder;
     TemplatePtr m_template;

@@ -22,13 +22,6 @@ var placeholderText = null;
 var authorSpaces = [];
 var stateTimer = 0;
 
-// Runs `change` as one step of the editor's history, named for the menu
-// ("Paste", "Drop"), and answers what it answers. Every insertion, command
-// and drop of ours goes through it.
-function recordStep(name, change) {
-    return change();
-}
-
 function division() {
     if (!content || !content.isConnected)
         content = document.getElementById("plumetcontent");

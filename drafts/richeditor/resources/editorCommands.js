@@ -1,96 +1,6 @@
 // The rich editor page's commands, the functions C++ calls: styles, lists,
 // insertions, selection and focus.
 
-// ---- Lists.
-
-// Characters of text in `root` before (node, offset).
-function textOffset(root, node, offset) {
-    var range = document.createRange();
-    range.setStart(root, 0);
-    range.setEnd(node, offset);
-    return range.toString().length;
-}
-
-function placeAtTextOffset(root, count) {
-    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    var last = null;
-    for (var text = walker.nextNode(); text; text = walker.nextNode()) {
-        last = text;
-        if (count <= text.data.length) {
-            placeCaret(text, count);
-            return;
-        }
-        count -= text.data.length;
-    }
-    if (last)
-        placeCaret(last, last.data.length);
-    else
-        placeCaret(root, root.childNodes.length);
-}
-
-// The paragraphs a list is made of: the top blocks from the selection's
-// start to its end, under the division or a block quote.
-function paragraphsOf(range) {
-    function top(node) {
-        var root = division();
-        for (var n = node; n && n !== root; n = n.parentNode) {
-            var parent = n.parentNode;
-            if (n.nodeType === Node.ELEMENT_NODE && n.nodeName === "P" &&
-                (parent === root || parent.nodeName === "BLOCKQUOTE"))
-                return n;
-        }
-        return null;
-    }
-    var first = top(range.startContainer);
-    var last = top(range.endContainer);
-    if (!first || !last || first.parentNode !== last.parentNode)
-        return null;
-    var blocks = [];
-    for (var n = first; n; n = n.nextSibling) {
-        if (n.nodeType === Node.ELEMENT_NODE) {
-            if (n.nodeName !== "P")
-                return null;
-            blocks.push(n);
-        }
-        if (n === last)
-            return blocks;
-    }
-    return null;
-}
-
-// The engine nests a list it makes from a paragraph inside that
-// paragraph, which no parser reads back: paragraphs become the items of
-// one list here, in one step the user can undo.
-function makeList(name) {
-    var selection = window.getSelection();
-    var range = selection.getRangeAt(0);
-    if (enclosing(range.startContainer, ["UL", "OL"]))
-        return document.execCommand(name === "OL" ? "insertOrderedList" : "insertUnorderedList");
-    var blocks = paragraphsOf(range);
-    if (!blocks)
-        return document.execCommand(name === "OL" ? "insertOrderedList" : "insertUnorderedList");
-    var caret = textOffset(blocks[0], range.startContainer, range.startOffset);
-    var html = "<" + name.toLowerCase() + ">";
-    for (var i = 0; i < blocks.length; ++i)
-        html += "<li>" + (blocks[i].innerHTML || "<br>") + "</li>";
-    html += "</" + name.toLowerCase() + ">";
-    var whole = document.createRange();
-    whole.setStartBefore(blocks[0]);
-    whole.setEndAfter(blocks[blocks.length - 1]);
-    selection.removeAllRanges();
-    selection.addRange(whole);
-    var done = document.execCommand("insertHTML", false, html);
-    var list = enclosing(window.getSelection().anchorNode, [name]);
-    if (!list) {
-        var before = window.getSelection().anchorNode;
-        list = before && before.previousSibling && before.previousSibling.nodeName === name
-            ? before.previousSibling : null;
-    }
-    if (list && list.firstElementChild)
-        placeAtTextOffset(list.firstElementChild, caret);
-    return done;
-}
-
 // ---- Commands C++ calls.
 
 // A command acts in the content: without a selection there, at its end.
@@ -104,30 +14,44 @@ function caretInContent() {
     return true;
 }
 
+// The style bar's and the Format menu's commands, each one step named
+// for the menu.
+var CommandSteps = {
+    bold: "Bold", italic: "Italic", underline: "Underline",
+    justifyLeft: "Align Left", justifyCenter: "Center", justifyRight: "Align Right",
+    justifyFull: "Justify", blockquote: "Block Quote", insertOrderedList: "Numbered List",
+    insertUnorderedList: "Bulleted List", direction: "Writing Direction"
+};
+var Alignments = { justifyLeft: "left", justifyCenter: "center", justifyRight: "right",
+                   justifyFull: "justify" };
+
 function command(name, value) {
-    if (!caretInContent())
+    if (!caretInContent() || !editable())
         return false;
-    var done;
-    switch (name) {
-    case "insertOrderedList":
-        done = makeList("OL");
-        break;
-    case "insertUnorderedList":
-        done = makeList("UL");
-        break;
-    case "bold":
-    case "italic":
-    case "underline":
-        // The button says what the words should be; the engine toggles.
-        done = document.queryCommandState(name) === !!value ||
-               document.execCommand(name, false, null);
-        break;
-    case "blockquote":
-        done = document.execCommand("formatBlock", false, value ? "blockquote" : "p");
-        break;
-    default:
-        done = document.execCommand(name, false, value === undefined ? null : value);
-    }
+    var done = recordStep(CommandSteps[name] || "Change", function () {
+        switch (name) {
+        case "insertOrderedList":
+            return insertListItem("ol");
+        case "insertUnorderedList":
+            return insertListItem("ul");
+        case "bold":
+        case "italic":
+        case "underline":
+            // The button says what the words should be; the engine toggles.
+            return document.queryCommandState(name) === !!value ||
+                   document.execCommand(name, false, null);
+        case "blockquote":
+            return value ? applyBlockquote() : removeBlockquote();
+        case "direction":
+            return setTextDirection(value === "rtl");
+        default:
+            if (Alignments[name])
+                return setAlignment(Alignments[name]);
+            return false;
+        }
+    });
+    if (done)
+        notifyChange();
     scheduleState();
     return done;
 }
@@ -141,11 +65,11 @@ plumet.editorLoadedBlocks = function () {
 plumet.editorSelectionState = selectionState;
 plumet.editorCommand = command;
 plumet.editorContextTarget = function () { return contextTarget; };
-// The markup `html` in place of the selection, as one undoable step.
+// The markup `html` in place of the selection, as one step.
 plumet.editorInsertHtml = function (html) {
     if (!caretInContent())
         return false;
-    return document.execCommand("insertHTML", false, html);
+    return plumet.editorInsertMarkup(html, "Replace");
 };
 plumet.editorSelectedText = function () {
     var selection = window.getSelection();
@@ -175,7 +99,11 @@ plumet.editorRemoveLink = function () {
     var selection = window.getSelection();
     selection.removeAllRanges();
     selection.addRange(range);
-    return document.execCommand("unlink", false, null);
+    var done = recordStep("Remove Link", function () {
+        return document.execCommand("unlink", false, null);
+    });
+    notifyChange();
+    return done;
 };
 plumet.editorSetSpellChecking = function (on) {
     var root = division();
@@ -187,6 +115,7 @@ plumet.editorSetEditable = function (editable) {
     var root = division();
     if (root)
         root.setAttribute("contenteditable", editable ? "true" : "false");
+    scheduleState();
     return !!root;
 };
 // The focus came without a click (the keyboard, a switch of editors):
@@ -210,4 +139,90 @@ plumet.editorFocus = function () {
         placeCaret(root, root.childNodes.length);
     }
     return true;
+};
+
+// ---- The editing commands by their own names, each one step.
+
+function stepCommand(name, change) {
+    return function () {
+        if (!caretInContent() || !editable())
+            return false;
+        var args = arguments;
+        var done = recordStep(name, function () { return change.apply(null, args); });
+        if (done)
+            notifyChange();
+        return done;
+    };
+}
+
+plumet.insertBreak = stepCommand("Typing", function () { return insertBreak(commandRange()); });
+plumet.handleBreakInList = stepCommand("Typing", function () {
+    return handleBreakInList(commandRange());
+});
+plumet.insertListItem = stepCommand("List", function (tag) {
+    return insertListItem(tag === "ol" ? "ol" : "ul");
+});
+plumet.applyBlockquote = stepCommand("Block Quote", applyBlockquote);
+plumet.removeBlockquote = stepCommand("Block Quote", removeBlockquote);
+plumet.setTextDirection = stepCommand("Writing Direction", function (rtl) {
+    return setTextDirection(!!rtl);
+});
+// A custom tag is about to replace the selection: a caret on a block's
+// placeholder selects the placeholder, which the tag then takes the place
+// of. Answers whether it did.
+plumet.editorPrepareCustomTag = function () {
+    var range = selectionInContent();
+    if (!range || !range.collapsed)
+        return false;
+    var node = range.startContainer;
+    if (isElement(node, "P") && node.childNodes.length === 1 && isText(node.firstChild))
+        node = node.firstChild;
+    if (!isText(node) || node.data.charAt(0) !== NBSP || range.startOffset > 1)
+        return false;
+    var over = document.createRange();
+    over.setStart(node, 0);
+    over.setEnd(node, 1);
+    var selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(over);
+    return true;
+};
+plumet.applyCustomTag = function (markup) {
+    return plumet.editorInsertMarkup(markup, "Custom Tag");
+};
+// Select All: the content division's whole content, whatever it holds.
+plumet.selectAll = plumet.editorSelectAll;
+plumet.moveCursorToStart = function () {
+    var root = division();
+    if (!root)
+        return false;
+    placeCaret(root, 0);
+    return true;
+};
+plumet.moveCursorToEnd = function () {
+    var root = division();
+    if (!root)
+        return false;
+    placeCaret(root, root.childNodes.length);
+    return true;
+};
+plumet.selectionAsText = plumet.editorSelectedText;
+// The selected picture, else the node at the selection's start, described.
+plumet.selectedObject = function () {
+    var image = selectedImage();
+    var range = selectionInContent();
+    var node = image || (range ? range.startContainer : null);
+    if (!node)
+        return null;
+    return { name: node.nodeName, id: node.id || "", text: node.textContent || "" };
+};
+// The find panel's replacement, as one step.
+plumet.insertText = function (text) {
+    if (!selectionInContent() || !editable())
+        return false;
+    var done = recordStep("Replace", function () {
+        return document.execCommand("insertText", false, text);
+    });
+    notifyChange();
+    return done;
 };

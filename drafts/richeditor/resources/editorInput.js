@@ -46,11 +46,12 @@ function isBlockOrBreak(node) {
     return node.nodeName === "BR" || window.getComputedStyle(node).display !== "inline";
 }
 
-// The placeholder text the caret stands on: a block's first text, holding
-// the placeholder space and at most one blank more.
+// The placeholder text the caret stands on: a block's (or a line's) first
+// text, holding the placeholder space and at most one blank more.
 function placeholderAt(range) {
     var text = textAtCaret(range);
-    if (!text || text.previousSibling || text.data.length >= 3 || text.data.charAt(0) !== NBSP)
+    if (!text || (text.previousSibling && !isElement(text.previousSibling, "BR")) ||
+        text.data.length >= 3 || text.data.charAt(0) !== NBSP)
         return null;
     return text.data.substring(1).trim() === "" ? text : null;
 }
@@ -81,10 +82,25 @@ function onBeforeInput(event) {
         return;
     switch (event.inputType) {
     case "insertParagraph":
+        // Return on an empty item leaves the list; on an item itself it
+        // makes a new one. In an item's words the engine splits it.
+        if (breakInListApplies(range)) {
+            event.preventDefault();
+            recordStep("Typing", function () { return handleBreakInList(range); });
+            notifyChange();
+            return;
+        }
         if (!enclosing(range.startContainer,
                        ["P", "LI", "DT", "DD", "BLOCKQUOTE", "DIV", "PRE", "H1", "H2",
                         "H3", "H4", "H5", "H6", "TD", "TH"]))
             wrapLooseLine(range);
+        return;
+    case "insertLineBreak":
+        if (isText(range.startContainer) && range.endContainer === range.startContainer) {
+            event.preventDefault();
+            recordStep("Typing", function () { return insertBreak(range); });
+            notifyChange();
+        }
         return;
     case "insertText":
         // Typing over the placeholder space of an empty block replaces it.
@@ -103,15 +119,19 @@ function onBeforeInput(event) {
         return;
     case "formatSetBlockTextDirection":
         event.preventDefault();
-        var block = range.startContainer;
-        while (block && (block.nodeType !== Node.ELEMENT_NODE || block.nodeName === "SPAN"))
-            block = block.parentNode;
-        if (!block || !inContent(block) || block === division())
-            return;
-        var rtl = event.data === "rtl";
-        block.style.direction = rtl ? "rtl" : "ltr";
-        block.style.textAlign = rtl ? "right" : "left";
+        recordStep("Writing Direction", function () {
+            return setTextDirection(event.data === "rtl");
+        });
         notifyChange();
+        return;
+    case "formatJustifyLeft":
+    case "formatJustifyCenter":
+    case "formatJustifyRight":
+    case "formatJustifyFull":
+        event.preventDefault();
+        command({ formatJustifyLeft: "justifyLeft", formatJustifyCenter: "justifyCenter",
+                  formatJustifyRight: "justifyRight", formatJustifyFull: "justifyFull" }
+                    [event.inputType]);
         return;
     }
 }

@@ -121,6 +121,9 @@ function start() {
     root.addEventListener("focus", onContentFocus);
     root.addEventListener("blur", onContentBlur);
     startMedia();
+    startPaste();
+    // Last: loading the post is no step of the user's.
+    startHistory();
 }
 
 start();

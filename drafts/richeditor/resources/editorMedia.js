@@ -15,6 +15,9 @@ var shownImages = new WeakSet();
 var handles = [];
 var handleTarget = null;
 var resizing = null;
+// The picture whose handles gave it a new size: its element's refresh from
+// the attachment is the step the user can undo.
+var pendingResize = null;
 
 function endOfContent() {
     var range = document.createRange();
@@ -127,8 +130,11 @@ function moveResize(event) {
     var width = Math.max(1, Math.round(resizing.width + (resizing.west ? -moved : moved)));
     resizing.newWidth = width;
     resizing.newHeight = Math.max(1, Math.round(width * resizing.ratio));
-    resizing.image.style.width = width + "px";
-    resizing.image.style.height = resizing.newHeight + "px";
+    // Only the size the attachment takes is the post's: the drag is not.
+    outsideHistory(function () {
+        resizing.image.style.width = width + "px";
+        resizing.image.style.height = resizing.newHeight + "px";
+    });
     placeHandles();
 }
 
@@ -140,10 +146,13 @@ function endResize(event) {
     event.preventDefault();
     var done = resizing;
     resizing = null;
-    done.image.style.removeProperty("width");
-    done.image.style.removeProperty("height");
-    if (!done.image.getAttribute("style"))
-        done.image.removeAttribute("style");
+    outsideHistory(function () {
+        done.image.style.removeProperty("width");
+        done.image.style.removeProperty("height");
+        if (!done.image.getAttribute("style"))
+            done.image.removeAttribute("style");
+    });
+    pendingResize = done.image.id || null;
     // The attachment decides: C++ stores the size and updates the element
     // (or puts it back when the size is refused).
     if (editor)
@@ -169,7 +178,8 @@ function onMediaDoubleClick(event) {
         return;
     var id = "plumet" + Array.prototype.map.call(crypto.getRandomValues(new Uint8Array(12)),
         function (b) { return ("0" + b.toString(16)).slice(-2); }).join("");
-    recordStep("Picture", function () { target.setAttribute("id", id); return true; });
+    // Its tie to the attachment, not an edit of the user's.
+    outsideHistory(function () { target.setAttribute("id", id); });
     var style = window.getComputedStyle(target);
     editor.imageDoubleClicked(JSON.stringify({
         id: id, src: target.getAttribute("src") || "", alt: target.getAttribute("alt") || "",
@@ -189,30 +199,10 @@ function onMediaDoubleClick(event) {
     }));
 }
 
-// A picture pasted without words is C++'s to attach; the engine would put
-// its bytes into the post.
-function onPaste(event) {
-    var data = event.clipboardData;
-    if (!data)
-        return;
-    var types = Array.prototype.slice.call(data.types || []);
-    var picture = Array.prototype.some.call(data.items || [], function (item) {
-        return item.kind === "file" && item.type.indexOf("image/") === 0;
-    });
-    if (!picture || types.indexOf("text/plain") >= 0 || types.indexOf("text/html") >= 0 ||
-        types.indexOf("text/rtf") >= 0)
-        return;
-    event.preventDefault();
-    hideHandles();
-    if (editor)
-        editor.picturePasted();
-}
-
 function startMedia() {
     var root = division();
     root.addEventListener("click", onMediaClick);
     root.addEventListener("dblclick", onMediaDoubleClick);
-    root.addEventListener("paste", onPaste, true);
     document.addEventListener("click", function (event) {
         if (!inContent(event.target) && handles.indexOf(event.target) < 0)
             hideHandles();
@@ -231,7 +221,7 @@ function fetchFinalSources(root) {
         var loader = new Image();
         loader.onload = function () {
             if (image.isConnected && image.src.indexOf("data:") === 0)
-                image.setAttribute("src", address);
+                outsideHistory(function () { image.setAttribute("src", address); });
         };
         loader.src = address;
     });
@@ -270,7 +260,9 @@ plumet.editorInsertAt = function (id, html) {
         var selection = window.getSelection();
         selection.removeAllRanges();
         selection.addRange(range);
-        var done = document.execCommand("insertHTML", false, html);
+        var holder = document.createElement("template");
+        holder.innerHTML = html;
+        var done = placeFragment(holder.content, range).length > 0;
         if (selection.rangeCount > 0)
             insertPoints[id] = selection.getRangeAt(0).cloneRange();
         fetchFinalSources(division());
@@ -287,14 +279,29 @@ plumet.editorEndInsert = function (id) {
 // an empty value removes one. Not a step of the user's: the settings are.
 plumet.editorUpdateElement = function (id, values) {
     var elements = elementsWithId(id);
-    elements.forEach(function (element) {
-        Object.keys(values).forEach(function (name) {
-            if (values[name] === "")
-                element.removeAttribute(name);
-            else
-                element.setAttribute(name, values[name]);
+    var update = function () {
+        elements.forEach(function (element) {
+            Object.keys(values).forEach(function (name) {
+                if (values[name] === "")
+                    element.removeAttribute(name);
+                else if (element.getAttribute(name) !== values[name])
+                    element.setAttribute(name, values[name]);
+            });
         });
-    });
+    };
+    // After its handles resized it, the picture's new size is a step; any
+    // other refresh follows the attachment's settings and is none.
+    if (pendingResize && pendingResize === id) {
+        pendingResize = null;
+        recordStep("Resize", function () {
+            update();
+            if (editHistory.open)
+                editHistory.open.resized = id;
+        });
+        notifyChange();
+    } else {
+        outsideHistory(update);
+    }
     placeHandles();
     return elements.length;
 };
@@ -367,7 +374,9 @@ plumet.editorInsertLink = function (href, attributes, text) {
         } else {
             link.appendChild(range.cloneContents());
         }
-        var done = document.execCommand("insertHTML", false, link.outerHTML);
+        var fragment = document.createDocumentFragment();
+        fragment.appendChild(link);
+        var done = placeFragment(fragment, selection.getRangeAt(0)).length > 0;
         notifyChange();
         return done;
     });

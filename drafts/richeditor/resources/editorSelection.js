@@ -18,12 +18,14 @@ function alignment(element) {
 
 function selectionState() {
     var selection = window.getSelection();
+    var steps = historyState();
+    var root = division();
     var state = {
-        hasSelection: false, editable: !!division(), bold: false, italic: false,
-        underline: false, alignment: "", blockquote: false, orderedList: false,
-        unorderedList: false, canUndo: document.queryCommandEnabled("undo"),
-        canRedo: document.queryCommandEnabled("redo"), composing: composing,
-        collapsed: true
+        hasSelection: false, editable: !!root && root.getAttribute("contenteditable") === "true",
+        bold: false, italic: false, underline: false, alignment: "", direction: "",
+        blockquote: false, orderedList: false, unorderedList: false, canUndo: steps.canUndo,
+        canRedo: steps.canRedo, undoName: steps.undoName, redoName: steps.redoName,
+        composing: composing, collapsed: true
     };
     if (selection.rangeCount === 0 || !inContent(selection.getRangeAt(0).startContainer))
         return state;
@@ -42,6 +44,7 @@ function selectionState() {
     state.italic = document.queryCommandState("italic");
     state.underline = document.queryCommandState("underline");
     state.alignment = alignment(node);
+    state.direction = window.getComputedStyle(node).direction;
     state.blockquote = !!enclosing(node, ["BLOCKQUOTE"]);
     state.orderedList = !!enclosing(node, ["OL"]);
     state.unorderedList = !!enclosing(node, ["UL"]);
@@ -55,6 +58,9 @@ function reportState() {
 }
 
 function scheduleState() {
+    // A command reports once it is done, not halfway.
+    if (editHistory.commandDepth > 0)
+        return;
     if (!stateTimer)
         stateTimer = window.setTimeout(reportState, 30);
 }

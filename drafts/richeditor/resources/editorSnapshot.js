@@ -64,28 +64,52 @@ function markAuthorSpaces(root) {
             var range = document.createRange();
             range.setStart(text, i);
             range.setEnd(text, i + 1);
-            authorSpaces.push(range);
+            authorSpaces.push({ range: range, text: text, offset: i });
         }
     }
 }
 
+function spanningSpace(range) {
+    var text = range.startContainer;
+    return text === range.endContainer && isText(text) &&
+           range.endOffset === range.startOffset + 1 && text.data.charAt(range.startOffset) === NBSP;
+}
+
+// Brings the post's own spaces up to date. A live range collapses when its
+// text leaves the page; the text and offset it last had are kept, and when
+// an undo puts the text back, the range is set on it again.
+function syncAuthorSpaces() {
+    var kept = [];
+    for (var i = 0; i < authorSpaces.length; ++i) {
+        var space = authorSpaces[i];
+        if (spanningSpace(space.range)) {
+            space.text = space.range.startContainer;
+            space.offset = space.range.startOffset;
+            kept.push(space);
+        } else if (!space.text.isConnected) {
+            kept.push(space); // out of the page for now: an undo may bring it back
+        } else if (space.text.data.charAt(space.offset) === NBSP) {
+            space.range.setStart(space.text, space.offset);
+            space.range.setEnd(space.text, space.offset + 1);
+            kept.push(space);
+        }
+    }
+    authorSpaces = kept;
+}
+
 // Where the post's own non-breaking spaces stand now, as boundaries.
 function authorSpaceBoundaries() {
-    var kept = [];
+    syncAuthorSpaces();
     var places = [];
     for (var i = 0; i < authorSpaces.length; ++i) {
-        var range = authorSpaces[i];
+        var range = authorSpaces[i].range;
         var text = range.startContainer;
-        if (text !== range.endContainer || !isText(text) ||
-            range.endOffset !== range.startOffset + 1 ||
-            text.data.charAt(range.startOffset) !== NBSP || !inContent(text))
+        if (!spanningSpace(range) || !inContent(text))
             continue;
-        kept.push(range);
         var place = boundary(text, range.startOffset);
         if (place)
             places.push(place);
     }
-    authorSpaces = kept;
     return places;
 }
 

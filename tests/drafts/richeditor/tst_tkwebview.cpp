@@ -804,7 +804,15 @@ void tst_TKWebView::quotesAndAlignsTheParagraph()
     QVERIFY(QTest::qWaitFor([&] { return serialized(*m_view).html.contains("blockquote"); },
                             PageTimeout));
     QCOMPARE(serialized(*m_view).html,
-             QStringLiteral("<p>before</p><blockquote>quoted</blockquote>"));
+             QStringLiteral("<p>before</p><blockquote><p>quoted</p></blockquote>"));
+    // Off with the caret in its words, the paragraph leaves the quote.
+    evaluate(
+        *m_view,
+        QStringLiteral("(function(){var t=document.querySelector('#plumetcontent blockquote p')"
+                       ".firstChild;var r=document.createRange();r.setStart(t,3);"
+                       "r.collapse(true);getSelection().removeAllRanges();"
+                       "getSelection().addRange(r);return true;})()"),
+        QWebEngineScript::ApplicationWorld);
     m_view->applyStyle(RichStyle::Blockquote, false);
     m_view->applyStyle(RichStyle::AlignCenter, true);
     QVERIFY(
