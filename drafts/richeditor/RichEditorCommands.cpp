@@ -129,17 +129,21 @@ bool RichEditorCommands::hasFormat(EditorFormatting::Format format) const
     return false;
 }
 
+void RichEditorCommands::toggleStyle(RichStyle style)
+{
+    m_view.contentPage()->callFunction(u"editorCommand"_s, {commandName(style), u"toggle"_s});
+}
+
 void RichEditorCommands::applyFormat(EditorFormatting::Format format)
 {
     using F = EditorFormatting::Format;
-    const RichSelectionState& state = m_view.selectionState();
     switch (format) {
     case F::Bold:
-        return applyStyle(RichStyle::Bold, !state.bold);
+        return toggleStyle(RichStyle::Bold);
     case F::Italic:
-        return applyStyle(RichStyle::Italic, !state.italic);
+        return toggleStyle(RichStyle::Italic);
     case F::Underline:
-        return applyStyle(RichStyle::Underline, !state.underline);
+        return toggleStyle(RichStyle::Underline);
     case F::AlignLeft:
         return applyStyle(RichStyle::AlignLeft, true);
     case F::AlignCenter:
@@ -149,7 +153,7 @@ void RichEditorCommands::applyFormat(EditorFormatting::Format format)
     case F::Justify:
         return applyStyle(RichStyle::AlignJustify, true);
     case F::BlockQuote:
-        return applyStyle(RichStyle::Blockquote, !state.blockquote);
+        return toggleStyle(RichStyle::Blockquote);
     case F::NumberedList:
         return applyStyle(RichStyle::OrderedList, true);
     case F::BulletedList:

@@ -23,6 +23,9 @@ public:
     explicit RichEditorCommands(TKWebView& view);
 
     void applyStyle(RichStyle style, bool on);
+    // On if the selection does not have it yet, else off, as the page sees
+    // the selection when the command arrives.
+    void toggleStyle(RichStyle style);
     void setWritingDirection(bool rightToLeft);
     void undo();
     void redo();

@@ -71,6 +71,7 @@ private slots:
     void init();
     void cleanup();
     void formatItemsActInTheRichEditor();
+    void aToggleActsOnTheSelectionAsItIsNow();
     void itemsFollowTheFocus();
     void editMenuNamesTheStepsAndActsOnlyWhereItCan();
     void aReadOnlyRichEditorTakesNoCommand();
@@ -212,6 +213,26 @@ void tst_DraftFormatMenu::formatItemsActInTheRichEditor()
         QCOMPARE(edit->action(E::Redo)->text(), QStringLiteral("Redo %1").arg(step));
         QVERIFY(!edit->action(E::Undo)->isEnabled());
     }
+}
+
+// The menu item comes straight after the caret moved into a quote, before
+// the window heard of the move: the quote still comes off.
+void tst_DraftFormatMenu::aToggleActsOnTheSelectionAsItIsNow()
+{
+    Draft* draft = openRich(QStringLiteral("<p>out</p><blockquote><p>in</p></blockquote>"));
+    QVERIFY(draft);
+    TKWebView* rich = richView(draft);
+    QVERIFY(selectInRich(rich, QStringLiteral("0.0:1")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rich->selectionState().hasSelection && !rich->selectionState().blockquote, PageTimeout);
+    // Within the page's 30 ms before it reports a selection's change.
+    evaluate(rich, QStringLiteral("(function(){var t=document.getElementById('plumetcontent')"
+                                  ".childNodes[1].firstChild.firstChild;"
+                                  "getSelection().collapse(t,1);return true;})()"));
+    QVERIFY(!rich->selectionState().blockquote);
+    runFormat(draft, F::BlockQuote);
+    QVERIFY(waitFor(rich, QStringLiteral("document.getElementById('plumetcontent').innerHTML "
+                                         "=== '<p>out</p><p>in</p>'")));
 }
 
 void tst_DraftFormatMenu::itemsFollowTheFocus()

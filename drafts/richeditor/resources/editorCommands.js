@@ -28,6 +28,10 @@ var Alignments = { justifyLeft: "left", justifyCenter: "center", justifyRight: "
 function command(name, value) {
     if (!caretInContent() || !editable())
         return false;
+    // A menu's toggle is decided here, on the selection as it is now: the
+    // state C++ last heard of may be a keystroke behind.
+    if (value === "toggle")
+        value = !selectionState()[name];
     var done = recordStep(CommandSteps[name] || "Change", function () {
         switch (name) {
         case "insertOrderedList":

@@ -248,6 +248,9 @@ void tst_RichCommands::typingIsOneStepPerBurst()
     QVERIFY(pageWaitsFor(view, QStringLiteral("document.body.innerText.startsWith('zero')")));
     QVERIFY(selectInPage(view, QStringLiteral("1.0:5")));
     QTest::keyClicks(view.focusProxy(), QStringLiteral(" four"));
+    // Every key in before the undo: the keys and the undo reach the page
+    // by different roads.
+    QVERIFY(pageWaitsFor(view, QStringLiteral("document.body.innerText.includes('three four')")));
     QVERIFY(waitForSteps(view, 5));
     view.undo();
     QVERIFY(waitForSteps(view, 4));
