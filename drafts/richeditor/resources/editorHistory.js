@@ -30,9 +30,6 @@ var typingTimer = 0;
 // The selection as it stood at the last selection change, for a step the
 // engine starts unannounced.
 var lastSelection = null;
-// Whether input came since the last selection change: a selection change
-// without input is a caret jump, which ends a burst of typing.
-var inputSinceSelection = false;
 
 // ---- Selection as paths: child indexes from the content division, then the offset.
 
@@ -543,7 +540,6 @@ function onHistoryBeforeInput(event) {
     }
     if (!editHistory.on || composing)
         return;
-    inputSinceSelection = true;
     var wanted = inputStep(event.inputType);
     var open = editHistory.open;
     if (open && open.kind === "typing" && wanted.kind === "typing")
@@ -573,11 +569,22 @@ function onHistoryInput() {
     }
 }
 
+function sameSelection(a, b) {
+    if (!a || !b)
+        return a === b;
+    return a[0] === b[0] && a[1] === b[1] && a[2] === b[2] && a[3] === b[3];
+}
+
+// A caret jump ends a burst of typing. The engine tells of a selection's
+// change in a task of its own, after the keys that made it, and one told
+// late (the caret an undo placed, a key before the last) is no jump: only
+// a selection away from where the last key left it is.
 function onHistorySelectionChange() {
-    lastSelection = selectionNodes() || lastSelection;
-    var jumped = !inputSinceSelection;
-    inputSinceSelection = false;
-    if (jumped && editHistory.open && editHistory.open.kind === "typing" && !composing)
+    var now = selectionNodes();
+    lastSelection = now || lastSelection;
+    var open = editHistory.open;
+    if (open && open.kind === "typing" && !composing && open.afterNodes &&
+        !sameSelection(now, open.afterNodes))
         closeStep();
 }
 
