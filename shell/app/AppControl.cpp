@@ -24,9 +24,9 @@
 #include "Entry.h"
 #include "FactoryDefaults.h"
 #include "FindPanelController.h"
-#include "FirstPaintWatch.h"
 #include "FormatterManager.h"
 #include "JobRoads.h"
+#include "LaunchDrafts.h"
 #include "Localization.h"
 #include "MediaDownloadRoad.h"
 #include "NotificationCenter.h"
@@ -150,7 +150,7 @@ AppControl::~AppControl()
     SecurityPrompter::setSharedInstance(nullptr);
     AuthPrompter::setSharedInstance(nullptr);
     m_menus.reset();
-    m_firstPaint.reset();
+    m_launchDrafts.reset();
     m_window.reset();
     if (s_instance == this)
         s_instance = nullptr;
@@ -368,25 +368,10 @@ void AppControl::accountsLoaded()
     if (!m_firstRun)
         showMainWindow();
 
-    // The drafts the launch opens show their windows at once; their rich
-    // editors, which start the web engine, wait for the main window's list
-    // to have painted.
-    m_firstPaint = std::make_unique<FirstPaintWatch>(window->entriesView()->viewport());
-    DraftExtensions& extensions = DraftExtensions::sharedInstance();
-    extensions.richEditorsLater = [watch = QPointer<FirstPaintWatch>(m_firstPaint.get())](
-                                      QWidget* draftWindow, std::function<void()> make) {
-        if (watch)
-            watch->whenPainted(draftWindow, std::move(make));
-        else
-            make();
-    };
-    // Only a stored draft that opened again stands in for the new draft.
-    bool opened = false;
-    if (rememberOpenDrafts)
-        opened = DraftController::sharedInstance().openStoredDrafts();
-    if (!opened && !m_requests->hasWaiting() && draftOption == 0)
-        window->newDraft(0);
-    extensions.richEditorsLater = nullptr;
+    // The drafts the launch opens come once the main window's list has painted.
+    m_launchDrafts = std::make_unique<LaunchDrafts>(*window);
+    connect(m_launchDrafts.get(), &LaunchDrafts::opened, this, &AppControl::launchFinished);
+    m_launchDrafts->open(rememberOpenDrafts, !m_requests->hasWaiting() && draftOption == 0);
     if (refreshOption)
         window->retrieveEntries();
 
@@ -413,7 +398,6 @@ void AppControl::accountsLoaded()
         });
         accounts.configureAccount();
     }
-    emit launchFinished();
 }
 
 void AppControl::showMainWindow()
@@ -523,6 +507,8 @@ void AppControl::applicationWillTerminate()
         return;
     m_terminated = true;
     NotificationCenter::sharedInstance().removeObserver(this);
+    if (m_launchDrafts)
+        m_launchDrafts->cancel();
     if (m_hasInited) {
         DraftController::cleanUp();
         // The window lets go of the accounts before they are saved and go.

@@ -16,7 +16,7 @@ class AttachmentController;
 class AuthRequestPrompter;
 class BlogController;
 class BlogRoads;
-class FirstPaintWatch;
+class LaunchDrafts;
 class PluginInstaller;
 class QMessageBox;
 class QSessionManager;
@@ -138,7 +138,8 @@ public:
     void saveAsStationery();
 
 signals:
-    // The accounts-loaded sequence has run.
+    // The accounts-loaded sequence has run, and the drafts it opens (once the
+    // main window's list has painted) are open.
     void launchFinished();
     void terminated();
 
@@ -162,9 +163,8 @@ private:
     std::unique_ptr<MediaDownloadRoad> m_mediaDownloads;
     std::unique_ptr<AppAttachments> m_attachments;
     std::unique_ptr<BlogController> m_window;
-    // The first paint of the main window's list, which the launch's drafts'
-    // rich editors wait for.
-    std::unique_ptr<FirstPaintWatch> m_firstPaint;
+    // The drafts the launch opens after the main window's list has painted.
+    std::unique_ptr<LaunchDrafts> m_launchDrafts;
     std::unique_ptr<AuthRequestPrompter> m_authPrompter;
     std::unique_ptr<SecurityQuestionPrompter> m_securityPrompter;
     std::unique_ptr<PublishQuestionPrompter> m_publishPrompter;

@@ -16,9 +16,15 @@
 namespace {
 
 // For the start-up benchmark (PLUMET_STARTUP_REPORT set): the first paint of
-// the entries list is said on standard output (StartupReport).
+// the entries list is said on standard output (StartupReport). The main
+// window is there once the launch has run, or (at the first start) once its
+// drafts have opened.
 void reportStartup(AppControl& control, const QElapsedTimer& sinceMain)
 {
+    if (BlogController* window = control.blogController()) {
+        new StartupReport(window->entriesView(), sinceMain);
+        return;
+    }
     QObject::connect(&control, &AppControl::launchFinished, &control, [&control, sinceMain] {
         new StartupReport(control.blogController()->entriesView(), sinceMain);
     });
@@ -84,8 +90,8 @@ int main(int argc, char* argv[])
         else
             control.openUrl(document.text);
     }
+    control.applicationDidFinishLaunching();
     if (qEnvironmentVariableIsSet("PLUMET_STARTUP_REPORT"))
         reportStartup(control, sinceMain);
-    control.applicationDidFinishLaunching();
     return app.exec();
 }
