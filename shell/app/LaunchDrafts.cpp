@@ -6,6 +6,7 @@
 #include "DraftExtensions.h"
 #include "FirstPaintWatch.h"
 #include "RVEntriesView.h"
+#include "SharedGLContext.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ void LaunchDrafts::cancel()
 
 void LaunchDrafts::painted()
 {
+    // The web engine's shared context, which the drafts' rich editors and
+    // the preview need, is made now that the window shows.
+    SharedGLContext::ensureMade();
     if (m_done)
         return;
     // The blog the new draft goes to, when it is still being read: the draft

@@ -14,7 +14,8 @@ class FirstPaintWatch;
 // windows show first and their rich editors, which start the web engine, a
 // moment later. The new draft joins a blog whose entries are still being read
 // in the background (the list painted from their index) once they are read,
-// rather than reading them at once before anything shows.
+// rather than reading them at once before anything shows. The web engine's
+// shared OpenGL context is made after that paint too.
 class LaunchDrafts : public QObject {
     Q_OBJECT
 public:
