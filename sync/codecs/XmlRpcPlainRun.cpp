@@ -177,8 +177,14 @@ std::optional<Reading> read(QByteArrayView run, bool withText)
             ++p;
         }
     }
-    if (withText)
+    if (withText) {
         reading.text.truncate(out - begin);
+        // The text stays in the value tree for as long as the answer is
+        // used: what entities and multi-byte characters left over is given
+        // back, or a post list full of them costs half as much again.
+        if (reading.text.capacity() - reading.text.size() > reading.text.size() / 16)
+            reading.text.squeeze();
+    }
     return reading;
 }
 
