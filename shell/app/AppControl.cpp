@@ -205,7 +205,10 @@ void AppControl::installServices()
     // Pictures attached from the web.
     m_mediaDownloads = std::make_unique<MediaDownloadRoad>();
     MediaDownloads::setSharedInstance(m_mediaDownloads.get());
-    ConsoleObject::sharedInstance();
+    // The network console is made at the first exchange it logs, or when it
+    // is first shown.
+    ConsoleSink::setMaker(
+        [] { return static_cast<ConsoleSink*>(ConsoleObject::sharedInstance()); });
     // A job that fails brings the Activity window forward.
     ActivityController::install();
     // The records start their server roads through it.
@@ -280,8 +283,9 @@ void AppControl::accountsLoaded()
     const bool refreshOption = defaults.boolean(QStringLiteral("refresh_option"));
     NotificationCenter::sharedInstance().removeObserver(this, QStringLiteral("accountsDone"));
 
+    // The accounts window is made when it is first asked for (the first run's
+    // wizard asks at once), not before the main window shows.
     AccountController& accounts = AccountController::sharedInstance();
-    accounts.loadUI();
     m_uploads->setAccountList(&accounts.accountList());
     Preferences::sharedInstance().setAccountList(&accounts.accountList(),
                                                  AccountList::defaultPath());
@@ -351,8 +355,13 @@ void AppControl::accountsLoaded()
             &AppControl::requestRestart);
 
     // The comparison window comes forward by itself when a publish or a
-    // refresh finds a server copy that differs; Window ▸ Differences calls it back.
-    m_differences = std::make_unique<RVDiffWindow>(RVDiffTool::sharedInstance());
+    // refresh finds a server copy that differs; Window ▸ Differences calls it
+    // back. It is made then, not before the main window shows: its time zone
+    // menu alone reads every zone the system knows.
+    connect(&RVDiffTool::sharedInstance(), &RVDiffTool::entryAdded, this, [this] {
+        if (!m_differences)
+            differences()->showWindow();
+    });
 
     // The menus with the add-ons, the stationery and the custom tags.
     m_menus = std::make_unique<AppMenus>(*this, *window);
@@ -391,6 +400,7 @@ void AppControl::accountsLoaded()
     if (m_firstRun) {
         // Whether an account was made or not, the main window comes once the
         // wizard is done.
+        accounts.loadUI();
         auto once = std::make_shared<QMetaObject::Connection>();
         *once = connect(accounts.sheet(), &AccountSheet::ended, this, [this, once] {
             disconnect(*once);
@@ -547,8 +557,14 @@ bool AppControl::eventFilter(QObject* watched, QEvent* event)
 
 void AppControl::showDifferences()
 {
-    if (m_differences)
-        m_differences->showWindow();
+    differences()->showWindow();
+}
+
+RVDiffWindow* AppControl::differences()
+{
+    if (!m_differences)
+        m_differences = std::make_unique<RVDiffWindow>(RVDiffTool::sharedInstance());
+    return m_differences.get();
 }
 
 AttachmentController* AppControl::attachmentController() const

@@ -148,6 +148,8 @@ private:
     void installServices();
     void accountsLoaded();
     void showMainWindow();
+    // The comparison window, made on first use.
+    RVDiffWindow* differences();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     bool m_hasInited = false;
