@@ -67,6 +67,8 @@ public:
 
     // The selected row when it is a blog.
     Blog* selectedBlog() const;
+    // The blog a new draft goes to: the selected one, or the selected account's first.
+    Blog* newDraftBlog() const;
     QList<Entry*> selectedEntries() const;
 
     // Shows the window where it was last, with its side view and split,
@@ -135,8 +137,6 @@ signals:
 
 private:
     void buildToolbar();
-    // The blog a new draft goes to: the selected one, or the selected account's first.
-    Blog* newDraftBlog() const;
     void selectionChanged(Account* account, const QList<Blog*>& blogs);
     void restoreSplit();
     void saveSplit();

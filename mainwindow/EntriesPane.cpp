@@ -1,5 +1,6 @@
 #include "EntriesPane.h"
 
+#include "AfterNextPaint.h"
 #include "AlertBox.h"
 #include "Blog.h"
 #include "Category.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -61,6 +63,15 @@ EntriesPane::EntriesPane(EntryListModel* entries, QWidget* parent, UserDefaults*
     m_view = new RVEntriesView;
     layout->addWidget(m_view, 1);
     configureView();
+    // A blog listed from its index has its records made on this thread in
+    // the background: begun once the list shows its rows, not before.
+    QPointer nextPaint = new AfterNextPaint(m_view->viewport(), 300, this);
+    m_entries->setLoadStarter([nextPaint](Blog* blog) {
+        if (nextPaint)
+            nextPaint->then(blog, [blog] { blog->loadInBackground(); });
+        else
+            blog->loadInBackground();
+    });
 
     connect(m_entries, &EntryListModel::blogsChanged, this, &EntriesPane::fillCategories);
     connect(m_entries, &EntryListModel::categoriesChanged, this, &EntriesPane::fillCategories);

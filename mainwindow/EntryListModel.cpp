@@ -219,7 +219,10 @@ void EntryListModel::reload()
                     m_rows.push_back(std::move(made));
                 }
                 m_light.append(std::move(light));
-                blog->loadInBackground();
+                if (m_loadStarter)
+                    m_loadStarter(blog.data());
+                else
+                    blog->loadInBackground();
                 continue;
             }
         }

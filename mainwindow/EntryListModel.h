@@ -8,6 +8,7 @@
 #include <QCollatorSortKey>
 #include <QHash>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     // Follows these blogs' entries: the selected blog, or an account's blogs.
     void setBlogs(const QList<Blog*>& blogs);
     QList<Blog*> blogs() const;
+    // How a blog listed from its index has its entries read in the
+    // background: by default begun at once; the main window's list has them
+    // begun once it has painted those rows.
+    void setLoadStarter(std::function<void(Blog*)> starter) { m_loadStarter = std::move(starter); }
 
     Entry* entryAt(int row) const;
     EntryPtr entryPtrAt(int row) const;
@@ -119,6 +124,7 @@ private:
     void blogRemoved(Blog* blog, int first, int last);
 
     QList<QPointer<Blog>> m_blogs;
+    std::function<void(Blog*)> m_loadStarter;
     QList<const Blog*> m_blogAddresses; // to recognise a blog that is going
     QList<int> m_counts;                // rows of each followed blog
     // The index rows a followed blog is listed from, while it reads its entries.

@@ -84,7 +84,8 @@ void AttachmentController::loadAttachments()
     options.expire = defaults.boolean(QStringLiteral("attachment_option"));
     options.days = defaults.integer(QStringLiteral("remove_attachment_days"));
     options.now = m_now();
-    if (m_keysInUse)
+    // Asked only when something may expire: the answer may read the blogs.
+    if (m_keysInUse && options.expire)
         options.keysInUse = m_keysInUse();
     if (m_path.isEmpty()) {
         takeResult({});

@@ -245,6 +245,10 @@ public:
     // Whether the blog has entries, without reading the folder when its
     // index says so.
     bool hasLocalEntries() const { return BlogLoading::hasLocalEntries(*this); }
+    // The keys of the attachments the entries list, from the index kept
+    // beside the folder while the list is not read and that index says the
+    // folder as it is; from the entries (read when they are not) otherwise.
+    QSet<QString> attachmentKeysInUse() const { return BlogLoading::attachmentKeys(*this); }
     // Lets go of the entry list, which is read again when next used, when
     // nothing is lost by it: every entry as its file holds it, none new,
     // publishing, being deleted, showing server differences, open in a draft

@@ -15,7 +15,7 @@ namespace {
 constexpr char magic[8] = {'P', 'L', 'U', 'M', 'L', 'I', 'S', 'T'};
 // Raised whenever the layout below changes: a file of another version is
 // not read.
-constexpr quint32 version = 1;
+constexpr quint32 version = 2;
 // No index of a blog comes near this; a larger file is not read.
 constexpr qint64 maxSize = 512 * 1024 * 1024;
 
@@ -33,7 +33,7 @@ struct RowHeader {
     qint32 flag;
     quint32 idLength; // UTF-16 code units
     quint32 titleLength;
-    quint32 reserved = 0; // no padding of unknown bytes
+    quint32 attachmentCount; // each a quint32 length in UTF-16 code units, then the text
 };
 
 template <class T> void append(QByteArray& bytes, const T& value)
@@ -98,6 +98,18 @@ std::shared_ptr<const BlogLightIndex::Rows> BlogLightIndex::read(const QString& 
         at += qsizetype(row.idLength) * 2;
         made.title = QString(reinterpret_cast<const QChar*>(at), row.titleLength);
         at += qsizetype(row.titleLength) * 2;
+        made.attachments.reserve(qMin(row.attachmentCount, quint32(end - at) / 4));
+        for (quint32 a = 0; a < row.attachmentCount; ++a) {
+            quint32 length = 0;
+            if (end - at < qsizetype(sizeof length))
+                return nullptr;
+            std::memcpy(&length, at, sizeof length);
+            at += sizeof length;
+            if ((end - at) / 2 < qsizetype(length))
+                return nullptr;
+            made.attachments.append(QString(reinterpret_cast<const QChar*>(at), length));
+            at += qsizetype(length) * 2;
+        }
         made.date = row.date;
         made.flag = row.flag;
         rows->push_back(std::move(made));
@@ -113,7 +125,7 @@ BlogLightIndex::Rows BlogLightIndex::rowsOf(const QList<EntryPtr>& entries)
     rows.reserve(size_t(entries.size()));
     for (const EntryPtr& entry : entries)
         rows.push_back({entry->uniqueID(), entry->title(), entry->entryDate().toMSecsSinceEpoch(),
-                        entry->flag()});
+                        entry->flag(), entry->attachments().value_or(QStringList())});
     return rows;
 }
 
@@ -123,9 +135,13 @@ bool BlogLightIndex::write(const QString& folder, qint64 stamp, const Rows& rows
     payload.reserve(qsizetype(rows.size()) * 96);
     for (const Row& row : rows) {
         append(payload, RowHeader{row.date, row.flag, quint32(row.uniqueID.size()),
-                                  quint32(row.title.size())});
+                                  quint32(row.title.size()), quint32(row.attachments.size())});
         appendText(payload, row.uniqueID);
         appendText(payload, row.title);
+        for (const QString& key : row.attachments) {
+            append(payload, quint32(key.size()));
+            appendText(payload, key);
+        }
     }
     Header header{};
     std::memcpy(header.magic, magic, sizeof magic);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +26,9 @@ public:
         QString title;
         qint64 date = 0; // milliseconds since 1970
         int flag = 0;
+        // The keys of the entry's attachments, which the attachment library
+        // keeps from expiring.
+        QStringList attachments;
     };
     using Rows = std::vector<Row>;
 

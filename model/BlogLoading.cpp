@@ -2,6 +2,7 @@
 
 #include "Blog.h"
 #include "BlogEntryStore.h"
+#include "Entry.h"
 
 #include <QTimer>
 
@@ -73,6 +74,30 @@ bool BlogLoading::hasLocalEntries(const Blog& blog)
             return true;
     }
     return !blog.entries().isEmpty();
+}
+
+QSet<QString> BlogLoading::attachmentKeys(const Blog& blog)
+{
+    QSet<QString> keys;
+    std::shared_ptr<const BlogLightIndex::Rows> rows;
+    if (blog.m_loadDeferred) {
+        // Read for the moment only, not kept: nothing may list this blog.
+        rows = blog.m_lightRows;
+        if (!rows && !blog.store().folder().isEmpty())
+            rows = BlogLightIndex::read(blog.store().folder());
+    }
+    if (rows) {
+        for (const BlogLightIndex::Row& row : *rows) {
+            for (const QString& key : row.attachments)
+                keys.insert(key);
+        }
+        return keys;
+    }
+    for (const EntryPtr& entry : blog.entries()) {
+        for (const QString& key : entry->attachments().value_or(QStringList()))
+            keys.insert(key);
+    }
+    return keys;
 }
 
 bool BlogLoading::unloadEntries(Blog& blog)

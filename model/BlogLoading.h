@@ -2,6 +2,8 @@
 
 #include "BlogLightIndex.h"
 
+#include <QSet>
+#include <QString>
 #include <memory>
 
 class Blog;
@@ -17,5 +19,6 @@ public:
     static std::shared_ptr<const BlogLightIndex::Rows> lightRows(const Blog& blog);
     static void loadInBackground(Blog& blog);
     static bool hasLocalEntries(const Blog& blog);
+    static QSet<QString> attachmentKeys(const Blog& blog);
     static bool unloadEntries(Blog& blog);
 };

@@ -1,9 +1,9 @@
 #include "StringExtensions.h"
 
 #include "Base64Encoding.h"
-#include "UtilitiesLog.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMimeData>
@@ -11,37 +11,10 @@
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
-#include <openssl/evp.h>
 
 namespace rv {
 
 namespace {
-
-// Fetched once and kept for the life of the process: no global digest registration
-// and no per-call table release, so the digests are safe on any thread.
-const EVP_MD* md5Digest()
-{
-    static const EVP_MD* digest = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    return digest;
-}
-
-const EVP_MD* sha1Digest()
-{
-    static const EVP_MD* digest = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-    return digest;
-}
-
-QByteArray digestOf(const EVP_MD* digest, QByteArrayView bytes)
-{
-    unsigned char buffer[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!digest ||
-        EVP_Digest(bytes.data(), size_t(bytes.size()), buffer, &length, digest, nullptr) != 1) {
-        qCWarning(lcUtilities, "RVUtilities: digest unavailable");
-        return {};
-    }
-    return QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(length));
-}
 
 void collapseRepeats(QString& text, QStringView pair, QStringView single)
 {
@@ -157,7 +130,8 @@ QString reduceAllWhiteSpace(const QString& text)
 
 QString MD5(const QString& text)
 {
-    return QString::fromLatin1(digestOf(md5Digest(), text.toUtf8()).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 namespace {
@@ -218,7 +192,7 @@ quint64 contentHash64(QByteArrayView bytes)
 
 QByteArray SHA1(const QByteArray& bytes)
 {
-    return digestOf(sha1Digest(), bytes);
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
 QString createWSSE(const QByteArray& bytes)

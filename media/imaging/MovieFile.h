@@ -6,6 +6,8 @@
 #include <QtGlobal>
 #include <memory>
 
+class MovieReading;
+
 // One movie or sound file, opened read-only through libavformat: what it
 // holds, how large it shows and the picture at any moment of it.
 //
@@ -56,6 +58,7 @@ public:
     QString tag(const char* key) const;
 
 private:
-    class Private;
-    std::unique_ptr<Private> d;
+    QString m_path;
+    // From the movie module (MovieCodecs); null when it is missing.
+    std::unique_ptr<MovieReading> m_reading;
 };

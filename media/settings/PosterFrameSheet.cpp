@@ -2,12 +2,12 @@
 
 #include "MovieAttachment.h"
 #include "MovieFile.h"
+#include "MoviePlayer.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <limits>
 
 namespace {
@@ -81,18 +80,15 @@ PosterFrameSheet::PosterFrameSheet(QWidget* parent, const std::shared_ptr<MovieA
     setWindowTitle(tr("Poster Frame of “%1”").arg(movie->fileName()));
 
     chooseMediaBackend();
-    m_video = new QVideoWidget;
-    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_video->setMinimumSize(1, 1);
-    m_player = new QMediaPlayer(this);
-    m_player->setVideoOutput(m_video);
+    m_player = MoviePlayer::make(this);
     m_still = new QLabel;
     m_still->setAlignment(Qt::AlignCenter);
     m_still->setMinimumSize(1, 1);
     m_still->setBackgroundRole(QPalette::Dark);
     m_still->setAutoFillBackground(true);
     m_picture = new QStackedWidget;
-    m_picture->addWidget(m_video);
+    if (m_player)
+        m_picture->addWidget(m_player->view());
     m_picture->addWidget(m_still);
 
     m_play = new QToolButton;
@@ -132,39 +128,11 @@ PosterFrameSheet::PosterFrameSheet(QWidget* parent, const std::shared_ptr<MovieA
         showTime(value);
         if (m_stills)
             m_stillTimer->start();
-        if (m_player->position() != value)
+        if (m_player && m_player->position() != value)
             m_player->setPosition(value);
     });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-        if (m_slider->isSliderDown() || m_player->playbackState() != QMediaPlayer::PlayingState)
-            return;
-        const QSignalBlocker blocker(m_slider);
-        m_slider->setValue(int(position));
-        showTime(position);
-    });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                // Seeks asked before the movie was ready are made now.
-                if (status == QMediaPlayer::LoadedMedia)
-                    m_player->setPosition(m_slider->value());
-            });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
-                const bool playing = state == QMediaPlayer::PlayingState;
-                m_play->setIcon(
-                    style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-                m_play->setAccessibleName(playing ? tr("Pause") : tr("Play"));
-            });
-    // A movie the file reader opened but the player cannot show (a backend
-    // without the codec, no video output) is still chosen from: its frames
-    // come from the file, as the poster is made.
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &PosterFrameSheet::showStills);
-    connect(m_play, &QToolButton::clicked, this, [this] {
-        if (m_player->playbackState() == QMediaPlayer::PlayingState)
-            m_player->pause();
-        else
-            m_player->play();
-    });
+    if (m_player)
+        connectPlayer();
 
     // The chosen moment when there is one, else the start, where the poster
     // picture is taken from when none was chosen.
@@ -173,11 +141,44 @@ PosterFrameSheet::PosterFrameSheet(QWidget* parent, const std::shared_ptr<MovieA
     const auto scale = movie->timeScale();
     if (value && scale && *scale > 0)
         start = qint64(*value * 1000.0 / *scale);
-    m_player->setSource(QUrl::fromLocalFile(movie->filePath()));
-    m_player->pause();
+    if (m_player) {
+        m_player->setSource(movie->filePath());
+        m_player->pause();
+    }
     seek(start);
     showTime(m_slider->value());
     fitToMovie();
+    if (!m_player)
+        showStills();
+}
+
+void PosterFrameSheet::connectPlayer()
+{
+    connect(m_player, &MoviePlayer::positionChanged, this, [this](qint64 position) {
+        if (m_slider->isSliderDown() || !m_player->isPlaying())
+            return;
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setValue(int(position));
+        showTime(position);
+    });
+    // Seeks asked before the movie was ready are made now.
+    connect(m_player, &MoviePlayer::loaded, this,
+            [this] { m_player->setPosition(m_slider->value()); });
+    connect(m_player, &MoviePlayer::playingChanged, this, [this](bool playing) {
+        m_play->setIcon(
+            style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        m_play->setAccessibleName(playing ? tr("Pause") : tr("Play"));
+    });
+    // A movie the file reader opened but the player cannot show (a backend
+    // without the codec, no video output) is still chosen from: its frames
+    // come from the file, as the poster is made.
+    connect(m_player, &MoviePlayer::failed, this, &PosterFrameSheet::showStills);
+    connect(m_play, &QToolButton::clicked, this, [this] {
+        if (m_player->isPlaying())
+            m_player->pause();
+        else
+            m_player->play();
+    });
 }
 
 PosterFrameSheet::~PosterFrameSheet() = default;
@@ -228,7 +229,8 @@ void PosterFrameSheet::showStills()
         m_stills.reset();
         return;
     }
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     m_play->setEnabled(false);
     m_picture->setCurrentWidget(m_still);
     // One frame for a drag that moved the slider many times.
@@ -258,7 +260,8 @@ QImage PosterFrameSheet::still() const
 
 void PosterFrameSheet::select()
 {
-    m_player->pause();
+    if (m_player)
+        m_player->pause();
     m_movie->setSelectedTime(position(), 1000);
     emit posterChosen(m_movie);
     accept();
@@ -267,7 +270,9 @@ void PosterFrameSheet::select()
 void PosterFrameSheet::done(int result)
 {
     // The movie leaves the view however the sheet ends.
-    m_player->stop();
-    m_player->setSource(QUrl());
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QString());
+    }
     QDialog::done(result);
 }

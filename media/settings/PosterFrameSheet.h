@@ -7,14 +7,13 @@
 
 class MovieAttachment;
 class QLabel;
-class QMediaPlayer;
+class MoviePlayer;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QTimer;
 class MovieFile;
 class QToolButton;
-class QVideoWidget;
 
 // The sheet that shows a movie attachment so that the user can pick the frame
 // its poster is made from. Select keeps the movie's current time as the
@@ -56,6 +55,7 @@ protected:
 private:
     PosterFrameSheet(QWidget* parent, const std::shared_ptr<MovieAttachment>& movie,
                      QSize naturalSize, qint64 duration);
+    void connectPlayer();
     void select();
     void showTime(qint64 milliseconds);
     void fitToMovie();
@@ -65,9 +65,9 @@ private:
     std::shared_ptr<MovieAttachment> m_movie;
     QSize m_naturalSize;
     qint64 m_duration = 0;
-    QMediaPlayer* m_player = nullptr;
+    // Null when the player module cannot be loaded: the sheet then draws stills.
+    MoviePlayer* m_player = nullptr;
     QStackedWidget* m_picture = nullptr;
-    QVideoWidget* m_video = nullptr;
     QLabel* m_still = nullptr;
     QTimer* m_stillTimer = nullptr;
     std::unique_ptr<MovieFile> m_stills;

@@ -1,18 +1,15 @@
 #include "Wsse.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
 
 namespace {
 
-// The bundle carries its own digest so it needs no other plumet library.
+// Qt's own digest: the bundle needs no other plumet library, and loading it
+// loads no crypto library either.
 QByteArray sha1(const QByteArray& bytes)
 {
-    QByteArray digest(SHA_DIGEST_LENGTH, Qt::Uninitialized);
-    SHA1(reinterpret_cast<const unsigned char*>(bytes.constData()),
-         static_cast<size_t>(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()));
-    return digest;
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
 } // namespace
@@ -37,9 +34,9 @@ QVariantMap headers(const QString& username, const QString& password, const QDat
 
 QByteArray randomNonce()
 {
+    // The system's generator is a cryptographically secure one.
     QByteArray nonce(16, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), nonce.size()) != 1)
-        QRandomGenerator::system()->generate(nonce.begin(), nonce.end());
+    QRandomGenerator::system()->generate(nonce.begin(), nonce.end());
     return nonce;
 }
 

@@ -33,12 +33,9 @@ AppAttachments::AppAttachments(UploadRoad* uploads, QObject* parent)
     m_library->setKeysInUse([] {
         QSet<QString> keys;
         for (const auto& account : AccountController::sharedInstance().accountList().accounts()) {
-            for (const BlogPtr& blog : account->blogs()) {
-                for (const EntryPtr& entry : blog->entries()) {
-                    for (const QString& key : entry->attachments().value_or(QStringList()))
-                        keys.insert(key);
-                }
-            }
+            // Blogs not read yet are not read for it: their index holds the keys.
+            for (const BlogPtr& blog : account->blogs())
+                keys.unite(blog->attachmentKeysInUse());
         }
         return keys;
     });

@@ -25,9 +25,9 @@
 #include "Entry.h"
 #include "FactoryDefaults.h"
 #include "FindPanelController.h"
-#include "FirstPaintWatch.h"
 #include "FormatterManager.h"
 #include "JobRoads.h"
+#include "LaunchDrafts.h"
 #include "Localization.h"
 #include "MediaDownloadRoad.h"
 #include "NotificationCenter.h"
@@ -152,7 +152,7 @@ AppControl::~AppControl()
     SecurityPrompter::setSharedInstance(nullptr);
     AuthPrompter::setSharedInstance(nullptr);
     m_menus.reset();
-    m_firstPaint.reset();
+    m_launchDrafts.reset();
     m_window.reset();
     if (s_instance == this)
         s_instance = nullptr;
@@ -209,10 +209,17 @@ void AppControl::installServices()
     // Pictures attached from the web.
     m_mediaDownloads = std::make_unique<MediaDownloadRoad>();
     MediaDownloads::setSharedInstance(m_mediaDownloads.get());
+<<<<<<< HEAD
     // "Use the Blog's Styles" in the blog settings reads a post's page here.
     m_styleCapture = std::make_unique<RVWebView>();
     BlogStyleCapture::setSharedInstance(m_styleCapture.get());
     ConsoleObject::sharedInstance();
+=======
+    // The network console is made at the first exchange it logs, or when it
+    // is first shown.
+    ConsoleSink::setMaker(
+        [] { return static_cast<ConsoleSink*>(ConsoleObject::sharedInstance()); });
+>>>>>>> speedrest
     // A job that fails brings the Activity window forward.
     ActivityController::install();
     // The records start their server roads through it.
@@ -290,8 +297,9 @@ void AppControl::accountsLoaded()
     const bool refreshOption = defaults.boolean(QStringLiteral("refresh_option"));
     NotificationCenter::sharedInstance().removeObserver(this, QStringLiteral("accountsDone"));
 
+    // The accounts window is made when it is first asked for (the first run's
+    // wizard asks at once), not before the main window shows.
     AccountController& accounts = AccountController::sharedInstance();
-    accounts.loadUI();
     m_uploads->setAccountList(&accounts.accountList());
     Preferences::sharedInstance().setAccountList(&accounts.accountList(),
                                                  AccountList::defaultPath());
@@ -361,8 +369,13 @@ void AppControl::accountsLoaded()
             &AppControl::requestRestart);
 
     // The comparison window comes forward by itself when a publish or a
-    // refresh finds a server copy that differs; Window ▸ Differences calls it back.
-    m_differences = std::make_unique<RVDiffWindow>(RVDiffTool::sharedInstance());
+    // refresh finds a server copy that differs; Window ▸ Differences calls it
+    // back. It is made then, not before the main window shows: its time zone
+    // menu alone reads every zone the system knows.
+    connect(&RVDiffTool::sharedInstance(), &RVDiffTool::entryAdded, this, [this] {
+        if (!m_differences)
+            differences()->showWindow();
+    });
 
     // The menus with the add-ons, the stationery and the custom tags.
     m_menus = std::make_unique<AppMenus>(*this, *window);
@@ -378,25 +391,10 @@ void AppControl::accountsLoaded()
     if (!m_firstRun)
         showMainWindow();
 
-    // The drafts the launch opens show their windows at once; their rich
-    // editors, which start the web engine, wait for the main window's list
-    // to have painted.
-    m_firstPaint = std::make_unique<FirstPaintWatch>(window->entriesView()->viewport());
-    DraftExtensions& extensions = DraftExtensions::sharedInstance();
-    extensions.richEditorsLater = [watch = QPointer<FirstPaintWatch>(m_firstPaint.get())](
-                                      QWidget* draftWindow, std::function<void()> make) {
-        if (watch)
-            watch->whenPainted(draftWindow, std::move(make));
-        else
-            make();
-    };
-    // Only a stored draft that opened again stands in for the new draft.
-    bool opened = false;
-    if (rememberOpenDrafts)
-        opened = DraftController::sharedInstance().openStoredDrafts();
-    if (!opened && !m_requests->hasWaiting() && draftOption == 0)
-        window->newDraft(0);
-    extensions.richEditorsLater = nullptr;
+    // The drafts the launch opens come once the main window's list has painted.
+    m_launchDrafts = std::make_unique<LaunchDrafts>(*window);
+    connect(m_launchDrafts.get(), &LaunchDrafts::opened, this, &AppControl::launchFinished);
+    m_launchDrafts->open(rememberOpenDrafts, !m_requests->hasWaiting() && draftOption == 0);
     if (refreshOption)
         window->retrieveEntries();
 
@@ -416,6 +414,7 @@ void AppControl::accountsLoaded()
     if (m_firstRun) {
         // Whether an account was made or not, the main window comes once the
         // wizard is done.
+        accounts.loadUI();
         auto once = std::make_shared<QMetaObject::Connection>();
         *once = connect(accounts.sheet(), &AccountSheet::ended, this, [this, once] {
             disconnect(*once);
@@ -423,7 +422,6 @@ void AppControl::accountsLoaded()
         });
         accounts.configureAccount();
     }
-    emit launchFinished();
 }
 
 void AppControl::showMainWindow()
@@ -533,6 +531,8 @@ void AppControl::applicationWillTerminate()
         return;
     m_terminated = true;
     NotificationCenter::sharedInstance().removeObserver(this);
+    if (m_launchDrafts)
+        m_launchDrafts->cancel();
     if (m_hasInited) {
         DraftController::cleanUp();
         // The window lets go of the accounts before they are saved and go.
@@ -571,8 +571,14 @@ bool AppControl::eventFilter(QObject* watched, QEvent* event)
 
 void AppControl::showDifferences()
 {
-    if (m_differences)
-        m_differences->showWindow();
+    differences()->showWindow();
+}
+
+RVDiffWindow* AppControl::differences()
+{
+    if (!m_differences)
+        m_differences = std::make_unique<RVDiffWindow>(RVDiffTool::sharedInstance());
+    return m_differences.get();
 }
 
 AttachmentController* AppControl::attachmentController() const

@@ -17,7 +17,7 @@ class AttachmentController;
 class AuthRequestPrompter;
 class BlogController;
 class BlogRoads;
-class FirstPaintWatch;
+class LaunchDrafts;
 class PluginInstaller;
 class QMessageBox;
 class QSessionManager;
@@ -140,7 +140,8 @@ public:
     void saveAsStationery();
 
 signals:
-    // The accounts-loaded sequence has run.
+    // The accounts-loaded sequence has run, and the drafts it opens (once the
+    // main window's list has painted) are open.
     void launchFinished();
     void terminated();
 
@@ -149,6 +150,8 @@ private:
     void installServices();
     void accountsLoaded();
     void showMainWindow();
+    // The comparison window, made on first use.
+    RVDiffWindow* differences();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     bool m_hasInited = false;
@@ -166,9 +169,8 @@ private:
     std::unique_ptr<AppMediaImport> m_mediaImport;
     std::unique_ptr<AppAttachments> m_attachments;
     std::unique_ptr<BlogController> m_window;
-    // The first paint of the main window's list, which the launch's drafts'
-    // rich editors wait for.
-    std::unique_ptr<FirstPaintWatch> m_firstPaint;
+    // The drafts the launch opens after the main window's list has painted.
+    std::unique_ptr<LaunchDrafts> m_launchDrafts;
     std::unique_ptr<AuthRequestPrompter> m_authPrompter;
     std::unique_ptr<SecurityQuestionPrompter> m_securityPrompter;
     std::unique_ptr<PublishQuestionPrompter> m_publishPrompter;

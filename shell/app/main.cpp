@@ -2,6 +2,7 @@
 #include "BlogController.h"
 #include "QuitSignals.h"
 #include "RVEntriesView.h"
+#include "SharedGLContext.h"
 #include "SingleInstance.h"
 #include "StartupReport.h"
 
@@ -16,9 +17,15 @@
 namespace {
 
 // For the start-up benchmark (PLUMET_STARTUP_REPORT set): the first paint of
-// the entries list is said on standard output (StartupReport).
+// the entries list is said on standard output (StartupReport). The main
+// window is there once the launch has run, or (at the first start) once its
+// drafts have opened.
 void reportStartup(AppControl& control, const QElapsedTimer& sinceMain)
 {
+    if (BlogController* window = control.blogController()) {
+        new StartupReport(window->entriesView(), sinceMain);
+        return;
+    }
     QObject::connect(&control, &AppControl::launchFinished, &control, [&control, sinceMain] {
         new StartupReport(control.blogController()->entriesView(), sinceMain);
     });
@@ -31,8 +38,9 @@ int main(int argc, char* argv[])
     QuitSignals::holdUntilInstalled();
     QElapsedTimer sinceMain;
     sinceMain.start();
-    // Qt WebEngine (scripts, and later the editors) wants shared contexts from the start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt WebEngine (scripts, and later the editors) wants shared contexts from
+    // the start; the one they share is made once the main window has painted.
+    SharedGLContext::reserve();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plumet"));
     QApplication::setOrganizationName(QStringLiteral("plumet"));
@@ -84,8 +92,8 @@ int main(int argc, char* argv[])
         else
             control.openUrl(document.text);
     }
+    control.applicationDidFinishLaunching();
     if (qEnvironmentVariableIsSet("PLUMET_STARTUP_REPORT"))
         reportStartup(control, sinceMain);
-    control.applicationDidFinishLaunching();
     return app.exec();
 }

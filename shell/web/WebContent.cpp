@@ -1,6 +1,7 @@
 #include "WebContent.h"
 
 #include "ContentRequestFilter.h"
+#include "SharedGLContext.h"
 #include "WebContentLog.h"
 #include "WebContentSchemeHandler.h"
 
@@ -137,6 +138,8 @@ QWebEngineProfile* WebContent::profile()
 
 WebContentSchemeHandler* WebContent::schemeHandler()
 {
+    // The engine starts with its first profile, on the context it shares.
+    SharedGLContext::ensureMade();
     // Qt's default profile is off the record.
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     static QPointer<WebContentSchemeHandler> handler;

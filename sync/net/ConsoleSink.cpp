@@ -1,5 +1,7 @@
 #include "ConsoleSink.h"
 
+#include <utility>
+
 namespace {
 
 class SilentConsole final : public ConsoleSink {
@@ -11,6 +13,7 @@ public:
 
 SilentConsole silentConsole;
 ConsoleSink* installed = nullptr;
+std::function<ConsoleSink*()> maker;
 
 } // namespace
 
@@ -18,12 +21,23 @@ ConsoleSink::~ConsoleSink() = default;
 
 ConsoleSink& ConsoleSink::sharedInstance()
 {
+    if (!installed && maker) {
+        // Taken first: what the maker builds may write to the console too.
+        const std::function<ConsoleSink*()> make = std::exchange(maker, nullptr);
+        if (ConsoleSink* made = make(); made && !installed)
+            installed = made;
+    }
     return installed ? *installed : static_cast<ConsoleSink&>(silentConsole);
 }
 
 void ConsoleSink::setSharedInstance(ConsoleSink* console)
 {
     installed = console;
+}
+
+void ConsoleSink::setMaker(std::function<ConsoleSink*()> make)
+{
+    maker = std::move(make);
 }
 
 void ConsoleSink::beginExchange()

@@ -1,5 +1,6 @@
 #include "Account.h"
 #include "Blog.h"
+#include "BlogEntryStore.h"
 #include "Category.h"
 #include "DraftRegistry.h"
 #include "EntriesPane.h"
@@ -21,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <optional>
 
 // The pane above the entries table and the table's commands: the category
 // pop-up, the search field and its menu, publishing through an open draft,
@@ -64,6 +67,29 @@ public:
     QList<Entry*> asked;
 };
 
+// Notes, at a widget's first paint, what a check then says.
+class FirstPaintProbe : public QObject {
+public:
+    FirstPaintProbe(QWidget* widget, std::function<bool()> check)
+        : m_widget(widget), m_check(std::move(check))
+    {
+        widget->installEventFilter(this);
+    }
+    std::optional<bool> said;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint && !said)
+            said = m_check();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_widget;
+    std::function<bool()> m_check;
+};
+
 } // namespace
 
 class tst_EntriesPane : public QObject {
@@ -77,6 +103,7 @@ private slots:
     void copyPermalinkWritesPlainText();
     void deleteKeyAsks();
     void selectionFollowsTheEntryNotTheRow();
+    void aBlogNotReadIsReadOnceItsRowsHavePainted();
 
 private:
     EntryPtr add(const QString& title, const QStringList& categories = {});
@@ -277,6 +304,42 @@ void tst_EntriesPane::selectionFollowsTheEntryNotTheRow()
     m_pane->searchField()->setText(QStringLiteral("apple"));
     QVERIFY(!m_pane->currentEntry());
     QCOMPARE(changed.count(), 2);
+}
+
+// A blog not read yet is listed from its index; its records, made on this
+// thread, are begun only once the list has painted those rows.
+void tst_EntriesPane::aBlogNotReadIsReadOnceItsRowsHavePainted()
+{
+    const QString id = QStringLiteral("indexed");
+    {
+        Blog written;
+        written.setUniqueID(id);
+        written.setAccount(m_account.get());
+        for (int i = 0; i < 20; ++i) {
+            EntryPtr entry = Entry::create();
+            entry->setTitle(QStringLiteral("Stored %1").arg(i));
+            written.addEntry(entry);
+        }
+        QVERIFY(written.save());
+        QVERIFY(written.flush());
+    }
+    auto blog = std::make_shared<Blog>();
+    blog->setUniqueID(id);
+    blog->setAccount(m_account.get());
+    blog->deferLoad();
+    // As at a start: the list is filled, then its window shows.
+    m_pane->hide();
+    FirstPaintProbe probe(m_pane->view()->viewport(),
+                          [&blog] { return blog->store().isLoading() || blog->isLoaded(); });
+    m_entries->setBlogs({blog.get()});
+    QCOMPARE(m_entries->rowCount(), 20);
+    QVERIFY(m_entries->isLightRow(0));
+    m_pane->show();
+    QTRY_VERIFY(blog->isLoaded());
+    QVERIFY(probe.said.has_value());
+    QVERIFY(!*probe.said);
+    QCOMPARE(m_pane->arranged()->rowCount(), 20);
+    m_entries->setBlogs({});
 }
 
 QTEST_MAIN(tst_EntriesPane)

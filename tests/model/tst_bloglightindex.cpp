@@ -25,6 +25,8 @@ private slots:
     void aListLetGoComesBackAsItWas();
     void aListIsKeptWhileAnythingNeedsIt_data();
     void aListIsKeptWhileAnythingNeedsIt();
+    void theAttachmentKeysOfABlogNotReadComeFromItsIndex_data();
+    void theAttachmentKeysOfABlogNotReadComeFromItsIndex();
 
 private:
     // A blog of that identifier as the next launch finds it: its list not read.
@@ -274,6 +276,61 @@ void tst_BlogLightIndex::aListIsKeptWhileAnythingNeedsIt()
     QVERIFY(blog->isLoaded());
     QCOMPARE(blog->entries().at(3).get(), address);
     QCOMPARE(blog->entries().at(3)->title(), title);
+}
+
+void tst_BlogLightIndex::theAttachmentKeysOfABlogNotReadComeFromItsIndex_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("of the folder as it is") << "fresh" << false;
+    QTest::newRow("older than the folder") << "stale" << true;
+    QTest::newRow("missing") << "delete" << true;
+    QTest::newRow("cut short") << "truncate" << true;
+}
+
+// The attachment library asks every blog at each start which attachments its
+// entries keep: a blog whose index says its folder answers from the index,
+// unread; any other reads its files, and the answer is the same.
+void tst_BlogLightIndex::theAttachmentKeysOfABlogNotReadComeFromItsIndex()
+{
+    QFETCH(QString, index);
+    QFETCH(bool, read);
+    auto blog = relaunch();
+    const QList<EntryPtr> entries = blog->entries();
+    // An entry keeps only the attachments its text names.
+    const auto attach = [](Entry& entry, const QStringList& keys) {
+        entry.setBody(entry.body() + QStringLiteral("<p>%1</p>").arg(keys.join(u' ')));
+        entry.setAttachments(keys);
+    };
+    attach(*entries[2], {QStringLiteral("A1"), QStringLiteral("A2")});
+    attach(*entries[7], {QStringLiteral("B1"), QStringLiteral("A1")});
+    attach(*entries[9], {});
+    for (int i : {2, 7, 9}) {
+        QString error;
+        QVERIFY2(blog->save(*entries[i], &error), qPrintable(error));
+    }
+    ageFolder();
+    QVERIFY(blog->flush());
+    QSet<QString> expected{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1")};
+    QCOMPARE(relaunch()->attachmentKeysInUse(), expected);
+
+    const QString path = BlogLightIndex::pathFor(m_folder);
+    if (index == QLatin1String("stale")) {
+        auto entry = Entry::create();
+        entry->setTitle(QStringLiteral("Added behind the index"));
+        attach(*entry, {QStringLiteral("C1")});
+        QVERIFY(EntryFile::saveAtPath(*entry, m_folder));
+        expected.insert(QStringLiteral("C1"));
+    } else if (index == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(path));
+    } else if (index == QLatin1String("truncate")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() - 5));
+    }
+    auto next = relaunch();
+    QCOMPARE(next->attachmentKeysInUse(), expected);
+    QCOMPARE(next->isLoaded(), read);
 }
 
 QTEST_MAIN(tst_BlogLightIndex)

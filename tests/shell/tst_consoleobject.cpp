@@ -50,6 +50,8 @@ const QString exchange = QStringLiteral(
 class tst_ConsoleObject : public QObject {
     Q_OBJECT
 private slots:
+    // First: the shared console does not exist yet.
+    void madeAtTheFirstExchange();
     void installsItselfAndColoursEachAppend();
     void hiddenConsoleColoursOnShow();
     void onlyWhatIsShownIsColoured();
@@ -60,6 +62,27 @@ private slots:
     void closingOnlyHides();
     void screenshot();
 };
+
+// The program leaves the console to be made when something first writes to
+// it: nothing is built before that, it is built once, and the exchange that
+// made it is kept.
+void tst_ConsoleObject::madeAtTheFirstExchange()
+{
+    int made = 0;
+    ConsoleSink::setMaker([&made] {
+        ++made;
+        return static_cast<ConsoleSink*>(ConsoleObject::sharedInstance());
+    });
+    QCOMPARE(made, 0);
+    ConsoleSink::beginExchange();
+    ConsoleSink::sharedInstance().addToConsole(QStringLiteral("first"));
+    QCOMPARE(made, 1);
+    ConsoleObject* console = ConsoleObject::sharedInstance();
+    QCOMPARE(&ConsoleSink::sharedInstance(), static_cast<ConsoleSink*>(console));
+    QCOMPARE(console->consoleText(), QStringLiteral("first"));
+    ConsoleSink::beginExchange();
+    QCOMPARE(made, 1);
+}
 
 void tst_ConsoleObject::installsItselfAndColoursEachAppend()
 {

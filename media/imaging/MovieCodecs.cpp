@@ -1,0 +1,44 @@
+#include "MovieCodecs.h"
+
+#include "ImagingLog.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+#include <dlfcn.h>
+#include <mutex>
+
+namespace {
+
+constexpr char ModuleFileName[] = "libplumet_movies.so";
+constexpr char EntryName[] = "plumetMovieCodecs";
+
+} // namespace
+
+QString MovieCodecs::modulePath()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&MovieCodecs::modulePath), &info) == 0 || !info.dli_fname)
+        return QString::fromLatin1(ModuleFileName);
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' +
+           QString::fromLatin1(ModuleFileName);
+}
+
+MovieCodecs* MovieCodecs::sharedInstance()
+{
+    static MovieCodecs* codecs = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Never unloaded: the readings it made may outlive anything that asked.
+        auto* library = new QLibrary(modulePath());
+        library->setLoadHints(QLibrary::PreventUnloadHint);
+        const auto entry = reinterpret_cast<MovieCodecsEntry>(library->resolve(EntryName));
+        if (entry)
+            codecs = entry();
+        if (!codecs)
+            qCWarning(lcImaging).noquote()
+                << QStringLiteral(
+                       "The movie module could not be loaded, so no movie can be read: %1")
+                       .arg(library->errorString());
+    });
+    return codecs;
+}
