@@ -85,6 +85,7 @@ public:
     qint64 duration() const override;
     qint64 timeScale() const override;
     QImage frameAt(qint64 timeValue, qint64 timeScale) override;
+    QString tag(const char* key) const override;
 
 private:
     bool open();
@@ -336,6 +337,17 @@ QImage LibavMovie::toImage(const AVFrame* frame)
     if (rotation != 0)
         image = image.transformed(QTransform().rotate(rotation));
     return image;
+}
+
+QString LibavMovie::tag(const char* key) const
+{
+    if (!format)
+        return {};
+    const AVDictionaryEntry* entry = av_dict_get(format->metadata, key, nullptr, 0);
+    // Some containers keep their tags with the streams.
+    for (unsigned i = 0; !entry && i < format->nb_streams; ++i)
+        entry = av_dict_get(format->streams[i]->metadata, key, nullptr, 0);
+    return entry && entry->value ? QString::fromUtf8(entry->value).trimmed() : QString();
 }
 
 qint64 LibavMovie::timeScale() const

@@ -22,13 +22,7 @@ QString MovieFile::path() const
 
 QString MovieFile::tag(const char* key) const
 {
-    if (!d->format)
-        return {};
-    const AVDictionaryEntry* entry = av_dict_get(d->format->metadata, key, nullptr, 0);
-    // Some containers keep their tags with the streams.
-    for (unsigned i = 0; !entry && i < d->format->nb_streams; ++i)
-        entry = av_dict_get(d->format->streams[i]->metadata, key, nullptr, 0);
-    return entry && entry->value ? QString::fromUtf8(entry->value).trimmed() : QString();
+    return m_reading ? m_reading->tag(key) : QString();
 }
 
 bool MovieFile::isOpen() const

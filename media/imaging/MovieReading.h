@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <QtGlobal>
 
 // One movie as the movie module reads it, behind MovieFile (which says what
@@ -16,4 +17,5 @@ public:
     virtual qint64 duration() const = 0;
     virtual qint64 timeScale() const = 0;
     virtual QImage frameAt(qint64 timeValue, qint64 timeScale) = 0;
+    virtual QString tag(const char* key) const = 0;
 };

@@ -24,7 +24,7 @@
 #include "DraftExtensions.h"
 #include "Entry.h"
 #include "FactoryDefaults.h"
-#include "FindPanelController.h"
+#include "FocusedTextActions.h"
 #include "FormatterManager.h"
 #include "JobRoads.h"
 #include "LaunchDrafts.h"
@@ -81,23 +81,12 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEngineView>
 
 namespace {
 
 const char* const table = "AppControl";
 
 AppControl* s_instance = nullptr;
-
-// The web view a widget belongs to (the focus sits in its render widget).
-QWebEngineView* webViewOf(QWidget* widget)
-{
-    for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (auto* view = qobject_cast<QWebEngineView*>(w))
-            return view;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -209,17 +198,13 @@ void AppControl::installServices()
     // Pictures attached from the web.
     m_mediaDownloads = std::make_unique<MediaDownloadRoad>();
     MediaDownloads::setSharedInstance(m_mediaDownloads.get());
-<<<<<<< HEAD
     // "Use the Blog's Styles" in the blog settings reads a post's page here.
     m_styleCapture = std::make_unique<RVWebView>();
     BlogStyleCapture::setSharedInstance(m_styleCapture.get());
-    ConsoleObject::sharedInstance();
-=======
     // The network console is made at the first exchange it logs, or when it
     // is first shown.
     ConsoleSink::setMaker(
         [] { return static_cast<ConsoleSink*>(ConsoleObject::sharedInstance()); });
->>>>>>> speedrest
     // A job that fails brings the Activity window forward.
     ActivityController::install();
     // The records start their server roads through it.
@@ -607,45 +592,17 @@ void AppControl::about()
 
 void AppControl::selectAll()
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return;
-    if (QWebEngineView* view = webViewOf(focus)) {
-        view->triggerPageAction(QWebEnginePage::SelectAll);
-        return;
-    }
-    if (focus->metaObject()->indexOfMethod("selectAll()") >= 0)
-        QMetaObject::invokeMethod(focus, "selectAll");
+    FocusedTextActions::selectAll();
 }
 
 void AppControl::performFindPanelAction(int tag)
 {
-    FindPanelController* panel = FindPanelController::sharedInstance();
-    if (!panel)
-        return;
-    QWidget* active = QApplication::activeWindow();
-    if (active && active == panel->window()) {
-        panel->findInWebView(nullptr, tag);
-        return;
-    }
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && FindPanelController::canSearch(focus))
-        panel->findInWebView(focus, tag);
+    FocusedTextActions::find(tag);
 }
 
 void AppControl::performReplacePanelAction(int tag)
 {
-    FindPanelController* panel = FindPanelController::sharedInstance();
-    if (!panel)
-        return;
-    QWidget* active = QApplication::activeWindow();
-    if (active && active == panel->window()) {
-        panel->replaceInWebView(nullptr, tag);
-        return;
-    }
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && FindPanelController::canSearch(focus))
-        panel->replaceInWebView(focus, tag);
+    FocusedTextActions::replace(tag);
 }
 
 void AppControl::installPlugin()

@@ -1,0 +1,65 @@
+#include "FocusedTextActions.h"
+
+#include "FindPanelController.h"
+
+#include <QApplication>
+#include <QWebEngineView>
+#include <QWidget>
+
+namespace {
+
+// The web view a widget belongs to (the focus sits in its render widget).
+QWebEngineView* webViewOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<QWebEngineView*>(w))
+            return view;
+    }
+    return nullptr;
+}
+
+// The view the find panel acts in: none while the panel itself is the
+// active window (it then searches the view it last served), else the
+// focused widget if the panel can search it.
+bool panelTarget(FindPanelController* panel, QWidget** target)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && active == panel->window()) {
+        *target = nullptr;
+        return true;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    *target = focus;
+    return focus && FindPanelController::canSearch(focus);
+}
+
+} // namespace
+
+void FocusedTextActions::selectAll()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    if (QWebEngineView* view = webViewOf(focus)) {
+        view->triggerPageAction(QWebEnginePage::SelectAll);
+        return;
+    }
+    if (focus->metaObject()->indexOfMethod("selectAll()") >= 0)
+        QMetaObject::invokeMethod(focus, "selectAll");
+}
+
+void FocusedTextActions::find(int tag)
+{
+    FindPanelController* panel = FindPanelController::sharedInstance();
+    QWidget* target = nullptr;
+    if (panel && panelTarget(panel, &target))
+        panel->findInWebView(target, tag);
+}
+
+void FocusedTextActions::replace(int tag)
+{
+    FindPanelController* panel = FindPanelController::sharedInstance();
+    QWidget* target = nullptr;
+    if (panel && panelTarget(panel, &target))
+        panel->replaceInWebView(target, tag);
+}
