@@ -1,9 +1,9 @@
 #include "StyleCapturePage.h"
 
 #include "MainWindowLog.h"
+#include "PageScripts.h"
 #include "StyleCaptureBridge.h"
 
-#include <QFile>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
@@ -11,28 +11,6 @@
 #include <QWebEngineSettings>
 
 namespace {
-
-QString resourceText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcMainWindow) << "missing page script" << path;
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
-QWebEngineScript ownScript(const QString& name, const QString& source,
-                           QWebEngineScript::InjectionPoint point)
-{
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(point);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
-}
 
 bool isWeb(const QUrl& url)
 {
@@ -65,15 +43,18 @@ StyleCapturePage::StyleCapturePage(QWebEngineProfile* profile, QObject* parent)
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("capture"), m_bridge);
     setWebChannel(channel, QWebEngineScript::ApplicationWorld);
-    scripts().insert(ownScript(QStringLiteral("qwebchannel"),
-                               resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
-                               QWebEngineScript::DocumentCreation));
-    scripts().insert(ownScript(QStringLiteral("plumet-style-channel"),
-                               resourceText(QStringLiteral(":/mainwindow/styleCaptureChannel.js")),
-                               QWebEngineScript::DocumentCreation));
-    scripts().insert(ownScript(QStringLiteral("plumet-style"),
-                               resourceText(QStringLiteral(":/mainwindow/styleCapture.js")),
-                               QWebEngineScript::DocumentReady));
+    scripts().insert(PageScripts::applicationWorld(
+        QStringLiteral("qwebchannel"),
+        PageScripts::resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
+        QWebEngineScript::DocumentCreation));
+    scripts().insert(PageScripts::applicationWorld(
+        QStringLiteral("plumet-style-channel"),
+        PageScripts::resourceText(QStringLiteral(":/mainwindow/styleCaptureChannel.js")),
+        QWebEngineScript::DocumentCreation));
+    scripts().insert(PageScripts::applicationWorld(
+        QStringLiteral("plumet-style"),
+        PageScripts::resourceText(QStringLiteral(":/mainwindow/styleCapture.js")),
+        QWebEngineScript::DocumentReady));
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             m_loaded = true;

@@ -1,10 +1,10 @@
 #include "LaunchDrafts.h"
 
+#include "AfterNextPaint.h"
 #include "Blog.h"
 #include "BlogController.h"
 #include "DraftController.h"
 #include "DraftExtensions.h"
-#include "FirstPaintWatch.h"
 #include "RVEntriesView.h"
 #include "SharedGLContext.h"
 
@@ -18,7 +18,8 @@ constexpr int waitForEntriesMs = 3000;
 
 LaunchDrafts::LaunchDrafts(BlogController& window, QObject* parent)
     : QObject(parent), m_window(&window),
-      m_firstPaint(std::make_unique<FirstPaintWatch>(window.entriesView()->viewport()))
+      m_firstPaint(std::make_unique<AfterNextPaint>(window.entriesView()->viewport(), 1000, nullptr,
+                                                    AfterNextPaint::FirstPaintOnly))
 {
     m_waitLimit.setSingleShot(true);
     m_waitLimit.setInterval(waitForEntriesMs);
@@ -31,7 +32,7 @@ void LaunchDrafts::open(bool stored, bool newDraft)
 {
     m_stored = stored;
     m_newDraft = newDraft;
-    m_firstPaint->whenPainted(this, [this] { painted(); });
+    m_firstPaint->then(this, [this] { painted(); });
 }
 
 void LaunchDrafts::cancel()
@@ -72,10 +73,10 @@ void LaunchDrafts::openNow()
     // The windows show at once; their rich editors wait for their window's
     // first paint.
     DraftExtensions& extensions = DraftExtensions::sharedInstance();
-    extensions.richEditorsLater = [watch = QPointer<FirstPaintWatch>(m_firstPaint.get())](
+    extensions.richEditorsLater = [watch = QPointer<AfterNextPaint>(m_firstPaint.get())](
                                       QWidget* draftWindow, std::function<void()> make) {
         if (watch)
-            watch->whenPainted(draftWindow, std::move(make));
+            watch->then(draftWindow, std::move(make));
         else
             make();
     };

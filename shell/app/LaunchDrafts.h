@@ -7,7 +7,7 @@
 
 class Blog;
 class BlogController;
-class FirstPaintWatch;
+class AfterNextPaint;
 
 // Opens the drafts of a launch once the main window's list has painted: the
 // ones left open at the last quit, or else the factory "Untitled" draft. Their
@@ -37,7 +37,7 @@ private:
     void openNow();
 
     QPointer<BlogController> m_window;
-    std::unique_ptr<FirstPaintWatch> m_firstPaint;
+    std::unique_ptr<AfterNextPaint> m_firstPaint;
     QPointer<Blog> m_waitingFor;
     QTimer m_waitLimit;
     bool m_stored = false;

@@ -2,12 +2,12 @@
 
 #include "DesktopLinks.h"
 #include "LocalRequestFilter.h"
+#include "PageScripts.h"
 #include "WebBridge.h"
 #include "WebContent.h"
 #include "WebContentLog.h"
 #include "WebContentSchemeHandler.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -19,28 +19,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-QString resourceText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcWebContent) << "missing page script" << path;
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
-QWebEngineScript worldScript(const QString& name, const QString& source,
-                             QWebEngineScript::InjectionPoint point)
-{
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(point);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
-}
 
 // Our own documents stay in the view; the rest goes to the desktop if it may.
 void openInBrowser(const QUrl& url, const QWebEnginePage* page)
@@ -102,17 +80,19 @@ WebContentPage::~WebContentPage()
 void WebContentPage::installScripts()
 {
     // The channel's client first, then ours, which connects and says it is ready.
-    scripts().insert(worldScript(QStringLiteral("qwebchannel"),
-                                 resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
-                                 QWebEngineScript::DocumentCreation));
-    scripts().insert(worldScript(QStringLiteral("plumet-page"),
-                                 resourceText(QStringLiteral(":/plumet/web/page.js")),
-                                 QWebEngineScript::DocumentReady));
+    scripts().insert(PageScripts::applicationWorld(
+        QStringLiteral("qwebchannel"),
+        PageScripts::resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
+        QWebEngineScript::DocumentCreation));
+    scripts().insert(PageScripts::applicationWorld(
+        QStringLiteral("plumet-page"),
+        PageScripts::resourceText(QStringLiteral(":/plumet/web/page.js")),
+        QWebEngineScript::DocumentReady));
 }
 
 void WebContentPage::addPageScript(const QString& name, const QString& source)
 {
-    scripts().insert(worldScript(name, source, QWebEngineScript::DocumentReady));
+    scripts().insert(PageScripts::applicationWorld(name, source, QWebEngineScript::DocumentReady));
 }
 
 void WebContentPage::setBlocksContentScripts(bool blocks)
