@@ -650,3 +650,51 @@ plumet.editorHistoryState = function () {
 };
 // For tests: a change the history never hears of.
 plumet.editorOutsideHistory = outsideHistory;
+// For the benchmark: what the history's records hold, in bytes, counted
+// from what they keep (strings two bytes a character, every object and
+// reference at a word's worth, the removed nodes only the history holds
+// with their subtrees), not from the estimate the limit uses.
+function subtreeBytes(node) {
+    var bytes = 96;
+    if (isText(node) || node.nodeType === Node.COMMENT_NODE)
+        return bytes + 2 * node.data.length;
+    if (node.attributes) {
+        for (var a = 0; a < node.attributes.length; ++a)
+            bytes += 48 + 2 * (node.attributes[a].name.length + node.attributes[a].value.length);
+    }
+    for (var c = node.firstChild; c; c = c.nextSibling)
+        bytes += subtreeBytes(c);
+    return bytes;
+}
+
+function stepBytes(step) {
+    var bytes = 128 + 2 * step.name.length;
+    [step.before, step.after].forEach(function (paths) {
+        if (paths)
+            bytes += 64 + 8 * (paths[0].length + paths[1].length);
+    });
+    if (step.own)
+        bytes += 16 * step.own.size;
+    step.records.forEach(function (record) {
+        bytes += 64;
+        if (record.kind === 1) {
+            bytes += 2 * (record.old.length + record.now.length);
+        } else if (record.kind === 2) {
+            bytes += 2 * (record.name.length + (record.old || "").length + (record.now || "").length);
+        } else {
+            bytes += 8 * (record.added.length + record.removed.length);
+            record.added.concat(record.removed).forEach(function (node) {
+                if (!node.isConnected)
+                    bytes += subtreeBytes(node);
+            });
+        }
+    });
+    return bytes;
+}
+
+plumet.editorHistorySize = function () {
+    flushRecords();
+    return editHistory.undo.concat(editHistory.redo).reduce(function (sum, step) {
+        return sum + stepBytes(step);
+    }, 0);
+};

@@ -26,19 +26,27 @@ function sanitizer() {
     Object.keys(elements).forEach(function (name) {
         elements[name].forEach(function (attribute) { attributes[attribute] = true; });
     });
-    var never = (rules.neverKeep || []).map(function (pattern) { return pattern.toLowerCase(); });
+    // Looked up once per attribute of a long paste: a set of the names each
+    // element may keep and one pattern for the names never kept.
+    var allowed = Object.create(null);
+    tags.forEach(function (tag) {
+        allowed[tag] = new Set(every.concat(elements[tag]));
+    });
+    var everywhere = new Set(every);
+    var never = new RegExp("^(?:" + (rules.neverKeep || []).map(function (pattern) {
+        var lower = pattern.toLowerCase();
+        var star = lower.charAt(lower.length - 1) === "*";
+        var literal = (star ? lower.substring(0, lower.length - 1) : lower)
+                          .replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+        return star ? literal + ".*" : literal;
+    }).join("|") + ")$");
+    var hasNever = (rules.neverKeep || []).length > 0;
     var addresses = rules.addresses || {};
     purifier = makeDOMPurify(window);
     purifier.addHook("uponSanitizeAttribute", function (node, data) {
         var name = data.attrName;
-        var own = elements[node.nodeName.toLowerCase()] || [];
-        var listed = every.indexOf(name) >= 0 || own.indexOf(name) >= 0;
-        var barred = never.some(function (pattern) {
-            return pattern.charAt(pattern.length - 1) === "*"
-                       ? name.indexOf(pattern.substring(0, pattern.length - 1)) === 0
-                       : name === pattern;
-        });
-        if (!listed || barred) {
+        var own = allowed[node.nodeName.toLowerCase()] || everywhere;
+        if (!own.has(name) || (hasNever && never.test(name))) {
             data.keepAttr = false;
             return;
         }
@@ -88,23 +96,26 @@ function cleanNodes(fragment) {
                          "text-indent", "white-space"];
     var elements = Array.prototype.slice.call(fragment.querySelectorAll("*"));
     elements.forEach(function (element) {
+        var attributes = element.attributes;
+        if (attributes.length) {
+            element.removeAttribute("class");
+            if (element.hasAttribute("style")) {
+                boxProperties.forEach(function (p) { element.style.removeProperty(p); });
+                if (!element.getAttribute("style").trim())
+                    element.removeAttribute("style");
+            }
+        }
         // The sanitiser sets each attribute it keeps anew, last first: the
         // page's order, which a post keeps, comes back the other way round.
-        var attributes = Array.prototype.map.call(element.attributes, function (a) {
-            return [a.name, a.value];
-        });
         if (attributes.length > 1) {
-            attributes.forEach(function (a) { element.removeAttribute(a[0]); });
-            attributes.reverse().forEach(function (a) { element.setAttribute(a[0], a[1]); });
+            var pairs = [];
+            for (var i = attributes.length - 1; i >= 0; --i)
+                pairs.push([attributes[i].name, attributes[i].value]);
+            pairs.forEach(function (a) { element.removeAttribute(a[0]); });
+            pairs.forEach(function (a) { element.setAttribute(a[0], a[1]); });
         }
-        element.removeAttribute("class");
-        if (element.hasAttribute("style")) {
-            boxProperties.forEach(function (p) { element.style.removeProperty(p); });
-            if (!element.getAttribute("style").trim())
-                element.removeAttribute("style");
-        }
-        var needs = required[element.nodeName.toLowerCase()] || [];
-        if (needs.some(function (name) { return !element.hasAttribute(name); })) {
+        var needs = required[element.nodeName.toLowerCase()];
+        if (needs && needs.some(function (name) { return !element.hasAttribute(name); })) {
             element.parentNode.removeChild(element);
             return;
         }
@@ -361,4 +372,13 @@ plumet.editorSanitize = function (html) {
     var holder = document.createElement("div");
     holder.appendChild(sanitizedFragment(clipboardFragment(html)));
     return holder.innerHTML;
+};
+// For the benchmark: clipboard markup taken the way a paste takes it, and
+// the sanitiser's own pass over it alone (the length of what it keeps).
+plumet.editorPasteMarkup = function (html) {
+    return editable() && pasteData(String(html), "", "Paste");
+};
+plumet.editorSanitizeBare = function (html) {
+    var purify = sanitizer();
+    return purify ? purify.sanitize(clipboardFragment(String(html)), purifierConfig).length : -1;
 };

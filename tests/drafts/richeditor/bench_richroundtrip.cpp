@@ -1,4 +1,5 @@
 #include "Benchmark.h"
+#include "RichBenchTesting.h"
 #include "RichDomSnapshot.h"
 #include "TKWebView.h"
 
@@ -12,51 +13,6 @@
 #include <memory>
 
 using namespace plumet::test;
-
-namespace {
-
-constexpr int PageTimeout = 60000;
-
-// About 1 MB of a post as people write them: paragraphs with inline
-// styling, links, line breaks and a list now and then.
-QString onePost()
-{
-    const QString paragraph = QStringLiteral(
-        "<p>Some words of a long post, with <strong>bold</strong>, <em>italic</em> and a "
-        "<a href=\"https://example.org/?a=1&amp;b=2\">link</a>; a &lt; b &amp; c.<br />"
-        "A second line.</p><ul><li>one</li><li>two</li></ul>");
-    QString post;
-    while (post.size() < 1024 * 1024)
-        post += paragraph;
-    return post;
-}
-
-// Milliseconds from calling `ask` to the moment the answer's callback runs,
-// read in the callback itself; an event loop waits for it without polling.
-// Negative when no answer came.
-double timedAnswer(const std::function<void(std::function<void()> answered)>& ask)
-{
-    struct Wait {
-        QEventLoop loop;
-        QElapsedTimer timer;
-        qint64 elapsed = -1;
-    };
-    // The callback may outlive a wait that timed out.
-    const auto wait = std::make_shared<Wait>();
-    QTimer::singleShot(PageTimeout, &wait->loop, &QEventLoop::quit);
-    wait->timer.start();
-    ask([weak = std::weak_ptr<Wait>(wait)] {
-        if (const auto w = weak.lock()) {
-            w->elapsed = w->timer.nsecsElapsed();
-            w->loop.quit();
-        }
-    });
-    if (wait->elapsed < 0)
-        wait->loop.exec();
-    return wait->elapsed < 0 ? -1.0 : double(wait->elapsed) / 1e6;
-}
-
-} // namespace
 
 class bench_RichRoundTrip : public QObject {
     Q_OBJECT
@@ -72,7 +28,7 @@ void bench_RichRoundTrip::roundTrip()
     const QString post = onePost();
     QSignalSpy ready(view.contentPage(), &WebContentPage::documentReady);
     view.setSource(post, {});
-    QVERIFY(ready.wait(PageTimeout));
+    QVERIFY(ready.wait(BenchPageTimeout));
 
     QString ours;
     const auto serializeOnce = [&] {
