@@ -8,6 +8,7 @@
 #include "DraftEditorHost.h"
 #include "Entry.h"
 #include "ImageTestTools.h"
+#include "RecordingEditorHost.h"
 #include "RichDrops.h"
 #include "TKWebView.h"
 #include "UserDefaults.h"
@@ -30,6 +31,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using plumet::test::RecordingEditorHost;
+
 namespace {
 
 constexpr int Photos = 20;
@@ -37,32 +40,6 @@ constexpr int PageTimeout = 60000;
 // What the user may wait for the first picture, and the longest the window may stand still.
 constexpr double FirstPictureLimitMs = 300;
 constexpr double StallLimitMs = 50;
-
-class BenchHost : public DraftEditorHost {
-public:
-    BenchHost() : entry(Entry::create()) { entry->setEditMode(0); }
-    Entry* entryBeingEdited() override { return entry.get(); }
-    AttachmentPtr attachmentForKey(const QString& key) override
-    {
-        for (const AttachmentPtr& attachment : std::as_const(attachments)) {
-            if (attachment->uniqueID() == key)
-                return attachment;
-        }
-        return nullptr;
-    }
-    QList<AttachmentPtr> allAttachments() override { return attachments; }
-    void addAttachment(const AttachmentPtr& attachment, bool) override
-    {
-        attachments.append(attachment);
-    }
-    const Template* htmlTemplate() override { return nullptr; }
-    const Template* imageTemplate() override { return nullptr; }
-    void displayAttachmentSheet(const QString&) override {}
-    void insertURLWithClipboard() override {}
-    void insertImageWithClipboard() override {}
-    EntryPtr entry;
-    QList<AttachmentPtr> attachments;
-};
 
 // What the page says of its attachment pictures: how many show, and when
 // each first showed (milliseconds since 1970).
@@ -180,7 +157,7 @@ void bench_Drop20Photos::drop20Photos()
         library.loadAttachments();
         library.finishLoading();
         AttachmentLibrary::setSharedInstance(&library);
-        BenchHost host;
+        RecordingEditorHost host;
         view.setDraft(&host);
         QSignalSpy ready(view.contentPage(), &WebContentPage::documentReady);
         view.setSource(QStringLiteral("<p>Photos of the day</p>"), {});

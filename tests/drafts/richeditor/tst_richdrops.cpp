@@ -9,6 +9,7 @@
 #include "MediaCache.h"
 #include "MovieAttachment.h"
 #include "PropertyList.h"
+#include "RecordingEditorHost.h"
 #include "RichAttachmentMarkup.h"
 #include "RichAttachments.h"
 #include "RichDrops.h"
@@ -72,44 +73,6 @@ QString serialized(TKWebView& view)
     return result ? result->html : QString();
 }
 
-// A draft as the rich editor sees it: attachments it adds are kept in order.
-class RichHost : public DraftEditorHost {
-public:
-    RichHost() : entry(Entry::create()) { entry->setEditMode(0); }
-    Entry* entryBeingEdited() override { return entry.get(); }
-    AttachmentPtr attachmentForKey(const QString& key) override
-    {
-        for (const AttachmentPtr& attachment : std::as_const(attachments)) {
-            if (attachment->uniqueID() == key)
-                return attachment;
-        }
-        return nullptr;
-    }
-    QList<AttachmentPtr> allAttachments() override { return attachments; }
-    void addAttachment(const AttachmentPtr& attachment, bool temporary) override
-    {
-        if (!attachments.contains(attachment))
-            attachments.append(attachment);
-        added.append(attachment);
-        if (temporary)
-            temporaries.append(attachment->uniqueID());
-    }
-    bool isTemporaryAttachment(const QString& key) override { return temporaries.contains(key); }
-    void removeTemporaryAttachment(const QString& key) override { temporaries.removeAll(key); }
-    const Template* htmlTemplate() override { return nullptr; }
-    const Template* imageTemplate() override { return nullptr; }
-    void showMessage(const QString& text) override { messages.append(text); }
-    void displayAttachmentSheet(const QString& key) override { sheets.append(key); }
-    void insertURLWithClipboard() override {}
-    void insertImageWithClipboard() override {}
-    void editLink(const QVariantMap& attributes) override { edited.append(attributes); }
-
-    EntryPtr entry;
-    QList<AttachmentPtr> attachments, added;
-    QStringList temporaries, messages, sheets;
-    QList<QVariantMap> edited;
-};
-
 } // namespace
 
 class tst_RichDrops : public QObject {
@@ -140,7 +103,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<DropFixtures> m_files;
     std::unique_ptr<AttachmentController> m_library;
-    std::unique_ptr<RichHost> m_host;
+    std::unique_ptr<RecordingEditorHost> m_host;
     std::unique_ptr<TKWebView> m_view;
 };
 
@@ -165,7 +128,7 @@ void tst_RichDrops::init()
     m_library->loadAttachments();
     m_library->finishLoading();
     AttachmentLibrary::setSharedInstance(m_library.get());
-    m_host = std::make_unique<RichHost>();
+    m_host = std::make_unique<RecordingEditorHost>();
     m_view->setDraft(m_host.get());
 }
 

@@ -7,6 +7,7 @@
 #include "DraftEditorHost.h"
 #include "Entry.h"
 #include "ImageAttachment.h"
+#include "RecordingEditorHost.h"
 #include "RichAttachments.h"
 #include "RichEditorTesting.h"
 #include "TKWebView.h"
@@ -23,31 +24,6 @@
 using namespace plumet::test;
 
 namespace {
-
-class HistoryHost : public DraftEditorHost {
-public:
-    HistoryHost() : entry(Entry::create()) { entry->setEditMode(0); }
-    Entry* entryBeingEdited() override { return entry.get(); }
-    AttachmentPtr attachmentForKey(const QString& key) override
-    {
-        for (const AttachmentPtr& attachment : std::as_const(attachments)) {
-            if (attachment->uniqueID() == key)
-                return attachment;
-        }
-        return nullptr;
-    }
-    QList<AttachmentPtr> allAttachments() override { return attachments; }
-    const Template* htmlTemplate() override { return nullptr; }
-    const Template* imageTemplate() override { return nullptr; }
-    void showMessage(const QString& text) override { messages.append(text); }
-    void displayAttachmentSheet(const QString&) override {}
-    void insertURLWithClipboard() override {}
-    void insertImageWithClipboard() override {}
-
-    EntryPtr entry;
-    QList<AttachmentPtr> attachments;
-    QStringList messages;
-};
 
 // The selection as child paths from the content division.
 const char* const SelectionScript =
@@ -89,7 +65,7 @@ private:
     void resizeAttachment(const QString& id);
 
     std::unique_ptr<TKWebView> m_view;
-    HistoryHost m_host;
+    RecordingEditorHost m_host;
     QTemporaryDir m_folder;
 };
 

@@ -7,6 +7,7 @@
 #include "AttachmentLibrary.h"
 #include "DraftEditorHost.h"
 #include "Entry.h"
+#include "RecordingEditorHost.h"
 #include "RichAttachments.h"
 #include "RichDrops.h"
 #include "RichEditorTesting.h"
@@ -24,35 +25,6 @@
 using namespace plumet::test;
 
 namespace {
-
-class PasteHost : public DraftEditorHost {
-public:
-    PasteHost() : entry(Entry::create()) { entry->setEditMode(0); }
-    Entry* entryBeingEdited() override { return entry.get(); }
-    AttachmentPtr attachmentForKey(const QString& key) override
-    {
-        for (const AttachmentPtr& attachment : std::as_const(attachments)) {
-            if (attachment->uniqueID() == key)
-                return attachment;
-        }
-        return nullptr;
-    }
-    QList<AttachmentPtr> allAttachments() override { return attachments; }
-    void addAttachment(const AttachmentPtr& attachment, bool) override
-    {
-        attachments.append(attachment);
-    }
-    const Template* htmlTemplate() override { return nullptr; }
-    const Template* imageTemplate() override { return nullptr; }
-    void showMessage(const QString& text) override { messages.append(text); }
-    void displayAttachmentSheet(const QString&) override {}
-    void insertURLWithClipboard() override {}
-    void insertImageWithClipboard() override {}
-
-    EntryPtr entry;
-    QList<AttachmentPtr> attachments;
-    QStringList messages;
-};
 
 // Every message the pages put on the console.
 QStringList consoleMessages;
@@ -122,7 +94,7 @@ private slots:
 
 private:
     std::unique_ptr<TKWebView> m_view;
-    std::unique_ptr<PasteHost> m_host;
+    std::unique_ptr<RecordingEditorHost> m_host;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<AttachmentController> m_library;
 };
@@ -148,7 +120,7 @@ void tst_RichPaste::init()
     m_library->loadAttachments();
     m_library->finishLoading();
     AttachmentLibrary::setSharedInstance(m_library.get());
-    m_host = std::make_unique<PasteHost>();
+    m_host = std::make_unique<RecordingEditorHost>();
     m_view->setDraft(m_host.get());
     consoleMessages.clear();
 }
