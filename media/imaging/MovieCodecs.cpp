@@ -26,10 +26,11 @@ QString MovieCodecs::modulePath()
 MovieCodecs* MovieCodecs::sharedInstance()
 {
     static MovieCodecs* codecs = nullptr;
+    // Never unloaded: the readings it made may outlive anything that asked.
+    static QLibrary* library = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Never unloaded: the readings it made may outlive anything that asked.
-        auto* library = new QLibrary(modulePath());
+        library = new QLibrary(modulePath());
         library->setLoadHints(QLibrary::PreventUnloadHint);
         const auto entry = reinterpret_cast<MovieCodecsEntry>(library->resolve(EntryName));
         if (entry)

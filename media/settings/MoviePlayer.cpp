@@ -27,9 +27,10 @@ QString MoviePlayer::modulePath()
 
 MoviePlayer* MoviePlayer::make(QObject* parent)
 {
+    // Never unloaded: the players it made may outlive anything that asked.
+    static QLibrary* library = nullptr;
     static const MoviePlayerEntry entry = [] {
-        // Never unloaded: the players it made may outlive anything that asked.
-        auto* library = new QLibrary(modulePath());
+        library = new QLibrary(modulePath());
         library->setLoadHints(QLibrary::PreventUnloadHint);
         const auto found = reinterpret_cast<MoviePlayerEntry>(library->resolve(EntryName));
         if (!found)

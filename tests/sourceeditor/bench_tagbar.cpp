@@ -118,7 +118,10 @@ void bench_TagBar::firstPaintOf200Tags()
 void bench_TagBar::pressInsertsIntoAMegabyte()
 {
     const QString post = generatedPost(1024 * 1024, 43);
-    const auto [start, end] = middleWord(post);
+    // Plain variables: the runs below capture them.
+    const auto word = middleWord(post);
+    const int start = word.first;
+    const int end = word.second;
     RVTagPtr mark = RVTag::create();
     mark->setTitle(QStringLiteral("Mark"));
     mark->setOpenTag(QStringLiteral("mark"));

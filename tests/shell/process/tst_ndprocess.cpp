@@ -64,7 +64,7 @@ void tst_NDProcess::answersNothingForWhatIsNotThere()
     QVERIFY(!NDProcess::processForPath(QStringLiteral("/no/such/program")));
     QVERIFY(!NDProcess::firstProcessNamed(QString()));
     // This test itself is a process of the current user.
-    const NDProcess self(pid_t(QCoreApplication::applicationPid()));
+    const NDProcess self{pid_t(QCoreApplication::applicationPid())};
     QVERIFY(self.isValid());
     QVERIFY(NDProcess::everyProcess().contains(self));
 }
