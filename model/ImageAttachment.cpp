@@ -1,5 +1,6 @@
 #include "ImageAttachment.h"
 
+#include "ImageMarkup.h"
 #include "ImageObject.h"
 #include "MediaCache.h"
 #include "ModelLog.h"
@@ -527,84 +528,13 @@ QString ImageAttachment::thumbnailAddress() const
     return {};
 }
 
-QString ImageAttachment::publishedLink(const Template& linkTemplate,
-                                       const QString& mainAddress) const
-{
-    QString attributes = linkTemplate.html();
-    const bool scaled = useScaling();
-    attributes.replace(QLatin1String("$url$"), mainAddress);
-    attributes.replace(QLatin1String("$width$"),
-                       QString::number(scaled ? scaledWidth() : qint64(width())));
-    attributes.replace(QLatin1String("$height$"),
-                       QString::number(scaled ? scaledHeight() : qint64(height())));
-    const QString title = !alt().isEmpty()        ? rv::encodeXML(alt())
-                          : !fileName().isEmpty() ? rv::encodeXML(fileName())
-                                                  : QString();
-    attributes.replace(QLatin1String("$title$"), title);
-    return QStringLiteral("<a href=%1>").arg(attributes);
-}
-
 QString ImageAttachment::generateMarkup(bool forEditor, const Template* linkTemplate) const
 {
     const QString mainAddress =
         !uploadPath().isEmpty() ? attributeAddress(uploadPath()) : fileURL(cachedPath());
     const QString thumbAddress = thumbnailAddress();
-    const bool withThumb = !thumbAddress.isEmpty();
-    const bool scaled = useScaling();
-    const int pictureWidth = scaled ? scaledWidth() : int(width());
-    const int pictureHeight = scaled ? scaledHeight() : int(height());
-    const QString style = usableStyle();
-    QString markup;
-
-    if (forEditor) {
-        // Addresses are joined, never put through arg(): their "%3E" would
-        // take the place of a later argument.
-        markup += QLatin1String("<img src=\"") + (withThumb ? thumbAddress : mainAddress) +
-                  QStringLiteral("\" width=\"%1\" height=\"%2\"")
-                      .arg(withThumb ? thumbWidth() : pictureWidth)
-                      .arg(withThumb ? thumbHeight() : pictureHeight);
-        markup += QStringLiteral(" id=\"%1\"").arg(uniqueID());
-        if (!alt().isEmpty())
-            markup += QStringLiteral(" alt=\"%1\"").arg(rv::encodeXML(alt()));
-        if (!className().isEmpty())
-            markup += QStringLiteral(" class=\"%1\"").arg(className());
-        else if (!style.isEmpty())
-            markup += QStringLiteral(" style=\"%1\"").arg(style);
-        markup += QLatin1String(" />");
-        return markup;
-    }
-
-    if (withThumb) {
-        if (linkTemplate && !linkTemplate->html().isEmpty())
-            markup += publishedLink(*linkTemplate, mainAddress);
-        else
-            markup += QStringLiteral("<a href=\"%1\">").arg(mainAddress);
-    }
-    markup += QStringLiteral("<img src=\"%1\"").arg(withThumb ? thumbAddress : mainAddress);
-    // Read as a flag: size attributes unless the template says no.
-    const bool writeSize =
-        !linkTemplate || !linkTemplate->fontSize() || *linkTemplate->fontSize() != 0;
-    if (writeSize)
-        markup += QStringLiteral(" width=\"%1\" height=\"%2\"")
-                      .arg(withThumb ? thumbWidth() : pictureWidth)
-                      .arg(withThumb ? thumbHeight() : pictureHeight);
-    const QString altText = rv::encodeXML(!alt().isEmpty() ? alt() : fileName());
-    markup += QStringLiteral(" alt=\"%1\"").arg(altText);
-    if (linkTemplate && linkTemplate->location().value_or(0) != 0) {
-        const QString title = !alt().isEmpty() ? alt() : fileName();
-        if (!title.isEmpty())
-            markup += QStringLiteral(" title=\"%1\"").arg(rv::encodeXML(title));
-    }
-    if (linkTemplate && !linkTemplate->keywords().isEmpty())
-        markup += QStringLiteral(" rel=\"%1\"").arg(linkTemplate->keywords());
-    if (!className().isEmpty())
-        markup += QStringLiteral(" class=\"%1\"").arg(className());
-    else if (!style.isEmpty())
-        markup += QStringLiteral(" style=\"%1\"").arg(style);
-    markup += QLatin1String(" />");
-    if (withThumb)
-        markup += QLatin1String("</a>");
-    return markup;
+    return forEditor ? ImageMarkup::forEditor(*this, mainAddress, thumbAddress)
+                     : ImageMarkup::published(*this, mainAddress, thumbAddress, linkTemplate);
 }
 
 // --- presets and copies ---

@@ -136,7 +136,6 @@ private:
     void applySaveSettings(ImageObject& image) const;
     std::shared_ptr<ImageObject> openPicture() const;
     QString thumbnailAddress() const;
-    QString publishedLink(const Template& linkTemplate, const QString& mainAddress) const;
 
     mutable std::shared_ptr<ImageObject> m_image;
     mutable QString m_unreadablePath; // not tried again

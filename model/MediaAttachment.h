@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Attachment.h"
+#include "StoredNumber.h"
 
 #include <Color.h>
 #include <array>
@@ -128,12 +129,20 @@ public:
     void encodeWithCoder(KeyedArchiver& coder) const override;
     void initWithCoder(KeyedUnarchiver& coder) override;
 
-    // "12abc" 12, " -3" -3, "0.8" 0, "x" 0: the integer a text starts with.
-    static int intValue(const QString& text);
-    // A number truncated, a string as intValue; anything else none.
-    static std::optional<int> integerFrom(const QVariant& value);
-    static std::optional<bool> boolFrom(const QVariant& value);
-    static std::optional<double> realFrom(const QVariant& value);
+    // Stored numbers as older writers left them (see StoredNumber).
+    static int intValue(const QString& text) { return StoredNumber::intValue(text); }
+    static std::optional<int> integerFrom(const QVariant& value)
+    {
+        return StoredNumber::integerFrom(value);
+    }
+    static std::optional<bool> boolFrom(const QVariant& value)
+    {
+        return StoredNumber::boolFrom(value);
+    }
+    static std::optional<double> realFrom(const QVariant& value)
+    {
+        return StoredNumber::realFrom(value);
+    }
 
     // A server's address inside a double-quoted attribute: '"', '<' and '>'
     // percent-escaped; '&' stays, as stored posts carry it.

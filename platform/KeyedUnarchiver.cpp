@@ -400,11 +400,7 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
         }
         auto plain = std::make_shared<PlainRecord>();
         plain->className = className;
-        const QVariantMap* outer = current_;
-        const int outerDepth = currentDepth_;
-        current_ = &object;
-        lastObject_ = nullptr;
-        currentDepth_ = depth;
+        const Reading outer = enter(&object, depth);
         for (auto it = object.cbegin(); it != object.cend() && !failed(); ++it) {
             if (it.key().startsWith(QLatin1Char('$')))
                 continue;
@@ -412,9 +408,7 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
             if (value.isValid())
                 plain->fields.insert(it.key(), std::move(value));
         }
-        current_ = outer;
-        lastObject_ = nullptr;
-        currentDepth_ = outerDepth;
+        leave(outer);
         if (failed())
             return {};
         return QVariant::fromValue(PlainRecordRef(std::move(plain)));
@@ -425,18 +419,28 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
             QStringLiteral("an object of the unknown class \"%1\" was left out").arg(className));
         return {};
     }
-    const QVariantMap* outer = current_;
-    const int outerDepth = currentDepth_;
-    current_ = &object;
-    lastObject_ = nullptr;
-    currentDepth_ = depth;
+    const Reading outer = enter(&object, depth);
     record->initWithCoder(*this);
-    current_ = outer;
-    lastObject_ = nullptr;
-    currentDepth_ = outerDepth;
+    leave(outer);
     if (failed())
         return {};
     return QVariant::fromValue(record);
+}
+
+KeyedUnarchiver::Reading KeyedUnarchiver::enter(const QVariantMap* object, int depth)
+{
+    const Reading outer{current_, currentDepth_};
+    current_ = object;
+    currentDepth_ = depth;
+    lastObject_ = nullptr;
+    return outer;
+}
+
+void KeyedUnarchiver::leave(Reading outer)
+{
+    current_ = outer.object;
+    currentDepth_ = outer.depth;
+    lastObject_ = nullptr;
 }
 
 bool KeyedUnarchiver::containsKey(const QString& key) const
@@ -561,12 +565,9 @@ ArchivableRef KeyedUnarchiver::build(const PlainRecord& plain)
                        .arg(plain.className));
         return nullptr;
     }
-    const QVariantMap* outer = current_;
-    current_ = &plain.fields;
-    lastObject_ = nullptr;
+    const Reading outer = enter(&plain.fields, currentDepth_);
     record->initWithCoder(*this);
-    current_ = outer;
-    lastObject_ = nullptr;
+    leave(outer);
     return failed() ? nullptr : record;
 }
 

@@ -194,6 +194,15 @@ private:
     mutable const QVariantMap* lastObject_ = nullptr;
     mutable QVariantMap::const_iterator lastFound_;
     int currentDepth_ = 0;
+    // The object a record reads its keys from, entered and left in turn; the
+    // last key found is forgotten on each change, since another object may
+    // come to lie where a left one was.
+    struct Reading {
+        const QVariantMap* object;
+        int depth;
+    };
+    Reading enter(const QVariantMap* object, int depth);
+    void leave(Reading outer);
     QString error_;
     QStringList warnings_;
     int dropped_ = 0;
