@@ -7,13 +7,12 @@
 #include "DraftWindowLayout.h"
 #include "EntryRenderer.h"
 #include "ImageAttachment.h"
-#include "MediaDownloads.h"
 #include "PLUMETFormatterProtocol.h"
+#include "PictureDownloads.h"
 #include "RVURL.h"
 #include "RVURLTool.h"
 #include "URLToolPanel.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
@@ -33,24 +32,6 @@ public:
     QString urlTemplate() const override { return linkTemplate; }
     QString linkTemplate;
     bool editable = true;
-};
-
-// A picture for every address asked, noted.
-class PictureDownloads : public MediaDownloads {
-public:
-    void fetch(const QUrl& url, int, qint64, QObject* context, Fetched done) override
-    {
-        asked.append(url);
-        QImage image(16, 12, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        QMetaObject::invokeMethod(
-            context, [done, bytes] { done(bytes, {}); }, Qt::QueuedConnection);
-    }
-    QList<QUrl> asked;
 };
 
 } // namespace
@@ -77,7 +58,7 @@ private:
 
     std::unique_ptr<DraftWorld> m_world;
     TemplateFormatter m_formatter;
-    PictureDownloads m_downloads;
+    plumet::test::PictureDownloads m_downloads{{16, 12}, Qt::blue};
 };
 
 void tst_DraftInsertions::init()

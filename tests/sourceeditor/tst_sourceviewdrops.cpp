@@ -4,8 +4,8 @@
 #include "DropFixtures.h"
 #include "EditorDrops.h"
 #include "ImageAttachment.h"
-#include "MediaDownloads.h"
 #include "MovieAttachment.h"
+#include "PictureDownloads.h"
 #include "PropertyList.h"
 #include "RVTextView.h"
 #include "ScreenshotSaver.h"
@@ -13,7 +13,6 @@
 #include "UserDefaults.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -21,28 +20,6 @@
 #include <QTest>
 
 using namespace plumet::test;
-
-namespace {
-
-// A picture from the web, answered at once.
-class PictureDownloads : public MediaDownloads {
-public:
-    void fetch(const QUrl& url, int, qint64, QObject* context, Fetched done) override
-    {
-        asked.append(url);
-        QImage image(24, 16, QImage::Format_RGB32);
-        image.fill(Qt::magenta);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        QMetaObject::invokeMethod(
-            context, [done, bytes] { done(bytes, {}); }, Qt::QueuedConnection);
-    }
-    QList<QUrl> asked;
-};
-
-} // namespace
 
 class tst_SourceViewDrops : public QObject {
     Q_OBJECT
@@ -68,7 +45,7 @@ private:
     std::unique_ptr<AttachmentController> m_library;
     std::unique_ptr<TestDraftHost> m_host;
     std::unique_ptr<RVTextView> m_view;
-    PictureDownloads m_downloads;
+    plumet::test::PictureDownloads m_downloads{{24, 16}, Qt::magenta};
 };
 
 void tst_SourceViewDrops::initTestCase()
