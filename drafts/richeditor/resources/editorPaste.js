@@ -8,65 +8,8 @@
 // sheet reaches the post.
 
 var PasteLimit = 10 * 1024 * 1024;
-var purifier = null;
-var purifierConfig = null;
 // A drag that started in the content is the engine's to move.
 var internalDrag = false;
-
-// DOMPurify set from the rule table (`sanitizerRules`, the file C++'s own
-// sanitiser reads).
-function sanitizer() {
-    if (purifier || typeof makeDOMPurify !== "function")
-        return purifier;
-    var rules = sanitizerRules || {};
-    var elements = rules.elements || {};
-    var every = elements["*"] || [];
-    var tags = Object.keys(elements).filter(function (name) { return name !== "*"; });
-    var attributes = {};
-    Object.keys(elements).forEach(function (name) {
-        elements[name].forEach(function (attribute) { attributes[attribute] = true; });
-    });
-    // Looked up once per attribute of a long paste: a set of the names each
-    // element may keep and one pattern for the names never kept.
-    var allowed = Object.create(null);
-    tags.forEach(function (tag) {
-        allowed[tag] = new Set(every.concat(elements[tag]));
-    });
-    var everywhere = new Set(every);
-    var never = new RegExp("^(?:" + (rules.neverKeep || []).map(function (pattern) {
-        var lower = pattern.toLowerCase();
-        var star = lower.charAt(lower.length - 1) === "*";
-        var literal = (star ? lower.substring(0, lower.length - 1) : lower)
-                          .replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-        return star ? literal + ".*" : literal;
-    }).join("|") + ")$");
-    var hasNever = (rules.neverKeep || []).length > 0;
-    var addresses = rules.addresses || {};
-    purifier = makeDOMPurify(window);
-    purifier.addHook("uponSanitizeAttribute", function (node, data) {
-        var name = data.attrName;
-        var own = allowed[node.nodeName.toLowerCase()] || everywhere;
-        if (!own.has(name) || (hasNever && never.test(name))) {
-            data.keepAttr = false;
-            return;
-        }
-        var prefixes = addresses[name];
-        if (prefixes) {
-            var value = String(data.attrValue).replace(/[\s\u0000-\u001f\u007f]/g, "").toLowerCase();
-            if (!prefixes.some(function (p) { return value.indexOf(p.toLowerCase()) === 0; }))
-                data.keepAttr = false;
-        }
-    });
-    purifierConfig = {
-        ALLOWED_TAGS: tags.concat(["#text"]),
-        ALLOWED_ATTR: Object.keys(attributes),
-        FORBID_CONTENTS: (rules.removeWithContent || []).concat(["head"]),
-        KEEP_CONTENT: true,
-        ALLOW_DATA_ATTR: false,
-        ALLOW_ARIA_ATTR: false
-    };
-    return purifier;
-}
 
 // The part of clipboard markup that was copied: between the StartFragment
 // and EndFragment marks when it has them.
@@ -79,75 +22,7 @@ function clipboardFragment(html) {
     return end < 0 ? html.substring(start) : html.substring(start, end);
 }
 
-function freshId() {
-    return "plumet" + Array.prototype.map.call(crypto.getRandomValues(new Uint8Array(12)),
-        function (b) { return ("0" + b.toString(16)).slice(-2); }).join("");
-}
-
-// Our cleaner after the sanitiser: no class, none of the box properties
-// that fight the blog's style, pictures with an id of their own (the
-// listeners of the page take their clicks), nothing nested too deep, and
-// nothing that may not stand without what it lacks.
-function cleanNodes(fragment) {
-    var rules = sanitizerRules || {};
-    var required = rules.required || {};
-    var maxDepth = rules.maxDepth || 0;
-    var boxProperties = ["margin-left", "margin-right", "margin-bottom", "margin-top",
-                         "text-indent", "white-space"];
-    var elements = Array.prototype.slice.call(fragment.querySelectorAll("*"));
-    elements.forEach(function (element) {
-        var attributes = element.attributes;
-        if (attributes.length) {
-            element.removeAttribute("class");
-            if (element.hasAttribute("style")) {
-                boxProperties.forEach(function (p) { element.style.removeProperty(p); });
-                if (!element.getAttribute("style").trim())
-                    element.removeAttribute("style");
-            }
-        }
-        // The sanitiser sets each attribute it keeps anew, last first: the
-        // page's order, which a post keeps, comes back the other way round.
-        if (attributes.length > 1) {
-            var pairs = [];
-            for (var i = attributes.length - 1; i >= 0; --i)
-                pairs.push([attributes[i].name, attributes[i].value]);
-            pairs.forEach(function (a) { element.removeAttribute(a[0]); });
-            pairs.forEach(function (a) { element.setAttribute(a[0], a[1]); });
-        }
-        var needs = required[element.nodeName.toLowerCase()];
-        if (needs && needs.some(function (name) { return !element.hasAttribute(name); })) {
-            element.parentNode.removeChild(element);
-            return;
-        }
-        if (element.nodeName === "IMG")
-            element.setAttribute("id", freshId());
-    });
-    if (maxDepth > 0) {
-        elements.forEach(function (element) {
-            var depth = 0;
-            for (var n = element; n && n !== fragment; n = n.parentNode)
-                ++depth;
-            if (depth > maxDepth && element.parentNode) {
-                while (element.firstChild)
-                    element.parentNode.insertBefore(element.firstChild, element);
-                element.parentNode.removeChild(element);
-            }
-        });
-    }
-    return fragment;
-}
-
-function sanitizedFragment(html) {
-    var purify = sanitizer();
-    if (!purify)
-        return document.createDocumentFragment();
-    // What the sanitiser keeps comes back as markup, parsed again here: in
-    // this engine an element keeps the handler it was parsed with after the
-    // attribute is gone, and would bring it into the page.
-    var holder = document.createElement("template");
-    holder.innerHTML = purify.sanitize(html, purifierConfig);
-    return cleanNodes(holder.content);
-}
+var OwnCopyPattern = /id\s*=\s*["']?plumetcontent/i;
 
 // A copy of our own content (the division itself on the clipboard): its
 // attachments' elements, which the page holds, come back as they are; the
@@ -155,7 +30,7 @@ function sanitizedFragment(html) {
 // paragraph or division goes in as that one; several children in a new
 // division.
 function ownCopyFragment(html) {
-    if (!/id\s*=\s*["']?plumetcontent/i.test(html))
+    if (!OwnCopyPattern.test(html))
         return null;
     var holder = document.createElement("template");
     holder.innerHTML = html;
@@ -259,6 +134,215 @@ function putIn(fragment, name) {
     });
 }
 
+// ---- A paste in flight.
+//
+// A long paste is made in steps (parsed, sanitised a slice at a time,
+// cleaned, put in), and once a task has had its share of time the next
+// step waits for a task of its own: the page answers the user between
+// them. To the user it is still one act, done where the caret stood: a
+// key, a click, another paste, a command or a read of the post that comes
+// meanwhile first lands the whole paste, as one step, then acts on the
+// post with the paste in it.
+
+// Milliseconds of work a task of a paste aims at; a part of a landing paste,
+// laid out, takes one task.
+var PasteTaskMilliseconds = 30;
+var pasteJob = null;
+// For tests: "whole" (the usual share of time a task), "sliced" (a step or
+// a slice of one node a task) or "held" (nothing after the first step
+// until something lands the paste).
+var pasteMode = "whole";
+// For tests and the benchmark: the last paste, from its start to its step
+// recorded, its longest task and its number of tasks.
+var pasteTimes = { ms: -1, longestTask: 0, tasks: 0 };
+
+function nextTask(run) {
+    if (window.scheduler && typeof window.scheduler.postTask === "function")
+        window.scheduler.postTask(run, { priority: "user-visible" });
+    else
+        window.setTimeout(run, 0);
+}
+
+// Runs the paste's steps until `deadline` (a performance.now() time) has
+// passed, or to its end when `all`.
+function runPaste(all, deadline) {
+    var job = pasteJob;
+    if (!job || job.running)
+        return;
+    job.running = true;
+    var started = performance.now();
+    ++pasteTimes.tasks;
+    try {
+        do {
+            if (job.steps[job.at](job, all ? Infinity : deadline))
+                ++job.at;
+        } while (job.at < job.steps.length && (all || (pasteMode !== "held" &&
+                                                       performance.now() < deadline)));
+    } catch (error) {
+        pasteJob = null;
+        if (job.landing)
+            endPasteStep(job.landing.opened);
+        throw error;
+    } finally {
+        job.running = false;
+        pasteTimes.longestTask = Math.max(pasteTimes.longestTask, performance.now() - started);
+    }
+    if (job.at === job.steps.length) {
+        pasteJob = null;
+        pasteTimes.ms = performance.now() - job.started;
+    } else if (pasteMode !== "held") {
+        nextTask(function () {
+            if (pasteJob === job)
+                runPaste(false, taskDeadline());
+        });
+    }
+}
+
+// Until when a task of the paste's may run.
+function taskDeadline() {
+    return pasteMode === "sliced" ? 0 : performance.now() + PasteTaskMilliseconds;
+}
+
+// Lands a paste in flight, whole, now.
+function settlePaste() {
+    if (pasteJob)
+        runPaste(true, Infinity);
+}
+
+// The paste's step, open over the tasks its parts go in (as recordStep
+// keeps one open over a command); answers whether it opened one.
+function beginPasteStep(name) {
+    if (editHistory.commandDepth > 0 || !editHistory.on)
+        return false;
+    openStep(name, "command");
+    editHistory.commandDepth++;
+    return true;
+}
+
+function endPasteStep(opened) {
+    if (!opened)
+        return;
+    editHistory.commandDepth--;
+    closeStep();
+    scheduleState();
+}
+
+// The fragment into the post where the caret stood, a part at a time, each
+// part laid out in the task that put it in (a long paste laid out at once
+// keeps the page from answering), all of it one step. The first part goes
+// in by our placement, with the first block when there is one, so that it
+// splits the paragraph as the whole would; each next part follows the
+// last.
+function landPaste(job, deadline) {
+    var landing = job.landing;
+    if (!landing) {
+        var target = job.target;
+        if (inContent(target.startContainer) && inContent(target.endContainer)) {
+            var selection = window.getSelection();
+            selection.removeAllRanges();
+            selection.addRange(target.cloneRange());
+        }
+        if (!editable()) {
+            if (editor)
+                editor.notice("readOnly", "");
+            return true;
+        }
+        var fragment = job.fragment;
+        if (isBlank(fragment) && !fragment.querySelector("br")) {
+            if (editor)
+                editor.notice("nothingToPaste", "");
+            return true;
+        }
+        var nodes = Array.prototype.slice.call(fragment.childNodes);
+        var firstPart = nodes.slice(0, Math.max(nodes.findIndex(isBlock) + 1,
+                                                slicesOfOne ? 1 : 16));
+        landing = job.landing = landingParts(nodes.slice(firstPart.length),
+                                             beginPasteStep(job.name));
+        var range = commandRange();
+        if (range.collapsed) {
+            var over = placeholderAt(range);
+            if (over) {
+                range = document.createRange();
+                range.selectNodeContents(over);
+            }
+        }
+        var placed = placeFragment(nodesFragment(firstPart), range);
+        landing.last = placed[placed.length - 1];
+    } else {
+        workInSlices(landing, deadline);
+    }
+    if (landing.left())
+        return false;
+    caretAfter(landing.last);
+    watchShown(division());
+    notifyChange();
+    endPasteStep(landing.opened);
+    landing.opened = false;
+    return true;
+}
+
+// The rest of a landing paste, `nodes`, a part at a time after the last
+// node put in, each part laid out in the task that put it in, as slices
+// for workInSlices; `opened` tells whether the paste opened its step.
+function landingParts(nodes, opened) {
+    var next = 0;
+    var landing = {
+        size: 16,
+        aim: PasteTaskMilliseconds,
+        last: null,
+        opened: opened,
+        left: function () { return next < nodes.length; },
+        work: function (count) {
+            var part = nodesFragment(nodes.slice(next, next + count));
+            next += count;
+            var partLast = part.lastChild;
+            landing.last.parentNode.insertBefore(part, landing.last.nextSibling);
+            landing.last = partLast;
+            // Laid out now, in this task's share of time, not all in the
+            // next frame.
+            void division().offsetHeight;
+        }
+    };
+    return landing;
+}
+
+function nodesFragment(nodes) {
+    var fragment = document.createDocumentFragment();
+    nodes.forEach(function (node) { fragment.appendChild(node); });
+    return fragment;
+}
+
+// Starts a paste made by `steps` (each answers whether it is done; the
+// last leaves the fragment in the job) into the selection, as a step
+// named `name`.
+function startPasteJob(steps, name) {
+    settlePaste();
+    hideHandles();
+    pasteTimes = { ms: -1, longestTask: 0, tasks: 0 };
+    pasteJob = { steps: steps.concat([landPaste]), at: 0, name: name, fragment: null,
+                 target: commandRange().cloneRange(), started: performance.now(), running: false };
+    runPaste(false, taskDeadline());
+    return true;
+}
+
+// Clipboard markup sanitised, parsed again and cleaned, a slice at a time.
+function markupSteps(html) {
+    var sliced = slicedSanitizer(html);
+    if (!sliced)
+        return [function (job) { job.fragment = document.createDocumentFragment(); return true; }];
+    var cleaner = null;
+    return [
+        function () { sliced.parse(); return true; },
+        function (job, deadline) { return sliced.sanitize(deadline); },
+        function (job) {
+            job.fragment = parsedAgain(sliced.markup());
+            cleaner = slicedCleaner(job.fragment);
+            return true;
+        },
+        function (job, deadline) { return cleaner.clean(deadline); }
+    ];
+}
+
 // What a clipboard or a drag holds, into the post: markup, else text.
 function pasteData(html, text, name) {
     if (html) {
@@ -267,16 +351,41 @@ function pasteData(html, text, name) {
                 editor.notice("pasteTooLarge", String(Math.ceil(html.length / (1024 * 1024))));
             return false;
         }
-        hideHandles();
-        return putIn(ownCopyFragment(html) || sanitizedFragment(clipboardFragment(html)), name);
+        if (OwnCopyPattern.test(html)) {
+            return startPasteJob([function (job) {
+                job.fragment = ownCopyFragment(html) || sanitizedFragment(clipboardFragment(html));
+                return true;
+            }], name);
+        }
+        return startPasteJob(markupSteps(clipboardFragment(html)), name);
     }
     if (text) {
-        hideHandles();
-        return putIn(textFragment(text), name);
+        return startPasteJob([function (job) {
+            job.fragment = textFragment(text);
+            return true;
+        }], name);
     }
     if (editor)
         editor.notice("nothingToPaste", "");
     return false;
+}
+
+// Page functions that only report, or set how the page is watched (for
+// tests and benchmarks): asking them leaves a paste in flight as it is.
+var WatchingFunctions = new Set(["editorHistoryState", "editorHistorySize", "editorMediaState",
+                                 "editorPasteState", "editorPasteMode"]);
+
+// Whatever C++ asks of the page came after the paste for the user too.
+function settleBeforeCalls() {
+    Object.keys(plumet).forEach(function (name) {
+        var call = plumet[name];
+        if (typeof call !== "function" || WatchingFunctions.has(name))
+            return;
+        plumet[name] = function () {
+            settlePaste();
+            return call.apply(this, arguments);
+        };
+    });
 }
 
 function editable() {
@@ -330,6 +439,13 @@ function onDrop(event) {
 
 function startPaste() {
     var root = division();
+    // Anything the user does lands a paste in flight first (window's
+    // listeners come before the page's own).
+    ["keydown", "mousedown", "beforeinput", "compositionstart", "cut", "copy", "paste", "dragstart",
+     "drop"].forEach(function (type) {
+        window.addEventListener(type, settlePaste, true);
+    });
+    settleBeforeCalls();
     document.addEventListener("paste", onPaste, true);
     root.addEventListener("drop", onDrop, true);
     root.addEventListener("dragstart", function () { internalDrag = true; }, true);
@@ -367,16 +483,41 @@ plumet.editorInsertMarkup = function (html, name) {
         return true;
     });
 };
-// For tests and the benchmark: the sanitiser alone, as markup.
-plumet.editorSanitize = function (html) {
-    var holder = document.createElement("div");
-    holder.appendChild(sanitizedFragment(clipboardFragment(html)));
-    return holder.innerHTML;
+// For tests: what the sanitiser writes of clipboard markup, by DOMPurify's
+// own road over the markup whole or in slices of one top-level node.
+plumet.editorSanitize = function (html, sliced) {
+    var purify = sanitizer();
+    if (!purify)
+        return null;
+    html = clipboardFragment(String(html));
+    if (!sliced)
+        return purify.sanitize(html, purifierConfig);
+    var slicer = slicedSanitizer(html);
+    var before = slicesOfOne;
+    slicesOfOne = true;
+    try {
+        slicer.parse();
+        slicer.sanitize(Infinity);
+    } finally {
+        slicesOfOne = before;
+    }
+    return slicer.markup();
 };
-// For the benchmark: clipboard markup taken the way a paste takes it, and
-// the sanitiser's own pass over it alone (the length of what it keeps).
+// For tests: how a paste shares its time (see `pasteMode`).
+plumet.editorPasteMode = function (mode) {
+    pasteMode = String(mode);
+    slicesOfOne = pasteMode === "sliced";
+    return true;
+};
+// For tests and the benchmark: clipboard markup taken the way a paste
+// takes it (in flight on return), the state of the paste, and the
+// sanitiser's own pass over the markup alone (the length of what it keeps).
 plumet.editorPasteMarkup = function (html) {
     return editable() && pasteData(String(html), "", "Paste");
+};
+plumet.editorPasteState = function () {
+    return { pending: !!pasteJob, ms: pasteTimes.ms, longestTask: pasteTimes.longestTask,
+             tasks: pasteTimes.tasks };
 };
 plumet.editorSanitizeBare = function (html) {
     var purify = sanitizer();

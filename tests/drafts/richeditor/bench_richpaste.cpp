@@ -119,14 +119,15 @@ void bench_RichPaste::pasteBrowserPage()
     const auto ours = [&] {
         if (!prepare(true))
             return fine = false, -1.0;
-        const QVariantList answer =
-            benchValue(view, QStringLiteral("(function(){var t=performance.now();"
-                                            "var ok=plumet.editorPasteMarkup(window.benchMarkup);"
-                                            "return [ok,performance.now()-t];})()"))
-                .toList();
-        fine = fine && answer.value(0).toBool() && historyOf(view).value("steps").toInt() == 1;
+        // The paste is in flight when the call returns; the page times it
+        // from the call to its step recorded.
+        fine =
+            fine && benchValue(view, QStringLiteral("plumet.editorPasteMarkup(window.benchMarkup)"))
+                        .toBool();
+        fine = fine && benchWaitsFor(view, QStringLiteral("!plumet.editorPasteState().pending"));
+        fine = fine && historyOf(view).value("steps").toInt() == 1;
         ourPost = storedPost(view);
-        return answer.value(1).toDouble();
+        return benchValue(view, QStringLiteral("plumet.editorPasteState().ms")).toDouble();
     };
     const auto anchor = [&] {
         if (!prepare(false))
@@ -158,8 +159,8 @@ void bench_RichPaste::pasteBrowserPage()
     std::printf("rich_paste_1mb: a %lld-character browser page (fragment marks, classes, styled "
                 "spans, handlers, javascript: links, a script and a style sheet) pasted at a "
                 "caret in a %lld-character post, timed in the page until the step is recorded\n"
-                "  ours:   sanitised by DOMPurify, parsed again, cleaned and put in as one step "
-                "of our history\n"
+                "  ours:   sanitised by DOMPurify a slice at a time (the page answering between "
+                "its tasks), parsed again, cleaned and put in as one step of our history\n"
                 "  anchor: the same raw markup by execCommand(\"insertHTML\") at the same caret, "
                 "our history off\n"
                 "  DOMPurify's sanitize alone on the same markup: min %.2f ms, median %.2f ms\n",
@@ -173,8 +174,10 @@ void bench_RichPaste::pasteBrowserPage()
         QVERIFY2(!ourPost.contains(QLatin1String(active), Qt::CaseInsensitive), active);
 }
 
-// The real road, Ctrl+V with the page on the clipboard: the step recorded,
-// the page answers within half a second of the key.
+// The real road, Ctrl+V with the page on the clipboard: from the key to
+// the step recorded and a frame drawn after it, the page answers within
+// half a second every time: no question asked of it waits longer, no two
+// frames lie further apart.
 void bench_RichPaste::pageAnswersAfterPaste()
 {
     TKWebView& view = *m_view;
@@ -183,16 +186,55 @@ void bench_RichPaste::pageAnswersAfterPaste()
     data->setHtml(m_page);
     data->setText(QStringLiteral("the words of the page"));
     QApplication::clipboard()->setMimeData(data);
+    // Every frame's time in the page, and the time the page took the key.
+    QVERIFY(benchValue(view,
+                       QStringLiteral(
+                           "window.benchFrames=[];window.benchKeyAt=-1;"
+                           "document.addEventListener('keydown',function(e){"
+                           "if(e.ctrlKey&&e.key==='v')window.benchKeyAt=performance.now();},true);"
+                           "(function f(){window.benchFrames.push(performance.now());"
+                           "requestAnimationFrame(f);})();true"))
+                .toBool());
     QElapsedTimer timer;
     timer.start();
     QTest::keyClick(view.focusProxy(), Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(benchWaitsFor(view, QStringLiteral("plumet.editorHistoryState().steps===1")));
-    const double answered = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("rich_paste_1mb: Ctrl+V of the page to the page answering with its step "
-                "recorded: %.1f ms\n",
-                answered);
+    double longestQuestion = 0;
+    double landed = -1;
+    while (timer.elapsed() < BenchPageTimeout) {
+        const qint64 asked = timer.nsecsElapsed();
+        const QVariantMap state =
+            benchValue(view, QStringLiteral("plumet.editorHistoryState()")).toMap();
+        longestQuestion = std::max(longestQuestion, double(timer.nsecsElapsed() - asked) / 1e6);
+        if (state.value("steps").toInt() == 1 && !state.value("open").toBool()) {
+            landed = double(timer.nsecsElapsed()) / 1e6;
+            break;
+        }
+        QEventLoop pause;
+        QTimer::singleShot(1, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    QVERIFY2(landed >= 0, "the paste never landed");
+    QCOMPARE(historyOf(view).value("undoName").toString(), QStringLiteral("Paste"));
+    // A frame drawn after the step, then the longest stretch without one
+    // from the key on.
+    const double now = benchValue(view, QStringLiteral("performance.now()")).toDouble();
+    QVERIFY(benchWaitsFor(
+        view,
+        QStringLiteral("window.benchFrames[window.benchFrames.length-1]>%1").arg(now, 0, 'f', 3)));
+    const double longestFrameGap =
+        benchValue(view, QStringLiteral("(function(){var f=window.benchFrames,k=window.benchKeyAt,"
+                                        "last=k,gap=0;for(var i=0;i<f.length;++i){if(f[i]<=k)"
+                                        "continue;gap=Math.max(gap,f[i]-last);last=f[i];}"
+                                        "return k<0?-1:gap;})()"))
+            .toDouble();
+    QVERIFY2(longestFrameGap >= 0, "the page never saw the key");
+    const double answered = std::max(longestQuestion, longestFrameGap);
+    std::printf("rich_paste_1mb: Ctrl+V of the page to its step recorded: %.1f ms; meanwhile the "
+                "longest question to the page waited %.1f ms, the longest stretch without a frame "
+                "was %.1f ms\n",
+                landed, longestQuestion, longestFrameGap);
     QVERIFY2(answered <= AnswerMilliseconds,
-             qPrintable(QStringLiteral("the page answered %1 ms after Ctrl+V").arg(answered)));
+             qPrintable(QStringLiteral("the page kept the user waiting %1 ms").arg(answered)));
 }
 
 QTEST_MAIN(bench_RichPaste)

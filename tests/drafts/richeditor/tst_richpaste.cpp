@@ -17,6 +17,8 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +78,14 @@ QByteArray hugePngHeader()
 const char* const OnePixelPng = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAf"
                                 "FcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
+// `text` as a script's string literal.
+QString scriptString(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
 } // namespace
 
 class tst_RichPaste : public QObject {
@@ -91,6 +101,10 @@ private slots:
     void refusedInWords_data();
     void refusedInWords();
     void wordsDroppedFromElsewhereAreCleanedToo();
+    void slicesWriteWhatTheWholeWrites_data();
+    void slicesWriteWhatTheWholeWrites();
+    void aPasteInFlightLandsBeforeWhatFollows_data();
+    void aPasteInFlightLandsBeforeWhatFollows();
 
 private:
     std::unique_ptr<TKWebView> m_view;
@@ -343,6 +357,135 @@ void tst_RichPaste::wordsDroppedFromElsewhereAreCleanedToo()
     QVERIFY(waitForSteps(view, 1));
     QCOMPARE(plainHtml(view), QStringLiteral("<p>Start<strong>dropped</strong></p>"));
     QCOMPARE(historyOf(view).value("undoName").toString(), QStringLiteral("Drop"));
+}
+
+void tst_RichPaste::slicesWriteWhatTheWholeWrites_data()
+{
+    // Clipboard markup whose slices (one top-level node each) could go
+    // their own way: what they write together must be what DOMPurify writes
+    // of the markup in one pass.
+    QTest::addColumn<QString>("html");
+    QTest::newRow("texts beside elements that lose their tags")
+        << "a<span class=\"x\">b</span>c<font color=\"red\">d</font><p>e</p>f";
+    QTest::newRow("nested past the sanitiser's depth")
+        << QStringLiteral("<div>").repeated(505) + QStringLiteral("deep") +
+               QStringLiteral("</div>").repeated(505) + QStringLiteral("<p>after</p>");
+    QTest::newRow("leading blanks") << "\n\t <p>x</p> <b>y</b>";
+    QTest::newRow("no tag at all") << "a & b &gt; c";
+    QTest::newRow("fragment marks, comments, a head")
+        << "<html><head><style>p{}</style></head><body><!--StartFragment--><p>a</p><!-- c -->"
+           "<p onclick=\"x()\">b</p><!--EndFragment--></body></html>";
+    QTest::newRow("removed with their content between kept nodes")
+        << "<svg><script>x()</script></svg><p>y</p><style>a{}</style>z<template><b>t</b>"
+           "</template><iframe srcdoc=\"&lt;b&gt;\"></iframe>w";
+    QTest::newRow("a table, a form, links") << "<table><tr><td onclick=\"x()\">1</td></tr></table>"
+                                               "<form><input name=\"cookie\"></form>"
+                                               "<a href=\"javascript:x()\" name=\"cookie\">j</a>"
+                                               "<a href=\"https://e.example/\" name=\"n\">k</a>";
+    QTest::newRow("a frameset") << "<frameset><frame src=\"https://e.example/\"></frameset>";
+    QString sections;
+    for (int n = 0; n < 40; ++n)
+        sections += QStringLiteral("<div class=\"s%1\"><h3 style=\"color: red\">Part %1</h3><p "
+                                   "onmouseover=\"h()\"><span>Words</span> <a href=\"https://"
+                                   "e.example/%1\" onclick=\"t()\">link</a></p></div>"
+                                   "<script>x(%1)</script>tail %1 ")
+                        .arg(n);
+    QTest::newRow("a browser's sections") << sections;
+}
+
+void tst_RichPaste::slicesWriteWhatTheWholeWrites()
+{
+    QFETCH(QString, html);
+    TKWebView& view = *m_view;
+    QVERIFY(loadRich(view, QStringLiteral("<p>Start</p>")));
+    const QString whole =
+        pageValue(view, QStringLiteral("plumet.editorSanitize(%1, false)").arg(scriptString(html)))
+            .toString();
+    const QString sliced =
+        pageValue(view, QStringLiteral("plumet.editorSanitize(%1, true)").arg(scriptString(html)))
+            .toString();
+    QCOMPARE(sliced, whole);
+}
+
+void tst_RichPaste::aPasteInFlightLandsBeforeWhatFollows_data()
+{
+    // "<b>one</b> two" pasted on "<p>Start</p>" after "Start", made one step
+    // a task: left waiting after its first step ("held"), then the user or
+    // the window acts; or let to land by itself ("sliced"). The post and
+    // the steps after it.
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("typing") << "held"
+                            << "type"
+                            << "<p>Start<strong>one</strong> twoxy</p>" << 2;
+    QTest::newRow("another paste") << "held"
+                                   << "paste"
+                                   << "<p>Start<strong>one</strong> twomore</p>" << 2;
+    QTest::newRow("Ctrl+Z") << "held"
+                            << "undo"
+                            << "<p>Start</p>" << 0;
+    QTest::newRow("the post read") << "held"
+                                   << "read"
+                                   << "<p>Start<strong>one</strong> two</p>" << 1;
+    QTest::newRow("nothing: it lands by itself") << "sliced"
+                                                 << ""
+                                                 << "<p>Start<strong>one</strong> two</p>" << 1;
+}
+
+void tst_RichPaste::aPasteInFlightLandsBeforeWhatFollows()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, next);
+    QFETCH(QString, expected);
+    QFETCH(int, steps);
+    TKWebView& view = *m_view;
+    QVERIFY(loadRich(view, QStringLiteral("<p>Start</p>")));
+    QVERIFY(selectInPage(view, QStringLiteral("0.0:5")));
+    QVERIFY(pageValue(view, QStringLiteral("plumet.editorPasteMode('%1')").arg(mode)).toBool());
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<b onclick=\"x()\">one</b> two"));
+    data->setText(QStringLiteral("one two"));
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(view.focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    if (mode == "held") {
+        QVERIFY(pageWaitsFor(view, QStringLiteral("plumet.editorPasteState().pending")));
+        QCOMPARE(pageValue(view, QStringLiteral("document.getElementById('plumetcontent')."
+                                                "innerHTML"))
+                     .toString(),
+                 QStringLiteral("<p>Start</p>"));
+        QVERIFY(pageValue(view, QStringLiteral("plumet.editorPasteMode('whole')")).toBool());
+    }
+    if (next == "type") {
+        QTest::keyClicks(view.focusProxy(), QStringLiteral("xy"));
+    } else if (next == "paste") {
+        QApplication::clipboard()->setText(QStringLiteral("more"));
+        QTest::keyClick(view.focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    } else if (next == "undo") {
+        QTest::keyClick(view.focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    } else if (next == "read") {
+        QCOMPARE(storedPost(view), expected);
+    }
+    QVERIFY(waitForSteps(view, steps));
+    QCOMPARE(plainHtml(view), expected);
+    const QVariantMap history = historyOf(view);
+    if (steps > 0)
+        QCOMPARE(history.value("undoName").toString(),
+                 next == "type" ? QStringLiteral("Typing") : QStringLiteral("Paste"));
+    else
+        QCOMPARE(history.value("redoName").toString(), QStringLiteral("Paste"));
+    if (mode == "sliced")
+        QVERIFY2(pageValue(view, QStringLiteral("plumet.editorPasteState().tasks")).toInt() > 3,
+                 "the paste took a task or two");
+    // Undone step by step, back to the post as it was.
+    for (int step = steps; step > 0; --step) {
+        view.undo();
+        QVERIFY(waitForSteps(view, step - 1));
+    }
+    QCOMPARE(plainHtml(view), QStringLiteral("<p>Start</p>"));
+    QVERIFY(pageValue(view, QStringLiteral("plumet.editorPasteMode('whole')")).toBool());
+    QVERIFY2(m_host->messages.isEmpty(), qPrintable(m_host->messages.join(u'\n')));
 }
 
 QTEST_MAIN(tst_RichPaste)
