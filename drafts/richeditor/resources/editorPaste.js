@@ -254,8 +254,9 @@ function landPaste(job, deadline) {
             return true;
         }
         var nodes = Array.prototype.slice.call(fragment.childNodes);
-        var firstPart = nodes.slice(0, Math.max(nodes.findIndex(isBlock) + 1,
-                                                slicesOfOne ? 1 : 16));
+        // Landed whole now, it goes in as one part.
+        var firstCount = Math.max(nodes.findIndex(isBlock) + 1, slicesOfOne ? 1 : 16);
+        var firstPart = deadline === Infinity ? nodes : nodes.slice(0, firstCount);
         landing = job.landing = landingParts(nodes.slice(firstPart.length),
                                              beginPasteStep(job.name));
         var range = commandRange();
@@ -268,6 +269,8 @@ function landPaste(job, deadline) {
         }
         var placed = placeFragment(nodesFragment(firstPart), range);
         landing.last = placed[placed.length - 1];
+    } else if (deadline === Infinity) {
+        landing.rest();
     } else {
         workInSlices(landing, deadline);
     }
@@ -301,6 +304,16 @@ function landingParts(nodes, opened) {
             // Laid out now, in this task's share of time, not all in the
             // next frame.
             void division().offsetHeight;
+        },
+        // All that is left, in one part, laid out when the page next needs it.
+        rest: function () {
+            var part = nodesFragment(nodes.slice(next));
+            next = nodes.length;
+            var partLast = part.lastChild;
+            if (partLast) {
+                landing.last.parentNode.insertBefore(part, landing.last.nextSibling);
+                landing.last = partLast;
+            }
         }
     };
     return landing;
