@@ -254,6 +254,10 @@ public:
     // publishing, being deleted, showing server differences, open in a draft
     // or held by anyone but the list. True when the list was let go.
     bool unloadEntries() { return BlogLoading::unloadEntries(*this); }
+    // Lets go now of the entries' body and extended texts that nothing
+    // needs (BlogEntryStore::releaseTexts), as is done a while after the list
+    // is read and after texts are read back. How many entries let them go.
+    int releaseTexts() { return BlogLoading::releaseTexts(*this); }
 
     // --- EntryOwner ---
     QVariant inheritedOption(const QString& name) const override;
@@ -266,6 +270,7 @@ public:
     bool saveEntry(Entry* entry, QString* error) override;
     void entryIDChanged(Entry& entry, const QString& previous) override;
     void entryFoundOnServer(Entry& entry) override;
+    void entryTextsRead(Entry&) override { BlogLoading::releaseTextsSoon(*this); }
 
     static std::span<const RecordKey<Blog>> storedKeys();
 
@@ -307,8 +312,9 @@ private:
     BlogEntryList m_entryList;
     mutable bool m_loadDeferred = false;
     mutable std::shared_ptr<const BlogLightIndex::Rows> m_lightRows; // handed out
-    QTimer* m_loadSteps = nullptr; // steps of a load in the background
-    bool m_loadingQuietly = false; // a deferred list is being read
+    QTimer* m_loadSteps = nullptr;   // steps of a load in the background
+    QTimer* m_textRelease = nullptr; // the next letting go of entries' texts
+    bool m_loadingQuietly = false;   // a deferred list is being read
     std::optional<CategoryList> m_categories;
     QPointer<Account> m_account;
     mutable std::unique_ptr<BlogEntryStore> m_store;

@@ -6,6 +6,16 @@
 
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+int s_textReleaseDelay = 2000;
+
+} // namespace
+
 void BlogLoading::ensureLoaded(const Blog& constBlog)
 {
     if (!constBlog.m_loadDeferred)
@@ -109,4 +119,41 @@ bool BlogLoading::unloadEntries(Blog& blog)
     blog.m_entryList.reset({});
     blog.m_loadDeferred = true;
     return true;
+}
+
+int BlogLoading::textReleaseDelay()
+{
+    return s_textReleaseDelay;
+}
+
+void BlogLoading::setTextReleaseDelay(int milliseconds)
+{
+    s_textReleaseDelay = milliseconds;
+}
+
+void BlogLoading::releaseTextsSoon(Blog& blog)
+{
+    if (!blog.m_textRelease) {
+        blog.m_textRelease = new QTimer(&blog);
+        blog.m_textRelease->setSingleShot(true);
+        QObject::connect(blog.m_textRelease, &QTimer::timeout, &blog,
+                         [&blog] { releaseTexts(blog); });
+    }
+    // Not put off by each text read meanwhile: a pass that finds some still
+    // needed leaves them, and their next reading asks for another.
+    if (!blog.m_textRelease->isActive())
+        blog.m_textRelease->start(s_textReleaseDelay);
+}
+
+int BlogLoading::releaseTexts(Blog& blog)
+{
+    if (blog.m_loadDeferred || !blog.m_store || blog.m_store->isLoading())
+        return 0;
+    const int released = blog.m_store->releaseTexts(blog.m_entryList.entries());
+#ifdef __GLIBC__
+    // What the texts held goes back to the system, not to the heap.
+    if (released > 0)
+        malloc_trim(0);
+#endif
+    return released;
 }
