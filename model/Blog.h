@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 class Account;
 class BlogEntryStore;
@@ -293,6 +294,8 @@ signals:
     // The list, not read when lightRows() were handed out, is read now
     // (without a reset: nobody had seen it).
     void entriesLoaded();
+    // A pass over the list let go of `count` entries' texts (releaseTexts).
+    void textsReleased(int count);
 
 private:
     // Merges and sorts the category list in place, with one announcement.
@@ -312,9 +315,13 @@ private:
     BlogEntryList m_entryList;
     mutable bool m_loadDeferred = false;
     mutable std::shared_ptr<const BlogLightIndex::Rows> m_lightRows; // handed out
-    QTimer* m_loadSteps = nullptr;   // steps of a load in the background
-    QTimer* m_textRelease = nullptr; // the next letting go of entries' texts
-    bool m_loadingQuietly = false;   // a deferred list is being read
+    QTimer* m_loadSteps = nullptr;                 // steps of a load in the background
+    QTimer* m_textRelease = nullptr;               // the next letting go of entries' texts
+    std::vector<std::weak_ptr<Entry>> m_textQueue; // the entries of the pass under way
+    size_t m_textNext = 0;                         // the first not looked at yet
+    int m_textReleased = 0;                        // by the pass so far
+    bool m_textPassAgain = false;                  // texts read back during the pass
+    bool m_loadingQuietly = false;                 // a deferred list is being read
     std::optional<CategoryList> m_categories;
     QPointer<Account> m_account;
     mutable std::unique_ptr<BlogEntryStore> m_store;

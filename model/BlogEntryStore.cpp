@@ -560,9 +560,12 @@ int BlogEntryStore::releaseTexts(const QList<EntryPtr>& entries)
         const auto file = m_files.constFind(mark.fileName);
         // The file holds the entry as it is now, and the texts read back as they are.
         if (mark.store != m_serial || mark.revision != entry->revision() ||
-            file == m_files.cend() || file->hash != mark.hash ||
-            !EntryTexts::readsBackAsIs(entry->body()) ||
-            !EntryTexts::readsBackAsIs(entry->extended()))
+            file == m_files.cend() || file->hash != mark.hash)
+            continue;
+        // Texts as read are as the reader makes them; written ones are
+        // looked at (a file cannot give back a character the reader drops).
+        if (mark.ticket && (!EntryTexts::readsBackAsIs(entry->body()) ||
+                            !EntryTexts::readsBackAsIs(entry->extended())))
             continue;
         entry->releaseTexts(m_textFolder);
         ++released;

@@ -30,4 +30,9 @@ public:
     // How long after; tests make it short.
     static int textReleaseDelay();
     static void setTextReleaseDelay(int milliseconds);
+
+private:
+    // One step of a pass over the list, a run of entries at a time.
+    static void releaseTextsStep(Blog& blog);
+    static void trimHeap();
 };

@@ -1,10 +1,13 @@
 #include "Account.h"
 #include "Blog.h"
 #include "BlogEntryStore.h"
+#include "BlogLoading.h"
 #include "Entry.h"
 #include "EntryFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 // An entry's body and extended text let go while its file holds them, and
@@ -22,6 +25,7 @@ private slots:
     void textsStayWhileAnythingNeedsThem();
     void anEntryWrittenThisSessionLetsGoOnceItsFileIsWritten();
     void aNewIdentifierOrARemovedFileKeepsTheTexts();
+    void aPassAfterTheReadAndAfterEachReadingBackLetsGoWhatNothingNeeds();
 
 private:
     // The blog of that identifier as the next launch reads it.
@@ -329,6 +333,41 @@ void tst_EntryTexts::aNewIdentifierOrARemovedFileKeepsTheTexts()
     blog->removeEntry(removed.get());
     QVERIFY(!QFile::exists(pathOf(*removed)));
     QCOMPARE(removed->body(), removedBody); // for whoever still holds it
+}
+
+// Without anyone asking: the pass a while after the list is read, in runs
+// between other work, and the pass after texts were read back.
+void tst_EntryTexts::aPassAfterTheReadAndAfterEachReadingBackLetsGoWhatNothingNeeds()
+{
+    BlogLoading::setTextReleaseDelay(0);
+    const auto restore = qScopeGuard([] { BlogLoading::setTextReleaseDelay(2000); });
+    for (int i = 0; i < 300; ++i) {
+        auto entry = Entry::create();
+        entry->setTitle(QStringLiteral("Post %1").arg(i));
+        entry->setBody(QStringLiteral("Body %1").arg(i));
+        m_blog->addEntry(entry);
+    }
+    QVERIFY(m_blog->save());
+    QVERIFY(m_blog->flush());
+
+    auto blog = relaunch();
+    QSignalSpy passes(blog.get(), &Blog::textsReleased);
+    const QList<EntryPtr> entries = blog->entries();
+    QCOMPARE(entries.size(), 300);
+    const EntryPtr edited = entries[10], held = entries[200], reread = entries[299];
+    edited->setBody(QStringLiteral("Edited"));
+    std::shared_ptr<void> hold = held->holdTexts();
+    QVERIFY(passes.wait());
+    QCOMPARE(passes.last().at(0).toInt(), 298);
+    QCOMPARE(edited->body(), QStringLiteral("Edited"));
+    QVERIFY(held->textsLoaded());
+    QVERIFY(!reread->textsLoaded());
+
+    const QString body = reread->body();
+    QVERIFY(passes.wait());
+    QCOMPARE(passes.last().at(0).toInt(), 1);
+    QVERIFY(!reread->textsLoaded());
+    QCOMPARE(reread->body(), body);
 }
 
 QTEST_GUILESS_MAIN(tst_EntryTexts)
