@@ -500,7 +500,9 @@ void BlogEntryStore::writeLightIndex(const QString& path, qint64 stamp,
     for (const auto& item : std::as_const(named))
         ordered.append(item.second);
     auto rows = std::make_shared<BlogLightIndex::Rows>(BlogLightIndex::rowsOf(ordered));
-    // Written off this thread: nothing waits for a cache.
+    // Written off this thread: nothing waits for a cache. An earlier write
+    // still under way ends first, or it could land last with the older rows.
+    m_lightWrite.waitForFinished();
     m_lightWrite = QtConcurrent::run(QThreadPool::globalInstance(), [path, stamp, rows] {
         BlogLightIndex::write(path, stamp, *rows);
     });
