@@ -222,6 +222,16 @@ void tst_EntryTexts::aFileLostWhileTheTextsAreAwayIsSaidAndNothingElseIsLost()
     }
     QCOMPARE(blog->entries().size(), 3);
 
+    // Nor does it move into another blog with empty texts.
+    auto other = std::make_shared<Blog>();
+    other->setUniqueID(QStringLiteral("elsewhere"));
+    m_account->addBlog(other);
+    QString moveError;
+    QVERIFY(!lost->moveToBlog(other.get(), &moveError));
+    QCOMPARE(moveError, lost->textsError());
+    QVERIFY(other->entries().isEmpty());
+    QCOMPARE(blog->entries().size(), 3);
+
     // Texts given anew are the entry's again, and saved.
     lost->setBody(QStringLiteral("Typed again"));
     QVERIFY(lost->textsError().isNull());
