@@ -172,7 +172,7 @@ void DraftController::openDrafts(const QList<EntryPtr>& entries)
                 window->activateWindow();
             }
             draftActivated(open);
-        } else {
+        } else if (textsReadable(*entry)) {
             makeDraft(entry, {});
         }
     }
@@ -216,7 +216,29 @@ void DraftController::openDraftForEntry(Entry* entry, const QVariant& restorePos
         openDrafts(QList<EntryPtr>{shared});
         return;
     }
-    makeDraft(shared, restorePosition.toString());
+    if (textsReadable(*entry))
+        makeDraft(shared, restorePosition.toString());
+}
+
+bool DraftController::textsReadable(const Entry& entry)
+{
+    QString why;
+    if (entry.loadTexts(&why))
+        return true;
+    // Opened, the draft would show empty texts, and a save would write them
+    // over whatever may still come back: the entry stays as it is, and says why.
+    QMessageBox* alert = cutils::makeAlert(
+        QMessageBox::Warning,
+        localized("DraftController", "\"%1\" cannot be opened.").arg(entry.displayName()),
+        why + QLatin1Char(' ') +
+            localized("DraftController", "Nothing else of the blog is changed, and nothing "
+                                         "is written over the post's file."),
+        nullptr);
+    alert->setObjectName(QStringLiteral("textsUnreadable"));
+    alert->addButton(localized("AppControl", "OK"), QMessageBox::AcceptRole);
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->open();
+    return false;
 }
 
 void DraftController::showRefusal(const QList<EntryPtr>& refused, int asked)

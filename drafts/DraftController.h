@@ -119,6 +119,9 @@ private:
     // A window moved or resized: "open_drafts" is written once it stands still.
     void placeChanged();
     void showRefusal(const QList<EntryPtr>& refused, int asked);
+    // Whether the entry's texts are there to edit: read back when they were
+    // let go; when they cannot be, an alert says why and false.
+    static bool textsReadable(const Entry& entry);
     void quitCommitDone(Draft* draft);
     void continueQuit();
     void reviewChangesAndQuitEnumeration(bool goOn);

@@ -131,6 +131,7 @@ void EntryPreview::clear()
     m_formatting->drop();
     m_viewEntry = nullptr;
     m_shownEntry = nullptr;
+    m_textsHold.reset();
     m_shownMode = Mode::None;
     m_stack->setCurrentWidget(m_placeholder);
     if (m_view)
@@ -188,6 +189,8 @@ WebContentView* EntryPreview::ensureView()
 void EntryPreview::render(Entry& entry, Mode mode, bool keepPlace)
 {
     m_shownEntry = &entry;
+    // The shown entry's texts stay in memory for the renders to come.
+    m_textsHold = entry.holdTexts();
     m_shownMode = mode;
     if (mode == Mode::Summary) {
         m_formatting->drop();

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class Clock;
 class Entry;
@@ -89,6 +90,7 @@ private:
     WebContentView* m_view = nullptr;
     // What the view shows, and the entry whose body is followed (full mode).
     QPointer<Entry> m_shownEntry;
+    std::shared_ptr<void> m_textsHold; // of the shown entry
     Mode m_shownMode = Mode::None;
     // The entry whose document the view holds; the shown one may still be formatting.
     QPointer<Entry> m_viewEntry;

@@ -78,6 +78,7 @@ void EntrySearch::makeIndex()
     auto snapshot = std::make_shared<Snapshot>();
     std::vector<EntrySearchIndex::Texts> texts;
     texts.reserve(size_t(rows));
+    std::vector<std::pair<size_t, EntryTexts::Source>> unread;
     snapshot->entries.reserve(size_t(rows));
     snapshot->changes.reserve(size_t(rows));
     // The texts are copied here, where the entries live, and read there.
@@ -87,8 +88,13 @@ void EntrySearch::makeIndex()
             continue;
         EntrySearchIndex::Texts one;
         one.fields[0] = entry->title();
-        one.fields[1] = entry->body();
-        one.fields[2] = entry->extended();
+        // Texts the entry let go are read from its file there, not here.
+        if (std::optional<EntryTexts::Source> source = entry->textSource()) {
+            unread.push_back({texts.size(), std::move(*source)});
+        } else {
+            one.fields[1] = entry->body();
+            one.fields[2] = entry->extended();
+        }
         one.fields[3] = entry->summary();
         one.fields[4] = entry->keywords();
         if (const auto categories = entry->categories()) {
@@ -104,10 +110,18 @@ void EntrySearch::makeIndex()
         snapshot->changes.push_back(entry->changeCount());
     }
     m_building = true;
-    m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                          [texts = std::move(texts), snapshot]() -> Built {
-                                              return {EntrySearchIndex::build(texts), snapshot};
-                                          }));
+    m_watcher.setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [texts = std::move(texts), unread = std::move(unread), snapshot]() mutable -> Built {
+            // A file gone since leaves the texts empty, as the entry reads them then.
+            for (const auto& [document, source] : unread) {
+                if (auto read = EntryTexts::read(source.path, source.hash)) {
+                    texts[document].fields[1] = std::move(read->body);
+                    texts[document].fields[2] = std::move(read->extended);
+                }
+            }
+            return {EntrySearchIndex::build(texts), snapshot};
+        }));
 }
 
 void EntrySearch::indexMade()

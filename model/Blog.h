@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 class Account;
 class BlogEntryStore;
@@ -254,6 +255,10 @@ public:
     // publishing, being deleted, showing server differences, open in a draft
     // or held by anyone but the list. True when the list was let go.
     bool unloadEntries() { return BlogLoading::unloadEntries(*this); }
+    // Lets go now of the entries' body and extended texts that nothing
+    // needs (BlogEntryStore::releaseTexts), as is done a while after the list
+    // is read and after texts are read back. How many entries let them go.
+    int releaseTexts() { return BlogLoading::releaseTexts(*this); }
 
     // --- EntryOwner ---
     QVariant inheritedOption(const QString& name) const override;
@@ -266,6 +271,7 @@ public:
     bool saveEntry(Entry* entry, QString* error) override;
     void entryIDChanged(Entry& entry, const QString& previous) override;
     void entryFoundOnServer(Entry& entry) override;
+    void entryTextsRead(Entry&) override { BlogLoading::releaseTextsSoon(*this); }
 
     static std::span<const RecordKey<Blog>> storedKeys();
 
@@ -288,6 +294,8 @@ signals:
     // The list, not read when lightRows() were handed out, is read now
     // (without a reset: nobody had seen it).
     void entriesLoaded();
+    // A pass over the list let go of `count` entries' texts (releaseTexts).
+    void textsReleased(int count);
 
 private:
     // Merges and sorts the category list in place, with one announcement.
@@ -307,8 +315,13 @@ private:
     BlogEntryList m_entryList;
     mutable bool m_loadDeferred = false;
     mutable std::shared_ptr<const BlogLightIndex::Rows> m_lightRows; // handed out
-    QTimer* m_loadSteps = nullptr; // steps of a load in the background
-    bool m_loadingQuietly = false; // a deferred list is being read
+    QTimer* m_loadSteps = nullptr;                 // steps of a load in the background
+    QTimer* m_textRelease = nullptr;               // the next letting go of entries' texts
+    std::vector<std::weak_ptr<Entry>> m_textQueue; // the entries of the pass under way
+    size_t m_textNext = 0;                         // the first not looked at yet
+    int m_textReleased = 0;                        // by the pass so far
+    bool m_textPassAgain = false;                  // texts read back during the pass
+    bool m_loadingQuietly = false;                 // a deferred list is being read
     std::optional<CategoryList> m_categories;
     QPointer<Account> m_account;
     mutable std::unique_ptr<BlogEntryStore> m_store;

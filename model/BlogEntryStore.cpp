@@ -4,6 +4,7 @@
 #include "Blog.h"
 #include "BlogEntryLoad.h"
 #include "BlogLightIndex.h"
+#include "BlogLoading.h"
 #include "DraftRegistry.h"
 #include "Entry.h"
 #include "EntryFile.h"
@@ -164,6 +165,14 @@ bool BlogEntryStore::write(Entry& entry, const QString& folder, const Presence& 
         presence.holds(mark.fileName, mark.nameKey, mark.ticket))
         return true; // nothing changed, and the file holds it
 
+    // Texts let go and not to be had again from the file (gone, or changed
+    // by something else): nothing is written over what may still hold them.
+    QString lost;
+    if (!entry.loadTexts(&lost)) {
+        if (error)
+            *error = localized("Blog", "\"%1\" was not saved. %2").arg(entry.displayName(), lost);
+        return false;
+    }
     const QString name = known ? mark.fileName : EntryFile::fileName(id);
     const quint64 nameKey = known ? mark.nameKey : nameKeyOf(name);
     const QString replaced = known ? mark.replaces : QString();
@@ -290,6 +299,11 @@ bool BlogEntryStore::save(QString* error)
         const bool replaces = mark.store == m_serial && !mark.replaces.isEmpty();
         if (!entry->needsSave() && !replaces)
             continue;
+        if (!entry->textsError().isNull() && !entry->textsLoaded()) {
+            // Said at the save that first found them gone; not at every save.
+            qCWarning(lcStore).noquote() << entry->textsError();
+            continue;
+        }
         QString reason;
         if (!write(*entry, path, presence, Wait::ForReplaced, &reason)) {
             qCWarning(lcStore).noquote() << reason;
@@ -462,6 +476,8 @@ void BlogEntryStore::completeLoad()
     // The list as read, for the next time the blog is shown before it is read.
     if (m_loadStamp)
         writeLightIndex(path, *m_loadStamp, entries);
+    // Their files hold the long texts: those not needed soon are let go.
+    BlogLoading::releaseTextsSoon(m_blog);
 }
 
 void BlogEntryStore::writeLightIndex(const QString& path, qint64 stamp,
@@ -484,7 +500,9 @@ void BlogEntryStore::writeLightIndex(const QString& path, qint64 stamp,
     for (const auto& item : std::as_const(named))
         ordered.append(item.second);
     auto rows = std::make_shared<BlogLightIndex::Rows>(BlogLightIndex::rowsOf(ordered));
-    // Written off this thread: nothing waits for a cache.
+    // Written off this thread: nothing waits for a cache. An earlier write
+    // still under way ends first, or it could land last with the older rows.
+    m_lightWrite.waitForFinished();
     m_lightWrite = QtConcurrent::run(QThreadPool::globalInstance(), [path, stamp, rows] {
         BlogLightIndex::write(path, stamp, *rows);
     });
@@ -505,7 +523,56 @@ void BlogEntryStore::renameFile(Entry& entry, const QString& oldID)
 
 bool BlogEntryStore::removeFile(const Entry& entry)
 {
+    // Whoever still holds the entry keeps its texts.
+    entry.loadTexts();
     return removeFileForID(entry.uniqueID());
+}
+
+int BlogEntryStore::releaseTexts(const QList<EntryPtr>& entries)
+{
+    if (m_loading)
+        return 0;
+    const QString path = folder();
+    if (path.isEmpty())
+        return 0;
+    if (!m_textFolder || *m_textFolder != path)
+        m_textFolder = std::make_shared<const QString>(path);
+    EntryFileWriter& writer = EntryFileWriter::sharedInstance();
+    const DraftRegistry* drafts = DraftRegistry::sharedInstance();
+    // Whether each file is written is asked before the failures are taken:
+    // a write that failed has said so by the time it is done.
+    std::vector<Entry*> candidates;
+    for (const EntryPtr& entry : entries) {
+        if (!entry->textsLoaded() || entry->textsHeld())
+            continue;
+        const Entry::FileMark& mark = entry->fileMark();
+        // An edit not saved changed the revision: the file does not hold it.
+        if (entry->isNew() || entry->beingPublished() || entry->publishActivity() ||
+            entry->deleteActivity() || entry->diffs() || mark.store != m_serial ||
+            mark.uniqueID != entry->uniqueID() || !mark.replaces.isEmpty() ||
+            mark.fileName.isEmpty() || (mark.ticket && !writer.isDone(mark.ticket)) ||
+            (drafts && drafts->hasOpenDraft(entry.get())))
+            continue;
+        candidates.push_back(entry.get());
+    }
+    takeFailures();
+    int released = 0;
+    for (Entry* entry : candidates) {
+        const Entry::FileMark& mark = entry->fileMark();
+        const auto file = m_files.constFind(mark.fileName);
+        // The file holds the entry as it is now, and the texts read back as they are.
+        if (mark.store != m_serial || mark.revision != entry->revision() ||
+            file == m_files.cend() || file->hash != mark.hash)
+            continue;
+        // Texts as read are as the reader makes them; written ones are
+        // looked at (a file cannot give back a character the reader drops).
+        if (mark.ticket && (!EntryTexts::readsBackAsIs(entry->body()) ||
+                            !EntryTexts::readsBackAsIs(entry->extended())))
+            continue;
+        entry->releaseTexts(m_textFolder);
+        ++released;
+    }
+    return released;
 }
 
 bool BlogEntryStore::removeFileForID(const QString& uniqueID)

@@ -85,6 +85,13 @@ public:
     // nothing but the list.
     bool canLetGo(const QList<EntryPtr>& entries);
 
+    // Lets go of the body and extended text of each entry whose file holds
+    // it as it is now (written, not replacing another file), that is not new, publishing, being
+    // deleted or showing server differences, and that no draft, preview or other holder keeps them
+    // for (Entry::holdTexts): they are read back from the file at their next use. Answers how many
+    // entries let them go.
+    int releaseTexts(const QList<EntryPtr>& entries);
+
     // The entry has taken a new identifier: its next write, now or at a later
     // save, goes under the new name and only then removes the file it had
     // under `oldID`.
@@ -151,4 +158,5 @@ private:
     std::unique_ptr<BlogEntryLoad> m_loading;
     std::optional<qint64> m_loadStamp; // the folder's state when the load began
     QFuture<void> m_lightWrite;
+    std::shared_ptr<const QString> m_textFolder; // shared by the entries whose texts are let go
 };

@@ -4,7 +4,20 @@
 #include "BlogEntryStore.h"
 #include "Entry.h"
 
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+int s_textReleaseDelay = 2000;
+
+} // namespace
 
 void BlogLoading::ensureLoaded(const Blog& constBlog)
 {
@@ -109,4 +122,99 @@ bool BlogLoading::unloadEntries(Blog& blog)
     blog.m_entryList.reset({});
     blog.m_loadDeferred = true;
     return true;
+}
+
+int BlogLoading::textReleaseDelay()
+{
+    return s_textReleaseDelay;
+}
+
+void BlogLoading::setTextReleaseDelay(int milliseconds)
+{
+    s_textReleaseDelay = milliseconds;
+}
+
+void BlogLoading::releaseTextsSoon(Blog& blog)
+{
+    if (!blog.m_textRelease) {
+        blog.m_textRelease = new QTimer(&blog);
+        blog.m_textRelease->setSingleShot(true);
+        QObject::connect(blog.m_textRelease, &QTimer::timeout, &blog,
+                         [&blog] { releaseTextsStep(blog); });
+    }
+    // A pass under way takes what is read before it gets there; another
+    // follows it for the rest.
+    if (!blog.m_textQueue.empty()) {
+        blog.m_textPassAgain = true;
+        return;
+    }
+    // Not put off by each text read meanwhile: a pass that finds some still
+    // needed leaves them, and their next reading asks for another.
+    if (!blog.m_textRelease->isActive())
+        blog.m_textRelease->start(s_textReleaseDelay);
+}
+
+void BlogLoading::releaseTextsStep(Blog& blog)
+{
+    if (blog.m_loadDeferred || !blog.m_store || blog.m_store->isLoading()) {
+        blog.m_textQueue.clear();
+        return;
+    }
+    if (blog.m_textQueue.empty()) {
+        const QList<EntryPtr> entries = blog.m_entryList.entries();
+        blog.m_textQueue.assign(entries.cbegin(), entries.cend());
+        blog.m_textNext = 0;
+        blog.m_textReleased = 0;
+    }
+    // A few milliseconds a turn, as a load in the background: the main
+    // thread goes on painting and answering keys.
+    constexpr qint64 stepNs = 4'000'000;
+    constexpr size_t runLength = 32;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::weak_ptr<Entry>>& queue = blog.m_textQueue;
+    while (blog.m_textNext < queue.size()) {
+        QList<EntryPtr> run;
+        const size_t end = std::min(queue.size(), blog.m_textNext + runLength);
+        for (; blog.m_textNext < end; ++blog.m_textNext) {
+            EntryPtr entry = queue[blog.m_textNext].lock();
+            if (entry && entry->parentBlog() == &blog)
+                run.append(std::move(entry));
+        }
+        // Each run is judged as things stand now: an entry edited, opened or
+        // removed since the pass began keeps its texts.
+        blog.m_textReleased += blog.m_store->releaseTexts(run);
+        if (clock.nsecsElapsed() >= stepNs)
+            break;
+    }
+    if (blog.m_textNext < queue.size()) {
+        blog.m_textRelease->start(0);
+        return;
+    }
+    queue.clear();
+    const int released = std::exchange(blog.m_textReleased, 0);
+    if (released > 0)
+        trimHeap();
+    emit blog.textsReleased(released);
+    if (std::exchange(blog.m_textPassAgain, false))
+        blog.m_textRelease->start(s_textReleaseDelay);
+}
+
+int BlogLoading::releaseTexts(Blog& blog)
+{
+    if (blog.m_loadDeferred || !blog.m_store || blog.m_store->isLoading())
+        return 0;
+    const int released = blog.m_store->releaseTexts(blog.m_entryList.entries());
+    if (released > 0)
+        trimHeap();
+    return released;
+}
+
+void BlogLoading::trimHeap()
+{
+#ifdef __GLIBC__
+    // What the texts held goes back to the system, not to the heap: on a
+    // worker, as the trim walks the whole heap (some 15 ms at 10,000 posts).
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
 }

@@ -21,4 +21,18 @@ public:
     static bool hasLocalEntries(const Blog& blog);
     static QSet<QString> attachmentKeys(const Blog& blog);
     static bool unloadEntries(Blog& blog);
+
+    // The entries' long texts (Entry::releaseTexts) are let go a while after
+    // the list is read and after any of them was read back, when nothing
+    // needs them then.
+    static void releaseTextsSoon(Blog& blog);
+    static int releaseTexts(Blog& blog);
+    // How long after; tests make it short.
+    static int textReleaseDelay();
+    static void setTextReleaseDelay(int milliseconds);
+
+private:
+    // One step of a pass over the list, a run of entries at a time.
+    static void releaseTextsStep(Blog& blog);
+    static void trimHeap();
 };

@@ -88,11 +88,16 @@ void Entry::setText(QString& field, const QString& text, const char* key)
 
 void Entry::setBody(const QString& text)
 {
-    setText(m_body, text, "body");
+    // The extended text comes back first: the two are let go together.
+    m_texts.prepareToSet(m_fileMark.fileName, m_fileMark.hash);
+    m_texts.setBody(text.isNull() ? QLatin1String("") : text);
+    announce(QStringLiteral("body"));
 }
 void Entry::setExtended(const QString& text)
 {
-    setText(m_extended, text, "extended");
+    m_texts.prepareToSet(m_fileMark.fileName, m_fileMark.hash);
+    m_texts.setExtended(text.isNull() ? QLatin1String("") : text);
+    announce(QStringLiteral("extended"));
 }
 void Entry::setSummary(const QString& text)
 {
@@ -147,6 +152,18 @@ void Entry::setFormatValue(const QVariant& format)
         setFormat(format.toString());
     else
         setFormat(QString::number(format.toLongLong()));
+}
+
+bool Entry::loadTexts(QString* error) const
+{
+    if (m_texts.isLoaded())
+        return true;
+    if (!m_texts.load(m_fileMark.fileName, m_fileMark.hash, error))
+        return false;
+    // The blog lets them go again once nothing needs them.
+    if (EntryOwner* blog = parentBlog())
+        blog->entryTextsRead(const_cast<Entry&>(*this));
+    return true;
 }
 
 // --- lists ------------------------------------------------------------------------
@@ -590,7 +607,7 @@ bool Entry::containsAttachment(const QString& key) const
 
 bool Entry::textsMention(const QString& key) const
 {
-    return m_body.contains(key) || m_extended.contains(key) || m_summary.contains(key);
+    return body().contains(key) || extended().contains(key) || m_summary.contains(key);
 }
 
 void Entry::removeUnusedAttachments()

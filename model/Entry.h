@@ -4,6 +4,7 @@
 
 #include "Archivable.h"
 #include "EntryOwner.h"
+#include "EntryTexts.h"
 #include "Genetic.h"
 #include "ModelTypes.h"
 #include "RecordKey.h"
@@ -50,8 +51,18 @@ public:
     void commonInit(const QString& uniqueID, const QDateTime& entryDate);
 
     // --- texts ---
-    QString body() const { return m_body; }
-    QString extended() const { return m_extended; }
+    // The body and extended text are read back from the entry's file when
+    // they were let go (textsLoaded); empty when that failed (textsError).
+    QString body() const
+    {
+        ensureTexts();
+        return m_texts.body();
+    }
+    QString extended() const
+    {
+        ensureTexts();
+        return m_texts.extended();
+    }
     QString summary() const { return m_summary; }
     QString keywords() const { return m_keywords; }
     // A null text stores an empty one.
@@ -59,6 +70,35 @@ public:
     void setExtended(const QString& text);
     void setSummary(const QString& text);
     void setKeywords(const QString& text);
+
+    // Whether the body and extended text are in memory. The entry store lets
+    // them go (releaseTexts) while the entry's file holds them as they are,
+    // nothing holds them and no draft is open on the entry.
+    bool textsLoaded() const { return m_texts.isLoaded(); }
+    // Why they could not be read back: the file gone, changed by something
+    // else or unreadable. Null while they are here or can be read.
+    QString textsError() const { return m_texts.error(); }
+    // Reads them back now when they were let go, trying again after a
+    // failure; false with a sentence in *error.
+    bool loadTexts(QString* error = nullptr) const;
+    // Lets go of them: `folder` holds the file the file mark names, with the
+    // bytes of its hash, from which they are read back on their next use.
+    // Not announced, and no change of the entry.
+    void releaseTexts(std::shared_ptr<const QString> folder) { m_texts.release(std::move(folder)); }
+    // Where the texts are read back from while they are let go (and were not
+    // found missing), for readers on other threads, who read the file
+    // themselves (EntryTexts::read).
+    std::optional<EntryTexts::Source> textSource() const
+    {
+        return m_texts.source(m_fileMark.fileName, m_fileMark.hash);
+    }
+    // Keeps the texts in memory while the answer is held.
+    std::shared_ptr<void> holdTexts()
+    {
+        loadTexts();
+        return m_texts.hold();
+    }
+    bool textsHeld() const { return m_texts.isHeld(); }
 
     QString permaLink() const { return m_permaLink; }
     void setPermaLink(const QString& link);
@@ -163,7 +203,14 @@ public:
         QString replaces;    // a file read for the entry, to go once its own is written
     };
     const FileMark& fileMark() const { return m_fileMark; }
-    void setFileMark(FileMark mark) { m_fileMark = std::move(mark); }
+    void setFileMark(FileMark mark)
+    {
+        // Texts let go come back from the file the mark names: before it names another.
+        if (!m_texts.isLoaded() &&
+            (mark.fileName != m_fileMark.fileName || mark.hash != m_fileMark.hash))
+            loadTexts();
+        m_fileMark = std::move(mark);
+    }
 
     // --- server roads ---
     // Publishes the entry through the installed server roads; false when the
@@ -296,8 +343,14 @@ private:
 
     QVariant ownerOption(const char* name, const QVariant& own) const;
     void setText(QString& field, const QString& text, const char* key);
+    void ensureTexts() const
+    {
+        if (!m_texts.isLoaded() && m_texts.error().isNull())
+            loadTexts();
+    }
 
-    QString m_body, m_extended, m_summary, m_keywords;
+    mutable EntryTexts m_texts; // body and extended text
+    QString m_summary, m_keywords;
     QString m_permaLink, m_editURI, m_author;
     mutable QString m_format;
     std::optional<CategoryList> m_categories;

@@ -149,6 +149,9 @@ EntryPtr EntryCopying::moveToBlog(Entry& entry, EntryOwner* target, QString* err
     // delete that same file.
     if (target == source)
         return entry.weak_from_this().lock();
+    // Texts that could not be read back from the file would arrive empty.
+    if (!entry.loadTexts(error))
+        return nullptr;
     const bool localOnly = entry.hasFlag(Entry::LocalOnly);
     auto moved = Entry::create();
     const QString freshID = moved->uniqueID();

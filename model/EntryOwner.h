@@ -53,4 +53,6 @@ public:
     // The entry now carries the found-on-server mark (the entry may be in the
     // blog's list, about to join it, or a copy that only names the blog).
     virtual void entryFoundOnServer(Entry& entry) { Q_UNUSED(entry); }
+    // The entry read back the texts it had let go (Entry::releaseTexts).
+    virtual void entryTextsRead(Entry& entry) { Q_UNUSED(entry); }
 };

@@ -62,6 +62,8 @@ KeptBlogFiles setAside(Blog& blog, const QDateTime& when)
     for (const EntryPtr& entry : blog.entries()) {
         if (entry->hasFlag(Entry::LocalOnly) || entry->hasFlag(Entry::ChangedLocally))
             ++kept.drafts;
+        // Texts let go could not be read back from the folder once it moves.
+        entry->loadTexts();
     }
 
     const QString shelf = accountFolder + QStringLiteral("/Removed blogs");

@@ -115,6 +115,12 @@ bool PublishRoad::libraryMissing(Entry& entry)
 
 bool PublishRoad::publishNow(const EntryPtr& entry)
 {
+    // Texts let go and not to be had back from the file would go out empty,
+    // over the post on the server.
+    if (QString lost; !entry->loadTexts(&lost)) {
+        fail(entry, lost + QLatin1Char(' ') + localized("Entry", "Nothing was sent."));
+        return true;
+    }
     // Bare keys would go out where the post's pictures stand.
     if (libraryMissing(*entry)) {
         fail(entry, localized("Attachment",

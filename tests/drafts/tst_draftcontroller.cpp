@@ -44,6 +44,7 @@ private slots:
     void openDraftsRefusesEntriesBeingPublished();
     void openingAnOpenEntryBringsItsDraftForward();
     void entriesBeingDeletedAreNotOpened();
+    void anEntryWhoseFileWentWhileItsTextsWereAwaySaysSoOnOpen();
     void frontMostDraftFollowsActivation();
     void quitWithNoDraftsForgetsTheList();
     void quitRemembersOpenDraftsAndStartReopensThem();
@@ -183,6 +184,41 @@ void tst_DraftController::entriesBeingDeletedAreNotOpened()
     drafts.openDraftForEntry(entry.get(), QStringLiteral("10 10"));
     QVERIFY(drafts.listOfDrafts().isEmpty());
     QVERIFY(!openAlert(QStringLiteral("publishingRefusal")));
+}
+
+// Its texts let go and its file gone since, an entry opens no draft (which
+// would show empty texts and could write them over the post): an alert
+// says why, and the blog's other entries open as ever.
+void tst_DraftController::anEntryWhoseFileWentWhileItsTextsWereAwaySaysSoOnOpen()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    const EntryPtr lost = DraftWorld::addEntry(blog, "Lost post", "<p>Gone</p>");
+    const EntryPtr kept = DraftWorld::addEntry(blog, "Kept post", "<p>Here</p>");
+    QVERIFY(blog.save());
+    QVERIFY(blog.flush());
+    QCOMPARE(blog.releaseTexts(), 2);
+    const QString path = blog.entryFilePath(*lost);
+    QVERIFY(QFile::remove(path));
+
+    DraftController& drafts = DraftController::sharedInstance();
+    drafts.openDrafts(QList<EntryPtr>{lost});
+    QVERIFY(drafts.listOfDrafts().isEmpty());
+    QMessageBox* alert = openAlert(QStringLiteral("textsUnreadable"));
+    QVERIFY(alert);
+    QCOMPARE(plainText(alert->text()), QStringLiteral("\"Lost post\" cannot be opened."));
+    QVERIFY2(alert->informativeText().contains(QStringLiteral("\"%1\" is gone").arg(path)),
+             qPrintable(alert->informativeText()));
+    alert->close();
+    // Nor from a link or a restored list.
+    drafts.openDraftForEntry(lost.get(), QStringLiteral("10 10"));
+    QVERIFY(drafts.listOfDrafts().isEmpty());
+    QVERIFY(openAlert(QStringLiteral("textsUnreadable")));
+
+    Draft* draft = drafts.openDraft(kept);
+    QVERIFY(draft);
+    QCOMPARE(draft->entry()->body(), QStringLiteral("<p>Here</p>"));
+    QCOMPARE(blog.entries().size(), 2);
+    QVERIFY(!QFile::exists(path));
 }
 
 void tst_DraftController::frontMostDraftFollowsActivation()

@@ -34,6 +34,8 @@ private slots:
     void indexedSearch_data();
     void indexedSearch();
     void indexedSearchFollowsChangedAddedAndRemovedEntries();
+    void searchWithTextsLetGo_data();
+    void searchWithTextsLetGo();
     void manyRunsOfRowsChangeAtOnceKeepingTheSelection();
     void storedSearchType_data();
     void storedSearchType();
@@ -255,6 +257,38 @@ void tst_EntryArrayController::indexedSearch()
 {
     indexAnew();
     search();
+}
+
+void tst_EntryArrayController::searchWithTextsLetGo_data()
+{
+    search_data();
+}
+
+// Bodies and extended texts let go (read back from their files when used)
+// give the same rows, indexed and tested one by one; the index reads them
+// from the files without bringing them back into the entries.
+void tst_EntryArrayController::searchWithTextsLetGo()
+{
+    QVERIFY(m_blog->save());
+    QVERIFY(m_blog->flush());
+    QCOMPARE(m_blog->releaseTexts(), 4);
+    indexAnew();
+    for (const EntryPtr& entry : m_blog->entries())
+        QVERIFY(!entry->textsLoaded());
+    search();
+    for (const EntryPtr& entry : m_blog->entries())
+        QVERIFY(!entry->textsLoaded());
+    // Changed since the index was made, the entries are tested one by one:
+    // their texts are read back for it.
+    for (const EntryPtr& entry : m_blog->entries())
+        entry->setKeywords(entry->keywords());
+    m_arranged->setCategoryFilter(QString());
+    m_arranged->setSearchString(QString());
+    search();
+    if (!QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("empty"))) {
+        for (const EntryPtr& entry : m_blog->entries())
+            QVERIFY(entry->textsLoaded());
+    }
 }
 
 void tst_EntryArrayController::indexedSearchFollowsChangedAddedAndRemovedEntries()

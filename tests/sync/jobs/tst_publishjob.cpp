@@ -187,6 +187,7 @@ private slots:
     void attachmentsThatCannotFollowTheNewIdAreReported();
     void attachmentsGoUpFirst();
     void unreadLibraryStopsThePublish();
+    void textsThatCannotBeReadBackAreNotSent();
     void attachmentsGoUpOneAfterAnother();
     void aFailureReopensTheDraftWithTheReason();
     void aPublishIsAnnouncedToEventAddonsWhenAsked();
@@ -1001,6 +1002,24 @@ void tst_PublishJob::unreadLibraryStopsThePublish()
     }
     QCOMPARE(library.lookups, 1); // which would have ended a load still running
     AttachmentLibrary::setSharedInstance(nullptr);
+}
+
+// An entry whose texts were let go and whose file went since sends nothing:
+// its empty texts would take the place of the post on the server.
+void tst_PublishJob::textsThatCannotBeReadBackAreNotSent()
+{
+    const EntryPtr entry = newEntry(QStringLiteral("MetaWeblog"));
+    QVERIFY(m_setup.blog->save());
+    QVERIFY(m_setup.blog->flush());
+    QCOMPARE(m_setup.blog->releaseTexts(), 1);
+    const QString path = m_setup.blog->entryFilePath(*entry);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(entry->publish());
+    QVERIFY(!entry->beingPublished());
+    QVERIFY(m_methods.isEmpty());
+    const QString said = errorRowMessage(*m_list);
+    QVERIFY2(said.contains(QStringLiteral("\"%1\" is gone").arg(path)), qPrintable(said));
+    QVERIFY(said.endsWith(QStringLiteral("Nothing was sent.")));
 }
 
 void tst_PublishJob::attachmentsGoUpFirst()
