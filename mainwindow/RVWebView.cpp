@@ -54,6 +54,12 @@ RVWebView::RVWebView(QObject* parent) : QObject(parent)
         fail(localized(table, "The blog's page did not finish loading within %1 seconds.")
                  .arg(qRound(m_deadline.count() / 1000.0)));
     });
+    m_keep.setSingleShot(true);
+    m_keep.setInterval(KeptPage);
+    connect(&m_keep, &QTimer::timeout, this, [this] {
+        if (!m_running)
+            dropPage();
+    });
 }
 
 RVWebView::~RVWebView()
@@ -89,6 +95,31 @@ QWebEngineProfile* RVWebView::profile()
     return m_profile;
 }
 
+// The kept page when it has settled, else a new one.
+StyleCapturePage* RVWebView::page()
+{
+    m_keep.stop();
+    if (m_page && !m_page->isSettled())
+        dropPage();
+    if (m_page)
+        return m_page;
+    m_page = new StyleCapturePage(profile(), this);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &RVWebView::loadingChanged);
+    connect(m_page->bridge(), &StyleCaptureBridge::read, this, &RVWebView::stylesRead);
+    return m_page;
+}
+
+void RVWebView::dropPage()
+{
+    if (!m_page)
+        return;
+    StyleCapturePage* page = std::exchange(m_page, nullptr);
+    disconnect(page, nullptr, this, nullptr);
+    disconnect(page->bridge(), nullptr, this, nullptr);
+    page->triggerAction(QWebEnginePage::Stop);
+    page->deleteLater();
+}
+
 void RVWebView::capture(Entry& entry, QWidget* window, std::function<void()> completed)
 {
     extractCSS(entry, window, [completed = std::move(completed)](RVWebView*) {
@@ -117,12 +148,18 @@ void RVWebView::extractCSS(Entry& entry, QWidget* window,
                  .arg(entry.permaLink()));
         return;
     }
-    m_page = new StyleCapturePage(profile(), this);
-    connect(m_page, &QWebEnginePage::loadingChanged, this, &RVWebView::loadingChanged);
-    // The read itself runs on the page's next turn: one turn before it makes two.
-    connect(m_page->bridge(), &StyleCaptureBridge::ready, this, [this] { passTurns(1); });
+    StyleCapturePage* capturePage = page();
+    m_loadStarted = false;
+    m_loadSucceeded = false;
+    m_answer.reset();
+    capturePage->bridge()->setRequest({
+        {QStringLiteral("serial"), ++m_serial},
+        {QStringLiteral("text"), CapturedStyle::postText(entry.body())},
+        {QStringLiteral("picture"), CapturedStyle::sampleImageAddress()},
+        {QStringLiteral("blank"), m_blank.isEmpty()},
+    });
     m_timer.start(m_deadline);
-    m_page->loadOnce(url);
+    capturePage->loadForCapture(url);
 }
 
 void RVWebView::cancel()
@@ -133,7 +170,14 @@ void RVWebView::cancel()
 
 void RVWebView::loadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (!m_running || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+    if (!m_running)
+        return;
+    // What comes before the capture's load started is of a load before it.
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        m_loadStarted = true;
+        return;
+    }
+    if (!m_loadStarted)
         return;
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
         info.errorCode() >= 400) {
@@ -148,71 +192,48 @@ void RVWebView::loadingChanged(const QWebEngineLoadingInfo& info)
         fail(reason);
         return;
     }
-    checkScript();
+    m_loadSucceeded = true;
+    if (m_answer)
+        answered(*std::exchange(m_answer, std::nullopt));
+    else
+        checkScript();
 }
 
-// The page has loaded: our script reports when its styles are in, unless the
-// page is no HTML document and has none.
+void RVWebView::stylesRead(int serial, const QString& json)
+{
+    // An answer of a page loaded for an earlier capture is no answer.
+    if (!m_running || serial != m_serial)
+        return;
+    if (m_loadSucceeded)
+        answered(json);
+    else
+        m_answer = json;
+}
+
+// The page has loaded before our script answered: it will once its styles
+// are in, unless the page is no HTML document and has none.
 void RVWebView::checkScript()
 {
     QPointer<RVWebView> self(this);
-    StyleCapturePage* page = m_page;
+    const int serial = m_serial;
     m_page->runJavaScript(
         QStringLiteral("typeof plumetStyle === 'object'"), QWebEngineScript::ApplicationWorld,
-        [self, page](const QVariant& started) {
+        [self, serial](const QVariant& started) {
             // A page that is no HTML document has none of our script.
-            if (self && self->m_running && self->m_page == page && !started.toBool())
+            if (self && self->m_running && self->m_serial == serial && !started.toBool())
                 self->fail(localized(table, "The post's page is no web page "
                                             "whose styles can be read."));
         });
-}
-
-// An unseen page draws no frames: turns of its own event loop stand for them.
-void RVWebView::passTurns(int turns)
-{
-    if (!m_running || !m_page)
-        return;
-    if (turns == 0) {
-        read();
-        return;
-    }
-    QPointer<RVWebView> self(this);
-    StyleCapturePage* page = m_page;
-    m_page->runJavaScript(QStringLiteral("true"), QWebEngineScript::ApplicationWorld,
-                          [self, page, turns](const QVariant&) {
-                              if (self && self->m_page == page)
-                                  self->passTurns(turns - 1);
-                          });
-}
-
-void RVWebView::read()
-{
-    const EntryPtr entry = m_entry.lock();
-    if (!entry) {
-        finish(Outcome::Cancelled);
-        return;
-    }
-    const QJsonObject arguments{
-        {QStringLiteral("text"), CapturedStyle::postText(entry->body())},
-        {QStringLiteral("picture"), CapturedStyle::sampleImageAddress()},
-        {QStringLiteral("blank"), m_blank.isEmpty()},
-    };
-    const QString call =
-        QStringLiteral("plumetStyle.read(%1)")
-            .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)));
-    QPointer<RVWebView> self(this);
-    StyleCapturePage* page = m_page;
-    m_page->runJavaScript(call, QWebEngineScript::ApplicationWorld,
-                          [self, page](const QVariant& json) {
-                              if (self && self->m_running && self->m_page == page)
-                                  self->answered(json.toString());
-                          });
 }
 
 void RVWebView::answered(const QString& json)
 {
     if (!m_running)
         return;
+    if (m_entry.expired()) {
+        finish(Outcome::Cancelled);
+        return;
+    }
     const QJsonObject styles = QJsonDocument::fromJson(json.toUtf8()).object();
     if (!styles.value(QStringLiteral("error")).toString().isEmpty()) {
         qCWarning(lcMainWindow) << "reading the page's styles failed:"
@@ -237,21 +258,24 @@ void RVWebView::apply(const QJsonObject& styles)
     if (!blog)
         return;
     // What a blank page gives each element is the engine's own: read once.
-    if (m_blank.isEmpty())
-        m_blank = styles.value(QStringLiteral("blank")).toObject();
-    const QJsonObject& blank = m_blank;
+    // Kept as sets: every capture looks each declaration up in them.
+    if (m_blank.isEmpty()) {
+        const QJsonObject blank = styles.value(QStringLiteral("blank")).toObject();
+        for (auto it = blank.begin(); it != blank.end(); ++it)
+            m_blank.insert(it.key(), stringSet(it.value()));
+    }
     const QJsonObject samples = styles.value(QStringLiteral("samples")).toObject();
     const QStringList paragraph = strings(styles.value(QStringLiteral("p")));
 
-    QString rules = CapturedStyle::cleanCSS(paragraph, QStringLiteral("p"),
-                                            stringSet(blank.value(QStringLiteral("p"))));
+    QString rules =
+        CapturedStyle::cleanCSS(paragraph, QStringLiteral("p"), m_blank.value(QStringLiteral("p")));
+    const QSet<QString> blankDiv = m_blank.value(QStringLiteral("div"));
     for (const QJsonValue& div : styles.value(QStringLiteral("divs")).toArray())
-        rules += CapturedStyle::cleanCSS(strings(div), QStringLiteral("body"),
-                                         stringSet(blank.value(QStringLiteral("div"))));
+        rules += CapturedStyle::cleanCSS(strings(div), QStringLiteral("body"), blankDiv);
     for (const char* name : {"a", "pre", "h1", "h2", "h3", "code", "img"}) {
         const QString label = QString::fromLatin1(name);
-        rules += CapturedStyle::cleanCSS(strings(samples.value(label)), label,
-                                         stringSet(blank.value(label)));
+        rules +=
+            CapturedStyle::cleanCSS(strings(samples.value(label)), label, m_blank.value(label));
     }
 
     const TemplatePtr rich = blog->richTemplate();
@@ -298,13 +322,14 @@ void RVWebView::finish(Outcome outcome)
     m_running = false;
     m_outcome = outcome;
     m_timer.stop();
+    m_answer.reset();
     if (m_page) {
-        StyleCapturePage* page = m_page;
-        m_page = nullptr;
-        disconnect(page, nullptr, this, nullptr);
-        disconnect(page->bridge(), nullptr, this, nullptr);
-        page->triggerAction(QWebEnginePage::Stop);
-        page->deleteLater();
+        // A page still loading goes; a settled one waits for the next capture.
+        m_page->bridge()->setRequest({});
+        if (m_page->isSettled())
+            m_keep.start();
+        else
+            dropPage();
     }
     const auto completed = std::exchange(m_completed, {});
     if (completed)
