@@ -15,7 +15,6 @@
 
 #include <QFontDatabase>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QMessageBox>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
@@ -199,15 +198,15 @@ void RVWebView::loadingChanged(const QWebEngineLoadingInfo& info)
         checkScript();
 }
 
-void RVWebView::stylesRead(int serial, const QString& json)
+void RVWebView::stylesRead(int serial, const QJsonObject& styles)
 {
     // An answer of a page loaded for an earlier capture is no answer.
     if (!m_running || serial != m_serial)
         return;
     if (m_loadSucceeded)
-        answered(json);
+        answered(styles);
     else
-        m_answer = json;
+        m_answer = styles;
 }
 
 // The page has loaded before our script answered: it will once its styles
@@ -226,7 +225,7 @@ void RVWebView::checkScript()
         });
 }
 
-void RVWebView::answered(const QString& json)
+void RVWebView::answered(const QJsonObject& styles)
 {
     if (!m_running)
         return;
@@ -234,7 +233,6 @@ void RVWebView::answered(const QString& json)
         finish(Outcome::Cancelled);
         return;
     }
-    const QJsonObject styles = QJsonDocument::fromJson(json.toUtf8()).object();
     if (!styles.value(QStringLiteral("error")).toString().isEmpty()) {
         qCWarning(lcMainWindow) << "reading the page's styles failed:"
                                 << styles.value(QStringLiteral("error")).toString();

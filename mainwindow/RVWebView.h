@@ -83,9 +83,9 @@ private:
     StyleCapturePage* page();
     void dropPage();
     void loadingChanged(const QWebEngineLoadingInfo& info);
-    void stylesRead(int serial, const QString& json);
+    void stylesRead(int serial, const QJsonObject& styles);
     void checkScript();
-    void answered(const QString& json);
+    void answered(const QJsonObject& styles);
     void apply(const QJsonObject& styles);
     void fail(const QString& message);
     void finish(Outcome outcome);
@@ -100,7 +100,7 @@ private:
     int m_serial = 0;
     bool m_loadStarted = false;
     bool m_loadSucceeded = false;
-    std::optional<QString> m_answer; // the styles read, until the load has ended
+    std::optional<QJsonObject> m_answer; // the styles read, until the load has ended
     std::weak_ptr<Entry> m_entry;
     QPointer<QWidget> m_window;
     std::function<void(RVWebView*)> m_completed;

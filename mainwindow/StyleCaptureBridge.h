@@ -25,12 +25,12 @@ public:
     }
 
 public slots:
-    // The styles read for capture `serial`, as JSON text.
-    void stylesRead(int serial, const QString& json) { emit read(serial, json); }
+    // The styles read for capture `serial`.
+    void stylesRead(int serial, const QJsonObject& styles) { emit read(serial, styles); }
 
 signals:
     void requestChanged();
-    void read(int serial, const QString& json);
+    void read(int serial, const QJsonObject& styles);
 
 private:
     QJsonObject m_request;

@@ -178,13 +178,13 @@ var plumetStyle = (function () {
         return Promise.race([document.fonts.ready, Promise.all(loading)]);
     }
 
-    // The styles as JSON text: { found, p, backgrounds, divs, samples }, and
-    // `blank` when args.blank asks for it.
+    // The styles: { found, p, backgrounds, divs, samples }, and `blank`
+    // when args.blank asks for it.
     function read(args) {
         try {
-            return JSON.stringify(readPage(args));
+            return readPage(args);
         } catch (e) {
-            return JSON.stringify({ found: false, error: String(e) });
+            return { found: false, error: String(e) };
         }
     }
 
