@@ -156,6 +156,8 @@ void RVWebView::extractCSS(Entry& entry, QWidget* window,
         {QStringLiteral("text"), CapturedStyle::postText(entry.body())},
         {QStringLiteral("picture"), CapturedStyle::sampleImageAddress()},
         {QStringLiteral("blank"), m_blank.isEmpty()},
+        {QStringLiteral("dropped"),
+         QJsonArray::fromStringList(CapturedStyle::droppedNamePrefixes())},
     });
     m_timer.start(m_deadline);
     capturePage->loadForCapture(url);

@@ -39,11 +39,30 @@ var plumetStyle = (function () {
         return null;
     }
 
+    // Matches "name:" of the properties plumet drops whatever their value
+    // (CapturedStyle::droppedNamePrefixes: "name:" begins with one of the
+    // prefixes, or the name holds "webkit"). Set for each capture.
+    var dropped = /^$/;
+
+    function droppedBy(prefixes) {
+        var parts = (prefixes || []).map(function (prefix) {
+            return "^" + prefix.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+        });
+        parts.push("webkit");
+        return new RegExp(parts.join("|"), "i");
+    }
+
+    // The element's computed style as "name: value" declarations, but for
+    // those dropped anyway: working out and writing out each value read is
+    // most of what reading the styles costs.
     function declarations(element) {
         var style = window.getComputedStyle(element);
         var list = [];
-        for (var i = 0; i < style.length; ++i)
-            list.push(style[i] + ": " + style.getPropertyValue(style[i]));
+        for (var i = 0; i < style.length; ++i) {
+            var name = style[i];
+            if (!dropped.test(name + ":"))
+                list.push(name + ": " + style.getPropertyValue(name));
+        }
         return list;
     }
 
@@ -117,6 +136,7 @@ var plumetStyle = (function () {
     }
 
     function readPage(args) {
+        dropped = droppedBy(args.dropped);
         var paragraph = findParagraph(args.text);
         if (!paragraph)
             return { found: false };
