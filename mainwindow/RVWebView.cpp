@@ -151,6 +151,7 @@ void RVWebView::extractCSS(Entry& entry, QWidget* window,
     m_loadStarted = false;
     m_loadSucceeded = false;
     m_answer.reset();
+    m_look.reset();
     capturePage->bridge()->setRequest({
         {QStringLiteral("serial"), ++m_serial},
         {QStringLiteral("text"), CapturedStyle::postText(entry.body())},
@@ -205,10 +206,16 @@ void RVWebView::stylesRead(int serial, const QJsonObject& styles)
     // An answer of a page loaded for an earlier capture is no answer.
     if (!m_running || serial != m_serial)
         return;
-    if (m_loadSucceeded)
+    if (m_loadSucceeded) {
         answered(styles);
-    else
-        m_answer = styles;
+        return;
+    }
+    // What the styles make is worked out while the load ends, which comes
+    // a little after the answer: the page's load event waits for our reading.
+    m_answer = styles;
+    if (styles.value(QStringLiteral("found")).toBool() &&
+        styles.value(QStringLiteral("error")).toString().isEmpty())
+        m_look = lookOf(styles);
 }
 
 // The page has loaded before our script answered: it will once its styles
@@ -247,16 +254,12 @@ void RVWebView::answered(const QJsonObject& styles)
         finish(Outcome::NotFound);
         return;
     }
-    apply(styles);
+    apply(m_look ? *std::exchange(m_look, std::nullopt) : lookOf(styles));
     finish(Outcome::Taken);
 }
 
-void RVWebView::apply(const QJsonObject& styles)
+RVWebView::Look RVWebView::lookOf(const QJsonObject& styles)
 {
-    const EntryPtr entry = m_entry.lock();
-    auto* blog = entry ? dynamic_cast<Blog*>(entry->parentBlog()) : nullptr;
-    if (!blog)
-        return;
     // What a blank page gives each element is the engine's own: read once.
     // Kept as sets: every capture looks each declaration up in them.
     if (m_blank.isEmpty()) {
@@ -267,30 +270,42 @@ void RVWebView::apply(const QJsonObject& styles)
     const QJsonObject samples = styles.value(QStringLiteral("samples")).toObject();
     const QStringList paragraph = strings(styles.value(QStringLiteral("p")));
 
-    QString rules =
+    Look look;
+    look.css =
         CapturedStyle::cleanCSS(paragraph, QStringLiteral("p"), m_blank.value(QStringLiteral("p")));
     const QSet<QString> blankDiv = m_blank.value(QStringLiteral("div"));
     for (const QJsonValue& div : styles.value(QStringLiteral("divs")).toArray())
-        rules += CapturedStyle::cleanCSS(strings(div), QStringLiteral("body"), blankDiv);
+        look.css += CapturedStyle::cleanCSS(strings(div), QStringLiteral("body"), blankDiv);
     for (const char* name : {"a", "pre", "h1", "h2", "h3", "code", "img"}) {
         const QString label = QString::fromLatin1(name);
-        rules +=
+        look.css +=
             CapturedStyle::cleanCSS(strings(samples.value(label)), label, m_blank.value(label));
     }
-
-    const TemplatePtr rich = blog->richTemplate();
-    rich->setCss(rules);
-    const QString family = CapturedStyle::firstInstalledFamily(
+    look.fontName = CapturedStyle::firstInstalledFamily(
         CapturedStyle::value(paragraph, QStringLiteral("font-family")), fontInstalled);
-    if (!family.isEmpty())
-        rich->setFontName(family);
-    rich->setFontSize(
-        CapturedStyle::fontSize(CapturedStyle::value(paragraph, QStringLiteral("font-size"))));
-    if (const auto color =
-            CapturedStyle::textColor(CapturedStyle::value(paragraph, QStringLiteral("color"))))
-        rich->setTextColor(*color);
-    rich->setBackgroundColor(
-        CapturedStyle::background(strings(styles.value(QStringLiteral("backgrounds")))));
+    look.fontSize =
+        CapturedStyle::fontSize(CapturedStyle::value(paragraph, QStringLiteral("font-size")));
+    look.textColor =
+        CapturedStyle::textColor(CapturedStyle::value(paragraph, QStringLiteral("color")));
+    look.background =
+        CapturedStyle::background(strings(styles.value(QStringLiteral("backgrounds"))));
+    return look;
+}
+
+void RVWebView::apply(const Look& look)
+{
+    const EntryPtr entry = m_entry.lock();
+    auto* blog = entry ? dynamic_cast<Blog*>(entry->parentBlog()) : nullptr;
+    if (!blog)
+        return;
+    const TemplatePtr rich = blog->richTemplate();
+    rich->setCss(look.css);
+    if (!look.fontName.isEmpty())
+        rich->setFontName(look.fontName);
+    rich->setFontSize(look.fontSize);
+    if (look.textColor)
+        rich->setTextColor(*look.textColor);
+    rich->setBackgroundColor(look.background);
     NotificationCenter::sharedInstance().post(QStringLiteral("styleChanged"));
 }
 
@@ -323,6 +338,7 @@ void RVWebView::finish(Outcome outcome)
     m_outcome = outcome;
     m_timer.stop();
     m_answer.reset();
+    m_look.reset();
     if (m_page) {
         // A page still loading goes; a settled one waits for the next capture.
         m_page->bridge()->setRequest({});

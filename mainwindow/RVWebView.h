@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlogStyleCapture.h"
+#include "Color.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -86,7 +87,16 @@ private:
     void stylesRead(int serial, const QJsonObject& styles);
     void checkScript();
     void answered(const QJsonObject& styles);
-    void apply(const QJsonObject& styles);
+    // What a capture's styles make of the blog's rich template.
+    struct Look {
+        QString css;
+        QString fontName; // none installed: left as it is
+        int fontSize = 12;
+        std::optional<rv::Color> textColor;
+        rv::Color background;
+    };
+    Look lookOf(const QJsonObject& styles);
+    void apply(const Look& look);
     void fail(const QString& message);
     void finish(Outcome outcome);
     void showAlert(const QString& message);
@@ -101,6 +111,7 @@ private:
     bool m_loadStarted = false;
     bool m_loadSucceeded = false;
     std::optional<QJsonObject> m_answer; // the styles read, until the load has ended
+    std::optional<Look> m_look;          // what they make, worked out meanwhile
     std::weak_ptr<Entry> m_entry;
     QPointer<QWidget> m_window;
     std::function<void(RVWebView*)> m_completed;
