@@ -163,6 +163,14 @@ QString postText(const QString& body)
     return foldedText(rv::convertEntities(rv::trimHTML(body)));
 }
 
+QStringList droppedNamePrefixes()
+{
+    QStringList prefixes;
+    for (const char* prefix : droppedPrefixes)
+        prefixes.append(QString::fromLatin1(prefix));
+    return prefixes;
+}
+
 QString value(const QStringList& declarations, const QString& name)
 {
     const QString start = name + QLatin1String(": ");

@@ -37,6 +37,11 @@ QString foldedText(const QString& text);
 QString cleanCSS(const QStringList& declarations, const QString& label,
                  const QSet<QString>& blank = {});
 
+// What cleanCSS drops by the name alone, whatever the value: a declaration
+// whose "name:" begins with one of the prefixes, or whose name holds
+// "webkit". The page script reads none of them.
+QStringList droppedNamePrefixes();
+
 // The value of the declaration `name` among "name: value" declarations, or
 // an empty string.
 QString value(const QStringList& declarations, const QString& name);

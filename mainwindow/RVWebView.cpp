@@ -15,7 +15,6 @@
 
 #include <QFontDatabase>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QMessageBox>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
@@ -54,6 +53,12 @@ RVWebView::RVWebView(QObject* parent) : QObject(parent)
         fail(localized(table, "The blog's page did not finish loading within %1 seconds.")
                  .arg(qRound(m_deadline.count() / 1000.0)));
     });
+    m_keep.setSingleShot(true);
+    m_keep.setInterval(KeptPage);
+    connect(&m_keep, &QTimer::timeout, this, [this] {
+        if (!m_running)
+            dropPage();
+    });
 }
 
 RVWebView::~RVWebView()
@@ -89,6 +94,31 @@ QWebEngineProfile* RVWebView::profile()
     return m_profile;
 }
 
+// The kept page when it has settled, else a new one.
+StyleCapturePage* RVWebView::page()
+{
+    m_keep.stop();
+    if (m_page && !m_page->isSettled())
+        dropPage();
+    if (m_page)
+        return m_page;
+    m_page = new StyleCapturePage(profile(), this);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &RVWebView::loadingChanged);
+    connect(m_page->bridge(), &StyleCaptureBridge::read, this, &RVWebView::stylesRead);
+    return m_page;
+}
+
+void RVWebView::dropPage()
+{
+    if (!m_page)
+        return;
+    StyleCapturePage* page = std::exchange(m_page, nullptr);
+    disconnect(page, nullptr, this, nullptr);
+    disconnect(page->bridge(), nullptr, this, nullptr);
+    page->triggerAction(QWebEnginePage::Stop);
+    page->deleteLater();
+}
+
 void RVWebView::capture(Entry& entry, QWidget* window, std::function<void()> completed)
 {
     extractCSS(entry, window, [completed = std::move(completed)](RVWebView*) {
@@ -117,12 +147,21 @@ void RVWebView::extractCSS(Entry& entry, QWidget* window,
                  .arg(entry.permaLink()));
         return;
     }
-    m_page = new StyleCapturePage(profile(), this);
-    connect(m_page, &QWebEnginePage::loadingChanged, this, &RVWebView::loadingChanged);
-    // The read itself runs on the page's next turn: one turn before it makes two.
-    connect(m_page->bridge(), &StyleCaptureBridge::ready, this, [this] { passTurns(1); });
+    StyleCapturePage* capturePage = page();
+    m_loadStarted = false;
+    m_loadSucceeded = false;
+    m_answer.reset();
+    m_look.reset();
+    capturePage->bridge()->setRequest({
+        {QStringLiteral("serial"), ++m_serial},
+        {QStringLiteral("text"), CapturedStyle::postText(entry.body())},
+        {QStringLiteral("picture"), CapturedStyle::sampleImageAddress()},
+        {QStringLiteral("blank"), m_blank.isEmpty()},
+        {QStringLiteral("dropped"),
+         QJsonArray::fromStringList(CapturedStyle::droppedNamePrefixes())},
+    });
     m_timer.start(m_deadline);
-    m_page->loadOnce(url);
+    capturePage->loadForCapture(url);
 }
 
 void RVWebView::cancel()
@@ -133,7 +172,14 @@ void RVWebView::cancel()
 
 void RVWebView::loadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (!m_running || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+    if (!m_running)
+        return;
+    // What comes before the capture's load started is of a load before it.
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        m_loadStarted = true;
+        return;
+    }
+    if (!m_loadStarted)
         return;
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
         info.errorCode() >= 400) {
@@ -148,72 +194,54 @@ void RVWebView::loadingChanged(const QWebEngineLoadingInfo& info)
         fail(reason);
         return;
     }
-    checkScript();
+    m_loadSucceeded = true;
+    if (m_answer)
+        answered(*std::exchange(m_answer, std::nullopt));
+    else
+        checkScript();
 }
 
-// The page has loaded: our script reports when its styles are in, unless the
-// page is no HTML document and has none.
+void RVWebView::stylesRead(int serial, const QJsonObject& styles)
+{
+    // An answer of a page loaded for an earlier capture is no answer.
+    if (!m_running || serial != m_serial)
+        return;
+    if (m_loadSucceeded) {
+        answered(styles);
+        return;
+    }
+    // What the styles make is worked out while the load ends, which comes
+    // a little after the answer: the page's load event waits for our reading.
+    m_answer = styles;
+    if (styles.value(QStringLiteral("found")).toBool() &&
+        styles.value(QStringLiteral("error")).toString().isEmpty())
+        m_look = lookOf(styles);
+}
+
+// The page has loaded before our script answered: it will once its styles
+// are in, unless the page is no HTML document and has none.
 void RVWebView::checkScript()
 {
     QPointer<RVWebView> self(this);
-    StyleCapturePage* page = m_page;
+    const int serial = m_serial;
     m_page->runJavaScript(
         QStringLiteral("typeof plumetStyle === 'object'"), QWebEngineScript::ApplicationWorld,
-        [self, page](const QVariant& started) {
+        [self, serial](const QVariant& started) {
             // A page that is no HTML document has none of our script.
-            if (self && self->m_running && self->m_page == page && !started.toBool())
+            if (self && self->m_running && self->m_serial == serial && !started.toBool())
                 self->fail(localized(table, "The post's page is no web page "
                                             "whose styles can be read."));
         });
 }
 
-// An unseen page draws no frames: turns of its own event loop stand for them.
-void RVWebView::passTurns(int turns)
-{
-    if (!m_running || !m_page)
-        return;
-    if (turns == 0) {
-        read();
-        return;
-    }
-    QPointer<RVWebView> self(this);
-    StyleCapturePage* page = m_page;
-    m_page->runJavaScript(QStringLiteral("true"), QWebEngineScript::ApplicationWorld,
-                          [self, page, turns](const QVariant&) {
-                              if (self && self->m_page == page)
-                                  self->passTurns(turns - 1);
-                          });
-}
-
-void RVWebView::read()
-{
-    const EntryPtr entry = m_entry.lock();
-    if (!entry) {
-        finish(Outcome::Cancelled);
-        return;
-    }
-    const QJsonObject arguments{
-        {QStringLiteral("text"), CapturedStyle::postText(entry->body())},
-        {QStringLiteral("picture"), CapturedStyle::sampleImageAddress()},
-        {QStringLiteral("blank"), m_blank.isEmpty()},
-    };
-    const QString call =
-        QStringLiteral("plumetStyle.read(%1)")
-            .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)));
-    QPointer<RVWebView> self(this);
-    StyleCapturePage* page = m_page;
-    m_page->runJavaScript(call, QWebEngineScript::ApplicationWorld,
-                          [self, page](const QVariant& json) {
-                              if (self && self->m_running && self->m_page == page)
-                                  self->answered(json.toString());
-                          });
-}
-
-void RVWebView::answered(const QString& json)
+void RVWebView::answered(const QJsonObject& styles)
 {
     if (!m_running)
         return;
-    const QJsonObject styles = QJsonDocument::fromJson(json.toUtf8()).object();
+    if (m_entry.expired()) {
+        finish(Outcome::Cancelled);
+        return;
+    }
     if (!styles.value(QStringLiteral("error")).toString().isEmpty()) {
         qCWarning(lcMainWindow) << "reading the page's styles failed:"
                                 << styles.value(QStringLiteral("error")).toString();
@@ -226,47 +254,58 @@ void RVWebView::answered(const QString& json)
         finish(Outcome::NotFound);
         return;
     }
-    apply(styles);
+    apply(m_look ? *std::exchange(m_look, std::nullopt) : lookOf(styles));
     finish(Outcome::Taken);
 }
 
-void RVWebView::apply(const QJsonObject& styles)
+RVWebView::Look RVWebView::lookOf(const QJsonObject& styles)
+{
+    // What a blank page gives each element is the engine's own: read once.
+    // Kept as sets: every capture looks each declaration up in them.
+    if (m_blank.isEmpty()) {
+        const QJsonObject blank = styles.value(QStringLiteral("blank")).toObject();
+        for (auto it = blank.begin(); it != blank.end(); ++it)
+            m_blank.insert(it.key(), stringSet(it.value()));
+    }
+    const QJsonObject samples = styles.value(QStringLiteral("samples")).toObject();
+    const QStringList paragraph = strings(styles.value(QStringLiteral("p")));
+
+    Look look;
+    look.css =
+        CapturedStyle::cleanCSS(paragraph, QStringLiteral("p"), m_blank.value(QStringLiteral("p")));
+    const QSet<QString> blankDiv = m_blank.value(QStringLiteral("div"));
+    for (const QJsonValue& div : styles.value(QStringLiteral("divs")).toArray())
+        look.css += CapturedStyle::cleanCSS(strings(div), QStringLiteral("body"), blankDiv);
+    for (const char* name : {"a", "pre", "h1", "h2", "h3", "code", "img"}) {
+        const QString label = QString::fromLatin1(name);
+        look.css +=
+            CapturedStyle::cleanCSS(strings(samples.value(label)), label, m_blank.value(label));
+    }
+    look.fontName = CapturedStyle::firstInstalledFamily(
+        CapturedStyle::value(paragraph, QStringLiteral("font-family")), fontInstalled);
+    look.fontSize =
+        CapturedStyle::fontSize(CapturedStyle::value(paragraph, QStringLiteral("font-size")));
+    look.textColor =
+        CapturedStyle::textColor(CapturedStyle::value(paragraph, QStringLiteral("color")));
+    look.background =
+        CapturedStyle::background(strings(styles.value(QStringLiteral("backgrounds"))));
+    return look;
+}
+
+void RVWebView::apply(const Look& look)
 {
     const EntryPtr entry = m_entry.lock();
     auto* blog = entry ? dynamic_cast<Blog*>(entry->parentBlog()) : nullptr;
     if (!blog)
         return;
-    // What a blank page gives each element is the engine's own: read once.
-    if (m_blank.isEmpty())
-        m_blank = styles.value(QStringLiteral("blank")).toObject();
-    const QJsonObject& blank = m_blank;
-    const QJsonObject samples = styles.value(QStringLiteral("samples")).toObject();
-    const QStringList paragraph = strings(styles.value(QStringLiteral("p")));
-
-    QString rules = CapturedStyle::cleanCSS(paragraph, QStringLiteral("p"),
-                                            stringSet(blank.value(QStringLiteral("p"))));
-    for (const QJsonValue& div : styles.value(QStringLiteral("divs")).toArray())
-        rules += CapturedStyle::cleanCSS(strings(div), QStringLiteral("body"),
-                                         stringSet(blank.value(QStringLiteral("div"))));
-    for (const char* name : {"a", "pre", "h1", "h2", "h3", "code", "img"}) {
-        const QString label = QString::fromLatin1(name);
-        rules += CapturedStyle::cleanCSS(strings(samples.value(label)), label,
-                                         stringSet(blank.value(label)));
-    }
-
     const TemplatePtr rich = blog->richTemplate();
-    rich->setCss(rules);
-    const QString family = CapturedStyle::firstInstalledFamily(
-        CapturedStyle::value(paragraph, QStringLiteral("font-family")), fontInstalled);
-    if (!family.isEmpty())
-        rich->setFontName(family);
-    rich->setFontSize(
-        CapturedStyle::fontSize(CapturedStyle::value(paragraph, QStringLiteral("font-size"))));
-    if (const auto color =
-            CapturedStyle::textColor(CapturedStyle::value(paragraph, QStringLiteral("color"))))
-        rich->setTextColor(*color);
-    rich->setBackgroundColor(
-        CapturedStyle::background(strings(styles.value(QStringLiteral("backgrounds")))));
+    rich->setCss(look.css);
+    if (!look.fontName.isEmpty())
+        rich->setFontName(look.fontName);
+    rich->setFontSize(look.fontSize);
+    if (look.textColor)
+        rich->setTextColor(*look.textColor);
+    rich->setBackgroundColor(look.background);
     NotificationCenter::sharedInstance().post(QStringLiteral("styleChanged"));
 }
 
@@ -298,13 +337,15 @@ void RVWebView::finish(Outcome outcome)
     m_running = false;
     m_outcome = outcome;
     m_timer.stop();
+    m_answer.reset();
+    m_look.reset();
     if (m_page) {
-        StyleCapturePage* page = m_page;
-        m_page = nullptr;
-        disconnect(page, nullptr, this, nullptr);
-        disconnect(page->bridge(), nullptr, this, nullptr);
-        page->triggerAction(QWebEnginePage::Stop);
-        page->deleteLater();
+        // A page still loading goes; a settled one waits for the next capture.
+        m_page->bridge()->setRequest({});
+        if (m_page->isSettled())
+            m_keep.start();
+        else
+            dropPage();
     }
     const auto completed = std::exchange(m_completed, {});
     if (completed)

@@ -1,19 +1,38 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
 // What the style capture's page script reaches over the web channel, as
 // "capture", in our isolated world only: the page's own world never sees it.
+// The request (the capture's number, the post's text, the sample picture,
+// whether the blank page's styles are wanted, the beginnings of the names
+// not worth reading) is set before each load and reaches the page's script
+// with the channel; the script answers with the styles it read and that
+// number, so that an answer from a page loaded for an earlier capture is
+// told apart.
 class StyleCaptureBridge : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QJsonObject request READ request NOTIFY requestChanged)
 public:
     using QObject::QObject;
 
+    QJsonObject request() const { return m_request; }
+    void setRequest(const QJsonObject& request)
+    {
+        m_request = request;
+        emit requestChanged();
+    }
+
 public slots:
-    // The document is parsed, its style sheets and fonts are in.
-    void stylesReady() { emit ready(); }
+    // The styles read for capture `serial`.
+    void stylesRead(int serial, const QJsonObject& styles) { emit read(serial, styles); }
 
 signals:
-    void ready();
+    void requestChanged();
+    void read(int serial, const QJsonObject& styles);
+
+private:
+    QJsonObject m_request;
 };

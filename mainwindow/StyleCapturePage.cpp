@@ -54,18 +54,17 @@ StyleCapturePage::StyleCapturePage(QWebEngineProfile* profile, QObject* parent)
     scripts().insert(PageScripts::applicationWorld(
         QStringLiteral("plumet-style"),
         PageScripts::resourceText(QStringLiteral(":/mainwindow/styleCapture.js")),
-        QWebEngineScript::DocumentReady));
+        QWebEngineScript::DocumentCreation));
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
             m_loaded = true;
     });
 }
 
-void StyleCapturePage::loadOnce(const QUrl& url)
+void StyleCapturePage::loadForCapture(const QUrl& url)
 {
-    if (m_loadAsked)
-        return;
     m_loadAsked = true;
+    m_loaded = false;
     load(url);
 }
 
@@ -76,8 +75,8 @@ bool StyleCapturePage::acceptNavigationRequest(const QUrl& url, NavigationType t
     // anything; refused here, it would hold the page's load open for good.
     if (!isMainFrame)
         return true;
-    // The first load and its redirects only; never a link or a refresh the
-    // page asks for.
+    // The capture's load and its redirects only; never a link or a refresh
+    // the page asks for.
     const bool firstLoad = m_loadAsked && !m_loaded && isMainFrame &&
                            (type == NavigationTypeTyped || type == NavigationTypeOther ||
                             type == NavigationTypeRedirect);

@@ -1,10 +1,11 @@
 // Reads the computed styles of a blog's page for the rich editor. It runs in
-// our isolated world while the page's own scripts are off; it changes only
-// the copy of the page loaded for it, and sends nothing anywhere.
+// our isolated world while the page's own scripts are off, from the moment
+// the document is made; it changes only the copy of the page loaded for it,
+// and sends nothing anywhere but to plumet.
 "use strict";
 
 var plumetStyle = (function () {
-    // Set up as the document was made (styleCaptureChannel.js).
+    // Set up as the document is made (styleCaptureChannel.js).
     var bridge = plumetCaptureBridge;
 
     // As CapturedStyle::foldedText: quotes and primes straight, runs of
@@ -38,11 +39,30 @@ var plumetStyle = (function () {
         return null;
     }
 
+    // Matches "name:" of the properties plumet drops whatever their value
+    // (CapturedStyle::droppedNamePrefixes: "name:" begins with one of the
+    // prefixes, or the name holds "webkit"). Set for each capture.
+    var dropped = /^$/;
+
+    function droppedBy(prefixes) {
+        var parts = (prefixes || []).map(function (prefix) {
+            return "^" + prefix.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+        });
+        parts.push("webkit");
+        return new RegExp(parts.join("|"), "i");
+    }
+
+    // The element's computed style as "name: value" declarations, but for
+    // those dropped anyway: working out and writing out each value read is
+    // most of what reading the styles costs.
     function declarations(element) {
         var style = window.getComputedStyle(element);
         var list = [];
-        for (var i = 0; i < style.length; ++i)
-            list.push(style[i] + ": " + style.getPropertyValue(style[i]));
+        for (var i = 0; i < style.length; ++i) {
+            var name = style[i];
+            if (!dropped.test(name + ":"))
+                list.push(name + ": " + style.getPropertyValue(name));
+        }
         return list;
     }
 
@@ -116,6 +136,7 @@ var plumetStyle = (function () {
     }
 
     function readPage(args) {
+        dropped = droppedBy(args.dropped);
         var paragraph = findParagraph(args.text);
         if (!paragraph)
             return { found: false };
@@ -139,11 +160,22 @@ var plumetStyle = (function () {
         return result;
     }
 
-    // Every style sheet the page links to has loaded or failed.
+    // The document has been parsed: the post's paragraphs and the page's
+    // links to its style sheets are all there.
+    function parsed() {
+        if (document.readyState !== "loading")
+            return Promise.resolve();
+        return new Promise(function (resolve) {
+            document.addEventListener("DOMContentLoaded", resolve, { once: true });
+        });
+    }
+
+    // Every style sheet the page links to for the screen has loaded or
+    // failed; one for print or another medium changes no style read here.
     function styleSheetsIn() {
         var links = document.querySelectorAll("link[rel~=stylesheet i]");
         return Promise.all(Array.prototype.map.call(links, function (link) {
-            if (link.sheet)
+            if (link.sheet || (link.media && !window.matchMedia(link.media).matches))
                 return true;
             return new Promise(function (resolve) {
                 link.addEventListener("load", resolve);
@@ -166,24 +198,27 @@ var plumetStyle = (function () {
         return Promise.race([document.fonts.ready, Promise.all(loading)]);
     }
 
-    // Once the document is parsed, its style sheets are in and its fonts
-    // are ready, plumet is told. This does not wait for the page's load to
-    // end, which an object or frame that never loads can hold open for good.
-    Promise.all([bridge, styleSheetsIn()]).then(function (done) {
-        fontsIn().then(function () {
-            done[0].stylesReady();
+    // The styles: { found, p, backgrounds, divs, samples }, and `blank`
+    // when args.blank asks for it.
+    function read(args) {
+        try {
+            return readPage(args);
+        } catch (e) {
+            return { found: false, error: String(e) };
+        }
+    }
+
+    // Once the document is parsed, its style sheets are in and its fonts are
+    // ready, the styles are read and sent to plumet with the number of the
+    // capture they were asked for. Nothing needs to be drawn first: the
+    // computed styles are worked out as they are asked for. This does not
+    // wait for the page's load to end, which plumet hears of by itself.
+    bridge.then(function (capture) {
+        return parsed().then(styleSheetsIn).then(fontsIn).then(function () {
+            var request = capture.request;
+            capture.stylesRead(request.serial, read(request));
         });
     });
 
-    return {
-        // The styles as JSON text: { found, p, backgrounds, divs, samples }, and
-    // `blank` when args.blank asks for it.
-        read: function (args) {
-            try {
-                return JSON.stringify(readPage(args));
-            } catch (e) {
-                return JSON.stringify({ found: false, error: String(e) });
-            }
-        }
-    };
+    return { read: read };
 })();

@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -120,6 +121,20 @@ MediaBrowserView::MediaBrowserView(QWidget* parent, UserDefaults* defaults)
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &MediaBrowserView::scheduleThumbnails);
     connect(m_model, &MediaLibraryModel::listed, this, &MediaBrowserView::scheduleThumbnails);
+    // While a folder is being listed its rows arrive in batches and then
+    // change places: a scroll bar then would grow with each batch, drawn
+    // anew each time, and scrolling would lose its place. It comes once all
+    // rows stand in order; the first screen shows meanwhile.
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); });
+    connect(m_model, &MediaLibraryModel::listed, this, [this] {
+        m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The side bar's folder opens once the grid's folder is listed:
+        // its file system model reads every entry of it, files too, and
+        // would do so while the grid's first screen is being drawn.
+        if (std::exchange(m_openRootWhenListed, false))
+            m_folders->expand(m_folderModel->rootIndex());
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &MediaBrowserView::scheduleThumbnails);
 
     const auto shown = [this](const QString& path) {
@@ -171,6 +186,7 @@ void MediaBrowserView::display(MediaLibraryModel::Kind kind)
         m_emptyText->setText(tr("There is no %1 folder.").arg(kindFolderName(kind)));
         m_pages->setCurrentWidget(m_empty);
         m_folders->hide();
+        m_openRootWhenListed = false;
         m_model->setFolder(QString(), kind);
         return;
     }
@@ -178,7 +194,7 @@ void MediaBrowserView::display(MediaLibraryModel::Kind kind)
     m_folders->show();
     m_folderModel->setRoot(root);
     m_folders->setRootIndex(m_folderModel->top());
-    m_folders->expand(m_folderModel->rootIndex());
+    m_openRootWhenListed = true;
     {
         const QSignalBlocker quiet(m_folders->selectionModel());
         m_folders->setCurrentIndex(m_folderModel->rootIndex());

@@ -103,4 +103,5 @@ private:
     QLabel* m_emptyText;
     QPushButton* m_addFolder;
     QTimer m_thumbnailTurn;
+    bool m_openRootWhenListed = false; // the side bar's root opens once listed
 };

@@ -145,6 +145,7 @@ void MediaLibraryModel::setFolder(const QString& folder, Kind kind)
     beginResetModel();
     m_rows.clear();
     m_rowByPath.clear();
+    m_earlyStates.clear();
     m_folder = folder;
     m_kind = kind;
     endResetModel();
@@ -177,6 +178,10 @@ void MediaLibraryModel::receive(quint64 generation, const QList<Row>& rows)
     for (const Row& row : rows) {
         m_rowByPath.insert(row.path, int(m_rows.size()));
         m_rows.append(row);
+        if (const auto early = m_earlyStates.constFind(row.path); early != m_earlyStates.cend()) {
+            m_rows.last().state = *early;
+            m_earlyStates.erase(early);
+        }
     }
     endInsertRows();
 }
@@ -209,6 +214,7 @@ void MediaLibraryModel::reorder(quint64 generation, const QList<int>& order)
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
     m_listing = false;
+    m_earlyStates.clear();
     emit listed();
 }
 
@@ -225,8 +231,12 @@ QString MediaLibraryModel::pathAt(int row) const
 void MediaLibraryModel::setThumbnailState(const QString& path, Thumbnail state)
 {
     const int row = rowOf(path);
-    if (row < 0)
+    if (row < 0) {
+        // Its row may not have arrived yet: a poster can be done before.
+        if (m_listing)
+            m_earlyStates.insert(path, state);
         return;
+    }
     m_rows[row].state = state;
     const QModelIndex at = index(row);
     emit dataChanged(at, at, {Qt::DecorationRole, StateRole});

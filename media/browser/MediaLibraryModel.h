@@ -101,6 +101,8 @@ private:
     Kind m_kind = Kind::Photos;
     QList<Row> m_rows;
     QHash<QString, int> m_rowByPath;
+    // Thumbnail states told while listing, for rows yet to arrive.
+    QHash<QString, Thumbnail> m_earlyStates;
     quint64 m_generation = 0;
     bool m_listing = false;
     std::shared_ptr<Feed> m_feed;

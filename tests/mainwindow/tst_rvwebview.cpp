@@ -93,6 +93,8 @@ private slots:
     void failuresAreSaid_data();
     void failuresAreSaid();
     void cancelEndsOnce();
+    void nextCaptureReadsOnlyItsOwnPage_data();
+    void nextCaptureReadsOnlyItsOwnPage();
     void hostileFontNameRunsNothingInTheEditor();
 
 private:
@@ -412,6 +414,86 @@ void tst_RVWebView::cancelEndsOnce()
     QVERIFY(!m_view->isCapturing());
     m_view->cancel();
     QCOMPARE(m_view->lastOutcome(), RVWebView::Outcome::Cancelled);
+}
+
+void tst_RVWebView::nextCaptureReadsOnlyItsOwnPage_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("same address, taken") << "taken" << int(RVWebView::Outcome::Taken);
+    QTest::newRow("after a page without the post")
+        << "not found" << int(RVWebView::Outcome::NotFound);
+    QTest::newRow("after a 404") << "404" << int(RVWebView::Outcome::Failed);
+    QTest::newRow("after a page that never ended") << "hang" << int(RVWebView::Outcome::Failed);
+    QTest::newRow("after a cancel while loading") << "cancel" << int(RVWebView::Outcome::Cancelled);
+}
+
+// One view serves capture after capture (the page it loads into is kept
+// while settled): each reads the page answered for it, whatever the one
+// before it read, failed on or left loading.
+void tst_RVWebView::nextCaptureReadsOnlyItsOwnPage()
+{
+    QFETCH(QString, first);
+    QFETCH(int, outcome);
+    const auto coloured = [](const char* colour) {
+        return page(QStringLiteral("<style>p { color: %1; }</style>").arg(QLatin1String(colour)),
+                    QStringLiteral("<p>%1</p>").arg(shownText));
+    };
+    if (first == QLatin1String("taken")) {
+        m_server->setHandler([&](const TestHttpServer::Request&) {
+            return Response::ok(coloured("rgb(1, 2, 3)"), "text/html");
+        });
+    } else if (first == QLatin1String("not found")) {
+        m_server->setHandler([](const TestHttpServer::Request&) {
+            return Response::ok(page({}, QStringLiteral("<p>Something else.</p>")), "text/html");
+        });
+    } else if (first == QLatin1String("404")) {
+        m_server->setHandler([&](const TestHttpServer::Request&) {
+            Response missing = Response::withStatus(404, coloured("rgb(1, 2, 3)"));
+            missing.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+            return missing;
+        });
+    } else if (first == QLatin1String("hang")) {
+        m_view->setDeadline(std::chrono::seconds(2));
+        m_server->setHandler([this, &coloured](const TestHttpServer::Request& request) {
+            if (request.target == "/never.css")
+                return Response::timeOut();
+            return Response::ok(
+                page(QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">")
+                         .arg(m_server->url(QStringLiteral("/never.css")).toString()),
+                     QStringLiteral("<p style=\"color: rgb(1, 2, 3)\">%1</p>").arg(shownText)),
+                "text/html");
+        });
+    } else {
+        m_server->setHandler([](const TestHttpServer::Request&) { return Response::timeOut(); });
+    }
+    if (first == QLatin1String("cancel")) {
+        bool ended = false;
+        m_view->capture(*m_entry, &m_window, [&ended] { ended = true; });
+        QVERIFY(
+            QTest::qWaitFor([this] { return !m_server->requests().isEmpty(); }, CaptureTimeout));
+        m_view->cancel();
+        QVERIFY(ended);
+    } else {
+        QVERIFY(capture());
+    }
+    QCOMPARE(int(m_view->lastOutcome()), outcome);
+    if (m_view->alert())
+        m_view->alert()->close();
+
+    // The same address answers with other styles now.
+    m_view->setDeadline(RVWebView::DefaultDeadline);
+    const qsizetype asked = m_server->requests().size();
+    m_server->setHandler([&](const TestHttpServer::Request&) {
+        return Response::ok(coloured("rgb(40, 50, 60)"), "text/html");
+    });
+    m_completions = 0;
+    QVERIFY(capture());
+    QCOMPARE(m_view->lastOutcome(), RVWebView::Outcome::Taken);
+    QCOMPARE(m_completions, 1);
+    QCOMPARE(m_blog->richTemplate()->textColor()->toQColor().name(), QStringLiteral("#28323c"));
+    // The page was asked for once more, by this capture.
+    QCOMPARE(m_server->requests().size() - asked, 1);
 }
 
 void tst_RVWebView::hostileFontNameRunsNothingInTheEditor()

@@ -31,6 +31,7 @@ private slots:
     void eachFileAsTheBrowserShowsIt();
     void listsInNaturalOrderInBatches();
     void rowsDragOutAsAddresses();
+    void stateToldWhileListingIsKept();
     void cachedThumbnailsAreSharedAndStaleOnesIgnored();
     void embeddedPreviewIsTakenUpright();
     void homeFolderListsItsOwnFilesOnly();
@@ -193,6 +194,23 @@ void tst_MediaLibraryModel::rowsDragOutAsAddresses()
     std::unique_ptr<QMimeData> dragged(model.mimeData({model.index(row)}));
     QCOMPARE(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(file("sunset.jpg"))});
     QVERIFY(dragged->hasFormat(QStringLiteral("text/uri-list")));
+}
+
+// A movie's poster pass can end before its row has arrived: the outcome
+// waits for the row instead of leaving its cell waiting for good.
+void tst_MediaLibraryModel::stateToldWhileListingIsKept()
+{
+    MediaLibraryModel model;
+    QSignalSpy listed(&model, &MediaLibraryModel::listed);
+    model.setFolder(m_folder.path(), Kind::Photos);
+    QVERIFY(model.isListing());
+    QCOMPARE(model.rowOf(file("sunset.jpg")), -1);
+    model.setThumbnailState(file("sunset.jpg"), MediaLibraryModel::Thumbnail::Failed);
+    QVERIFY(listed.wait(30000));
+    const int row = model.rowOf(file("sunset.jpg"));
+    QVERIFY(row >= 0);
+    QCOMPARE(model.index(row).data(MediaLibraryModel::StateRole).toInt(),
+             int(MediaLibraryModel::Thumbnail::Failed));
 }
 
 void tst_MediaLibraryModel::cachedThumbnailsAreSharedAndStaleOnesIgnored()
