@@ -73,6 +73,9 @@ WebContentPage::WebContentPage(QObject* parent)
 
 WebContentPage::~WebContentPage()
 {
+    // The engine answers the calls still in flight as it goes, with nothing,
+    // when the page and whoever asked are half gone: those answers are void.
+    *m_alive = false;
     if (!m_documentUrl.isEmpty())
         WebContent::schemeHandler()->removeDocument(m_documentUrl);
 }
@@ -212,8 +215,8 @@ void WebContentPage::run(const PendingCall& call)
     const quint64 generation = call.generation;
     Answer answer = call.answer;
     runJavaScript(call.script, QWebEngineScript::ApplicationWorld,
-                  [self, generation, answer](const QVariant& value) {
-                      if (!self || self->m_generation != generation || !answer)
+                  [self, alive = m_alive, generation, answer](const QVariant& value) {
+                      if (!*alive || !self || self->m_generation != generation || !answer)
                           return;
                       answer(value);
                   });
