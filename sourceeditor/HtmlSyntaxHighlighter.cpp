@@ -84,8 +84,10 @@ void HtmlSyntaxHighlighter::fillForColouringLater(const std::function<void()>& s
 
 void HtmlSyntaxHighlighter::startColouring()
 {
+    // A timer, not a call posted at once: the document was just shown, and
+    // what that posted (its first paint) comes before the colours.
     if (m_waiting >= 0)
-        QTimer::singleShot(0, this, &HtmlSyntaxHighlighter::colourSlice);
+        QTimer::singleShot(1, this, &HtmlSyntaxHighlighter::colourSlice);
 }
 
 void HtmlSyntaxHighlighter::setTextColouringLater(const std::function<void()>& setText)

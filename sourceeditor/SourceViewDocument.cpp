@@ -10,9 +10,17 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 SourceViewDocument::Prepared::~Prepared() = default;
+
+namespace {
+
+// How long a document replaced stays before it is deleted.
+constexpr int letGoAfterMs = 100;
+
+} // namespace
 
 bool SourceViewDocument::prepare(RVTextView& view, const QString& text, std::function<void()> ready)
 {
@@ -55,7 +63,10 @@ bool SourceViewDocument::take(RVTextView& view, const AttachmentRuns::Shown& sho
     QObject::disconnect(previous, nullptr, &view, nullptr);
     previous->setParent(nullptr);
     view.setDocument(next);
-    previous->deleteLater();
+    previous->setParent(&view);
+    // Not on the turn that shows the new one, nor the next: deleteLater()
+    // would run it with the events this one posts, in one stretch.
+    QTimer::singleShot(letGoAfterMs, previous, [previous] { delete previous; });
     view.m_highlighter = prepared->highlighter;
     QObject::connect(next, &QTextDocument::contentsChange, &view, &RVTextView::textEdited);
     next->setUndoRedoEnabled(true);
