@@ -219,6 +219,7 @@ void DraftEditors::loadContent(std::function<void()> done)
     const EntryPtr edited = m_draft.entry();
     if (!edited)
         return;
+    ++m_switches; // the entry's text wins over a switch still on its way
     if (m_draft.m_mode == Draft::SourceMode) {
         loadSourceEditors();
         if (done)
@@ -342,6 +343,7 @@ void DraftEditors::switchEditor(std::optional<int> buttonTag)
     const bool fromMainSource = focus && DraftEditor::containing(focus) == m_sourceMain.editor;
     const bool fromSubSource = focus && DraftEditor::containing(focus) == m_sourceSub.editor;
 
+    ++m_switches;
     m_draft.commit(
         QStringLiteral("switch editor"),
         [this, buttonTag, fromMainSource, fromSubSource](const EditorCommitter::Result& result) {
@@ -408,6 +410,28 @@ void DraftEditors::finishSwitchToRich(const QString& body, const QString& sub, b
 }
 
 void DraftEditors::switchToSource(const EditorCommitter::Result& result)
+{
+    const EntryPtr edited = m_draft.entry();
+    if (!edited)
+        return;
+    // A long post is made into the source view's document beside the window
+    // first; the switch then shows it in one step.
+    auto* view = dynamic_cast<RVTextView*>(m_sourceMain.editor);
+    if (view && m_sourceMain.alive() && m_draft.canUseRichEditor()) {
+        const quint64 asked = m_switches;
+        QPointer<Draft> self(&m_draft);
+        const auto ready = [this, self, asked, result] {
+            if (self && !m_draft.m_closed && asked == m_switches &&
+                m_draft.m_mode == Draft::RichMode)
+                showSource(result);
+        };
+        if (view->prepareString(result.texts.value(bodyKey, edited->body()), ready))
+            return;
+    }
+    showSource(result);
+}
+
+void DraftEditors::showSource(const EditorCommitter::Result& result)
 {
     const EntryPtr edited = m_draft.entry();
     if (!edited)

@@ -76,9 +76,12 @@ private:
     void fallBackToSourceMode();
     void finishSwitchToRich(const QString& body, const QString& sub, bool hasSub);
     void switchToSource(const EditorCommitter::Result& result);
+    void showSource(const EditorCommitter::Result& result);
 
     Draft& m_draft;
     EditorSlot m_richMain, m_richSub, m_sourceMain, m_sourceSub;
     // While stand-ins hold the rich panes: what says when the editors may come.
     std::function<void(QWidget* window, std::function<void()> make)> m_richLater;
+    // Switches asked for: a source view made ready for an older one shows nothing.
+    quint64 m_switches = 0;
 };

@@ -56,7 +56,13 @@ QList<HtmlSyntax::Span> HtmlSyntaxHighlighter::spansOfBlock(const QTextBlock& bl
         .spans;
 }
 
-void HtmlSyntaxHighlighter::setTextColouringLater(const std::function<void()>& setText)
+QList<QColor> HtmlSyntaxHighlighter::colors() const
+{
+    return {m_tag.foreground().color(), m_value.foreground().color(),
+            m_bracket.foreground().color()};
+}
+
+void HtmlSyntaxHighlighter::withoutFollowing(const std::function<void()>& setText)
 {
     QTextDocument* text = document();
     // QSyntaxHighlighter colours every line of a change as it happens, which
@@ -67,7 +73,27 @@ void HtmlSyntaxHighlighter::setTextColouringLater(const std::function<void()>& s
     setText();
     if (followed)
         connect(text, change, this, reformat);
-    if (!text)
+}
+
+void HtmlSyntaxHighlighter::fillForColouringLater(const std::function<void()>& setText)
+{
+    withoutFollowing(setText);
+    settleStates();
+    m_waiting = 0;
+}
+
+void HtmlSyntaxHighlighter::startColouring()
+{
+    // A timer, not a call posted at once: the document was just shown, and
+    // what that posted (its first paint) comes before the colours.
+    if (m_waiting >= 0)
+        QTimer::singleShot(1, this, &HtmlSyntaxHighlighter::colourSlice);
+}
+
+void HtmlSyntaxHighlighter::setTextColouringLater(const std::function<void()>& setText)
+{
+    withoutFollowing(setText);
+    if (!document())
         return;
     m_statesPending = true;
     const bool start = m_waiting < 0;
@@ -102,11 +128,22 @@ void HtmlSyntaxHighlighter::colourSlice()
         document() && m_waiting >= 0 ? document()->findBlockByNumber(m_waiting) : QTextBlock();
     QElapsedTimer slice;
     slice.start();
-    int coloured = 0;
     while (block.isValid()) {
-        rehighlightBlock(block);
-        block = block.next();
-        if (++coloured % 32 == 0 && slice.elapsed() >= sliceMs)
+        // A run of lines at a time, the way QSyntaxHighlighter follows an
+        // edit: rehighlightBlock() would lay out each line first, which
+        // costs more than its colours and is thrown away by them.
+        QTextBlock last = block;
+        for (int k = 1; k < linesAtOnce && last.next().isValid(); ++k)
+            last = last.next();
+        const int from = block.position();
+        if (!QMetaObject::invokeMethod(this, "_q_reformatBlocks", Qt::DirectConnection,
+                                       Q_ARG(int, from), Q_ARG(int, 0),
+                                       Q_ARG(int, last.position() - from))) {
+            for (QTextBlock line = block; line != last.next(); line = line.next())
+                rehighlightBlock(line);
+        }
+        block = last.next();
+        if (slice.elapsed() >= sliceMs)
             break;
     }
     m_waiting = block.isValid() ? block.blockNumber() : -1;

@@ -39,11 +39,22 @@ public:
     // Whether lines still wait for their colours.
     bool colouring() const { return m_waiting >= 0; }
 
+    // For a document filled beside the window, on its thread: `setText`
+    // fills it without colours, and every line gets its end state; the
+    // colours wait for startColouring(), once the document is shown.
+    void fillForColouringLater(const std::function<void()>& setText);
+    void startColouring();
+
+    // The colours setColors() gave: tag, value, bracket.
+    QList<QColor> colors() const;
+
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
     void followEdit(int position, int removed, int added);
+    // Runs `setText` with the document's changes not coloured as they happen.
+    void withoutFollowing(const std::function<void()>& setText);
 
     void colourSlice();
     // Every line's end state, as a full pass leaves it, without its colours.
@@ -51,6 +62,8 @@ private:
 
     // How long one slice of colourLater() may hold the main thread.
     static constexpr int sliceMs = 4;
+    // How many lines a slice colours between two looks at the clock.
+    static constexpr int linesAtOnce = 32;
 
     QTextCharFormat m_tag, m_value, m_bracket;
     HtmlSyntax::CloseIndex m_closes;

@@ -151,25 +151,32 @@ void RVTextView::setString(const QString& text)
     QList<AttachmentPtr> attachments;
     const AttachmentRuns::Shown shown = m_runs->shownForm(stored, attachments);
 
-    document()->setUndoRedoEnabled(false);
-    // A long text shows at once, and takes its colours a slice at a time.
-    if (shown.text.size() > colourLaterFrom)
-        m_highlighter->setTextColouringLater([&] { setPlainText(shown.text); });
-    else
-        setPlainText(shown.text);
-    QTextCursor cursor(document());
-    for (const Run& run : shown.runs) {
-        cursor.setPosition(int(run.start));
-        cursor.setPosition(int(run.end()), QTextCursor::KeepAnchor);
-        cursor.setCharFormat(m_runs->runFormat(run.key));
+    if (!SourceViewDocument::take(*this, shown)) {
+        document()->setUndoRedoEnabled(false);
+        // A long text shows at once, and takes its colours a slice at a time.
+        if (shown.text.size() > colourLaterFrom)
+            m_highlighter->setTextColouringLater([&] { setPlainText(shown.text); });
+        else
+            setPlainText(shown.text);
+        QTextCursor cursor(document());
+        for (const Run& run : shown.runs) {
+            cursor.setPosition(int(run.start));
+            cursor.setPosition(int(run.end()), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(m_runs->runFormat(run.key));
+        }
+        document()->setUndoRedoEnabled(true);
     }
-    document()->setUndoRedoEnabled(true);
     m_runs->observePlaced(shown, attachments);
     m_lastSelection = {};
     setCurrentCharFormat(QTextCharFormat());
     plainTypingAtCaret();
     --m_quiet;
     m_spelling->schedule();
+}
+
+bool RVTextView::prepareString(const QString& text, std::function<void()> ready)
+{
+    return SourceViewDocument::prepare(*this, text, std::move(ready));
 }
 
 QString RVTextView::string() const

@@ -6,6 +6,7 @@
 #include "CaretSnapping.h"
 #include "DraftEditor.h"
 #include "ModelTypes.h"
+#include "SourceViewDocument.h"
 #include "TidyDiagnostics.h"
 
 #include <QHash>
@@ -57,6 +58,12 @@ public:
     DraftEditorHost* draft() const { return m_draft; }
     // Font and colours from the draft's HTML template; recolours when asked.
     void setDefaults(bool recolour);
+
+    // Makes a long `text` into the view's next document beside the window
+    // and calls `ready` once it is (never once the view is gone): a
+    // setString() of the text then shows it in one step. False, and no call,
+    // when the text is short enough to set at once.
+    bool prepareString(const QString& text, std::function<void()> ready);
 
     // The body in its stored form, in and out.
     void setString(const QString& text);
@@ -167,6 +174,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class SourceViewDocument;
     friend class SourceViewDrops;
     friend class SourceViewMenu;
     friend class SourceViewRuns;
@@ -197,6 +205,9 @@ private:
     HtmlSyntaxHighlighter* m_highlighter = nullptr;
     // A text set whole that is longer takes its colours after it shows.
     static constexpr qsizetype colourLaterFrom = 64 * 1024;
+    // The document prepareString() made last, until a setString() takes it.
+    std::shared_ptr<SourceViewDocument::Prepared> m_prepared;
+    quint64 m_preparing = 0; // the last prepareString()
     CaretSnapping::Range m_lastSelection;
     bool m_snapping = false;
     int m_quiet = 0; // changes made by the view itself, not the user

@@ -28,14 +28,11 @@
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 #include <QWebChannel>
-#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 namespace {
@@ -240,10 +237,11 @@ std::optional<RichDomSnapshot> TKWebView::snapshotOf(const QVariant& answer) con
     return snapshot;
 }
 
-TKWebView::Stored TKWebView::storedParts(const RichDomSnapshot& snapshot) const
+TKWebView::Stored TKWebView::storedParts(RichSnapshotReading& reading) const
 {
     Stored stored;
-    if (!m_blockMap) {
+    const RichDomSnapshot& snapshot = *reading.snapshot;
+    if (!reading.spliced) {
         RichHtmlSerializer::Result result = serializer().serialize(snapshot);
         stored.temporaryKeys = result.temporaryKeys;
         if (!result.html.isEmpty())
@@ -251,11 +249,12 @@ TKWebView::Stored TKWebView::storedParts(const RichDomSnapshot& snapshot) const
         return stored;
     }
     const RichHtmlSerializer writer = serializer();
-    stored.parts = m_blockMap->splice(snapshot.root.children, [&](size_t first, size_t count) {
-        RichHtmlSerializer::Result result = writer.serialize(snapshot, first, count);
+    for (const RichSnapshotReading::Fresh& run : std::as_const(reading.fresh)) {
+        RichHtmlSerializer::Result result = writer.serialize(snapshot, run.first, run.count);
         stored.temporaryKeys += result.temporaryKeys;
-        return result.html;
-    });
+        reading.parts[run.part].text = result.html;
+    }
+    stored.parts = std::move(reading.parts);
     // The ends of the post are trimmed where they were written anew.
     if (!stored.parts.isEmpty() && stored.parts.first().fresh)
         stored.parts.first().text = stored.parts.first().text.trimmed();
@@ -281,8 +280,11 @@ void TKWebView::readLoadedBlocks()
                 nodePieces.append(number.toInt());
             if (html.isNull() || nodePieces.isEmpty())
                 return; // the page could not keep the pieces apart
-            self->m_blockMap = RichBlockMap::make(self->m_loadedSource, self->m_pieceLengths,
-                                                  nodePieces, RichMarkupReader::read(html), html);
+            std::optional<RichBlockMap> map =
+                RichBlockMap::make(self->m_loadedSource, self->m_pieceLengths, nodePieces,
+                                   RichMarkupReader::read(html), html);
+            if (map)
+                self->m_blockMap = std::make_shared<const RichBlockMap>(std::move(*map));
         });
 }
 
@@ -354,41 +356,30 @@ void TKWebView::prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then)
 void TKWebView::source(TextHandler then)
 {
     // A long post's snapshot is megabytes of JSON: it comes as one string
-    // and is read beside the window, one answer after the other in the
-    // order they were asked for.
-    static QThreadPool* const readers = [] {
-        auto* pool = new QThreadPool;
-        pool->setMaxThreadCount(1);
-        return pool;
-    }();
+    // and is read, and its kept blocks found, beside the window.
     QPointer<TKWebView> self(this);
     contentPage()->callFunctionForJson(
         u"editorSnapshot"_s, {}, [self, then = std::move(then)](const QVariant& answer) {
             if (!self)
                 return;
-            using Reading = std::pair<std::optional<RichDomSnapshot>, QString>;
-            auto* reading = new QFutureWatcher<Reading>(self);
-            QObject::connect(reading, &QFutureWatcherBase::finished, self, [self, reading, then] {
-                reading->deleteLater();
-                const Reading read = reading->result();
-                if (!read.first)
-                    qCWarning(lcRichEditor)
-                        << "The editor page sent no usable content:" << read.second;
-                else
-                    self->sourceOf(*read.first, then);
-            });
-            reading->setFuture(QtConcurrent::run(readers, [json = answer.toString()] {
-                QString error = QStringLiteral("it is not a snapshot");
-                std::optional<RichDomSnapshot> snapshot =
-                    RichDomSnapshot::fromJson(json.toUtf8(), &error);
-                return Reading{std::move(snapshot), error};
-            }));
+            // The map as it is once the page answers: made after the page
+            // loaded, it may have come since the call.
+            RichSnapshotReading::readLater(answer.toString(), self->m_blockMap, self,
+                                           [self, then](RichSnapshotReading reading) {
+                                               if (!reading.snapshot)
+                                                   qCWarning(lcRichEditor)
+                                                       << "The editor page sent no usable content:"
+                                                       << reading.error;
+                                               else
+                                                   self->sourceOf(std::move(reading), then);
+                                           });
         });
 }
 
-void TKWebView::sourceOf(const RichDomSnapshot& snapshot, const TextHandler& then)
+void TKWebView::sourceOf(RichSnapshotReading reading, const TextHandler& then)
 {
-    const Stored stored = storedParts(snapshot);
+    const Stored stored = storedParts(reading);
+    RichSnapshotReading::release(std::move(reading.snapshot));
     // Newer than any snapshot still being tidied: that one must not be pushed after it.
     m_lastSnapshotHtml = RichBlockMap::join(stored.parts);
     // Written out into the post, a temporary attachment has done its work.
@@ -579,10 +570,12 @@ void TKWebView::selectionReported(const QString& json)
 
 void TKWebView::snapshotReported(const QString& json)
 {
-    const std::optional<RichDomSnapshot> snapshot = snapshotOf(json);
+    std::optional<RichDomSnapshot> snapshot = snapshotOf(json);
     if (!snapshot)
         return;
-    const Stored stored = storedParts(*snapshot);
+    RichSnapshotReading reading = RichSnapshotReading::splice(
+        std::make_shared<const RichDomSnapshot>(std::move(*snapshot)), m_blockMap);
+    const Stored stored = storedParts(reading);
     m_lastSnapshotHtml = RichBlockMap::join(stored.parts);
     emit contentSnapshotted(m_lastSnapshotHtml);
     const QString html = m_lastSnapshotHtml;

@@ -8,6 +8,7 @@
 #include "RichBlockMap.h"
 #include "RichHtmlSerializer.h"
 #include "RichSelectionState.h"
+#include "RichSnapshotReading.h"
 #include "RichStyleBar.h"
 #include "WebContentView.h"
 
@@ -163,9 +164,10 @@ private:
         QList<RichBlockMap::Part> parts;
         QStringList temporaryKeys;
     };
-    Stored storedParts(const RichDomSnapshot& snapshot) const;
+    // The parts of a reading, its fresh runs written.
+    Stored storedParts(RichSnapshotReading& reading) const;
     // The post for a snapshot the page answered, the draft's way (source()).
-    void sourceOf(const RichDomSnapshot& snapshot, const TextHandler& then);
+    void sourceOf(RichSnapshotReading reading, const TextHandler& then);
     // The parts joined, those written anew pretty-printed; `then` once.
     void prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then);
     // Whether a key `substitutions` replaced in `source` is a temporary attachment's.
@@ -195,7 +197,7 @@ private:
     // went, the map of its blocks.
     QString m_loadedSource;
     QList<qsizetype> m_pieceLengths;
-    std::optional<RichBlockMap> m_blockMap;
+    std::shared_ptr<const RichBlockMap> m_blockMap; // shared with the reading thread
     quint64 m_loadGeneration = 0;
     // The blog's language and the dictionary chosen for it.
     struct SpellingChoice {

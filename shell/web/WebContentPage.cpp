@@ -8,6 +8,7 @@
 #include "WebContentLog.h"
 #include "WebContentSchemeHandler.h"
 
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -73,6 +75,9 @@ WebContentPage::WebContentPage(QObject* parent)
 
 WebContentPage::~WebContentPage()
 {
+    // The engine answers the calls still in flight as it goes, with nothing,
+    // when the page and whoever asked are half gone: those answers are void.
+    *m_alive = false;
     if (!m_documentUrl.isEmpty())
         WebContent::schemeHandler()->removeDocument(m_documentUrl);
 }
@@ -134,12 +139,35 @@ void WebContentPage::showDocument(const QString& html, Content kind, const ShowO
     // of a page it frames.
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
                              !m_blocksScripts && (kind != Content::Post || m_keepsScriptEngine));
-    m_documentUrl = handler->addDocument(WebContent::preparedDocument(
-        html, kind == Content::Post, options.baseUrl, !m_keepsScriptEngine));
+    const bool post = kind == Content::Post;
+    const bool frames = !m_keepsScriptEngine;
+    const quint64 shown = ++m_shows;
+    if (html.size() < preparedBesideFrom) {
+        m_documentUrl =
+            handler->addDocument(WebContent::preparedDocument(html, post, options.baseUrl, frames));
+        beginGeneration();
+        load(m_documentUrl);
+        if (!previous.isEmpty())
+            handler->removeDocument(previous);
+        return;
+    }
+    // A long document's bytes (megabytes of UTF-8) are made beside the
+    // window; calls wait for it from now on, as for any document shown.
     beginGeneration();
-    load(m_documentUrl);
-    if (!previous.isEmpty())
-        handler->removeDocument(previous);
+    auto* making = new QFutureWatcher<QByteArray>(this);
+    connect(making, &QFutureWatcherBase::finished, this, [this, making, shown] {
+        making->deleteLater();
+        if (shown != m_shows)
+            return; // another document was shown meanwhile
+        const QUrl replaced = m_documentUrl;
+        m_documentUrl = WebContent::schemeHandler()->addDocument(making->result());
+        load(m_documentUrl);
+        if (!replaced.isEmpty())
+            WebContent::schemeHandler()->removeDocument(replaced);
+    });
+    making->setFuture(QtConcurrent::run([html, post, baseUrl = options.baseUrl, frames] {
+        return WebContent::preparedDocument(html, post, baseUrl, frames);
+    }));
 }
 
 void WebContentPage::documentLoaded(bool ok)
@@ -212,8 +240,8 @@ void WebContentPage::run(const PendingCall& call)
     const quint64 generation = call.generation;
     Answer answer = call.answer;
     runJavaScript(call.script, QWebEngineScript::ApplicationWorld,
-                  [self, generation, answer](const QVariant& value) {
-                      if (!self || self->m_generation != generation || !answer)
+                  [self, alive = m_alive, generation, answer](const QVariant& value) {
+                      if (!*alive || !self || self->m_generation != generation || !answer)
                           return;
                       answer(value);
                   });

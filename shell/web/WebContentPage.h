@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWebChannel;
@@ -119,6 +120,10 @@ private:
     WebBridge* m_bridge = nullptr;
     QUrl m_documentUrl;
     quint64 m_generation = 0;
+    quint64 m_shows = 0; // documents asked to be shown
+    // From this length on a document's bytes are made beside the window.
+    static constexpr qsizetype preparedBesideFrom = 256 * 1024;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // false once it is going
     bool m_ready = false;
     QList<PendingCall> m_pending;
     // Where the reader goes once the document shown last has loaded.

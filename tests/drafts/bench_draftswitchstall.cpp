@@ -12,8 +12,8 @@
 #include "TKWebView.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
+#include <QPushButton>
 #include <cstdio>
 
 using namespace plumet::test;
@@ -43,9 +43,9 @@ double stallOfSwitch(Draft* draft, QAbstractButton* button, int mode)
     StallProbe probe;
     probe.start();
     button->click();
-    if (!QTest::qWaitFor([&] { return draft->mode() == mode; }, PageTimeout))
+    if (!turnUntil([&] { return draft->mode() == mode; }, PageTimeout))
         qFatal("the draft did not switch");
-    QTest::qWait(300); // what the switch left for later is part of it
+    turnFor(300); // what the switch left for later is part of it
     return probe.stop();
 }
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     draft->window()->resize(900, 700);
     draft->window()->show();
     TKWebView* rich = richView(draft);
-    if (!rich || !QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout)) {
+    if (!rich || !turnUntil([&] { return rich->contentPage()->isReady(); }, PageTimeout)) {
         std::fprintf(stderr, "the rich editor did not load the post\n");
         return 1;
     }
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         toHtml.anchor.runs.push_back(idleStallMs(300));
         const double richStall =
             stallOfSwitch(draft, draft->layout().richButton(), Draft::RichMode);
-        if (!QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout))
+        if (!turnUntil([&] { return rich->contentPage()->isReady(); }, PageTimeout))
             qFatal("the rich editor did not load the post again");
         toRich.ours.runs.push_back(richStall);
         toRich.anchor.runs.push_back(idleStallMs(300));

@@ -43,6 +43,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextCursor>
+#include <QThreadPool>
 
 using namespace plumet::test;
 
@@ -110,6 +111,7 @@ private slots:
     void closeRoad();
     void neverSavedEntryLeavesItsBlogWhenClosedUnsaved();
     void switchEditorCarriesTheTextBothWays();
+    void switchOfALongPostShowsItsBytesAndYieldsToALaterClick();
     void richEditorsComeWhenTheirMomentIsGiven();
     void switchToRichRefusedOnInvalidHtmlChangesNothing();
     void subPaneSwitchSavesTheOutgoingText();
@@ -590,6 +592,41 @@ void tst_Draft::switchEditorCarriesTheTextBothWays()
     QCOMPARE(rich->loads, loads + 1);
     QCOMPARE(rich->content, QStringLiteral("<p>Back to rich</p>"));
     QCOMPARE(entry->editMode(), int(Draft::RichMode));
+}
+
+// A long post's source view is made ready beside the window before the
+// switch shows it: the same bytes come; and the rich button clicked meanwhile
+// has the last word.
+void tst_Draft::switchOfALongPostShowsItsBytesAndYieldsToALaterClick()
+{
+    DraftWorld::useFakeRichEditors();
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    QString body;
+    for (int line = 0; body.size() < 300 * 1024; ++line)
+        body += QStringLiteral("<p>Line %1 with <a href=\"https://example.org/?a=1&amp;b=2\">a "
+                               "link</a>,\n&lt;text&gt;.</p>\n")
+                    .arg(line);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Start</p>");
+    entry->setEditMode(Draft::RichMode);
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    FakeRichEditor* rich = richEditor(draft);
+    rich->type(body);
+
+    draft->layout().htmlButton()->click();
+    QTRY_COMPARE(draft->mode(), int(Draft::SourceMode));
+    QCOMPARE(sourceView(draft)->string(), body);
+    QCOMPARE(draft->layout().mainTabView()->currentIndex(), int(Draft::SourceMode));
+
+    draft->layout().richButton()->click();
+    QTRY_COMPARE(draft->mode(), int(Draft::RichMode));
+    rich->type(body + QStringLiteral("<p>more</p>"));
+    draft->layout().htmlButton()->click();
+    draft->layout().richButton()->click();
+    // The source view made for the first click is ready, and shows nothing.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(draft->mode(), int(Draft::RichMode));
+    QCOMPARE(draft->layout().mainTabView()->currentIndex(), int(Draft::RichMode));
 }
 
 void tst_Draft::switchToRichRefusedOnInvalidHtmlChangesNothing()

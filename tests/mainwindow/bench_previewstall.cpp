@@ -73,13 +73,13 @@ int main(int argc, char** argv)
         probe.start();
         current = entry;
         preview->selectionChanged();
-        const bool shown = QTest::qWaitFor(
+        const bool shown = turnUntil(
             [&] {
                 return preview->renderCount() > renders && preview->webView() &&
                        preview->webView()->contentPage()->isReady();
             },
             PageTimeout);
-        QTest::qWait(300);
+        turnFor(300);
         if (!shown)
             qFatal("the preview did not show the post");
         return std::pair{probe.stop(), probe.elapsedMs()};

@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -79,6 +80,7 @@ private slots:
     void ownPagesAreNotRestricted();
     void bridgeLivesInOurWorldOnly();
     void callsWaitForTheDocumentAndDropStaleAnswers();
+    void aLongDocumentYieldsToOneShownAfterIt();
     void linksGoToTheBrowser_data();
     void linksGoToTheBrowser();
     void contentCannotNavigateTheViewAway();
@@ -190,6 +192,32 @@ void tst_WebContentView::callsWaitForTheDocumentAndDropStaleAnswers()
     QCOMPARE(second.trimmed(), QStringLiteral("second"));
     QTest::qWait(200);
     QCOMPARE(staleAnswers, 0);
+}
+
+// A long document's bytes are made beside the window: calls asked meanwhile
+// wait for it, and a document shown before it is made has the last word.
+void tst_WebContentView::aLongDocumentYieldsToOneShownAfterIt()
+{
+    WebContentPage* page = m_view->contentPage();
+    const QString longPost =
+        QStringLiteral("<p>") + QString(512 * 1024, QLatin1Char('y')) + QStringLiteral("</p>");
+    page->showDocument(longPost);
+    QVERIFY(!page->isReady());
+    int length = 0;
+    page->callFunction(QStringLiteral("text"), {},
+                       [&](const QVariant& v) { length = int(v.toString().trimmed().size()); });
+    QVERIFY(QTest::qWaitFor([&] { return length > 0; }, PageTimeout));
+    QCOMPARE(length, 512 * 1024);
+
+    page->showDocument(longPost);
+    QVERIFY(showAndWait(*m_view, QStringLiteral("<p>later</p>")));
+    // The long one, made meanwhile, is not shown after it.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(200);
+    QVERIFY(page->isReady());
+    QCOMPARE(evaluate(*m_view, QStringLiteral("plumet.text()")).toString().trimmed(),
+             QStringLiteral("later"));
 }
 
 void tst_WebContentView::linksGoToTheBrowser_data()

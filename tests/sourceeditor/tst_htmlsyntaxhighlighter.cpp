@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThreadPool>
 
 using namespace plumet::test;
 
@@ -65,6 +66,8 @@ private slots:
     void coloursAreOnlyInTheLayout();
     void randomEditsKeepFullPassColoursAndOnlyTextInTheUndoHistory();
     void longTextTakesItsColoursLaterAsAFullPassGivesThem();
+    void longTextMadeReadyBesideTheWindowShowsAsSettingItGives();
+    void onlyTheLastTextMadeReadyIsShownAndOnlyForThatText();
 };
 
 void tst_HtmlSyntaxHighlighter::quoteFindsItsPartnerOnALaterLine()
@@ -228,3 +231,94 @@ void tst_HtmlSyntaxHighlighter::randomEditsKeepFullPassColoursAndOnlyTextInTheUn
 
 QTEST_MAIN(tst_HtmlSyntaxHighlighter)
 #include "tst_htmlsyntaxhighlighter.moc"
+
+namespace {
+
+// A long post with an attachment's key at the start of a line halfway.
+QString longPostWithKey(const QString& key)
+{
+    QString post;
+    for (int part = 0; post.size() < 200 * 1024; ++part)
+        post += generatedPost(6000, 40 + part) + QStringLiteral("<p title=\"a\nlong\nquote\">\n");
+    post.insert(post.indexOf(QLatin1Char('\n'), post.size() / 2) + 1, key);
+    return post;
+}
+
+} // namespace
+
+// Made into a document beside the window, a long text shows in one step as
+// setting it whole shows it: the same text, attachment run and colours, no
+// step to undo, not modified; and typing on is the user's change as ever.
+void tst_HtmlSyntaxHighlighter::longTextMadeReadyBesideTheWindowShowsAsSettingItGives()
+{
+    TestDraftHost host;
+    const AttachmentPtr file = host.addAttachment(QStringLiteral("notes.pdf"));
+    const QString post = longPostWithKey(file->uniqueID());
+    RVTextView set;
+    set.setDraft(&host);
+    set.setString(post);
+    RVTextView made;
+    made.setDraft(&host);
+    made.resize(500, 400);
+    made.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&made));
+    made.setString(QStringLiteral("<p>what was shown before</p>"));
+    int ready = 0;
+    QVERIFY(made.prepareString(post, [&] { ++ready; }));
+    QTRY_COMPARE(ready, 1);
+    int changes = 0;
+    made.setChangeHandler([&] { ++changes; });
+    const QTextDocument* before = made.document();
+    made.setString(post);
+    QCOMPARE(changes, 0);
+    QVERIFY(made.document() != before); // the one made is shown, not filled anew
+
+    QCOMPARE(made.shownText(), set.shownText());
+    QCOMPARE(made.string(), post);
+    QCOMPARE(made.linkRuns(), set.linkRuns());
+    QCOMPARE(made.linkRuns().size(), 1);
+    QVERIFY(!made.document()->isUndoAvailable());
+    QVERIFY(!made.document()->isModified());
+    QTRY_VERIFY_WITH_TIMEOUT(!made.highlighter()->colouring(), 20000);
+    const QStringList expected = fullPass(made.shownText(), host.htmlTemplate());
+    const QStringList shown = colours(*made.document());
+    QVERIFY2(shown == expected, qPrintable(firstDifference(shown, expected)));
+
+    made.setFocus();
+    QTest::keyClicks(&made, QStringLiteral("<b"));
+    QCOMPARE(changes, 2);
+    QVERIFY(made.document()->isUndoAvailable());
+    QVERIFY(made.string().startsWith(QStringLiteral("<b")));
+    QCOMPARE(colours(*made.document()), fullPass(made.shownText(), host.htmlTemplate()));
+}
+
+// A text asked for later wins over one still being made, and a document made
+// is shown only for the text it was made of; a short text is set at once.
+void tst_HtmlSyntaxHighlighter::onlyTheLastTextMadeReadyIsShownAndOnlyForThatText()
+{
+    TestDraftHost host;
+    const QString first = longPostWithKey(QStringLiteral("first"));
+    const QString second = longPostWithKey(QStringLiteral("second"));
+    RVTextView view;
+    view.setDraft(&host);
+    QVERIFY(!view.prepareString(QStringLiteral("<p>short</p>"), [] { QFAIL("called"); }));
+
+    int firstReady = 0;
+    int secondReady = 0;
+    QVERIFY(view.prepareString(first, [&] { ++firstReady; }));
+    QVERIFY(view.prepareString(second, [&] { ++secondReady; }));
+    QTRY_COMPARE(secondReady, 1);
+    // The first's document, made meanwhile, is let go unseen.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(firstReady, 0);
+
+    // Another text set meanwhile is set the ordinary way.
+    view.setString(first);
+    QCOMPARE(view.string(), first);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.highlighter()->colouring(), 20000);
+    QCOMPARE(colours(*view.document()), fullPass(view.shownText(), host.htmlTemplate()));
+    // And the document made for the second is gone with that.
+    view.setString(second);
+    QCOMPARE(view.string(), second);
+}

@@ -50,19 +50,38 @@ private:
     qint64 m_longest = 0;
 };
 
+// Turns the event loop until `done` holds or `ms` have passed, and says
+// whether it held. Unlike QTest::qWaitFor and qWait, which sleep the thread
+// for up to 10 ms between their turns, it waits only for the next event, so
+// a probe sees the stalls of the code under test and not the wait's own.
+inline bool turnUntil(const std::function<bool()>& done, int ms)
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    bool late = false;
+    QObject::connect(&deadline, &QTimer::timeout, [&late] { late = true; });
+    deadline.start(ms);
+    while (!(done && done()) && !late) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // What was let go meanwhile is deleted here, as in a running loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return !done || done();
+}
+
+// Turns the event loop for `ms`, sleeping only while no event waits.
+inline void turnFor(int ms)
+{
+    turnUntil(nullptr, ms);
+}
+
 // The longest stall of an idle event loop over `ms`: the probe's own floor,
 // the anchor of the stall benchmarks.
 inline double idleStallMs(double ms)
 {
     StallProbe probe;
     probe.start();
-    QTimer wait;
-    wait.setSingleShot(true);
-    bool done = false;
-    QObject::connect(&wait, &QTimer::timeout, [&done] { done = true; });
-    wait.start(int(ms));
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    turnFor(int(ms));
     return probe.stop();
 }
 
