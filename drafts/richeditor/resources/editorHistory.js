@@ -39,6 +39,7 @@ function stepOpen() {
 
 function openStep(name, kind) {
     closeStep();
+    droppedSpaces = [];
     var nodes = selectionNodes() || lastSelection;
     editHistory.open = { name: name, kind: kind || "command", raw: [],
                      before: selectionPaths(nodes), after: null };
@@ -178,6 +179,8 @@ function closeStep() {
         return null;
     flushRecords();
     syncAuthorSpaces();
+    var spaces = droppedSpaces;
+    droppedSpaces = [];
     editHistory.open = null;
     if (typingTimer) {
         window.clearTimeout(typingTimer);
@@ -191,7 +194,7 @@ function closeStep() {
     var done = { name: step.name, records: made.records, bytes: made.bytes + 128,
                  before: step.before,
                  after: selectionPaths(step.afterNodes || selectionNodes()),
-                 resized: step.resized || null };
+                 resized: step.resized || null, spaces: spaces.length ? spaces : null };
     editHistory.undo.push(done);
     editHistory.bytes += done.bytes;
     editHistory.redo.forEach(function (s) { editHistory.bytes -= s.bytes; });
@@ -353,6 +356,19 @@ function clearHistory() {
     scheduleState();
 }
 
+// The post's own spaces a step rewrote, counted again where its undo put
+// them back.
+function restoreAuthorSpaces(spaces) {
+    spaces.forEach(function (space) {
+        if (space.text.isConnected && space.text.data.charAt(space.offset) === NBSP &&
+            authorSpaces.indexOf(space) < 0) {
+            space.range.setStart(space.text, space.offset);
+            space.range.setEnd(space.text, space.offset + 1);
+            authorSpaces.push(space);
+        }
+    });
+}
+
 function stepBack(back) {
     var root = division();
     if (!root || root.getAttribute("contenteditable") !== "true")
@@ -370,6 +386,7 @@ function stepBack(back) {
     prepareSelection(plan);
     hideHandles();
     syncAuthorSpaces();
+    droppedSpaces = [];
     if (!applyStep(step, back, plan ? plan.split : null)) {
         if (had && boundaryFits(had[0], had[1]) && boundaryFits(had[2], had[3]))
             window.getSelection().setBaseAndExtent(had[0], had[1], had[2], had[3]);
@@ -379,7 +396,10 @@ function stepBack(back) {
         return false;
     }
     to.push(step);
+    if (back && step.spaces)
+        restoreAuthorSpaces(step.spaces);
     syncAuthorSpaces();
+    droppedSpaces = [];
     settleSelection(plan, paths);
     if (step.resized) {
         var image = document.getElementById(step.resized);

@@ -366,13 +366,6 @@ void tst_RichHistory::selectionPutBackByEachStep()
     for (int round = 0; round < 2; ++round) {
         view.undo();
         QVERIFY(waitForSteps(view, 0));
-        // The engine turns the post's own non-breaking space beside the new
-        // word into a plain one; the undo puts the character back, but the
-        // page no longer counts it as the post's own.
-        QEXPECT_FAIL("among non-breaking spaces",
-                     "an undone step does not give back the post's "
-                     "own non-breaking spaces the engine rewrote",
-                     Abort);
         QCOMPARE(storedPost(view), original);
         QCOMPARE(pageValue(view, QString::fromLatin1(SelectionScript)).toString(), selectedBefore);
         QCOMPARE(pageValue(view, QString::fromLatin1(ShapeScript)).toString(), shapeBefore);
