@@ -10,10 +10,10 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const char* const Parts[] = {
-    "editor.js",         "editorSnapshot.js", "editorSelection.js", "editorHistory.js",
-    "editorBlocks.js",   "editorInput.js",    "editorLists.js",     "editorFormat.js",
-    "editorCommands.js", "editorMedia.js",    "editorSanitizer.js", "editorPaste.js",
-    "editorLoad.js",
+    "editor.js",        "editorSnapshot.js", "editorSelection.js", "editorHistoryCaret.js",
+    "editorHistory.js", "editorBlocks.js",   "editorInput.js",     "editorLists.js",
+    "editorFormat.js",  "editorCommands.js", "editorMedia.js",     "editorSanitizer.js",
+    "editorPaste.js",   "editorLoad.js",
 };
 
 QString resourceText(const QString& path)

@@ -31,77 +31,6 @@ var typingTimer = 0;
 // engine starts unannounced.
 var lastSelection = null;
 
-// ---- Selection as paths: child indexes from the content division, then the offset.
-
-function indexInParent(node) {
-    var index = 0;
-    for (var n = node.previousSibling; n; n = n.previousSibling)
-        ++index;
-    return index;
-}
-
-function pathTo(node, offset) {
-    var root = division();
-    var path = [offset];
-    for (var n = node; n !== root; n = n.parentNode) {
-        if (!n || !n.parentNode)
-            return null;
-        path.unshift(indexInParent(n));
-    }
-    return path;
-}
-
-function nodeAtPath(path) {
-    var node = division();
-    for (var i = 0; node && i < path.length - 1; ++i)
-        node = node.childNodes[path[i]];
-    return node || null;
-}
-
-function boundaryFits(node, offset) {
-    if (!node)
-        return false;
-    var size = isText(node) ? node.data.length : node.childNodes.length;
-    return offset >= 0 && offset <= size;
-}
-
-// The selection as node references, cheap to take at every key.
-function selectionNodes() {
-    var selection = window.getSelection();
-    if (selection.rangeCount === 0)
-        return null;
-    var range = selection.getRangeAt(0);
-    if (!inContent(range.startContainer) || !inContent(range.endContainer))
-        return null;
-    return [range.startContainer, range.startOffset, range.endContainer, range.endOffset];
-}
-
-function selectionPaths(nodes) {
-    if (!nodes)
-        return null;
-    var start = pathTo(nodes[0], nodes[1]);
-    var end = pathTo(nodes[2], nodes[3]);
-    return start && end ? [start, end] : null;
-}
-
-function restoreSelection(paths) {
-    var root = division();
-    var selection = window.getSelection();
-    var range = document.createRange();
-    var start = paths ? nodeAtPath(paths[0]) : null;
-    var end = paths ? nodeAtPath(paths[1]) : null;
-    if (start && end && boundaryFits(start, paths[0][paths[0].length - 1]) &&
-        boundaryFits(end, paths[1][paths[1].length - 1])) {
-        range.setStart(start, paths[0][paths[0].length - 1]);
-        range.setEnd(end, paths[1][paths[1].length - 1]);
-    } else {
-        range.selectNodeContents(root);
-        range.collapse(false);
-    }
-    selection.removeAllRanges();
-    selection.addRange(range);
-}
-
 // ---- Recording.
 
 function stepOpen() {
@@ -110,6 +39,7 @@ function stepOpen() {
 
 function openStep(name, kind) {
     closeStep();
+    droppedSpaces = [];
     var nodes = selectionNodes() || lastSelection;
     editHistory.open = { name: name, kind: kind || "command", raw: [],
                      before: selectionPaths(nodes), after: null };
@@ -249,6 +179,8 @@ function closeStep() {
         return null;
     flushRecords();
     syncAuthorSpaces();
+    var spaces = droppedSpaces;
+    droppedSpaces = [];
     editHistory.open = null;
     if (typingTimer) {
         window.clearTimeout(typingTimer);
@@ -262,7 +194,7 @@ function closeStep() {
     var done = { name: step.name, records: made.records, bytes: made.bytes + 128,
                  before: step.before,
                  after: selectionPaths(step.afterNodes || selectionNodes()),
-                 resized: step.resized || null };
+                 resized: step.resized || null, spaces: spaces.length ? spaces : null };
     editHistory.undo.push(done);
     editHistory.bytes += done.bytes;
     editHistory.redo.forEach(function (s) { editHistory.bytes -= s.bytes; });
@@ -385,7 +317,9 @@ function ownNodes(step) {
 
 // Applies the whole step or nothing: a record that does not fit undoes
 // those applied before it.
-function applyStep(step, back) {
+// `split` is the text change that carries the caret into its new
+// characters (caretPlan).
+function applyStep(step, back, split) {
     var records = step.records;
     var own = ownNodes(step);
     var done = [];
@@ -396,7 +330,10 @@ function applyStep(step, back) {
             ok = false;
             break;
         }
-        applyRecord(record, back);
+        if (split && record === split.record)
+            applyCarryingCaret(record, back, split.before);
+        else
+            applyRecord(record, back);
         done.push(record);
     }
     if (!ok) {
@@ -419,6 +356,19 @@ function clearHistory() {
     scheduleState();
 }
 
+// The post's own spaces a step rewrote, counted again where its undo put
+// them back.
+function restoreAuthorSpaces(spaces) {
+    spaces.forEach(function (space) {
+        if (space.text.isConnected && space.text.data.charAt(space.offset) === NBSP &&
+            authorSpaces.indexOf(space) < 0) {
+            space.range.setStart(space.text, space.offset);
+            space.range.setEnd(space.text, space.offset + 1);
+            authorSpaces.push(space);
+        }
+    });
+}
+
 function stepBack(back) {
     var root = division();
     if (!root || root.getAttribute("contenteditable") !== "true")
@@ -429,17 +379,28 @@ function stepBack(back) {
     var step = from.pop();
     if (!step)
         return false;
+    var paths = back ? step.before : step.after;
+    // Before anything changes, while the page is laid out still.
+    var plan = caretPlan(step, back, paths);
+    var had = plan ? selectionNodes() : null;
+    prepareSelection(plan);
     hideHandles();
     syncAuthorSpaces();
-    if (!applyStep(step, back)) {
+    droppedSpaces = [];
+    if (!applyStep(step, back, plan ? plan.split : null)) {
+        if (had && boundaryFits(had[0], had[1]) && boundaryFits(had[2], had[3]))
+            window.getSelection().setBaseAndExtent(had[0], had[1], had[2], had[3]);
         clearHistory();
         if (editor)
             editor.notice("historyCleared", "");
         return false;
     }
     to.push(step);
+    if (back && step.spaces)
+        restoreAuthorSpaces(step.spaces);
     syncAuthorSpaces();
-    restoreSelection(back ? step.before : step.after);
+    droppedSpaces = [];
+    settleSelection(plan, paths);
     if (step.resized) {
         var image = document.getElementById(step.resized);
         if (image && editor)

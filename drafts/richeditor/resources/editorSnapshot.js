@@ -78,6 +78,11 @@ function spanningSpace(range) {
 // Brings the post's own spaces up to date. A live range collapses when its
 // text leaves the page; the text and offset it last had are kept, and when
 // an undo puts the text back, the range is set on it again.
+// The post's own spaces the page stopped counting since the history last
+// took them: the engine rewrote them as plain spaces. An undo of the step
+// that rewrote one gives it back.
+var droppedSpaces = [];
+
 function syncAuthorSpaces() {
     var kept = [];
     for (var i = 0; i < authorSpaces.length; ++i) {
@@ -92,6 +97,8 @@ function syncAuthorSpaces() {
             space.range.setStart(space.text, space.offset);
             space.range.setEnd(space.text, space.offset + 1);
             kept.push(space);
+        } else {
+            droppedSpaces.push(space);
         }
     }
     authorSpaces = kept;

@@ -33,6 +33,13 @@ const char* const SelectionScript =
     "return a.join('.');}var r=s.getRangeAt(0);return p(r.startContainer,r.startOffset)+'-'+"
     "p(r.endContainer,r.endOffset);})()";
 
+// The content's nodes in order, each its name and, for a text, its length:
+// texts merged or split show.
+const char* const ShapeScript =
+    "(function(){var d=document.getElementById('plumetcontent');var w=document.createTreeWalker(d,"
+    "NodeFilter.SHOW_ALL),n,a=[];while((n=w.nextNode()))a.push(n.nodeName+(n.nodeType===3?':'+"
+    "n.data.length:''));return a.join(' ');})()";
+
 // Puts the caret (or, with a length, a selection) in the k-th text of the
 // content that is long enough, at a place drawn from `at`.
 QString placeScript(quint32 k, quint32 at, int length)
@@ -57,6 +64,8 @@ class tst_RichHistory : public QObject {
 private slots:
     void initTestCase();
     void threeHundredOperationsUndoneAndRedone();
+    void selectionPutBackByEachStep_data();
+    void selectionPutBackByEachStep();
 
 private:
     // Waits until the page recorded a change after `before` changes.
@@ -273,6 +282,99 @@ void tst_RichHistory::threeHundredOperationsUndoneAndRedone()
     }
     QCOMPARE(storedPost(view), finalPost);
     QCOMPARE(historyOf(view).value("enginePassed").toInt(), 0);
+    QVERIFY2(m_host.messages.isEmpty(), qPrintable(m_host.messages.join(u'\n')));
+}
+
+// Undo and redo put the selection back where the step found and left it,
+// and the nodes as they were, however the step reaches it: carried there
+// by the step's own changes or put there afterwards.
+void tst_RichHistory::selectionPutBackByEachStep_data()
+{
+    QTest::addColumn<QString>("post");
+    QTest::addColumn<QString>("untracked"); // a change outside the history first
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("key");
+
+    const QString words = QStringLiteral("<p>alpha beta gamma</p>");
+    QTest::newRow("word inside a text") << words << QString() << "0.0:5"
+                                        << ""
+                                        << " new" << 0;
+    QTest::newRow("word at the end of a text") << words << QString() << "0.0:16"
+                                               << ""
+                                               << " new" << 0;
+    QTest::newRow("Backspace") << words << QString() << "0.0:8"
+                               << ""
+                               << "" << int(Qt::Key_Backspace);
+    QTest::newRow("Delete") << words << QString() << "0.0:8"
+                            << ""
+                            << "" << int(Qt::Key_Delete);
+    QTest::newRow("selection typed over") << words << QString() << "0.0:6"
+                                          << "0.0:10"
+                                          << "X" << 0;
+    QTest::newRow("text beside another text")
+        << words << QStringLiteral("d.firstChild.firstChild.splitText(3)") << "0.1:5"
+        << ""
+        << " new" << 0;
+    QTest::newRow("text beside an empty text")
+        << words << QStringLiteral("d.firstChild.appendChild(document.createTextNode(''))")
+        << "0.0:5"
+        << ""
+        << " new" << 0;
+    QTest::newRow("among non-breaking spaces")
+        << QStringLiteral("<p>alpha&nbsp;beta&nbsp;gamma</p>") << QString() << "0.0:5"
+        << ""
+        << "new" << 0;
+    QTest::newRow("in bold text") << QStringLiteral("<p>alpha <b>beta gamma</b> delta</p>")
+                                  << QString() << "0.1.0:4"
+                                  << ""
+                                  << " new" << 0;
+}
+
+void tst_RichHistory::selectionPutBackByEachStep()
+{
+    QFETCH(QString, post);
+    QFETCH(QString, untracked);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, keys);
+    QFETCH(int, key);
+    TKWebView& view = *m_view;
+    QVERIFY(loadRich(view, post));
+    if (!untracked.isEmpty())
+        pageValue(view, QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
+                                       "plumet.editorOutsideHistory(function(){%1;});})()")
+                            .arg(untracked));
+    QVERIFY(selectInPage(view, start, end));
+    const QString original = storedPost(view);
+    const QString selectedBefore = pageValue(view, QString::fromLatin1(SelectionScript)).toString();
+    const QString shapeBefore = pageValue(view, QString::fromLatin1(ShapeScript)).toString();
+
+    const int before = recorded();
+    QTest::keyClicks(view.focusProxy(), keys);
+    if (key)
+        QTest::keyClick(view.focusProxy(), Qt::Key(key));
+    QVERIFY(waitForChange(before));
+    QVERIFY(waitForSteps(view, 1));
+    const QString typed = storedPost(view);
+    QVERIFY(typed != original);
+    const QString selectedAfter = pageValue(view, QString::fromLatin1(SelectionScript)).toString();
+    const QString shapeAfter = pageValue(view, QString::fromLatin1(ShapeScript)).toString();
+
+    // Twice: a step that left other nodes than it found fits no more.
+    for (int round = 0; round < 2; ++round) {
+        view.undo();
+        QVERIFY(waitForSteps(view, 0));
+        QCOMPARE(storedPost(view), original);
+        QCOMPARE(pageValue(view, QString::fromLatin1(SelectionScript)).toString(), selectedBefore);
+        QCOMPARE(pageValue(view, QString::fromLatin1(ShapeScript)).toString(), shapeBefore);
+        view.redo();
+        QVERIFY(waitForSteps(view, 1));
+        QCOMPARE(storedPost(view), typed);
+        QCOMPARE(pageValue(view, QString::fromLatin1(SelectionScript)).toString(), selectedAfter);
+        QCOMPARE(pageValue(view, QString::fromLatin1(ShapeScript)).toString(), shapeAfter);
+    }
     QVERIFY2(m_host.messages.isEmpty(), qPrintable(m_host.messages.join(u'\n')));
 }
 
