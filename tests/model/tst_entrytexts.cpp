@@ -30,6 +30,8 @@ private slots:
 private:
     // The blog of that identifier as the next launch reads it.
     std::shared_ptr<Blog> relaunch();
+    // Writes posts "Post i" with "Body i" (and "Extended i" when asked) to the blog's folder.
+    bool writePosts(int count, bool extended = false);
     QString pathOf(const Entry& entry) const;
     static QByteArray fileBytes(const QString& path);
 
@@ -53,6 +55,19 @@ std::shared_ptr<Blog> tst_EntryTexts::relaunch()
     blog->setAccount(m_account.get());
     blog->load();
     return blog;
+}
+
+bool tst_EntryTexts::writePosts(int count, bool extended)
+{
+    for (int i = 0; i < count; ++i) {
+        auto entry = Entry::create();
+        entry->setTitle(QStringLiteral("Post %1").arg(i));
+        entry->setBody(QStringLiteral("Body %1").arg(i));
+        if (extended)
+            entry->setExtended(QStringLiteral("Extended %1").arg(i));
+        m_blog->addEntry(entry);
+    }
+    return m_blog->save() && m_blog->flush();
 }
 
 QString tst_EntryTexts::pathOf(const Entry& entry) const
@@ -154,15 +169,7 @@ void tst_EntryTexts::aFileLostWhileTheTextsAreAwayIsSaidAndNothingElseIsLost()
 {
     QFETCH(QString, loss);
     QFETCH(QString, said);
-    for (int i = 0; i < 3; ++i) {
-        auto entry = Entry::create();
-        entry->setTitle(QStringLiteral("Post %1").arg(i));
-        entry->setBody(QStringLiteral("Body %1").arg(i));
-        entry->setExtended(QStringLiteral("Extended %1").arg(i));
-        m_blog->addEntry(entry);
-    }
-    QVERIFY(m_blog->save());
-    QVERIFY(m_blog->flush());
+    QVERIFY(writePosts(3, true));
     auto blog = relaunch();
     QList<EntryPtr> entries = blog->entries();
     QCOMPARE(entries.size(), 3);
@@ -252,14 +259,7 @@ void tst_EntryTexts::textsStayWhileAnythingNeedsThem_data()
 void tst_EntryTexts::textsStayWhileAnythingNeedsThem()
 {
     QFETCH(QString, need);
-    for (int i = 0; i < 2; ++i) {
-        auto entry = Entry::create();
-        entry->setTitle(QStringLiteral("Post %1").arg(i));
-        entry->setBody(QStringLiteral("Body %1").arg(i));
-        m_blog->addEntry(entry);
-    }
-    QVERIFY(m_blog->save());
-    QVERIFY(m_blog->flush());
+    QVERIFY(writePosts(2));
     auto blog = relaunch();
     const QList<EntryPtr> entries = blog->entries();
     const EntryPtr needed = entries[0];
@@ -316,14 +316,7 @@ void tst_EntryTexts::anEntryWrittenThisSessionLetsGoOnceItsFileIsWritten()
 // come back first.
 void tst_EntryTexts::aNewIdentifierOrARemovedFileKeepsTheTexts()
 {
-    for (int i = 0; i < 2; ++i) {
-        auto entry = Entry::create();
-        entry->setTitle(QStringLiteral("Post %1").arg(i));
-        entry->setBody(QStringLiteral("Body %1").arg(i));
-        m_blog->addEntry(entry);
-    }
-    QVERIFY(m_blog->save());
-    QVERIFY(m_blog->flush());
+    QVERIFY(writePosts(2));
     auto blog = relaunch();
     const QList<EntryPtr> entries = blog->entries();
     QCOMPARE(blog->releaseTexts(), 2);
@@ -351,14 +344,7 @@ void tst_EntryTexts::aPassAfterTheReadAndAfterEachReadingBackLetsGoWhatNothingNe
 {
     BlogLoading::setTextReleaseDelay(0);
     const auto restore = qScopeGuard([] { BlogLoading::setTextReleaseDelay(2000); });
-    for (int i = 0; i < 300; ++i) {
-        auto entry = Entry::create();
-        entry->setTitle(QStringLiteral("Post %1").arg(i));
-        entry->setBody(QStringLiteral("Body %1").arg(i));
-        m_blog->addEntry(entry);
-    }
-    QVERIFY(m_blog->save());
-    QVERIFY(m_blog->flush());
+    QVERIFY(writePosts(300));
 
     auto blog = relaunch();
     QSignalSpy passes(blog.get(), &Blog::textsReleased);

@@ -11,6 +11,18 @@ var PasteLimit = 10 * 1024 * 1024;
 // A drag that started in the content is the engine's to move.
 var internalDrag = false;
 
+// Where a paste goes: the selection, or the whole of the placeholder the
+// caret sits in, which the paste replaces.
+function pasteRange() {
+    var range = commandRange();
+    var over = range.collapsed ? placeholderAt(range) : null;
+    if (over) {
+        range = document.createRange();
+        range.selectNodeContents(over);
+    }
+    return range;
+}
+
 // The part of clipboard markup that was copied: between the StartFragment
 // and EndFragment marks when it has them.
 function clipboardFragment(html) {
@@ -119,14 +131,7 @@ function putIn(fragment, name) {
         return false;
     }
     return recordStep(name, function () {
-        var range = commandRange();
-        if (range.collapsed) {
-            var over = placeholderAt(range);
-            if (over) {
-                range = document.createRange();
-                range.selectNodeContents(over);
-            }
-        }
+        var range = pasteRange();
         placeFragment(fragment, range);
         watchShown(division());
         notifyChange();
@@ -259,14 +264,7 @@ function landPaste(job, deadline) {
         var firstPart = deadline === Infinity ? nodes : nodes.slice(0, firstCount);
         landing = job.landing = landingParts(nodes.slice(firstPart.length),
                                              beginPasteStep(job.name));
-        var range = commandRange();
-        if (range.collapsed) {
-            var over = placeholderAt(range);
-            if (over) {
-                range = document.createRange();
-                range.selectNodeContents(over);
-            }
-        }
+        var range = pasteRange();
         var placed = placeFragment(nodesFragment(firstPart), range);
         landing.last = placed[placed.length - 1];
     } else if (deadline === Infinity) {
