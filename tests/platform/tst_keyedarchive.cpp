@@ -1,4 +1,5 @@
 #include "ArchiveClassRegistry.h"
+#include "KeyedArchiveRootList.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "PlistUid.h"
@@ -396,7 +397,7 @@ void tst_KeyedArchive::plainRecordsBuildLaterAsTheyWouldAtOnce()
     const QVariant tree = KeyedArchiver::archiveTree(QVariant(roots), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    QCOMPARE(KeyedUnarchiver::rootListSize(tree), 3);
+    QCOMPARE(KeyedArchiveRootList::size(tree), 3);
     const QVariant plain = KeyedUnarchiver::unarchivePlain(tree, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QVariantList list = plain.toList();
@@ -415,7 +416,7 @@ void tst_KeyedArchive::plainRecordsBuildLaterAsTheyWouldAtOnce()
     QVERIFY(built->child);
     QCOMPARE(built->child->title, QStringLiteral("inner"));
 
-    const QVariantList part = KeyedUnarchiver::unarchivePlainElements(tree, 1, 1, &error);
+    const QVariantList part = KeyedArchiveRootList::elements(tree, 1, 1, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(part.size(), 1);
     auto builtSecond = std::dynamic_pointer_cast<Note>(
@@ -424,12 +425,12 @@ void tst_KeyedArchive::plainRecordsBuildLaterAsTheyWouldAtOnce()
     QCOMPARE(builtSecond->replies.size(), 1);
     QCOMPARE(builtSecond->replies.first()->title, QStringLiteral("reply"));
     // Out of range, or a root that is no list.
-    KeyedUnarchiver::unarchivePlainElements(tree, 2, 5, &error);
+    KeyedArchiveRootList::elements(tree, 2, 5, &error);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(KeyedUnarchiver::rootListSize(
+    QCOMPARE(KeyedArchiveRootList::size(
                  KeyedArchiver::archiveTree(QVariant::fromValue(ArchivableRef(first)))),
              -1);
-    QCOMPARE(KeyedUnarchiver::rootListSize(QVariant(QStringLiteral("no archive"))), -1);
+    QCOMPARE(KeyedArchiveRootList::size(QVariant(QStringLiteral("no archive"))), -1);
 }
 
 QTEST_GUILESS_MAIN(tst_KeyedArchive)
