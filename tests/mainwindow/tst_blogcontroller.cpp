@@ -26,6 +26,7 @@
 #include "RVEntriesView.h"
 #include "RVSplitView.h"
 #include "RVSplitterButton.h"
+#include "RecordingDrafts.h"
 #include "ScreenshotSaver.h"
 #include "ToolbarController.h"
 #include "UserDefaults.h"
@@ -43,21 +44,6 @@
 #include <QToolBar>
 
 using namespace plumet::test;
-
-namespace {
-
-// Draft windows as the main window sees them: it records what it is asked to open.
-class RecordingDrafts : public DraftRegistry {
-public:
-    QObject* hasOpenDraft(const Entry*) const override { return nullptr; }
-    void reloadEntry(QObject*) override {}
-    void openDrafts(const QList<Entry*>& entries) override { opened.append(entries); }
-    void openDraftForEntry(Entry* entry, const QVariant&) override { opened.append(entry); }
-    void saveIfNeeded(std::function<void()> done) override { done(); }
-    QList<Entry*> opened;
-};
-
-} // namespace
 
 class tst_BlogController : public QObject {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "Entry.h"
 #include "OutsideDraftQueue.h"
 #include "Ping.h"
+#include "RecordingDrafts.h"
 #include "ScreenshotSaver.h"
 #include "Template.h"
 #include "UserDefaults.h"
@@ -23,17 +24,6 @@
 using namespace plumet::test;
 
 namespace {
-
-// Draft windows as the main window sees them: it records what it is asked to open.
-class RecordingDrafts : public DraftRegistry {
-public:
-    QObject* hasOpenDraft(const Entry*) const override { return nullptr; }
-    void reloadEntry(QObject*) override {}
-    void openDrafts(const QList<Entry*>& entries) override { opened.append(entries); }
-    void openDraftForEntry(Entry* entry, const QVariant&) override { opened.append(entry); }
-    void saveIfNeeded(std::function<void()> done) override { done(); }
-    QList<Entry*> opened;
-};
 
 QString blogThis(const QString& title, const QString& trackback = {})
 {

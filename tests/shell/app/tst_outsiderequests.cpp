@@ -10,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "OutsideDraftQueue.h"
 #include "OutsideRequests.h"
+#include "RecordingDrafts.h"
 #include "SingleInstance.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
@@ -22,19 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-class RecordingDrafts : public DraftRegistry {
-public:
-    QObject* hasOpenDraft(const Entry*) const override { return nullptr; }
-    void reloadEntry(QObject*) override {}
-    void openDrafts(const QList<Entry*>& entries) override { opened.append(entries); }
-    void openDraftForEntry(Entry* entry, const QVariant&) override { opened.append(entry); }
-    void saveIfNeeded(std::function<void()> done) override { done(); }
-    QList<Entry*> opened;
-};
-
-} // namespace
+using namespace plumet::test;
 
 class tst_OutsideRequests : public QObject {
     Q_OBJECT
