@@ -31,6 +31,7 @@
 #include "StringExtensions.h"
 #include "ToolbarController.h"
 #include "UserDefaults.h"
+#include "ViewHelpers.h"
 #include "ViewerToolbar.h"
 
 #include <QAction>
@@ -407,12 +408,7 @@ void BlogController::showBlog(const Blog* blog)
     if (!blog)
         return;
     m_outline->select(blog);
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
+    cutils::bringToFront(this);
 }
 
 BlogChooser* BlogController::blogChooser() const

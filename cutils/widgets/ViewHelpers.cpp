@@ -65,4 +65,14 @@ QRectF centerRect(const QSizeF& size, const QRectF& rect)
     return {origin, size};
 }
 
+void bringToFront(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace cutils

@@ -21,6 +21,9 @@ void toggleSubViewVisibility(QWidget* view, bool hidden);
 // Walking the direct children of `view` from last to first, the first editable line edit.
 QLineEdit* getFirstTextField(QWidget* view);
 
+// Shows `window` in front and gives it the keys, restored first when minimized.
+void bringToFront(QWidget* window);
+
 // A rectangle of `size` centred in `rect`.
 QRectF centerRect(const QSizeF& size, const QRectF& rect);
 

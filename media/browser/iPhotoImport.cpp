@@ -5,6 +5,7 @@
 #include "MediaCaptions.h"
 #include "MediaThumbnailer.h"
 #include "UserDefaults.h"
+#include "ViewHelpers.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -165,12 +166,7 @@ DraftEditor* iPhotoImport::delegate() const
 void iPhotoImport::showWindow()
 {
     resumePosterPass();
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
+    cutils::bringToFront(this);
     validateImport();
 }
 
