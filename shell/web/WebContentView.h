@@ -12,15 +12,10 @@
 //
 // A plain view is read-only and offers no replacing; a view that edits its
 // document (EditableWebView, the rich editor) offers it.
-class WebContentView : public QWebEngineView {
+class WebContentView : public QWebEngineView, public ContentView {
     Q_OBJECT
 public:
-    // A search's outcome. `textAfter` counts the characters from the start of
-    // the found text to the end of the document (-1 when nothing was found).
-    struct FindHit {
-        bool found = false;
-        qint64 textAfter = -1;
-    };
+    using FindHit = ContentView::FindHit;
 
     explicit WebContentView(QWidget* parent = nullptr);
 
@@ -28,12 +23,12 @@ public:
     void showDocument(const QString& html,
                       WebContentPage::Content kind = WebContentPage::Content::Post);
     void showDocument(const QString& html, WebContentPage::Content kind,
-                      const WebContentPage::ShowOptions& options);
+                      const WebContentPage::ShowOptions& options) override;
 
     // Searches from the selection; the found text becomes the selection.
     // `wrap` continues from the other end of the document.
     void searchFor(const QString& text, bool forward, bool caseSensitive, bool wrap,
-                   std::function<void(FindHit)> done);
+                   std::function<void(FindHit)> done) override;
     // The markup of the selection; "" without one.
     void selectedMarkup(std::function<void(const QString&)> done);
     // Collapses the selection to the start of the document.
@@ -45,10 +40,16 @@ public:
     bool offersDownloads() const { return m_offersDownloads; }
 
     // Whether replaceSelectionWithText can change the document.
-    virtual bool offersReplace() const { return false; }
+    bool offersReplace() const override { return false; }
     // Replaces the selection with `text` as one undoable change; `done` hears
     // whether anything was replaced. A read-only view replaces nothing.
-    virtual void replaceSelectionWithText(const QString& text, std::function<void(bool)> done);
+    void replaceSelectionWithText(const QString& text, std::function<void(bool)> done) override;
+
+    // --- ContentView ---
+    QWidget* widget() override { return this; }
+    void triggerEditAction(EditAction action) override;
+    QMetaObject::Connection whenDocumentReplaced(QObject* context,
+                                                 std::function<void()> then) override;
 
 private:
     void askWhereToSave(const QUrl& url);

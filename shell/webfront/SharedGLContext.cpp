@@ -1,6 +1,6 @@
 #include "SharedGLContext.h"
 
-#include "WebContentLog.h"
+#include "WebFrontLog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -39,5 +39,5 @@ void SharedGLContext::ensureMade()
     s_reserved->setScreen(QGuiApplication::primaryScreen());
     s_reserved->setFormat(QSurfaceFormat::defaultFormat());
     if (!s_reserved->create())
-        qCWarning(lcWebContent) << "the OpenGL context web pages share could not be made";
+        qCWarning(lcWebFront) << "the OpenGL context web pages share could not be made";
 }
