@@ -30,9 +30,9 @@ public:
     void searchFor(const QString& text, bool forward, bool caseSensitive, bool wrap,
                    std::function<void(FindHit)> done) override;
     // The markup of the selection; "" without one.
-    void selectedMarkup(std::function<void(const QString&)> done);
+    void selectedMarkup(std::function<void(const QString&)> done) override;
     // Collapses the selection to the start of the document.
-    void moveCursorToStart(std::function<void()> done = {});
+    void moveCursorToStart(std::function<void()> done = {}) override;
 
     // Alt-clicking a link asks where to save its target, then downloads it
     // there. Off unless set: without it the gesture does nothing.

@@ -64,6 +64,10 @@ public:
     // `wrap` continues from the other end of the document.
     virtual void searchFor(const QString& text, bool forward, bool caseSensitive, bool wrap,
                            std::function<void(FindHit)> done) = 0;
+    // The markup of the selection; "" without one.
+    virtual void selectedMarkup(std::function<void(const QString&)> done) = 0;
+    // Collapses the selection to the start of the document.
+    virtual void moveCursorToStart(std::function<void()> done) = 0;
     // Whether replaceSelectionWithText can change the document.
     virtual bool offersReplace() const = 0;
     // Replaces the selection with `text` as one undoable change; `done` hears
