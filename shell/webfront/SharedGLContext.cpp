@@ -41,3 +41,18 @@ void SharedGLContext::ensureMade()
     if (!s_reserved->create())
         qCWarning(lcWebFront) << "the OpenGL context web pages share could not be made";
 }
+
+namespace {
+
+// Any program that can show our web views reserves the context before its
+// application object is made, as the engine's own start-up routine did while
+// every program linked the engine: loaded later by the web module, the engine
+// finds it set aside, whether or not the program's main() reserved it first.
+void reserveAtLoad()
+{
+    SharedGLContext::reserve();
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(reserveAtLoad)

@@ -22,7 +22,6 @@
 #include "RVTagTool.h"
 #include "RVTextView.h"
 #include "RVURLTool.h"
-#include "SharedGLContext.h"
 #include "StringExtensions.h"
 #include "URLToolPanel.h"
 #include "ValidationSheet.h"
@@ -94,12 +93,6 @@ private:
 
 class tst_Draft : public QObject {
     Q_OBJECT
-public:
-    // The custom-tag window's preview comes from the web module, whose
-    // engine loads after the application object: its shared context is set
-    // aside before, as the program does.
-    static void initMain() { SharedGLContext::reserve(); }
-
 private slots:
     void init();
     void cleanup();
