@@ -1,9 +1,9 @@
 #include "DraftEditMenu.h"
 
+#include "ContentView.h"
 #include "DraftEditor.h"
 #include "FindPanelController.h"
 #include "Localization.h"
-#include "WebContentView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,19 +12,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QWebEnginePage>
 
 namespace {
 
-WebContentView* webViewAt(QWidget* focus)
+// The web view holding the focus, in the focus's own window.
+ContentView* webViewAt(QWidget* focus)
 {
-    for (QWidget* at = focus; at; at = at->parentWidget()) {
-        if (auto* web = qobject_cast<WebContentView*>(at))
-            return web;
-        if (at->isWindow())
-            break;
-    }
-    return nullptr;
+    ContentView* web = ContentView::of(focus);
+    return web && web->widget()->window() == focus->window() ? web : nullptr;
 }
 
 // The widget's own slot, when it has one (line edits, text views).
@@ -37,14 +32,15 @@ struct ClipboardCommand {
     DraftEditMenu::Command command;
     const char* slot;
     const char* signature;
-    QWebEnginePage::WebAction web;
+    ContentView::EditAction web;
 };
 
 constexpr ClipboardCommand clipboardCommands[] = {
-    {DraftEditMenu::Command::Cut, "cut", "cut()", QWebEnginePage::Cut},
-    {DraftEditMenu::Command::Copy, "copy", "copy()", QWebEnginePage::Copy},
-    {DraftEditMenu::Command::Paste, "paste", "paste()", QWebEnginePage::Paste},
-    {DraftEditMenu::Command::SelectAll, "selectAll", "selectAll()", QWebEnginePage::SelectAll},
+    {DraftEditMenu::Command::Cut, "cut", "cut()", ContentView::EditAction::Cut},
+    {DraftEditMenu::Command::Copy, "copy", "copy()", ContentView::EditAction::Copy},
+    {DraftEditMenu::Command::Paste, "paste", "paste()", ContentView::EditAction::Paste},
+    {DraftEditMenu::Command::SelectAll, "selectAll", "selectAll()",
+     ContentView::EditAction::SelectAll},
 };
 
 } // namespace
@@ -187,8 +183,8 @@ void DraftEditMenu::perform(Command command)
         for (const ClipboardCommand& clipboard : clipboardCommands) {
             if (clipboard.command != command)
                 continue;
-            if (WebContentView* web = webViewAt(focus))
-                web->triggerPageAction(clipboard.web);
+            if (ContentView* web = webViewAt(focus))
+                web->triggerEditAction(clipboard.web);
             else if (hasSlot(focus, clipboard.signature))
                 QMetaObject::invokeMethod(focus, clipboard.slot);
         }

@@ -110,7 +110,9 @@ void EntriesPane::buildFilterBar()
 
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("searchField"));
-    m_search->setClearButtonEnabled(true);
+    // Its icons are loaded once the list has shown: the button only shows over text.
+    (new AfterNextPaint(m_search, 300, this, AfterNextPaint::FirstPaintOnly))
+        ->then(m_search, [search = m_search] { search->setClearButtonEnabled(true); });
     m_search->setPlaceholderText(localized(table, "Search"));
     m_search->setMinimumWidth(180);
     m_searchMenu = new QMenu(localized(table, "Search Menu"), this);

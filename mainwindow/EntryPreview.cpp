@@ -1,14 +1,13 @@
 #include "EntryPreview.h"
 
 #include "Blog.h"
+#include "ContentView.h"
 #include "Entry.h"
 #include "EntrySummaryPage.h"
 #include "Localization.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "RVSplitView.h"
-#include "WebContent.h"
-#include "WebContentView.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -26,12 +25,12 @@ QUrl EntryPreview::baseAddress(const Entry& entry)
         const QUrl url(permalink.contains(QLatin1String("://"), Qt::CaseInsensitive)
                            ? permalink
                            : QStringLiteral("http://") + permalink);
-        if (WebContent::isUsableBase(url))
+        if (ContentView::isUsableBase(url))
             return url;
     }
     if (const auto* blog = dynamic_cast<const Blog*>(entry.parentBlog())) {
         const QUrl url(blog->url());
-        if (!blog->url().isEmpty() && WebContent::isUsableBase(url))
+        if (!blog->url().isEmpty() && ContentView::isUsableBase(url))
             return url;
     }
     return {};
@@ -135,7 +134,7 @@ void EntryPreview::clear()
     m_shownMode = Mode::None;
     m_stack->setCurrentWidget(m_placeholder);
     if (m_view)
-        m_view->showDocument(QString());
+        m_view->showDocument(QString(), ContentView::Content::Post, {});
 }
 
 void EntryPreview::showEntry(Entry* entry, bool fromTop, bool force)
@@ -173,15 +172,15 @@ void EntryPreview::follow(Entry* entry)
     });
 }
 
-WebContentView* EntryPreview::ensureView()
+ContentView* EntryPreview::ensureView()
 {
     if (!m_view) {
-        m_view = new WebContentView(this);
-        m_view->setObjectName(QStringLiteral("plumet_preview"));
-        m_view->contentPage()->setBlocksContentScripts(true);
         // Alt-click saves a link's target, through a save dialog.
-        m_view->setOffersDownloads(true);
-        m_stack->addWidget(m_view);
+        m_view = ContentView::make(this, {.blocksContentScripts = true, .offersDownloads = true});
+        if (!m_view)
+            return nullptr;
+        m_view->widget()->setObjectName(QStringLiteral("plumet_preview"));
+        m_stack->addWidget(m_view->widget());
     }
     return m_view;
 }
@@ -194,7 +193,9 @@ void EntryPreview::render(Entry& entry, Mode mode, bool keepPlace)
     m_shownMode = mode;
     if (mode == Mode::Summary) {
         m_formatting->drop();
-        showPage(entry, mode, keepPlace, EntrySummaryPage::page(entry, ensureView()->palette()));
+        ContentView* view = ensureView();
+        showPage(entry, mode, keepPlace,
+                 EntrySummaryPage::page(entry, view ? view->widget()->palette() : palette()));
         return;
     }
     m_keepPlace = keepPlace;
@@ -203,13 +204,15 @@ void EntryPreview::render(Entry& entry, Mode mode, bool keepPlace)
 
 void EntryPreview::showPage(Entry& entry, Mode mode, bool keepPlace, const QString& html)
 {
-    WebContentPage::ShowOptions options;
+    ContentView* view = ensureView();
+    if (!view)
+        return; // without the web module the placeholder stays
+    ContentView::ShowOptions options;
     options.baseUrl = baseAddress(entry);
     // Only the document of the same entry keeps its place.
     options.keepScrollPosition = keepPlace && m_viewEntry == &entry;
-    WebContentView* view = ensureView();
-    view->showDocument(html, WebContentPage::Content::Post, options);
-    m_stack->setCurrentWidget(view);
+    view->showDocument(html, ContentView::Content::Post, options);
+    m_stack->setCurrentWidget(view->widget());
     m_viewEntry = &entry;
     ++m_renders;
     emit rendered(mode, &entry);

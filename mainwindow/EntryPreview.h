@@ -10,11 +10,11 @@
 #include <memory>
 
 class Clock;
+class ContentView;
 class Entry;
 class QLabel;
 class QStackedLayout;
 class RVSplitView;
-class WebContentView;
 
 // The inline preview under the entries table: the selected entry as a
 // summary (excerpt, categories, permalink) while the pane is low, otherwise
@@ -60,8 +60,8 @@ public:
 
     Mode shownMode() const { return m_shownMode; }
     Entry* shownEntry() const;
-    // Null until the first render.
-    WebContentView* webView() const { return m_view; }
+    // Null until the first render, and when the web module cannot be loaded.
+    ContentView* webView() const { return m_view; }
     // Documents handed to the view so far.
     int renderCount() const { return m_renders; }
     // Whether the formatter is making a page for the preview.
@@ -81,13 +81,14 @@ private:
     void showPage(Entry& entry, Mode mode, bool keepPlace, const QString& html);
     void follow(Entry* entry);
     bool collapsed() const;
-    WebContentView* ensureView();
+    // The view, made at the first call; null without the web module.
+    ContentView* ensureView();
 
     RVSplitView* m_split;
     std::function<Entry*()> m_current;
     QStackedLayout* m_stack = nullptr;
     QLabel* m_placeholder = nullptr;
-    WebContentView* m_view = nullptr;
+    ContentView* m_view = nullptr; // a child of this widget
     // What the view shows, and the entry whose body is followed (full mode).
     QPointer<Entry> m_shownEntry;
     std::shared_ptr<void> m_textsHold; // of the shown entry

@@ -1,11 +1,11 @@
 #include "EntryPreviewWindow.h"
 
+#include "ContentView.h"
 #include "DraftRegistry.h"
 #include "Entry.h"
 #include "EntryPreview.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
-#include "WebContentView.h"
 
 #include <QVBoxLayout>
 
@@ -98,25 +98,28 @@ void EntryPreviewWindow::previewEntry(Entry* entry)
 
 void EntryPreviewWindow::showPage(Entry& entry, const QString& html)
 {
-    WebContentPage::ShowOptions options;
+    ContentView* view = ensureView();
+    if (!view)
+        return; // without the web module the window stays empty
+    ContentView::ShowOptions options;
     options.baseUrl = EntryPreview::baseAddress(entry);
     // The same entry shown again keeps the reader's place.
     options.keepScrollPosition = m_viewEntry == &entry;
-    ensureView()->showDocument(html, WebContentPage::Content::Post, options);
+    view->showDocument(html, ContentView::Content::Post, options);
     m_viewEntry = &entry;
     ++m_renders;
     emit rendered(&entry);
 }
 
-WebContentView* EntryPreviewWindow::ensureView()
+ContentView* EntryPreviewWindow::ensureView()
 {
     if (!m_view) {
-        m_view = new WebContentView(this);
-        m_view->setObjectName(QStringLiteral("previewer"));
-        m_view->contentPage()->setBlocksContentScripts(true);
         // Alt-click saves a link's target, through a save dialog.
-        m_view->setOffersDownloads(true);
-        layout()->addWidget(m_view);
+        m_view = ContentView::make(this, {.blocksContentScripts = true, .offersDownloads = true});
+        if (!m_view)
+            return nullptr;
+        m_view->widget()->setObjectName(QStringLiteral("previewer"));
+        layout()->addWidget(m_view->widget());
     }
     return m_view;
 }

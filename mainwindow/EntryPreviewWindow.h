@@ -7,8 +7,8 @@
 #include <QWidget>
 
 class Clock;
+class ContentView;
 class Entry;
-class WebContentView;
 
 // The window that shows a draft's entry as its blog's preview template
 // renders it ("Preview Draft"). It follows the draft: the draft asks it to
@@ -32,8 +32,8 @@ public:
 
     QObject* draft() const { return m_draft.data(); }
     Entry* previewedEntry() const;
-    // Null until the first entry is shown.
-    WebContentView* webView() const { return m_view; }
+    // Null until the first entry is shown, and when the web module cannot be loaded.
+    ContentView* webView() const { return m_view; }
     // Documents handed to the view so far.
     int renderCount() const { return m_renders; }
     // Whether the formatter is making a page for the window.
@@ -45,10 +45,11 @@ signals:
 private:
     void follow(Entry* entry);
     void showPage(Entry& entry, const QString& html);
-    WebContentView* ensureView();
+    // The view, made at the first call; null without the web module.
+    ContentView* ensureView();
     void draftClosed(QObject* draft);
 
-    WebContentView* m_view = nullptr;
+    ContentView* m_view = nullptr; // a child of this window
     QPointer<QObject> m_draft;
     QPointer<Entry> m_entry;
     // The entry whose document the view holds.

@@ -345,7 +345,17 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
     QString error;
     {
         QMutexLocker lock(&mutex_);
-        m_values.insert(name, toStored(value));
+        const QVariant stored = toStored(value);
+        const auto kept = m_values.constFind(name);
+        // The same value again (a window putting back what it read) is
+        // already in the file: nothing is written, unless the last save failed
+        // or one is due.
+        if (kept != m_values.constEnd() && *kept == stored && !m_saveFailing && !m_saveScheduled) {
+            lock.unlock();
+            emit changed(key);
+            return;
+        }
+        m_values.insert(name, stored);
         // Written at once: a preference must survive a crash right after.
         saved = save(&error);
     }

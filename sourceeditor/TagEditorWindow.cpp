@@ -1,5 +1,6 @@
 #include "TagEditorWindow.h"
 
+#include "ContentView.h"
 #include "Localization.h"
 #include "RVAttributeArrayController.h"
 #include "RVTagTool.h"
@@ -10,7 +11,6 @@
 #include "TagIconGrid.h"
 #include "TagPreviewPage.h"
 #include "UserDefaults.h"
-#include "WebContentView.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -79,18 +79,20 @@ TagEditorWindow::TagEditorWindow(RVTagToolArrayController& tags, QWidget* parent
     split->setStretchFactor(1, 1);
     auto* vertical = new QSplitter(Qt::Vertical, this);
     vertical->addWidget(split);
-    m_preview = new WebContentView(vertical);
-    m_preview->setObjectName(QStringLiteral("tagPreview"));
     // Clipboard text is anybody's HTML: it runs nothing and loads nothing
     // from outside (the post content policy), and links go to the browser or,
     // Alt-clicked, to a save dialog.
-    m_preview->contentPage()->setBlocksContentScripts(true);
-    m_preview->contentPage()->setLoadsOnlyOwnContent(true);
-    m_preview->setOffersDownloads(true);
-    m_preview->setMinimumHeight(90);
-    vertical->addWidget(m_preview);
-    vertical->setStretchFactor(0, 3);
-    vertical->setStretchFactor(1, 1);
+    m_preview = ContentView::make(
+        vertical,
+        {.blocksContentScripts = true, .loadsOnlyOwnContent = true, .offersDownloads = true});
+    if (m_preview) {
+        QWidget* preview = m_preview->widget();
+        preview->setObjectName(QStringLiteral("tagPreview"));
+        preview->setMinimumHeight(90);
+        vertical->addWidget(preview);
+        vertical->setStretchFactor(0, 3);
+        vertical->setStretchFactor(1, 1);
+    }
     layout->addWidget(vertical);
 
     m_previewTimer.setSingleShot(true);
@@ -504,14 +506,16 @@ void TagEditorWindow::schedulePreview()
 
 void TagEditorWindow::showPreview()
 {
+    if (!m_preview)
+        return;
     const RVTagPtr tag = m_tags.tagAt(currentRow());
     QString clipboard;
     if (m_clipboard)
         clipboard = *m_clipboard;
     else if (QClipboard* system = QGuiApplication::clipboard())
         clipboard = system->text();
-    m_preview->showDocument(TagPreviewPage::html(tag.get(), clipboard),
-                            WebContentPage::Content::Post);
+    m_preview->showDocument(TagPreviewPage::html(tag.get(), clipboard), ContentView::Content::Post,
+                            {});
 }
 
 // --- closing ----------------------------------------------------------------------

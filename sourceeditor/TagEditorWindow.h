@@ -19,7 +19,7 @@ class QToolButton;
 class RVAttributeArrayController;
 class RVTagToolArrayController;
 #include "ShortcutSheet.h"
-class WebContentView;
+class ContentView;
 
 // The custom-tag window: the list of tags (reordered by drag, + and −), the
 // selected tag's fields through a QDataWidgetMapper (title, icon with a grid
@@ -44,7 +44,8 @@ public:
     QTableView* tagTable() const { return m_table; }
     QTableView* attributeTable() const { return m_attributes; }
     RVAttributeArrayController* attributeController() const { return m_attributeModel; }
-    WebContentView* preview() const { return m_preview; }
+    // Null when the web module cannot be loaded.
+    ContentView* preview() const { return m_preview; }
     // The sheet recording a shortcut, while it is open.
     ShortcutSheet* shortcutSheet() const { return m_sheet; }
     // Opens the shortcut sheet for the selected tag.
@@ -90,7 +91,7 @@ private:
     QStackedWidget* m_modePages = nullptr;
     QLabel* m_shortcut = nullptr;
     QLabel* m_shortcutMark = nullptr;
-    WebContentView* m_preview = nullptr;
+    ContentView* m_preview = nullptr; // in the window's lower split
     QPointer<ShortcutSheet> m_sheet;
     QTimer m_previewTimer;
     std::optional<QString> m_clipboard;

@@ -1,11 +1,11 @@
 #include "RVDiffWindow.h"
 
+#include "ContentView.h"
 #include "Entry.h"
 #include "Localization.h"
 #include "RVDiffArrayController.h"
 #include "RVDiffTool.h"
 #include "TimeZoneList.h"
-#include "WebContentView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +21,6 @@
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
 
 namespace {
 
@@ -237,16 +236,17 @@ QWidget* RVDiffWindow::makeTextView()
     return view;
 }
 
-WebContentView* RVDiffWindow::webView()
+ContentView* RVDiffWindow::webView()
 {
     if (m_web)
         return m_web;
-    m_web = new WebContentView;
-    // The page is ours and needs no script; nothing the texts hold runs either.
-    m_web->contentPage()->setBlocksContentScripts(true);
-    m_web->page()->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    // The page is ours and needs no script; nothing the texts hold runs
+    // either. (Plug-ins are off in every view the module makes.)
+    m_web = ContentView::make(m_textView, {.blocksContentScripts = true});
+    if (!m_web)
+        return nullptr;
     delete m_textLayout->takeAt(0); // the stretch that stood in for it
-    m_textLayout->insertWidget(0, m_web, 1);
+    m_textLayout->insertWidget(0, m_web->widget(), 1);
     return m_web;
 }
 
@@ -328,7 +328,8 @@ void RVDiffWindow::showPage()
     if ((page == m_shownPage && !page.isEmpty()) || (page.isEmpty() && !m_web))
         return;
     m_shownPage = page;
-    webView()->showDocument(page, WebContentPage::Content::Post);
+    if (ContentView* view = webView())
+        view->showDocument(page, ContentView::Content::Post, {});
 }
 
 void RVDiffWindow::showDates()

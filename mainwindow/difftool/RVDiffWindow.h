@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class ContentView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -12,7 +13,6 @@ class QTreeView;
 class QVBoxLayout;
 class RVDiffArrayController;
 class RVDiffTool;
-class WebContentView;
 
 // The comparison window: the entries whose server copy differs from the
 // local one, above the differences of the selected entry, one tab for each,
@@ -39,7 +39,8 @@ public:
     QWidget* timeView() const { return m_timeView; }
     QWidget* textView() const { return m_textView; }
     // Made when a difference is first shown: the web engine starts only then.
-    WebContentView* webView();
+    // Null when the web module cannot be loaded.
+    ContentView* webView();
     // What the server did not keep of the selected entry; hidden when it kept all.
     QLabel* notKeptLabel() const { return m_notKept; }
     QLabel* timeDiffLabel() const { return m_timeDiff; }
@@ -73,7 +74,7 @@ private:
     QWidget* m_timeView = nullptr;
     QWidget* m_textView = nullptr;
     QVBoxLayout* m_textLayout = nullptr;
-    WebContentView* m_web = nullptr;
+    ContentView* m_web = nullptr; // in the text view
     QLabel* m_localDate = nullptr;
     QLabel* m_serverDate = nullptr;
     QLabel* m_timeDiff = nullptr;

@@ -1,15 +1,15 @@
 #include "JavaScriptRun.h"
 
+#include "JavaScriptPage.h"
 #include "ScriptFolder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLibrary>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
+#include <dlfcn.h>
 
 namespace {
 
@@ -18,29 +18,38 @@ QString translated(const char* text)
     return QCoreApplication::translate("ScriptRunner", text);
 }
 
-// Keeps what the page reports as errors, to explain a failure.
-class ScriptPage : public QWebEnginePage {
-public:
-    ScriptPage(QWebEngineProfile* profile, QStringList& errors)
-        : QWebEnginePage(profile), m_errors(errors)
-    {
-    }
+// The module lies beside this bundle's library, wherever the bundle is.
+QString modulePath()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&modulePath), &info) == 0 || !info.dli_fname)
+        return QString::fromLatin1(JavaScriptPageModuleFileName);
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' +
+           QString::fromLatin1(JavaScriptPageModuleFileName);
+}
 
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                  int line, const QString& source) override
-    {
-        if (level != ErrorMessageLevel)
-            return;
-        const QString where = QUrl(source).fileName();
-        m_errors << (where.isEmpty()
-                         ? message
-                         : QStringLiteral("%1:%2: %3").arg(where).arg(line).arg(message));
-    }
-
-private:
-    QStringList& m_errors;
+struct PageModule {
+    JavaScriptPageEntry entry = nullptr;
+    // Why there is no entry.
+    QString error;
 };
+
+// Loaded once, by the first run that needs it, and never unloaded: the pages
+// it made may outlive anything that asked.
+const PageModule& pageModule()
+{
+    static const PageModule module = [] {
+        QLibrary library(modulePath());
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        PageModule found;
+        found.entry =
+            reinterpret_cast<JavaScriptPageEntry>(library.resolve(JavaScriptPageEntryName));
+        if (!found.entry)
+            found.error = library.errorString();
+        return found;
+    }();
+    return module;
+}
 
 QString pageHtml(const QUrl& script)
 {
@@ -95,15 +104,22 @@ JavaScriptRun::~JavaScriptRun()
 
 void JavaScriptRun::start()
 {
-    // No storage name: off the record, nothing written to disk.
-    m_profile = new QWebEngineProfile(this);
-    m_page = new ScriptPage(m_profile, m_consoleErrors);
-    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    connect(m_page, &QWebEnginePage::loadFinished, this, &JavaScriptRun::pageLoaded);
+    const PageModule& module = pageModule();
+    if (!module.entry) {
+        const QString failure =
+            translated("The script “%1” could not be run: the part of the Scripts add-on that "
+                       "runs JavaScript could not be loaded.")
+                .arg(m_scriptName) +
+            QStringLiteral("\n\n") + module.error;
+        // finished() comes after start() returned.
+        QTimer::singleShot(0, this, [this, failure] { finish({{}, failure}); });
+        return;
+    }
+    m_page.reset(module.entry());
     const QFileInfo script(m_scriptPath);
-    m_page->setHtml(pageHtml(QUrl::fromLocalFile(script.absoluteFilePath())),
-                    QUrl::fromLocalFile(script.absolutePath() + QLatin1Char('/')));
+    m_page->load(pageHtml(QUrl::fromLocalFile(script.absoluteFilePath())),
+                 QUrl::fromLocalFile(script.absolutePath() + QLatin1Char('/')),
+                 [this](bool ok) { pageLoaded(ok); });
     m_limit.start(scriptrunner::timeLimitMs);
 }
 
@@ -125,11 +141,8 @@ void JavaScriptRun::pageLoaded(bool ok)
         return;
     }
     m_called = true;
-    QPointer<JavaScriptRun> self(this);
-    m_page->runJavaScript(mainCall(m_text), [self](const QVariant& answer) {
-        if (self)
-            self->mainAnswered(answer);
-    });
+    // The page, and with it any answer still to come, goes with this run.
+    m_page->run(mainCall(m_text), [this](const QVariant& answer) { mainAnswered(answer); });
 }
 
 void JavaScriptRun::mainAnswered(const QVariant& answer)
@@ -167,14 +180,12 @@ void JavaScriptRun::finish(const ScriptOutcome& outcome)
 
 void JavaScriptRun::closePage()
 {
-    // A page must go before its profile.
-    delete m_page;
-    delete m_profile;
+    m_page.reset();
 }
 
 QString JavaScriptRun::withConsoleErrors(const QString& sentence) const
 {
-    return m_consoleErrors.isEmpty()
-               ? sentence
-               : sentence + QStringLiteral("\n\n") + m_consoleErrors.join(QLatin1Char('\n'));
+    const QStringList errors = m_page ? m_page->consoleErrors() : QStringList();
+    return errors.isEmpty() ? sentence
+                            : sentence + QStringLiteral("\n\n") + errors.join(QLatin1Char('\n'));
 }

@@ -2,17 +2,16 @@
 
 #include "ScriptRun.h"
 
-#include <QPointer>
-#include <QStringList>
 #include <QTimer>
+#include <memory>
 
-class QWebEnginePage;
-class QWebEngineProfile;
+class JavaScriptPage;
 
 // A ".js" script: loaded into a page of its own (no view, an off-the-record
 // profile of its own, so nothing is stored and no run can reach another's
 // text), then its function main is called with the text. The page goes with
-// the run.
+// the run. The page comes from a module of the bundle's own, loaded by the first
+// such run (JavaScriptPage); when it cannot be, the run fails in words.
 class JavaScriptRun : public ScriptRun {
     Q_OBJECT
 
@@ -33,9 +32,7 @@ private:
     QString m_scriptPath;
     QString m_scriptName;
     QString m_text;
-    QPointer<QWebEngineProfile> m_profile;
-    QPointer<QWebEnginePage> m_page;
-    QStringList m_consoleErrors;
+    std::unique_ptr<JavaScriptPage> m_page;
     QTimer m_limit;
     bool m_called = false;
     bool m_ended = false;

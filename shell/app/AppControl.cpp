@@ -19,6 +19,7 @@
 #include "BlogController.h"
 #include "BlogRoads.h"
 #include "ConsoleObject.h"
+#include "DeferredStyleCapture.h"
 #include "Draft.h"
 #include "DraftController.h"
 #include "DraftExtensions.h"
@@ -49,8 +50,6 @@
 #include "RVEntriesView.h"
 #include "RVTagTool.h"
 #include "RVUpdater.h"
-#include "RVWebView.h"
-#include "RichEditorPane.h"
 #include "ScriptingService.h"
 #include "SecurityPrompter.h"
 #include "SecurityQuestionPrompter.h"
@@ -58,13 +57,12 @@
 #include "Stationeries.h"
 #include "SupportFolder.h"
 #include "SupportFolderAlert.h"
-#include "TKWebView.h"
 #include "TransitionView.h"
 #include "UpdateWindow.h"
 #include "UploadRoad.h"
 #include "UploaderManager.h"
 #include "UserDefaults.h"
-#include "WebContentView.h"
+#include "WebModule.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -199,7 +197,7 @@ void AppControl::installServices()
     m_mediaDownloads = std::make_unique<MediaDownloadRoad>();
     MediaDownloads::setSharedInstance(m_mediaDownloads.get());
     // "Use the Blog's Styles" in the blog settings reads a post's page here.
-    m_styleCapture = std::make_unique<RVWebView>();
+    m_styleCapture = std::make_unique<DeferredStyleCapture>();
     BlogStyleCapture::setSharedInstance(m_styleCapture.get());
     // The network console is made at the first exchange it logs, or when it
     // is first shown.
@@ -228,12 +226,15 @@ void AppControl::installServices()
     });
     // The drafts, and the review of the open ones when the program quits.
     DraftController::sharedInstance();
+    // The rich editor comes from the web module, loaded by the first one.
     drafts.makeRichEditor = [](QWidget* parent, DraftEditorHost& host) -> DraftEditor* {
-        return (new RichEditorPane(&host, parent))->editor();
+        const WebModule::Services* web = WebModule::load();
+        return web && web->makeRichEditor ? web->makeRichEditor(parent, host) : nullptr;
     };
     drafts.setRichEditable = [](DraftEditor& editor, bool editable) {
-        if (auto* rich = dynamic_cast<TKWebView*>(&editor))
-            rich->setEditable(editable);
+        // Before the module is in, no rich editor exists.
+        if (WebModule::isLoaded())
+            WebModule::load()->setRichEditable(editor, editable);
     };
     // The draft windows' Publish checks the blog's warnings and hands the post
     // over to the publishing road.

@@ -26,7 +26,7 @@ class QuitSequence;
 class QuitSignals;
 class RVAbout;
 class RVDiffWindow;
-class RVWebView;
+class BlogStyleCapture;
 class ScriptingService;
 class SecurityQuestionPrompter;
 class PublishQuestionPrompter;
@@ -165,7 +165,7 @@ private:
     std::unique_ptr<BlogRoads> m_roads;
     std::unique_ptr<UploadRoad> m_uploads;
     std::unique_ptr<MediaDownloadRoad> m_mediaDownloads;
-    std::unique_ptr<RVWebView> m_styleCapture;
+    std::unique_ptr<BlogStyleCapture> m_styleCapture;
     std::unique_ptr<AppMediaImport> m_mediaImport;
     std::unique_ptr<AppAttachments> m_attachments;
     std::unique_ptr<BlogController> m_window;

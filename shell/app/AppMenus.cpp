@@ -10,6 +10,7 @@
 #include "AppControl.h"
 #include "BlogController.h"
 #include "ConsoleObject.h"
+#include "ContentView.h"
 #include "Draft.h"
 #include "FindPanelController.h"
 #include "Localization.h"
@@ -27,7 +28,6 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QWebEngineView>
 
 namespace {
 
@@ -35,11 +35,7 @@ const char* const table = "AppControl";
 
 bool inAnyWebView(QWidget* widget)
 {
-    for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (qobject_cast<QWebEngineView*>(w))
-            return true;
-    }
-    return false;
+    return ContentView::of(widget) != nullptr;
 }
 
 // The identifiers of the items that need an account with a blog, and those

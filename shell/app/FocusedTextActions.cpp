@@ -1,22 +1,12 @@
 #include "FocusedTextActions.h"
 
+#include "ContentView.h"
 #include "FindPanelController.h"
 
 #include <QApplication>
-#include <QWebEngineView>
 #include <QWidget>
 
 namespace {
-
-// The web view a widget belongs to (the focus sits in its render widget).
-QWebEngineView* webViewOf(QWidget* widget)
-{
-    for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (auto* view = qobject_cast<QWebEngineView*>(w))
-            return view;
-    }
-    return nullptr;
-}
 
 // The view the find panel acts in: none while the panel itself is the
 // active window (it then searches the view it last served), else the
@@ -40,8 +30,9 @@ void FocusedTextActions::selectAll()
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return;
-    if (QWebEngineView* view = webViewOf(focus)) {
-        view->triggerPageAction(QWebEnginePage::SelectAll);
+    // The web view the focus belongs to (it sits in the view's render widget).
+    if (ContentView* view = ContentView::of(focus)) {
+        view->triggerEditAction(ContentView::EditAction::SelectAll);
         return;
     }
     if (focus->metaObject()->indexOfMethod("selectAll()") >= 0)

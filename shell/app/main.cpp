@@ -10,9 +10,11 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -67,7 +69,13 @@ int main(int argc, char* argv[])
         SingleInstance::documentsFromArguments(parser.positionalArguments(), QDir::currentPath());
     SingleInstance instance;
     using namespace std::chrono_literals;
-    switch (instance.claim(documents, parser.isSet(restarted) ? 10s : 0s)) {
+    // The system's fonts are read while the session bus answers the claim:
+    // the first window needs them, and the claim mostly waits.
+    std::thread fontsRead([] { QFontDatabase::families(); });
+    const SingleInstance::Claim claim =
+        instance.claim(documents, parser.isSet(restarted) ? 10s : 0s);
+    fontsRead.join();
+    switch (claim) {
     case SingleInstance::Claim::Forwarded:
         return 0;
     case SingleInstance::Claim::Refused: {

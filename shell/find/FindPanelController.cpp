@@ -1,10 +1,10 @@
 #include "FindPanelController.h"
 
+#include "ContentView.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
 #include "StringExtensions.h"
 #include "UserDefaults.h"
-#include "WebContentView.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -34,15 +34,6 @@ bool wrapPreference()
     const QVariant stored = UserDefaults::sharedInstance().value(QStringLiteral("find_wrap"));
     return stored.isValid() ? UserDefaults::sharedInstance().boolean(QStringLiteral("find_wrap"))
                             : true;
-}
-
-WebContentView* nearestWebView(QWidget* view)
-{
-    for (QWidget* at = view; at; at = at->parentWidget()) {
-        if (auto* web = qobject_cast<WebContentView*>(at))
-            return web;
-    }
-    return nullptr;
 }
 
 QPlainTextEdit* nearestTextView(QWidget* view)
@@ -201,15 +192,20 @@ void FindPanelController::showPanel()
 
 bool FindPanelController::canSearch(QWidget* focus)
 {
-    return nearestWebView(focus) || nearestTextView(focus);
+    return ContentView::of(focus) || nearestTextView(focus);
 }
 
 bool FindPanelController::canReplace(QWidget* focus)
 {
-    if (const WebContentView* web = nearestWebView(focus))
+    if (const ContentView* web = ContentView::of(focus))
         return web->offersReplace();
     const QPlainTextEdit* text = nearestTextView(focus);
     return text && !text->isReadOnly();
+}
+
+ContentView* FindPanelController::webView() const
+{
+    return ContentView::of(m_webView);
 }
 
 void FindPanelController::setViews(QWidget* view)
@@ -217,7 +213,8 @@ void FindPanelController::setViews(QWidget* view)
     if (!view)
         return;
     m_webHTMLView = view;
-    m_webView = nearestWebView(view);
+    ContentView* web = ContentView::of(view);
+    m_webView = web ? web->widget() : nullptr;
     m_textView = m_webView ? nullptr : nearestTextView(view);
     updateButtons();
 }
@@ -282,7 +279,7 @@ void FindPanelController::useSelectionForFind()
     }
     if (!m_webView)
         return;
-    m_webView->selectedMarkup([this](const QString& markup) {
+    webView()->selectedMarkup([this](const QString& markup) {
         if (markup.isEmpty())
             return;
         // The words of the selection on one line, without its tags.
@@ -293,7 +290,7 @@ void FindPanelController::useSelectionForFind()
 
 void FindPanelController::focusView()
 {
-    QWidget* view = m_webView ? static_cast<QWidget*>(m_webView) : m_textView.data();
+    QWidget* view = m_webView ? m_webView.data() : m_textView.data();
     if (!view)
         return;
     QWidget* window = view->window();
@@ -320,8 +317,8 @@ void FindPanelController::findString(bool forward)
         emit searchFinished(found);
         return;
     }
-    m_webView->searchFor(m_searchString, forward, caseSensitive, wrap,
-                         [this](WebContentView::FindHit hit) {
+    webView()->searchFor(m_searchString, forward, caseSensitive, wrap,
+                         [this](ContentView::FindHit hit) {
                              if (!hit.found) {
                                  show();
                                  raise();
@@ -337,10 +334,11 @@ void FindPanelController::replace()
         emit replaceFinished(replaceInText());
         return;
     }
-    if (!m_webView || !m_webView->offersReplace())
+    ContentView* web = webView();
+    if (!web || !web->offersReplace())
         return;
-    m_webView->replaceSelectionWithText(m_replaceString,
-                                        [this](bool replaced) { emit replaceFinished(replaced); });
+    web->replaceSelectionWithText(m_replaceString,
+                                  [this](bool replaced) { emit replaceFinished(replaced); });
 }
 
 void FindPanelController::replaceAndFind()
@@ -350,9 +348,10 @@ void FindPanelController::replaceAndFind()
         findString(true);
         return;
     }
-    if (!m_webView || !m_webView->offersReplace())
+    ContentView* web = webView();
+    if (!web || !web->offersReplace())
         return;
-    m_webView->replaceSelectionWithText(m_replaceString, [this](bool replaced) {
+    web->replaceSelectionWithText(m_replaceString, [this](bool replaced) {
         emit replaceFinished(replaced);
         findString(true);
     });
@@ -371,7 +370,8 @@ void FindPanelController::replaceAll()
         replaceAllInText();
         return;
     }
-    if (m_run.active || !m_webView || !m_webView->offersReplace() || m_searchString.isEmpty())
+    ContentView* web = webView();
+    if (m_run.active || !web || !web->offersReplace() || m_searchString.isEmpty())
         return;
     m_run = ReplaceAllRun();
     m_run.active = true;
@@ -381,17 +381,17 @@ void FindPanelController::replaceAll()
     m_run.view = m_webView;
     updateButtons();
     // A new document ends the run: its answers will never come.
-    connect(m_webView->contentPage(), &WebContentPage::documentReplaced, this,
-            &FindPanelController::replaceAllInterrupted, Qt::UniqueConnection);
+    m_run.documentReplaced = web->whenDocumentReplaced(this, [this] { replaceAllInterrupted(); });
     focusView();
-    m_webView->moveCursorToStart([this] { replaceAllStep(); });
+    web->moveCursorToStart([this] { replaceAllStep(); });
 }
 
 void FindPanelController::replaceAllStep()
 {
     if (!m_run.active)
         return;
-    if (!m_run.view) {
+    ContentView* view = ContentView::of(m_run.view);
+    if (!view) {
         endReplaceAll(ReplaceAllEnd::Interrupted);
         return;
     }
@@ -399,27 +399,32 @@ void FindPanelController::replaceAllStep()
         endReplaceAll(ReplaceAllEnd::Limit);
         return;
     }
-    m_run.view->searchFor(
-        m_run.search, true, m_run.caseSensitive, false, [this](WebContentView::FindHit hit) {
-            if (!m_run.active)
-                return;
-            if (!hit.found) {
-                endReplaceAll(ReplaceAllEnd::Done);
-                return;
-            }
-            if (m_run.lastTextAfter >= 0 && hit.textAfter >= m_run.lastTextAfter) {
-                endReplaceAll(ReplaceAllEnd::Stuck);
-                return;
-            }
-            m_run.lastTextAfter = hit.textAfter;
-            m_run.view->replaceSelectionWithText(m_run.replacement, [this](bool replaced) {
-                if (!m_run.active)
-                    return;
-                if (replaced)
-                    ++m_run.count;
-                replaceAllStep();
-            });
-        });
+    view->searchFor(m_run.search, true, m_run.caseSensitive, false,
+                    [this](ContentView::FindHit hit) {
+                        if (!m_run.active)
+                            return;
+                        if (!hit.found) {
+                            endReplaceAll(ReplaceAllEnd::Done);
+                            return;
+                        }
+                        if (m_run.lastTextAfter >= 0 && hit.textAfter >= m_run.lastTextAfter) {
+                            endReplaceAll(ReplaceAllEnd::Stuck);
+                            return;
+                        }
+                        m_run.lastTextAfter = hit.textAfter;
+                        ContentView* view = ContentView::of(m_run.view);
+                        if (!view) {
+                            endReplaceAll(ReplaceAllEnd::Interrupted);
+                            return;
+                        }
+                        view->replaceSelectionWithText(m_run.replacement, [this](bool replaced) {
+                            if (!m_run.active)
+                                return;
+                            if (replaced)
+                                ++m_run.count;
+                            replaceAllStep();
+                        });
+                    });
 }
 
 void FindPanelController::replaceAllInterrupted()
@@ -432,9 +437,7 @@ void FindPanelController::endReplaceAll(ReplaceAllEnd end)
     if (!m_run.active)
         return;
     const int count = m_run.count;
-    if (m_run.view)
-        disconnect(m_run.view->contentPage(), &WebContentPage::documentReplaced, this,
-                   &FindPanelController::replaceAllInterrupted);
+    disconnect(m_run.documentReplaced);
     m_run = ReplaceAllRun();
     switch (end) {
     case ReplaceAllEnd::Done:
@@ -554,7 +557,7 @@ void FindPanelController::updateButtons()
 {
     const bool searchable = m_webView || m_textView;
     const bool replaceable =
-        (m_webView ? m_webView->offersReplace() : textViewOffersReplace()) && !m_run.active;
+        (m_webView ? webView()->offersReplace() : textViewOffersReplace()) && !m_run.active;
     m_nextButton->setEnabled(searchable);
     m_previousButton->setEnabled(searchable);
     m_replaceButton->setEnabled(replaceable);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "WebContentView.h"
-
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+class ContentView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -55,7 +55,7 @@ public:
     QString status() const;
 
     // `view` (the widget with the focus, or nullptr to keep the previous one)
-    // becomes the view searched: its nearest WebContentView at or above it,
+    // becomes the view searched: its nearest web view at or above it,
     // else its nearest QPlainTextEdit. Then the action of the menu item's tag
     // runs. The first empties the status line whatever the tag.
     void findInWebView(QWidget* view, int action);
@@ -65,7 +65,8 @@ public:
     static bool canSearch(QWidget* focus);
     static bool canReplace(QWidget* focus);
 
-    WebContentView* webView() const { return m_webView; }
+    // The web view searched; null without one.
+    ContentView* webView() const;
     QPlainTextEdit* textView() const { return m_textView; }
     QWidget* webHTMLView() const { return m_webHTMLView; }
 
@@ -113,7 +114,7 @@ private:
     void replaceAllInText();
 
     QString m_searchString, m_replaceString;
-    QPointer<WebContentView> m_webView;
+    QPointer<QWidget> m_webView; // the searched web view's widget
     QPointer<QWidget> m_webHTMLView;
     QPointer<QPlainTextEdit> m_textView;
     int m_replaceAllLimit = ReplaceAllLimit;
@@ -124,7 +125,9 @@ private:
         int count = 0;
         qint64 lastTextAfter = -1;
         QString search, replacement;
-        QPointer<WebContentView> view;
+        QPointer<QWidget> view; // the web view's widget
+        // Ends the run when a new document replaces the one searched.
+        QMetaObject::Connection documentReplaced;
     } m_run;
 
     QLineEdit* m_findField = nullptr;

@@ -1,6 +1,7 @@
 #include "WebContent.h"
 
 #include "ContentRequestFilter.h"
+#include "ContentView.h"
 #include "SharedGLContext.h"
 #include "WebContentLog.h"
 #include "WebContentSchemeHandler.h"
@@ -212,9 +213,7 @@ void WebContent::downloadAsked(QWebEnginePage* page, const QUrl& url, const QStr
 
 bool WebContent::isUsableBase(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return ContentView::isUsableBase(url);
 }
 
 QString WebContent::contentSecurityPolicy()

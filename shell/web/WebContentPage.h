@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ContentView.h"
+
 #include <QList>
 #include <QPointF>
 #include <QUrl>
@@ -25,23 +27,12 @@ class WebBridge;
 class WebContentPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    enum class Content {
-        Post,   // the user's or a server's HTML: shown under the content security policy
-        OwnPage // a page of ours whose markup we wrote
-    };
+    using Content = ContentView::Content;
 
     // Called with the value a page function returned (JSON types as QVariant).
     using Answer = std::function<void(const QVariant& value)>;
 
-    // How a document is shown.
-    struct ShowOptions {
-        // What the document's relative addresses resolve against; only an
-        // http or https address is used.
-        QUrl baseUrl;
-        // The new document opens where the reader was in the one it replaces
-        // (once it has loaded) instead of at the top.
-        bool keepScrollPosition = false;
-    };
+    using ShowOptions = ContentView::ShowOptions;
 
     explicit WebContentPage(QObject* parent = nullptr);
     ~WebContentPage() override;

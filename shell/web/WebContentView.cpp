@@ -17,6 +17,30 @@ WebContentView::WebContentView(QWidget* parent)
     });
 }
 
+void WebContentView::triggerEditAction(EditAction action)
+{
+    switch (action) {
+    case EditAction::Cut:
+        triggerPageAction(QWebEnginePage::Cut);
+        break;
+    case EditAction::Copy:
+        triggerPageAction(QWebEnginePage::Copy);
+        break;
+    case EditAction::Paste:
+        triggerPageAction(QWebEnginePage::Paste);
+        break;
+    case EditAction::SelectAll:
+        triggerPageAction(QWebEnginePage::SelectAll);
+        break;
+    }
+}
+
+QMetaObject::Connection WebContentView::whenDocumentReplaced(QObject* context,
+                                                             std::function<void()> then)
+{
+    return connect(m_page, &WebContentPage::documentReplaced, context, std::move(then));
+}
+
 void WebContentView::askWhereToSave(const QUrl& url)
 {
     QString name = url.fileName();

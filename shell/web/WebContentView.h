@@ -12,15 +12,10 @@
 //
 // A plain view is read-only and offers no replacing; a view that edits its
 // document (EditableWebView, the rich editor) offers it.
-class WebContentView : public QWebEngineView {
+class WebContentView : public QWebEngineView, public ContentView {
     Q_OBJECT
 public:
-    // A search's outcome. `textAfter` counts the characters from the start of
-    // the found text to the end of the document (-1 when nothing was found).
-    struct FindHit {
-        bool found = false;
-        qint64 textAfter = -1;
-    };
+    using FindHit = ContentView::FindHit;
 
     explicit WebContentView(QWidget* parent = nullptr);
 
@@ -28,16 +23,16 @@ public:
     void showDocument(const QString& html,
                       WebContentPage::Content kind = WebContentPage::Content::Post);
     void showDocument(const QString& html, WebContentPage::Content kind,
-                      const WebContentPage::ShowOptions& options);
+                      const WebContentPage::ShowOptions& options) override;
 
     // Searches from the selection; the found text becomes the selection.
     // `wrap` continues from the other end of the document.
     void searchFor(const QString& text, bool forward, bool caseSensitive, bool wrap,
-                   std::function<void(FindHit)> done);
+                   std::function<void(FindHit)> done) override;
     // The markup of the selection; "" without one.
-    void selectedMarkup(std::function<void(const QString&)> done);
+    void selectedMarkup(std::function<void(const QString&)> done) override;
     // Collapses the selection to the start of the document.
-    void moveCursorToStart(std::function<void()> done = {});
+    void moveCursorToStart(std::function<void()> done = {}) override;
 
     // Alt-clicking a link asks where to save its target, then downloads it
     // there. Off unless set: without it the gesture does nothing.
@@ -45,10 +40,16 @@ public:
     bool offersDownloads() const { return m_offersDownloads; }
 
     // Whether replaceSelectionWithText can change the document.
-    virtual bool offersReplace() const { return false; }
+    bool offersReplace() const override { return false; }
     // Replaces the selection with `text` as one undoable change; `done` hears
     // whether anything was replaced. A read-only view replaces nothing.
-    virtual void replaceSelectionWithText(const QString& text, std::function<void(bool)> done);
+    void replaceSelectionWithText(const QString& text, std::function<void(bool)> done) override;
+
+    // --- ContentView ---
+    QWidget* widget() override { return this; }
+    void triggerEditAction(EditAction action) override;
+    QMetaObject::Connection whenDocumentReplaced(QObject* context,
+                                                 std::function<void()> then) override;
 
 private:
     void askWhereToSave(const QUrl& url);

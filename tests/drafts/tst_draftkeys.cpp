@@ -517,7 +517,7 @@ void tst_DraftKeys::findFromTheEditMenuSearchesTheRichEditor()
     QCOMPARE(menu->action(C::FindAndReplace)->shortcut(), QKeySequence(QKeySequence::Find));
     menu->action(C::FindAndReplace)->trigger();
     QTRY_VERIFY(panel->isVisible());
-    QCOMPARE(panel->webView(), static_cast<WebContentView*>(rich));
+    QCOMPARE(panel->webView(), static_cast<ContentView*>(rich));
     panel->hide();
     m_draft->window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_draft->window()));
@@ -533,7 +533,7 @@ void tst_DraftKeys::findFromTheEditMenuSearchesTheRichEditor()
     QCOMPARE(searched.last().value(0).toBool(), true);
     QCOMPARE(evaluate(rich, QStringLiteral("window.getSelection().toString()")).toString(),
              QStringLiteral("river"));
-    QCOMPARE(panel->webView(), static_cast<WebContentView*>(rich));
+    QCOMPARE(panel->webView(), static_cast<ContentView*>(rich));
     // Nothing of the page changed.
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.includes('By the river.')")));
 }

@@ -75,8 +75,8 @@ int main(int argc, char** argv)
         preview->selectionChanged();
         const bool shown = turnUntil(
             [&] {
-                return preview->renderCount() > renders && preview->webView() &&
-                       preview->webView()->contentPage()->isReady();
+                const auto* view = dynamic_cast<WebContentView*>(preview->webView());
+                return preview->renderCount() > renders && view && view->contentPage()->isReady();
             },
             PageTimeout);
         turnFor(300);

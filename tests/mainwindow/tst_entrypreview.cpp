@@ -40,6 +40,12 @@ namespace {
 
 constexpr int PageTimeout = 30000;
 
+// The engine's view behind a preview's view.
+WebContentView* web(ContentView* view)
+{
+    return dynamic_cast<WebContentView*>(view);
+}
+
 QVariant evaluate(WebContentView* view, const QString& script)
 {
     QVariant result;
@@ -279,12 +285,12 @@ void tst_EntryPreview::lowPaneShowsTheSummaryHighPaneTheEntry()
     setPreviewHeight(80);
     m_preview->selectionChanged();
     QCOMPARE(m_preview->shownMode(), EntryPreview::Mode::Summary);
-    QVERIFY(loaded(m_preview->webView()));
+    QVERIFY(loaded(web(m_preview->webView())));
     const QString summary =
-        evaluate(m_preview->webView(), QStringLiteral("document.body.innerText")).toString();
+        evaluate(web(m_preview->webView()), QStringLiteral("document.body.innerText")).toString();
     QVERIFY2(summary.contains(QStringLiteral("\u201CSeeds in rows\u201D")), qPrintable(summary));
     QVERIFY(summary.contains(QStringLiteral("\u00ABGarden\u00BB")));
-    QCOMPARE(evaluate(m_preview->webView(), QStringLiteral("document.querySelector('a').href"))
+    QCOMPARE(evaluate(web(m_preview->webView()), QStringLiteral("document.querySelector('a').href"))
                  .toString(),
              QStringLiteral("http://example.org/spring"));
     // The same entry at the same height is not rendered again.
@@ -297,10 +303,10 @@ void tst_EntryPreview::lowPaneShowsTheSummaryHighPaneTheEntry()
     setPreviewHeight(81);
     QCOMPARE(m_preview->shownMode(), EntryPreview::Mode::Full);
     QTRY_COMPARE(m_preview->renderCount(), renders + 1);
-    QVERIFY(loaded(m_preview->webView()));
-    QCOMPARE(evaluate(m_preview->webView(), QStringLiteral("document.baseURI")).toString(),
+    QVERIFY(loaded(web(m_preview->webView())));
+    QCOMPARE(evaluate(web(m_preview->webView()), QStringLiteral("document.baseURI")).toString(),
              QStringLiteral("http://example.org/spring"));
-    QVERIFY(evaluate(m_preview->webView(), QStringLiteral("document.body.innerText"))
+    QVERIFY(evaluate(web(m_preview->webView()), QStringLiteral("document.body.innerText"))
                 .toString()
                 .contains(QStringLiteral("Seeds in rows")));
     setPreviewHeight(400);
@@ -317,17 +323,18 @@ void tst_EntryPreview::summaryKeepsParagraphsInThePalettesColours()
     setPreviewHeight(80);
     m_preview->selectionChanged();
     QCOMPARE(m_preview->shownMode(), EntryPreview::Mode::Summary);
-    QVERIFY(loaded(m_preview->webView()));
+    QVERIFY(loaded(web(m_preview->webView())));
     const QString text =
-        evaluate(m_preview->webView(), QStringLiteral("document.body.innerText")).toString();
+        evaluate(web(m_preview->webView()), QStringLiteral("document.body.innerText")).toString();
     QVERIFY2(text.contains(QStringLiteral("Seeds in rows.\nWater at dusk.")), qPrintable(text));
-    QCOMPARE(evaluate(m_preview->webView(),
+    QCOMPARE(evaluate(web(m_preview->webView()),
                       QStringLiteral("getComputedStyle(document.documentElement).backgroundColor"))
                  .toString(),
              QStringLiteral("rgb(30, 30, 32)"));
-    QCOMPARE(evaluate(m_preview->webView(), QStringLiteral("getComputedStyle(document.body).color"))
-                 .toString(),
-             QStringLiteral("rgb(232, 232, 232)"));
+    QCOMPARE(
+        evaluate(web(m_preview->webView()), QStringLiteral("getComputedStyle(document.body).color"))
+            .toString(),
+        QStringLiteral("rgb(232, 232, 232)"));
     saveScreenGrab(m_split.get(), QStringLiteral("looks-summary"));
 }
 
@@ -352,7 +359,7 @@ void tst_EntryPreview::contentScriptNeverRuns()
         setPreviewHeight(height);
         m_preview->selectionChanged();
         QTRY_VERIFY(!m_preview->isRendering());
-        WebContentView* view = m_preview->webView();
+        WebContentView* view = web(m_preview->webView());
         QVERIFY(loaded(view));
         QTest::mouseMove(view->focusProxy(), QPoint(20, 60));
         QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 60));
@@ -387,7 +394,7 @@ void tst_EntryPreview::aHostilePostReachesNothingButItsPictures()
         setPreviewHeight(height);
         m_preview->selectionChanged();
         QTRY_VERIFY(!m_preview->isRendering());
-        check(site, m_preview->webView(), height > 80);
+        check(site, web(m_preview->webView()), height > 80);
     }
     // The preview window of a draft.
     PreviewDrafts drafts;
@@ -400,8 +407,8 @@ void tst_EntryPreview::aHostilePostReachesNothingButItsPictures()
     drafts.typed = site.post();
     EntryPreviewWindow window(nullptr, m_clock.get());
     window.preview(&draft);
-    QTRY_VERIFY(window.webView() && !window.isRendering());
-    check(site, window.webView(), true);
+    QTRY_VERIFY(web(window.webView()) && !window.isRendering());
+    check(site, web(window.webView()), true);
 }
 
 void tst_EntryPreview::editsAreFollowedWithATrailingRender()
@@ -428,8 +435,8 @@ void tst_EntryPreview::editsAreFollowedWithATrailingRender()
     QCOMPARE(m_preview->renderCount(), start + 1);
     m_clock->advance(1);
     QTRY_COMPARE(m_preview->renderCount(), start + 2);
-    QVERIFY(loaded(m_preview->webView()));
-    QVERIFY(evaluate(m_preview->webView(), QStringLiteral("document.body.innerText"))
+    QVERIFY(loaded(web(m_preview->webView())));
+    QVERIFY(evaluate(web(m_preview->webView()), QStringLiteral("document.body.innerText"))
                 .toString()
                 .contains(QStringLiteral("typed last")));
     m_clock->advance(10000);
@@ -454,7 +461,7 @@ void tst_EntryPreview::theReaderKeepsHisPlaceForTheSameEntry()
     m_current = entry.get();
     m_preview->selectionChanged();
     QTRY_VERIFY(!m_preview->isRendering());
-    WebContentView* view = m_preview->webView();
+    WebContentView* view = web(m_preview->webView());
     QVERIFY(loaded(view));
     evaluate(view, QStringLiteral("window.scrollTo(0, 1200); true"));
     QTRY_COMPARE_WITH_TIMEOUT(view->page()->scrollPosition().y(), 1200.0, PageTimeout);
@@ -538,22 +545,24 @@ void tst_EntryPreview::previewWindowFollowsADraft()
     QCOMPARE(window.previewedEntry(), entry.get());
     QCOMPARE(window.windowTitle(),
              QStringLiteral("Previewing: \u201C%1\u201D").arg(entry->title()));
-    QTRY_VERIFY(window.webView() && !window.isRendering());
-    QVERIFY(loaded(window.webView()));
-    QCOMPARE(evaluate(window.webView(), QStringLiteral("document.baseURI")).toString(),
+    QTRY_VERIFY(web(window.webView()) && !window.isRendering());
+    QVERIFY(loaded(web(window.webView())));
+    QCOMPARE(evaluate(web(window.webView()), QStringLiteral("document.baseURI")).toString(),
              QStringLiteral("http://example.org/draft/"));
-    QVERIFY(evaluate(window.webView(), QStringLiteral("document.body.innerText"))
+    QVERIFY(evaluate(web(window.webView()), QStringLiteral("document.body.innerText"))
                 .toString()
                 .contains(QStringLiteral("typed 7")));
-    evaluate(window.webView(), QStringLiteral("window.scrollTo(0, 900); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(window.webView()->page()->scrollPosition().y(), 900.0, PageTimeout);
+    evaluate(web(window.webView()), QStringLiteral("window.scrollTo(0, 900); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(web(window.webView())->page()->scrollPosition().y(), 900.0,
+                              PageTimeout);
 
     // The draft asks for a refresh: the same entry again, at the reader's place.
     const int renders = window.renderCount();
     NotificationCenter::sharedInstance().post(QStringLiteral("refreshPreview"), &draft);
     QTRY_COMPARE(window.renderCount(), renders + 1);
-    QVERIFY(loaded(window.webView()));
-    QTRY_COMPARE_WITH_TIMEOUT(window.webView()->page()->scrollPosition().y(), 900.0, PageTimeout);
+    QVERIFY(loaded(web(window.webView())));
+    QTRY_COMPARE_WITH_TIMEOUT(web(window.webView())->page()->scrollPosition().y(), 900.0,
+                              PageTimeout);
     // Its saved changes show too, throttled.
     entry->setTitle(QStringLiteral("Renamed"));
     m_clock->advance(0);
@@ -614,9 +623,9 @@ void tst_EntryPreview::theFormatterWorksBesideTheWindow()
     QCOMPARE(rendered.first(), second.get());
     QVERIFY(!m_preview->isRendering());
     QCOMPARE(gated.calls.load(), 2);
-    QVERIFY(loaded(m_preview->webView()));
+    QVERIFY(loaded(web(m_preview->webView())));
     const QString text =
-        evaluate(m_preview->webView(), QStringLiteral("document.body.innerText")).toString();
+        evaluate(web(m_preview->webView()), QStringLiteral("document.body.innerText")).toString();
     QVERIFY2(text.contains(QStringLiteral("second words, edited")) &&
                  text.contains(QStringLiteral("Formatted.")) &&
                  !text.contains(QStringLiteral("first words")),

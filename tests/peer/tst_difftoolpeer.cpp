@@ -119,7 +119,10 @@ void tst_DiffToolPeer::aPostChangedOnTheServerShowsAfterTheNextRefresh()
     auto shownMarkup = [&] {
         QString markup;
         bool done = false;
-        differences.webView()->page()->toHtml([&](const QString& html) {
+        auto* view = dynamic_cast<WebContentView*>(differences.webView());
+        if (!view)
+            return markup;
+        view->page()->toHtml([&](const QString& html) {
             markup = html;
             done = true;
         });

@@ -27,6 +27,7 @@ private slots:
     void coloursAreStoredAsText();
     void standardLivesInTheConfigFolder();
     void warnsOnlyWhenASaveFails();
+    void theSameValueAgainWritesNothing();
     void whatIsNoFileIsMovedAsideUnread_data();
     void whatIsNoFileIsMovedAsideUnread();
 
@@ -231,6 +232,30 @@ void tst_UserDefaults::warnsOnlyWhenASaveFails()
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^The preferences could not be saved")));
     unwritable.setValue(QStringLiteral("fontSize"), 14);
+}
+
+// A window putting back the value it read (a panel restored as it was) costs
+// no write, and no sync, of the whole file.
+void tst_UserDefaults::theSameValueAgainWritesNothing()
+{
+    const auto fileIdentity = [this] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path()).constData(), &status) == 0 ? status.st_ino
+                                                                           : ino_t(0);
+    };
+    UserDefaults defaults(path());
+    defaults.setValue(QStringLiteral("fontSize"), 14);
+    const ino_t written = fileIdentity();
+    QVERIFY(written != 0);
+    QSignalSpy changed(&defaults, &UserDefaults::changed);
+
+    defaults.setValue(QStringLiteral("fontSize"), 14);
+    QCOMPARE(fileIdentity(), written);
+    QCOMPARE(changed.count(), 1);
+
+    defaults.setValue(QStringLiteral("fontSize"), 15);
+    QVERIFY(fileIdentity() != written);
+    QCOMPARE(UserDefaults(path()).integer(QStringLiteral("fontSize")), 15);
 }
 
 void tst_UserDefaults::whatIsNoFileIsMovedAsideUnread_data()

@@ -1,6 +1,7 @@
 #include "AddonTesting.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 using namespace plumet::test;
 
@@ -17,6 +18,7 @@ private slots:
     void failuresAreShown();
     void concurrentRunsKeepTheirOwnDrafts();
     void mainThatNeverReturnsIsStoppedAtTheLimit();
+    void bundleWithoutItsJavaScriptModuleSaysSo();
 };
 
 void tst_ScriptRunnerJs::initTestCase()
@@ -145,6 +147,48 @@ void tst_ScriptRunnerJs::mainThatNeverReturnsIsStoppedAtTheLimit()
     next.addons.callAddon("Scripts", "upper");
     QTRY_COMPARE_WITH_TIMEOUT(next.ended.count(), 1, 20000);
     QCOMPARE(next.text.text(), QStringLiteral("AFTER"));
+}
+
+void tst_ScriptRunnerJs::bundleWithoutItsJavaScriptModuleSaysSo()
+{
+    // A copy of the bundle that lacks the module holding the web engine.
+    const QDir built(PluginBundleLoader::defaultBuiltInFolder() +
+                     QStringLiteral("/script-runner.addon"));
+    QVERIFY(built.exists(QStringLiteral("libscript-runner-javascript.so")));
+    QTemporaryDir plugins;
+    const QDir copy(plugins.filePath(QStringLiteral("script-runner.addon")));
+    QVERIFY(copy.mkpath(QStringLiteral("Resources")));
+    for (const QString& name : built.entryList(QDir::Files)) {
+        if (name != QStringLiteral("libscript-runner-javascript.so"))
+            QVERIFY(QFile::copy(built.filePath(name), copy.filePath(name)));
+    }
+    AddonManager addons;
+    addons.setBuiltInFolder(plugins.path());
+    addons.setUserFolder(QString());
+    addons.loadPlugins();
+    QVERIFY2(addons.pluginForKey(QStringLiteral("Scripts")),
+             qPrintable(addons.loadErrors().join(QLatin1Char('\n'))));
+
+    DraftStandIn draft("keep", addons);
+    draft.text.select(0, 4);
+    draft.addons.callAddon("Scripts", "upper");
+    QTRY_VERIFY2(draft.sheetText().contains(
+                     "The script “upper.js” could not be run: the part of the Scripts add-on "
+                     "that runs JavaScript could not be loaded."),
+                 qPrintable(draft.sheetText()));
+    QVERIFY2(draft.sheetText().contains("libscript-runner-javascript.so"),
+             qPrintable(draft.sheetText()));
+    QVERIFY(draft.clickButton("Close"));
+    QCOMPARE(draft.ended.count(), 1);
+    QCOMPARE(draft.text.text(), QStringLiteral("keep"));
+
+    // The shell scripts of the same bundle still run.
+    writeScript("shout.sh", "tr a-z A-Z\n");
+    DraftStandIn other("quiet", addons);
+    other.text.select(0, 5);
+    other.addons.callAddon("Scripts", "shout");
+    QTRY_COMPARE_WITH_TIMEOUT(other.ended.count(), 1, 20000);
+    QCOMPARE(other.text.text(), QStringLiteral("QUIET"));
 }
 
 PLUMET_ADDON_TEST_MAIN(tst_ScriptRunnerJs)

@@ -186,7 +186,7 @@ void tst_FindPanelController::findsNextAndPreviousAndWraps()
         QVERIFY(find(FindPanelController::FindNext, *m_readOnly));
         QCOMPARE(selectionStart(*m_readOnly), start);
     }
-    QCOMPARE(m_panel->webView(), m_readOnly.get());
+    QCOMPARE(m_panel->webView(), static_cast<ContentView*>(m_readOnly.get()));
     // Backwards from the first, round to the last.
     QVERIFY(find(FindPanelController::FindPrevious, *m_readOnly));
     QCOMPARE(selectionStart(*m_readOnly), 16);

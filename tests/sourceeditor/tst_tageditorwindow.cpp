@@ -185,7 +185,8 @@ void tst_TagEditorWindow::previewRunsAndLoadsNothingOfTheClipboard()
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     const QString address = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
-    WebContentView* preview = window()->preview();
+    auto* preview = dynamic_cast<WebContentView*>(window()->preview());
+    QVERIFY(preview);
     m_store->customTags().first()->setContents(QStringLiteral("%* %@"));
     window()->selectRow(0);
     QSignalSpy loaded(preview->contentPage(), &WebContentPage::documentReady);

@@ -64,6 +64,12 @@ QString pageMarkup(WebContentView& view)
     return markup;
 }
 
+// The engine's view the window shows its differences in, made at the first call.
+WebContentView* webView(RVDiffWindow& window)
+{
+    return dynamic_cast<WebContentView*>(window.webView());
+}
+
 bool waitForLoad(WebContentView& view, const std::function<void()>& start)
 {
     QSignalSpy loaded(view.page(), &QWebEnginePage::loadFinished);
@@ -149,9 +155,9 @@ void tst_RVDiffWindow::bothTabsShowTheDifferences()
 
     // The main text, word by word, as text (the default while unset).
     QVERIFY(m_window->ignoreHTMLBox()->isChecked());
-    QVERIFY(waitForLoad(*m_window->webView(), [&] { m_window->tabBar()->setCurrentIndex(1); }));
+    QVERIFY(waitForLoad(*webView(*m_window), [&] { m_window->tabBar()->setCurrentIndex(1); }));
     QCOMPARE(m_window->box()->currentWidget(), m_window->textView());
-    QString markup = pageMarkup(*m_window->webView());
+    QString markup = pageMarkup(*webView(*m_window));
     QVERIFY2(markup.contains(QLatin1String("<del>yellow</del><ins>old</ins>")), qPrintable(markup));
     QVERIFY(markup.contains(QLatin1String("<ins>28 </ins>")));
     QVERIFY(!markup.contains(QLatin1String("&lt;b&gt;")));
@@ -159,8 +165,8 @@ void tst_RVDiffWindow::bothTabsShowTheDifferences()
 
     // The source form on request.
     QVERIFY(
-        waitForLoad(*m_window->webView(), [&] { m_window->ignoreHTMLBox()->setChecked(false); }));
-    markup = pageMarkup(*m_window->webView());
+        waitForLoad(*webView(*m_window), [&] { m_window->ignoreHTMLBox()->setChecked(false); }));
+    markup = pageMarkup(*webView(*m_window));
     QVERIFY2(markup.contains(QLatin1String("&lt;b&gt;<del>yellow</del><ins>old</ins>&lt;/b&gt;")),
              qPrintable(markup));
     QCOMPARE(UserDefaults::sharedInstance().value(QStringLiteral("diffIgnoreHTML")).toBool(),
@@ -185,42 +191,42 @@ void tst_RVDiffWindow::noScriptOrHandlerOfTheServerRuns()
     // The server's text in the comparison, in both forms: every piece escaped.
     m_window->show();
     auto nothingRan = [&] {
-        const QString markup = pageMarkup(*m_window->webView());
+        const QString markup = pageMarkup(*webView(*m_window));
         QVERIFY2(!marked(markup), qPrintable(markup));
         QVERIFY(!markup.contains(QLatin1String("<script")));
         QVERIFY(!markup.contains(QLatin1String("<img")));
         QVERIFY(!markup.contains(QLatin1String("<iframe")));
         QVERIFY(markup.contains(QLatin1String("<ins>")));
-        QCOMPARE(m_window->webView()->page()->title(), QStringLiteral("Differences"));
+        QCOMPARE(webView(*m_window)->page()->title(), QStringLiteral("Differences"));
     };
-    QVERIFY(waitForLoad(*m_window->webView(), [&] {
+    QVERIFY(waitForLoad(*webView(*m_window), [&] {
         listed({{"description", hostile}, {"title", hostile}});
     }));
     QCOMPARE(m_window->tabBar()->tabText(0), QStringLiteral("Title"));
     nothingRan();
     QVERIFY(
-        waitForLoad(*m_window->webView(), [&] { m_window->ignoreHTMLBox()->setChecked(false); }));
+        waitForLoad(*webView(*m_window), [&] { m_window->ignoreHTMLBox()->setChecked(false); }));
     nothingRan();
-    QVERIFY(waitForLoad(*m_window->webView(), [&] { m_window->tabBar()->setCurrentIndex(1); }));
+    QVERIFY(waitForLoad(*webView(*m_window), [&] { m_window->tabBar()->setCurrentIndex(1); }));
     QCOMPARE(m_window->controller()->currentTab(), int(RVDiffArrayController::MainTab));
     nothingRan();
 
     // Even markup that got through whole runs nothing in this view: no
     // script, no handler, whatever policy the markup brings.
-    QVERIFY(waitForLoad(*m_window->webView(), [&] {
-        m_window->webView()->showDocument(
+    QVERIFY(waitForLoad(*webView(*m_window), [&] {
+        webView(*m_window)->showDocument(
             QStringLiteral("<html><head><title>Hostile</title></head><body>") + hostile +
                 QStringLiteral("</body></html>"),
             WebContentPage::Content::OwnPage);
     }));
-    const QString markup = pageMarkup(*m_window->webView());
+    const QString markup = pageMarkup(*webView(*m_window));
     QVERIFY(markup.contains(QLatin1String("<img")));
     QVERIFY2(!marked(markup), qPrintable(markup));
-    QCOMPARE(m_window->webView()->page()->title(), QStringLiteral("Hostile"));
+    QCOMPARE(webView(*m_window)->page()->title(), QStringLiteral("Hostile"));
 
     // Our own isolated world still runs: the find panel's services answer there.
-    QSignalSpy ready(m_window->webView()->contentPage(), &WebContentPage::documentReady);
-    m_window->webView()->showDocument(QStringLiteral("<p>findable</p>"));
+    QSignalSpy ready(webView(*m_window)->contentPage(), &WebContentPage::documentReady);
+    webView(*m_window)->showDocument(QStringLiteral("<p>findable</p>"));
     QVERIFY(ready.wait(PageTimeout));
 }
 
@@ -230,17 +236,17 @@ void tst_RVDiffWindow::aHostilePostAsksForNothing()
     plumet::test::HostileSite site;
     QVERIFY(site.listen());
     m_window->show();
-    QVERIFY(waitForLoad(*m_window->webView(), [&] {
+    QVERIFY(waitForLoad(*webView(*m_window), [&] {
         listed({{"description", site.post()}, {"title", QStringLiteral("Hostile")}});
     }));
-    QVERIFY(waitForLoad(*m_window->webView(), [&] { m_window->tabBar()->setCurrentIndex(1); }));
+    QVERIFY(waitForLoad(*webView(*m_window), [&] { m_window->tabBar()->setCurrentIndex(1); }));
     QVERIFY(
-        waitForLoad(*m_window->webView(), [&] { m_window->ignoreHTMLBox()->setChecked(false); }));
-    QVERIFY(pageMarkup(*m_window->webView()).contains(QLatin1String("framed.zip")));
+        waitForLoad(*webView(*m_window), [&] { m_window->ignoreHTMLBox()->setChecked(false); }));
+    QVERIFY(pageMarkup(*webView(*m_window)).contains(QLatin1String("framed.zip")));
     bool asked = false;
-    m_window->webView()->page()->runJavaScript(site.sentinelScript(),
-                                               QWebEngineScript::ApplicationWorld,
-                                               [&](const QVariant& v) { asked = v.toBool(); });
+    webView(*m_window)->page()->runJavaScript(site.sentinelScript(),
+                                              QWebEngineScript::ApplicationWorld,
+                                              [&](const QVariant& v) { asked = v.toBool(); });
     QTRY_VERIFY_WITH_TIMEOUT(asked, PageTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(site.sentinelArrived(), PageTimeout);
     QVERIFY2(site.asked().isEmpty(), qPrintable(site.asked().join(", ")));
@@ -323,11 +329,11 @@ void tst_RVDiffWindow::readsInADarkPalette()
     PLUMET_VERIFY_READABLE(m_window.get());
     plumet::test::saveScreenshot(m_window.get(), QStringLiteral("looks-comparison-time"));
 
-    QVERIFY(waitForLoad(*m_window->webView(), [&] { m_window->tabBar()->setCurrentIndex(1); }));
+    QVERIFY(waitForLoad(*webView(*m_window), [&] { m_window->tabBar()->setCurrentIndex(1); }));
     PLUMET_VERIFY_READABLE(m_window.get());
     QString background, text;
     bool done = false;
-    m_window->webView()->page()->runJavaScript(
+    webView(*m_window)->page()->runJavaScript(
         QStringLiteral("[getComputedStyle(document.documentElement).backgroundColor,"
                        " getComputedStyle(document.body).color]"),
         QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {

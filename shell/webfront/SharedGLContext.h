@@ -9,11 +9,13 @@
 namespace SharedGLContext {
 
 // Before the application object: sets a context not made yet as the shared
-// one (with Qt::AA_ShareOpenGLContexts), for ensureMade() to make.
+// one (with Qt::AA_ShareOpenGLContexts), for ensureMade() to make. Done when
+// this library is loaded, so every program linking it has it; later calls
+// change nothing.
 void reserve();
 // Makes the reserved context, once, on the GUI thread; nothing when none was
-// reserved (tests, programs that let the engine make it). Called before the
-// engine's first profile, and by the program once its first window painted.
+// reserved. Called before the engine's first profile, and by the program once
+// its first window painted.
 void ensureMade();
 
 } // namespace SharedGLContext

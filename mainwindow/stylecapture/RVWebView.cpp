@@ -5,10 +5,10 @@
 #include "CapturedStyle.h"
 #include "Entry.h"
 #include "Localization.h"
-#include "MainWindowLog.h"
 #include "NotificationCenter.h"
 #include "StringExtensions.h"
 #include "StyleCaptureBridge.h"
+#include "StyleCaptureLog.h"
 #include "StyleCapturePage.h"
 #include "StyleRequestFilter.h"
 #include "Template.h"
@@ -243,8 +243,8 @@ void RVWebView::answered(const QJsonObject& styles)
         return;
     }
     if (!styles.value(QStringLiteral("error")).toString().isEmpty()) {
-        qCWarning(lcMainWindow) << "reading the page's styles failed:"
-                                << styles.value(QStringLiteral("error")).toString();
+        qCWarning(lcStyleCapture) << "reading the page's styles failed:"
+                                  << styles.value(QStringLiteral("error")).toString();
         fail(localized(table, "The blog's page could not be read."));
         return;
     }
@@ -313,7 +313,7 @@ void RVWebView::fail(const QString& message)
 {
     if (!m_running)
         return;
-    qCInfo(lcMainWindow).noquote() << "the blog's styles were not taken:" << message;
+    qCInfo(lcStyleCapture).noquote() << "the blog's styles were not taken:" << message;
     showAlert(message);
     finish(Outcome::Failed);
 }

@@ -1,8 +1,8 @@
 #include "StyleCapturePage.h"
 
-#include "MainWindowLog.h"
 #include "PageScripts.h"
 #include "StyleCaptureBridge.h"
+#include "StyleCaptureLog.h"
 
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -49,11 +49,11 @@ StyleCapturePage::StyleCapturePage(QWebEngineProfile* profile, QObject* parent)
         QWebEngineScript::DocumentCreation));
     scripts().insert(PageScripts::applicationWorld(
         QStringLiteral("plumet-style-channel"),
-        PageScripts::resourceText(QStringLiteral(":/mainwindow/styleCaptureChannel.js")),
+        PageScripts::resourceText(QStringLiteral(":/stylecapture/styleCaptureChannel.js")),
         QWebEngineScript::DocumentCreation));
     scripts().insert(PageScripts::applicationWorld(
         QStringLiteral("plumet-style"),
-        PageScripts::resourceText(QStringLiteral(":/mainwindow/styleCapture.js")),
+        PageScripts::resourceText(QStringLiteral(":/stylecapture/styleCapture.js")),
         QWebEngineScript::DocumentCreation));
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
@@ -82,8 +82,8 @@ bool StyleCapturePage::acceptNavigationRequest(const QUrl& url, NavigationType t
                             type == NavigationTypeRedirect);
     if (firstLoad && isWeb(url))
         return true;
-    qCDebug(lcMainWindow) << "the blog's page may not go to"
-                          << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) << type;
+    qCDebug(lcStyleCapture) << "the blog's page may not go to"
+                            << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) << type;
     return false;
 }
 
@@ -108,5 +108,5 @@ void StyleCapturePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel,
                                                 const QString& message, int line,
                                                 const QString& source)
 {
-    qCDebug(lcMainWindow).noquote() << "style capture:" << source << line << message;
+    qCDebug(lcStyleCapture).noquote() << "style capture:" << source << line << message;
 }

@@ -1,6 +1,6 @@
 #include "StyleRequestFilter.h"
 
-#include "MainWindowLog.h"
+#include "StyleCaptureLog.h"
 
 bool StyleRequestFilter::passes(QWebEngineUrlRequestInfo::ResourceType type, const QUrl& url)
 {
@@ -21,7 +21,7 @@ void StyleRequestFilter::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     if (passes(info.resourceType(), info.requestUrl()))
         return;
-    qCDebug(lcMainWindow) << "kept the blog's page from loading" << info.resourceType()
-                          << info.requestUrl().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    qCDebug(lcStyleCapture) << "kept the blog's page from loading" << info.resourceType()
+                            << info.requestUrl().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
     info.block(true);
 }

@@ -1,6 +1,6 @@
 #include "SharedGLContext.h"
 
-#include "WebContentLog.h"
+#include "WebFrontLog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -39,5 +39,20 @@ void SharedGLContext::ensureMade()
     s_reserved->setScreen(QGuiApplication::primaryScreen());
     s_reserved->setFormat(QSurfaceFormat::defaultFormat());
     if (!s_reserved->create())
-        qCWarning(lcWebContent) << "the OpenGL context web pages share could not be made";
+        qCWarning(lcWebFront) << "the OpenGL context web pages share could not be made";
 }
+
+namespace {
+
+// Any program that can show our web views reserves the context before its
+// application object is made, as the engine's own start-up routine did while
+// every program linked the engine: loaded later by the web module, the engine
+// finds it set aside, whether or not the program's main() reserved it first.
+void reserveAtLoad()
+{
+    SharedGLContext::reserve();
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(reserveAtLoad)

@@ -1,0 +1,3 @@
+#include "StyleCaptureLog.h"
+
+Q_LOGGING_CATEGORY(lcStyleCapture, "plumet.ui.mainwindow")

@@ -1,0 +1,3 @@
+#include "WebFrontLog.h"
+
+Q_LOGGING_CATEGORY(lcWebFront, "plumet.ui.web")
