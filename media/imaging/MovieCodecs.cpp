@@ -1,10 +1,9 @@
 #include "MovieCodecs.h"
 
 #include "ImagingLog.h"
+#include "ModuleFile.h"
 
-#include <QFileInfo>
 #include <QLibrary>
-#include <dlfcn.h>
 #include <mutex>
 
 namespace {
@@ -16,11 +15,8 @@ constexpr char EntryName[] = "plumetMovieCodecs";
 
 QString MovieCodecs::modulePath()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&MovieCodecs::modulePath), &info) == 0 || !info.dli_fname)
-        return QString::fromLatin1(ModuleFileName);
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' +
-           QString::fromLatin1(ModuleFileName);
+    return ModuleFile::besideLibraryOf(reinterpret_cast<const void*>(&MovieCodecs::modulePath),
+                                       ModuleFileName);
 }
 
 MovieCodecs* MovieCodecs::sharedInstance()

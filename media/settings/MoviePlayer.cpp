@@ -1,9 +1,9 @@
 #include "MoviePlayer.h"
 
-#include <QFileInfo>
+#include "ModuleFile.h"
+
 #include <QLibrary>
 #include <QLoggingCategory>
-#include <dlfcn.h>
 
 namespace {
 
@@ -18,11 +18,8 @@ MoviePlayer::~MoviePlayer() = default;
 
 QString MoviePlayer::modulePath()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&MoviePlayer::modulePath), &info) == 0 || !info.dli_fname)
-        return QString::fromLatin1(ModuleFileName);
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' +
-           QString::fromLatin1(ModuleFileName);
+    return ModuleFile::besideLibraryOf(reinterpret_cast<const void*>(&MoviePlayer::modulePath),
+                                       ModuleFileName);
 }
 
 MoviePlayer* MoviePlayer::make(QObject* parent)

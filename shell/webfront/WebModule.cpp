@@ -1,10 +1,9 @@
 #include "WebModule.h"
 
+#include "ModuleFile.h"
 #include "WebFrontLog.h"
 
-#include <QFileInfo>
 #include <QLibrary>
-#include <dlfcn.h>
 
 namespace {
 
@@ -17,11 +16,8 @@ bool s_loaded = false;
 
 QString WebModule::modulePath()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&WebModule::modulePath), &info) == 0 || !info.dli_fname)
-        return QString::fromLatin1(ModuleFileName);
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' +
-           QString::fromLatin1(ModuleFileName);
+    return ModuleFile::besideLibraryOf(reinterpret_cast<const void*>(&WebModule::modulePath),
+                                       ModuleFileName);
 }
 
 const WebModule::Services* WebModule::load()

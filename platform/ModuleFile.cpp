@@ -1,0 +1,13 @@
+#include "ModuleFile.h"
+
+#include <QFileInfo>
+#include <dlfcn.h>
+
+QString ModuleFile::besideLibraryOf(const void* address, const char* fileName)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || !info.dli_fname)
+        return QString::fromLatin1(fileName);
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' +
+           QString::fromLatin1(fileName);
+}
