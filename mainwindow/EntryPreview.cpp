@@ -134,7 +134,7 @@ void EntryPreview::clear()
     m_shownMode = Mode::None;
     m_stack->setCurrentWidget(m_placeholder);
     if (m_view)
-        m_view->showDocument(QString(), ContentView::Content::Post, {});
+        m_view->showDocument(QString());
 }
 
 void EntryPreview::showEntry(Entry* entry, bool fromTop, bool force)

@@ -514,8 +514,7 @@ void TagEditorWindow::showPreview()
         clipboard = *m_clipboard;
     else if (QClipboard* system = QGuiApplication::clipboard())
         clipboard = system->text();
-    m_preview->showDocument(TagPreviewPage::html(tag.get(), clipboard), ContentView::Content::Post,
-                            {});
+    m_preview->showDocument(TagPreviewPage::html(tag.get(), clipboard));
 }
 
 // --- closing ----------------------------------------------------------------------

@@ -329,7 +329,7 @@ void RVDiffWindow::showPage()
         return;
     m_shownPage = page;
     if (ContentView* view = webView())
-        view->showDocument(page, ContentView::Content::Post, {});
+        view->showDocument(page);
 }
 
 void RVDiffWindow::showDates()

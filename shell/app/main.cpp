@@ -2,7 +2,6 @@
 #include "BlogController.h"
 #include "QuitSignals.h"
 #include "RVEntriesView.h"
-#include "SharedGLContext.h"
 #include "SingleInstance.h"
 #include "StartupReport.h"
 
@@ -40,9 +39,6 @@ int main(int argc, char* argv[])
     QuitSignals::holdUntilInstalled();
     QElapsedTimer sinceMain;
     sinceMain.start();
-    // Qt WebEngine (scripts, and later the editors) wants shared contexts from
-    // the start; the one they share is made once the main window has painted.
-    SharedGLContext::reserve();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plumet"));
     QApplication::setOrganizationName(QStringLiteral("plumet"));

@@ -62,11 +62,6 @@ void WebContentView::askWhereToSave(const QUrl& url)
     dialog->open();
 }
 
-void WebContentView::showDocument(const QString& html, WebContentPage::Content kind)
-{
-    m_page->showDocument(html, kind);
-}
-
 void WebContentView::showDocument(const QString& html, WebContentPage::Content kind,
                                   const WebContentPage::ShowOptions& options)
 {

@@ -20,8 +20,7 @@ public:
     explicit WebContentView(QWidget* parent = nullptr);
 
     WebContentPage* contentPage() const { return m_page; }
-    void showDocument(const QString& html,
-                      WebContentPage::Content kind = WebContentPage::Content::Post);
+    using ContentView::showDocument;
     void showDocument(const QString& html, WebContentPage::Content kind,
                       const WebContentPage::ShowOptions& options) override;
 

@@ -59,6 +59,10 @@ public:
 
     // Shows `html`; calls made from now on wait for this document.
     virtual void showDocument(const QString& html, Content kind, const ShowOptions& options) = 0;
+    void showDocument(const QString& html, Content kind = Content::Post)
+    {
+        showDocument(html, kind, {});
+    }
 
     // Searches from the selection; the found text becomes the selection.
     // `wrap` continues from the other end of the document.
