@@ -58,6 +58,9 @@ constexpr std::array droppedPrefixes{
     "inset:",
 };
 
+// Values that say a property is left as it comes: nothing worth a rule.
+constexpr std::array droppedEndings{"normal", "none"};
+
 constexpr std::array sides{"bottom", "left", "right", "top"};
 
 const QSet<QString>& genericFamilies()
@@ -171,6 +174,24 @@ QStringList droppedNamePrefixes()
     return prefixes;
 }
 
+QStringList droppedValueEndings()
+{
+    QStringList endings;
+    for (const char* ending : droppedEndings)
+        endings.append(QString::fromLatin1(ending));
+    return endings;
+}
+
+QStringList namesLookedUp()
+{
+    QStringList names;
+    for (const char* side : sides)
+        names.append(QStringLiteral("border-%1-width").arg(QLatin1String(side)));
+    names << QStringLiteral("font-family") << QStringLiteral("font-size")
+          << QStringLiteral("color");
+    return names;
+}
+
 QString value(const QStringList& declarations, const QString& name)
 {
     const QString start = name + QLatin1String(": ");
@@ -194,8 +215,9 @@ QString cleanCSS(const QStringList& declarations, const QString& label, const QS
     for (const QString& declaration : declarations) {
         if (declaration.isEmpty() || blank.contains(declaration))
             continue;
-        if (declaration.endsWith(QLatin1String("normal")) ||
-            declaration.endsWith(QLatin1String("none")))
+        if (std::any_of(droppedEndings.begin(), droppedEndings.end(), [&](const char* ending) {
+                return declaration.endsWith(QLatin1String(ending));
+            }))
             continue;
         if (std::any_of(droppedPrefixes.begin(), droppedPrefixes.end(), [&](const char* prefix) {
                 return declaration.startsWith(QLatin1String(prefix));

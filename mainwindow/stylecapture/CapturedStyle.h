@@ -42,6 +42,16 @@ QString cleanCSS(const QStringList& declarations, const QString& label,
 // "webkit". The page script reads none of them.
 QStringList droppedNamePrefixes();
 
+// What cleanCSS drops by the value alone, whatever the name: a declaration
+// that ends with one of these.
+QStringList droppedValueEndings();
+
+// The names of the declarations looked up by name: the border widths (by
+// cleanCSS, to drop a side of none) and the paragraph's font family, size
+// and colour (for the template). Whatever else cleanCSS would drop, these
+// must reach it.
+QStringList namesLookedUp();
+
 // The value of the declaration `name` among "name: value" declarations, or
 // an empty string.
 QString value(const QStringList& declarations, const QString& name);

@@ -39,6 +39,26 @@ QSet<QString> stringSet(const QJsonValue& value)
     return QSet<QString>(list.cbegin(), list.cend());
 }
 
+// The blank page's declarations that cleanCSS would not drop for their
+// value alone, by element: the page script leaves out those it reads too,
+// and the rest that ends as they do, but for those looked up by name.
+QJsonObject knownOf(const QJsonObject& blank)
+{
+    const QStringList endings = CapturedStyle::droppedValueEndings();
+    QJsonObject known;
+    for (auto it = blank.begin(); it != blank.end(); ++it) {
+        QJsonArray declarations;
+        for (const QJsonValue& item : it.value().toArray()) {
+            const QString declaration = item.toString();
+            if (std::none_of(endings.cbegin(), endings.cend(),
+                             [&](const QString& ending) { return declaration.endsWith(ending); }))
+                declarations.append(declaration);
+        }
+        known.insert(it.key(), declarations);
+    }
+    return known;
+}
+
 bool fontInstalled(const QString& family)
 {
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
@@ -159,6 +179,10 @@ void RVWebView::extractCSS(Entry& entry, QWidget* window,
         {QStringLiteral("blank"), m_blank.isEmpty()},
         {QStringLiteral("dropped"),
          QJsonArray::fromStringList(CapturedStyle::droppedNamePrefixes())},
+        {QStringLiteral("known"), m_known},
+        {QStringLiteral("endings"),
+         QJsonArray::fromStringList(CapturedStyle::droppedValueEndings())},
+        {QStringLiteral("lookedUp"), QJsonArray::fromStringList(CapturedStyle::namesLookedUp())},
     });
     m_timer.start(m_deadline);
     capturePage->loadForCapture(url);
@@ -266,6 +290,7 @@ RVWebView::Look RVWebView::lookOf(const QJsonObject& styles)
         const QJsonObject blank = styles.value(QStringLiteral("blank")).toObject();
         for (auto it = blank.begin(); it != blank.end(); ++it)
             m_blank.insert(it.key(), stringSet(it.value()));
+        m_known = knownOf(blank);
     }
     const QJsonObject samples = styles.value(QStringLiteral("samples")).toObject();
     const QStringList paragraph = strings(styles.value(QStringLiteral("p")));
