@@ -39,9 +39,10 @@ QSet<QString> stringSet(const QJsonValue& value)
     return QSet<QString>(list.cbegin(), list.cend());
 }
 
-// The blank page's declarations that cleanCSS would not drop for their
-// value alone, by element: the page script leaves out those it reads too,
-// and the rest that ends as they do, but for those looked up by name.
+// What the page script may leave out of what it sends, by element: the
+// blank page's declarations (cleanCSS drops them). Those cleanCSS drops for
+// their ending anyway are not listed: the script leaves them out by the
+// ending. Either way it sends the names looked up.
 QJsonObject knownOf(const QJsonObject& blank)
 {
     const QStringList endings = CapturedStyle::droppedValueEndings();

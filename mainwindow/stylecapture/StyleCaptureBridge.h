@@ -8,10 +8,10 @@
 // "capture", in our isolated world only: the page's own world never sees it.
 // The request (the capture's number, the post's text, the sample picture,
 // whether the blank page's styles are wanted, the beginnings of the names
-// not worth reading) is set before each load and reaches the page's script
-// with the channel; the script answers with the styles it read and that
-// number, so that an answer from a page loaded for an earlier capture is
-// told apart.
+// not worth reading, and, once the blank page is known, what of it need not
+// be sent back) is set before each load and reaches the page's script with
+// the channel; the script answers with the styles it read and that number,
+// so that an answer from a page loaded for an earlier capture is told apart.
 class StyleCaptureBridge : public QObject {
     Q_OBJECT
     Q_PROPERTY(QJsonObject request READ request NOTIFY requestChanged)
