@@ -42,22 +42,40 @@ QSet<QString> stringSet(const QJsonValue& value)
 // What the page script may leave out of what it sends, by element: the
 // blank page's declarations (cleanCSS drops them). Those cleanCSS drops for
 // their ending anyway are not listed: the script leaves them out by the
-// ending. Either way it sends the names looked up.
+// ending. Either way it sends the names looked up. Most declarations are
+// the same for every element; they are listed once, under "shared", which
+// keeps the request each page is sent small.
 QJsonObject knownOf(const QJsonObject& blank)
 {
     const QStringList endings = CapturedStyle::droppedValueEndings();
-    QJsonObject known;
+    QHash<QString, QStringList> lists;
+    QHash<QString, int> elementsWith;
     for (auto it = blank.begin(); it != blank.end(); ++it) {
-        QJsonArray declarations;
+        QStringList& list = lists[it.key()];
         for (const QJsonValue& item : it.value().toArray()) {
             const QString declaration = item.toString();
             if (std::none_of(endings.cbegin(), endings.cend(),
-                             [&](const QString& ending) { return declaration.endsWith(ending); }))
+                             [&](const QString& ending) { return declaration.endsWith(ending); })) {
+                list.append(declaration);
+                ++elementsWith[declaration];
+            }
+        }
+    }
+    QJsonArray shared;
+    for (auto it = elementsWith.cbegin(); it != elementsWith.cend(); ++it) {
+        if (it.value() == lists.size())
+            shared.append(it.key());
+    }
+    QJsonObject own;
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
+        QJsonArray declarations;
+        for (const QString& declaration : it.value()) {
+            if (elementsWith.value(declaration) != lists.size())
                 declarations.append(declaration);
         }
-        known.insert(it.key(), declarations);
+        own.insert(it.key(), declarations);
     }
-    return known;
+    return {{QStringLiteral("shared"), shared}, {QStringLiteral("own"), own}};
 }
 
 bool fontInstalled(const QString& family)

@@ -82,10 +82,13 @@ var plumetStyle = (function () {
     var endings = [];
     var lookedUp = {};
 
+    // args.known: { shared: what every element has, own: { element: the rest } }.
     function dropsKnown(args) {
         known = {};
-        Object.keys(args.known || {}).forEach(function (name) {
-            known[name] = new Set(args.known[name]);
+        var shared = (args.known && args.known.shared) || [];
+        var own = (args.known && args.known.own) || {};
+        Object.keys(own).forEach(function (name) {
+            known[name] = new Set(shared.concat(own[name]));
         });
         endings = args.endings || [];
         lookedUp = {};
