@@ -103,9 +103,7 @@ var plumetStyle = (function () {
         if (blank.has(declaration))
             return true;
         for (var i = 0; i < endings.length; ++i) {
-            var ending = endings[i];
-            if (declaration.length >= ending.length &&
-                declaration.lastIndexOf(ending) === declaration.length - ending.length)
+            if (declaration.endsWith(endings[i]))
                 return true;
         }
         return false;
