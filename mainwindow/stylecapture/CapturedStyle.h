@@ -47,9 +47,9 @@ QStringList droppedNamePrefixes();
 QStringList droppedValueEndings();
 
 // The names of the declarations looked up by name: the border widths (by
-// cleanCSS, to drop a side of none) and the paragraph's font family, size
-// and colour (for the template). Whatever else cleanCSS would drop, these
-// must reach it.
+// cleanCSS, which drops the side whose width is nothing) and the
+// paragraph's font family, size and colour (for the template). Whatever
+// else cleanCSS would drop, these must reach it.
 QStringList namesLookedUp();
 
 // The value of the declaration `name` among "name: value" declarations, or
