@@ -58,9 +58,6 @@ constexpr std::array droppedPrefixes{
     "inset:",
 };
 
-// Values that say a property is left as it comes: nothing worth a rule.
-constexpr std::array droppedEndings{"normal", "none"};
-
 constexpr std::array sides{"bottom", "left", "right", "top"};
 
 const QSet<QString>& genericFamilies()
@@ -174,14 +171,6 @@ QStringList droppedNamePrefixes()
     return prefixes;
 }
 
-QStringList droppedValueEndings()
-{
-    QStringList endings;
-    for (const char* ending : droppedEndings)
-        endings.append(QString::fromLatin1(ending));
-    return endings;
-}
-
 QStringList namesLookedUp()
 {
     QStringList names;
@@ -215,9 +204,8 @@ QString cleanCSS(const QStringList& declarations, const QString& label, const QS
     for (const QString& declaration : declarations) {
         if (declaration.isEmpty() || blank.contains(declaration))
             continue;
-        if (std::any_of(droppedEndings.begin(), droppedEndings.end(), [&](const char* ending) {
-                return declaration.endsWith(QLatin1String(ending));
-            }))
+        if (declaration.endsWith(QLatin1String("normal")) ||
+            declaration.endsWith(QLatin1String("none")))
             continue;
         if (std::any_of(droppedPrefixes.begin(), droppedPrefixes.end(), [&](const char* prefix) {
                 return declaration.startsWith(QLatin1String(prefix));

@@ -42,10 +42,6 @@ QString cleanCSS(const QStringList& declarations, const QString& label,
 // "webkit". The page script reads none of them.
 QStringList droppedNamePrefixes();
 
-// What cleanCSS drops by the value alone, whatever the name: a declaration
-// that ends with one of these.
-QStringList droppedValueEndings();
-
 // The names of the declarations looked up by name: the border widths (by
 // cleanCSS, which drops the side whose width is nothing) and the
 // paragraph's font family, size and colour (for the template). Whatever

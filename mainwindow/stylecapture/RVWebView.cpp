@@ -39,41 +39,43 @@ QSet<QString> stringSet(const QJsonValue& value)
     return QSet<QString>(list.cbegin(), list.cend());
 }
 
-// What the page script may leave out of what it sends, by element: the
-// blank page's declarations (cleanCSS drops them). Those cleanCSS drops for
-// their ending anyway are not listed: the script leaves them out by the
-// ending. Either way it sends the names looked up. Most declarations are
-// the same for every element; they are listed once, under "shared", which
-// keeps the request each page is sent small.
+// What the page script may leave out of what it sends: by element, the
+// value of each property on the blank page (cleanCSS drops a declaration
+// the blank page gives the same element), but for the names looked up,
+// which it sends whatever their value. Most are the same for every element;
+// they are listed once, under "shared", which keeps the request each page
+// is sent small.
 QJsonObject knownOf(const QJsonObject& blank)
 {
-    const QStringList endings = CapturedStyle::droppedValueEndings();
-    QHash<QString, QStringList> lists;
+    const QStringList lookedUp = CapturedStyle::namesLookedUp();
+    const QString separator = QStringLiteral(": ");
+    QHash<QString, QList<std::pair<QString, QString>>> values;
     QHash<QString, int> elementsWith;
     for (auto it = blank.begin(); it != blank.end(); ++it) {
-        QStringList& list = lists[it.key()];
+        auto& list = values[it.key()];
         for (const QJsonValue& item : it.value().toArray()) {
             const QString declaration = item.toString();
-            if (std::none_of(endings.cbegin(), endings.cend(),
-                             [&](const QString& ending) { return declaration.endsWith(ending); })) {
-                list.append(declaration);
-                ++elementsWith[declaration];
-            }
+            const qsizetype at = declaration.indexOf(separator);
+            if (at <= 0 || lookedUp.contains(declaration.left(at)))
+                continue;
+            list.append({declaration.left(at), declaration.mid(at + separator.size())});
+            ++elementsWith[declaration];
         }
     }
-    QJsonArray shared;
-    for (auto it = elementsWith.cbegin(); it != elementsWith.cend(); ++it) {
-        if (it.value() == lists.size())
-            shared.append(it.key());
-    }
+    const auto everywhere = [&](const QString& name, const QString& value) {
+        return elementsWith.value(name + separator + value) == values.size();
+    };
+    QJsonObject shared;
     QJsonObject own;
-    for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
-        QJsonArray declarations;
-        for (const QString& declaration : it.value()) {
-            if (elementsWith.value(declaration) != lists.size())
-                declarations.append(declaration);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        QJsonObject element;
+        for (const auto& [name, value] : it.value()) {
+            if (everywhere(name, value))
+                shared.insert(name, value);
+            else
+                element.insert(name, value);
         }
-        own.insert(it.key(), declarations);
+        own.insert(it.key(), element);
     }
     return {{QStringLiteral("shared"), shared}, {QStringLiteral("own"), own}};
 }
@@ -199,9 +201,6 @@ void RVWebView::extractCSS(Entry& entry, QWidget* window,
         {QStringLiteral("dropped"),
          QJsonArray::fromStringList(CapturedStyle::droppedNamePrefixes())},
         {QStringLiteral("known"), m_known},
-        {QStringLiteral("endings"),
-         QJsonArray::fromStringList(CapturedStyle::droppedValueEndings())},
-        {QStringLiteral("lookedUp"), QJsonArray::fromStringList(CapturedStyle::namesLookedUp())},
     });
     m_timer.start(m_deadline);
     capturePage->loadForCapture(url);

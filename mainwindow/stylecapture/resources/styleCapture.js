@@ -73,57 +73,41 @@ var plumetStyle = (function () {
         return names;
     }
 
-    // What plumet drops anyway once it knows what a blank page gives: the
-    // declarations a blank page gives the same element and those that end
-    // as `endings` say; the names looked up go whatever their value. Set
-    // for each capture; `known` by element, empty while the blank page is
+    // What a blank page gives each element, once plumet knows it: by
+    // element, each property's value, but for the properties plumet looks
+    // up by name (CapturedStyle::namesLookedUp), which are always sent.
+    // plumet drops a declaration the blank page gives the same element, so
+    // it is not sent. Set for each capture; empty while the blank page is
     // not known.
-    var known = {};
-    var endings = [];
-    var lookedUp = {};
+    var known = Object.create(null);
+    var nothingKnown = Object.create(null);
 
-    // args.known: { shared: what every element has, own: { element: the rest } }.
-    function dropsKnown(args) {
-        known = {};
-        var shared = (args.known && args.known.shared) || [];
+    // args.known: { shared: the values every element has, own: { element:
+    // the rest } }, each as { property: value }.
+    function knownValues(args) {
+        known = Object.create(null);
+        var shared = (args.known && args.known.shared) || {};
         var own = (args.known && args.known.own) || {};
         Object.keys(own).forEach(function (name) {
-            known[name] = new Set(shared.concat(own[name]));
+            known[name] = Object.assign(Object.create(null), shared, own[name]);
         });
-        endings = args.endings || [];
-        lookedUp = {};
-        (args.lookedUp || []).forEach(function (name) {
-            lookedUp[name] = true;
-        });
-    }
-
-    function droppedAnyway(blank, name, declaration) {
-        if (lookedUp[name])
-            return false;
-        if (blank.has(declaration))
-            return true;
-        for (var i = 0; i < endings.length; ++i) {
-            if (declaration.endsWith(endings[i]))
-                return true;
-        }
-        return false;
     }
 
     // The element's computed style as "name: value" declarations, but for
-    // those dropped anyway: by their name, and, once the blank page is
-    // known, those plumet drops for what the blank `kind` of element gives.
-    // Working out and writing out each value read is most of what reading
-    // the styles costs; what is not sent is not copied and looked at again.
+    // those dropped anyway: by their name, and those the blank `kind` of
+    // element gives as well. Working out each value read is most of what
+    // reading the styles costs; so the check is one look-up, and only what
+    // is sent is written out.
     function declarations(element, kind) {
         var style = window.getComputedStyle(element);
         var names = namesRead(style);
-        var blank = kind ? known[kind] : undefined;
+        var blank = (kind && known[kind]) || nothingKnown;
         var list = [];
         for (var i = 0; i < names.length; ++i) {
             var name = names[i];
-            var declaration = name + ": " + style.getPropertyValue(name);
-            if (!blank || !droppedAnyway(blank, name, declaration))
-                list.push(declaration);
+            var value = style.getPropertyValue(name);
+            if (blank[name] !== value)
+                list.push(name + ": " + value);
         }
         return list;
     }
@@ -201,7 +185,7 @@ var plumetStyle = (function () {
     function readPage(args) {
         dropped = droppedBy(args.dropped);
         listed = null;
-        dropsKnown(args);
+        knownValues(args);
         var paragraph = findParagraph(args.text);
         if (!paragraph)
             return { found: false };
