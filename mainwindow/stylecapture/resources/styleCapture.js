@@ -73,41 +73,43 @@ var plumetStyle = (function () {
         return names;
     }
 
-    // What a blank page gives each element, once plumet knows it: by
-    // element, each property's value, but for the properties plumet looks
-    // up by name (CapturedStyle::namesLookedUp), which are always sent.
-    // plumet drops a declaration the blank page gives the same element, so
-    // it is not sent. Set for each capture; empty while the blank page is
-    // not known.
-    var known = Object.create(null);
-    var nothingKnown = Object.create(null);
+    // What a blank page gives each element, once plumet knows it, as
+    // { property: value }: `shared`, what every element has, and `own`,
+    // the rest by element; a property stands in one or the other. Not the
+    // properties plumet looks up by name (CapturedStyle::namesLookedUp),
+    // which are always sent. plumet drops a declaration the blank page gives
+    // the same element, so it is not sent. Set for each capture; empty while
+    // the blank page is not known.
+    var shared = {};
+    var own = {};
 
-    // args.known: { shared: the values every element has, own: { element:
-    // the rest } }, each as { property: value }.
     function knownValues(args) {
-        known = Object.create(null);
-        var shared = (args.known && args.known.shared) || {};
-        var own = (args.known && args.known.own) || {};
-        Object.keys(own).forEach(function (name) {
-            known[name] = Object.assign(Object.create(null), shared, own[name]);
-        });
+        shared = (args.known && args.known.shared) || {};
+        own = (args.known && args.known.own) || {};
     }
 
     // The element's computed style as "name: value" declarations, but for
     // those dropped anyway: by their name, and those the blank `kind` of
     // element gives as well. Working out each value read is most of what
-    // reading the styles costs; so the check is one look-up, and only what
-    // is sent is written out.
+    // reading the styles costs; so the check is a look-up or two, and only
+    // what is sent is written out. (A name that is no property of the maps
+    // but of every object finds no string there: its declaration is sent.)
     function declarations(element, kind) {
         var style = window.getComputedStyle(element);
         var names = namesRead(style);
-        var blank = (kind && known[kind]) || nothingKnown;
+        var ownValues = kind && typeof own[kind] === "object" ? own[kind] : null;
         var list = [];
         for (var i = 0; i < names.length; ++i) {
             var name = names[i];
             var value = style.getPropertyValue(name);
-            if (blank[name] !== value)
-                list.push(name + ": " + value);
+            if (ownValues) {
+                var blank = ownValues[name];
+                if (blank === undefined)
+                    blank = shared[name];
+                if (blank === value)
+                    continue;
+            }
+            list.push(name + ": " + value);
         }
         return list;
     }
