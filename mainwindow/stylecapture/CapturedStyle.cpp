@@ -171,6 +171,16 @@ QStringList droppedNamePrefixes()
     return prefixes;
 }
 
+QStringList namesLookedUp()
+{
+    QStringList names;
+    for (const char* side : sides)
+        names.append(QStringLiteral("border-%1-width").arg(QLatin1String(side)));
+    names << QStringLiteral("font-family") << QStringLiteral("font-size")
+          << QStringLiteral("color");
+    return names;
+}
+
 QString value(const QStringList& declarations, const QString& name)
 {
     const QString start = name + QLatin1String(": ");

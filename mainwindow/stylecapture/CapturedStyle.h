@@ -42,6 +42,12 @@ QString cleanCSS(const QStringList& declarations, const QString& label,
 // "webkit". The page script reads none of them.
 QStringList droppedNamePrefixes();
 
+// The names of the declarations looked up by name: the border widths (by
+// cleanCSS, which drops the side whose width is nothing) and the
+// paragraph's font family, size and colour (for the template). Whatever
+// else cleanCSS would drop, these must reach it.
+QStringList namesLookedUp();
+
 // The value of the declaration `name` among "name: value" declarations, or
 // an empty string.
 QString value(const QStringList& declarations, const QString& name);

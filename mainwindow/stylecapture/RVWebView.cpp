@@ -39,6 +39,47 @@ QSet<QString> stringSet(const QJsonValue& value)
     return QSet<QString>(list.cbegin(), list.cend());
 }
 
+// What the page script may leave out of what it sends: by element, the
+// value of each property on the blank page (cleanCSS drops a declaration
+// the blank page gives the same element), but for the names looked up,
+// which it sends whatever their value. Most are the same for every element;
+// they are listed once, under "shared", which keeps the request each page
+// is sent small.
+QJsonObject knownOf(const QJsonObject& blank)
+{
+    const QStringList lookedUp = CapturedStyle::namesLookedUp();
+    const QString separator = QStringLiteral(": ");
+    QHash<QString, QList<std::pair<QString, QString>>> values;
+    QHash<QString, int> elementsWith;
+    for (auto it = blank.begin(); it != blank.end(); ++it) {
+        auto& list = values[it.key()];
+        for (const QJsonValue& item : it.value().toArray()) {
+            const QString declaration = item.toString();
+            const qsizetype at = declaration.indexOf(separator);
+            if (at <= 0 || lookedUp.contains(declaration.left(at)))
+                continue;
+            list.append({declaration.left(at), declaration.mid(at + separator.size())});
+            ++elementsWith[declaration];
+        }
+    }
+    const auto everywhere = [&](const QString& name, const QString& value) {
+        return elementsWith.value(name + separator + value) == values.size();
+    };
+    QJsonObject shared;
+    QJsonObject own;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        QJsonObject element;
+        for (const auto& [name, value] : it.value()) {
+            if (everywhere(name, value))
+                shared.insert(name, value);
+            else
+                element.insert(name, value);
+        }
+        own.insert(it.key(), element);
+    }
+    return {{QStringLiteral("shared"), shared}, {QStringLiteral("own"), own}};
+}
+
 bool fontInstalled(const QString& family)
 {
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
@@ -159,6 +200,7 @@ void RVWebView::extractCSS(Entry& entry, QWidget* window,
         {QStringLiteral("blank"), m_blank.isEmpty()},
         {QStringLiteral("dropped"),
          QJsonArray::fromStringList(CapturedStyle::droppedNamePrefixes())},
+        {QStringLiteral("known"), m_known},
     });
     m_timer.start(m_deadline);
     capturePage->loadForCapture(url);
@@ -266,6 +308,7 @@ RVWebView::Look RVWebView::lookOf(const QJsonObject& styles)
         const QJsonObject blank = styles.value(QStringLiteral("blank")).toObject();
         for (auto it = blank.begin(); it != blank.end(); ++it)
             m_blank.insert(it.key(), stringSet(it.value()));
+        m_known = knownOf(blank);
     }
     const QJsonObject samples = styles.value(QStringLiteral("samples")).toObject();
     const QStringList paragraph = strings(styles.value(QStringLiteral("p")));

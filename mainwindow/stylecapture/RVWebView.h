@@ -117,6 +117,7 @@ private:
     std::function<void(RVWebView*)> m_completed;
     QPointer<QMessageBox> m_alert;
     QHash<QString, QSet<QString>> m_blank; // the blank page's declarations by element, once read
+    QJsonObject m_known;                   // what the page script need not send of them (knownOf)
     bool m_running = false;
     Outcome m_outcome = Outcome::None;
 };

@@ -96,6 +96,7 @@ private slots:
     void nextCaptureReadsOnlyItsOwnPage_data();
     void nextCaptureReadsOnlyItsOwnPage();
     void hostileFontNameRunsNothingInTheEditor();
+    void laterCapturesTakeTheSameLook();
 
 private:
     // Captures the page the server answers for the post; true once it ended.
@@ -533,4 +534,58 @@ void tst_RVWebView::hostileFontNameRunsNothingInTheEditor()
 }
 
 QTEST_MAIN(tst_RVWebView)
+// Once a view knows what a blank page gives, the page leaves out what would
+// be dropped anyway; what it must still send shows here: a zero top border
+// (its width is the blank page's, yet drops the side), and a size and
+// colour the blank page has as well, which the template takes.
+void tst_RVWebView::laterCapturesTakeTheSameLook()
+{
+    const QString family = installedFamily();
+    QVERIFY(!family.isEmpty());
+    m_server->setHandler([family](const TestHttpServer::Request&) {
+        return Response::ok(
+            page(QStringLiteral("<style>p { color: rgb(0, 0, 0); font: 16px \"%1\", serif; "
+                                "border-top: 0 solid red; border-bottom: 3px dotted rgb(0, 128, "
+                                "0); } h1 { font-size: 40px; } div { background: rgb(1, 2, 3); "
+                                "}</style>")
+                     .arg(family),
+                 QStringLiteral("<div><p>%1</p></div>").arg(shownText)),
+            "text/html");
+    });
+    struct Look {
+        QString css, fontName;
+        std::optional<double> fontSize;
+        std::optional<rv::Color> text, background;
+    };
+    QList<Look> looks;
+    for (int i = 0; i < 3; ++i) {
+        // Each capture sets every part anew.
+        const TemplatePtr rich = m_blog->richTemplate();
+        rich->setCss(QString());
+        rich->setFontName(QStringLiteral("Before"));
+        rich->setFontSize(7);
+        rich->setTextColor(rv::Color(0.5, 0.5, 0.5));
+        rich->setBackgroundColor(rv::Color(0.5, 0.5, 0.5));
+        QVERIFY(capture());
+        QCOMPARE(m_view->lastOutcome(), RVWebView::Outcome::Taken);
+        looks.append({rich->css(), rich->fontName(), rich->fontSize(), rich->textColor(),
+                      rich->backgroundColor()});
+    }
+    const Look& first = looks.first();
+    const QString p = rule(first.css, QStringLiteral("p"));
+    QVERIFY2(!p.contains(QStringLiteral("border-top")), qPrintable(p));
+    QVERIFY2(p.contains(QStringLiteral("border-bottom-style: dotted")), qPrintable(p));
+    QCOMPARE(first.fontName, family);
+    QCOMPARE(first.fontSize, std::optional<double>(16));
+    QCOMPARE(first.text->toQColor().name(), QStringLiteral("#000000"));
+    QCOMPARE(first.background->toQColor().name(), QStringLiteral("#010203"));
+    for (const Look& later : looks.mid(1)) {
+        QCOMPARE(later.css, first.css);
+        QCOMPARE(later.fontName, first.fontName);
+        QCOMPARE(later.fontSize, first.fontSize);
+        QCOMPARE(later.text->toQColor().name(), first.text->toQColor().name());
+        QCOMPARE(later.background->toQColor().name(), first.background->toQColor().name());
+    }
+}
+
 #include "tst_rvwebview.moc"

@@ -52,16 +52,64 @@ var plumetStyle = (function () {
         return new RegExp(parts.join("|"), "i");
     }
 
-    // The element's computed style as "name: value" declarations, but for
-    // those dropped anyway: working out and writing out each value read is
-    // most of what reading the styles costs.
-    function declarations(element) {
-        var style = window.getComputedStyle(element);
-        var list = [];
-        for (var i = 0; i < style.length; ++i) {
+    // The names a computed style lists that are read, once worked out. The
+    // engine lists the same properties in the same order for every element,
+    // then the custom properties an element has: a list of the same length
+    // whose last name is no custom property is that same list.
+    var listed = null;
+
+    function namesRead(style) {
+        var length = style.length;
+        if (listed && listed.length === length && length > 0 &&
+            style[length - 1] === listed.last && listed.last.lastIndexOf("--", 0) !== 0)
+            return listed.names;
+        var names = [];
+        for (var i = 0; i < length; ++i) {
             var name = style[i];
             if (!dropped.test(name + ":"))
-                list.push(name + ": " + style.getPropertyValue(name));
+                names.push(name);
+        }
+        listed = { length: length, last: length > 0 ? style[length - 1] : "", names: names };
+        return names;
+    }
+
+    // What a blank page gives each element, once plumet knows it, as
+    // { property: value }: `shared`, what every element has, and `own`,
+    // the rest by element; a property stands in one or the other. Not the
+    // properties plumet looks up by name (CapturedStyle::namesLookedUp),
+    // which are always sent. plumet drops a declaration the blank page gives
+    // the same element, so it is not sent. Set for each capture; empty while
+    // the blank page is not known.
+    var shared = {};
+    var own = {};
+
+    function knownValues(args) {
+        shared = (args.known && args.known.shared) || {};
+        own = (args.known && args.known.own) || {};
+    }
+
+    // The element's computed style as "name: value" declarations, but for
+    // those dropped anyway: by their name, and those the blank `kind` of
+    // element gives as well. Working out each value read is most of what
+    // reading the styles costs; so the check is a look-up or two, and only
+    // what is sent is written out. (A name that is no property of the maps
+    // but of every object finds no string there: its declaration is sent.)
+    function declarations(element, kind) {
+        var style = window.getComputedStyle(element);
+        var names = namesRead(style);
+        var ownValues = kind && typeof own[kind] === "object" ? own[kind] : null;
+        var list = [];
+        for (var i = 0; i < names.length; ++i) {
+            var name = names[i];
+            var value = style.getPropertyValue(name);
+            if (ownValues) {
+                var blank = ownValues[name];
+                if (blank === undefined)
+                    blank = shared[name];
+                if (blank === value)
+                    continue;
+            }
+            list.push(name + ": " + value);
         }
         return list;
     }
@@ -98,8 +146,9 @@ var plumetStyle = (function () {
 
     // The samples placed as on the blog's page: the link, code and image in
     // the paragraph, the blocks before it in its container. All are placed
-    // before any is read: the page's styles are worked out once.
-    function samples(paragraph, container, before, picture) {
+    // before any is read: the page's styles are worked out once. `whole`:
+    // every declaration is read, none left out as known.
+    function samples(paragraph, container, before, picture, whole) {
         var placed = { a: sampleLink() };
         paragraph.appendChild(placed.a);
         ["pre", "h1", "h2", "h3"].forEach(function (name) {
@@ -112,7 +161,7 @@ var plumetStyle = (function () {
         paragraph.appendChild(placed.img);
         var read = {};
         Object.keys(placed).forEach(function (name) {
-            read[name] = declarations(placed[name]);
+            read[name] = declarations(placed[name], whole ? null : name);
         });
         return read;
     }
@@ -128,7 +177,7 @@ var plumetStyle = (function () {
         root.appendChild(div);
         var paragraph = make("p", "Sample text");
         div.appendChild(paragraph);
-        var read = samples(paragraph, div, paragraph, picture);
+        var read = samples(paragraph, div, paragraph, picture, true);
         read.p = declarations(paragraph);
         read.div = declarations(div);
         host.remove();
@@ -137,24 +186,26 @@ var plumetStyle = (function () {
 
     function readPage(args) {
         dropped = droppedBy(args.dropped);
+        listed = null;
+        knownValues(args);
         var paragraph = findParagraph(args.text);
         if (!paragraph)
             return { found: false };
-        var result = { found: true, p: declarations(paragraph), backgrounds: [], divs: [] };
+        var result = { found: true, p: declarations(paragraph, "p"), backgrounds: [], divs: [] };
         for (var up = paragraph; up; up = up.parentElement)
             result.backgrounds.push(window.getComputedStyle(up).backgroundColor);
         var inner = nearest(paragraph, "div");
         if (inner) {
-            result.divs.push(declarations(inner));
+            result.divs.push(declarations(inner, "div"));
             var outer = nearest(inner, "div");
             if (outer)
-                result.divs.push(declarations(outer));
+                result.divs.push(declarations(outer, "div"));
         }
         var container = inner || paragraph.parentNode;
         var before = paragraph;
         while (before.parentNode !== container)
             before = before.parentNode;
-        result.samples = samples(paragraph, container, before, args.picture);
+        result.samples = samples(paragraph, container, before, args.picture, false);
         if (args.blank)
             result.blank = blank(args.picture);
         return result;
