@@ -7,7 +7,9 @@
 #include "RichEditorTesting.h"
 #include "TKWebView.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
 
@@ -55,9 +57,47 @@ const char* const LayoutScript =
     "document.getElementById('plumetcontent').getBoundingClientRect().height+"
     "document.body.offsetHeight";
 
+// On a page of the engine alone, the post in an editable division: from a
+// one-character change of a text in the middle of it to the end of the frame
+// that shows it, meaned over `frames` changes. The caret stands where
+// `caretScript` puts it. Answers the frame and, within it, the part before
+// the frame's callbacks run.
+const char* const EngineFrameScript =
+    "(function(){var d=document.getElementById('post');window.frameResult=null;"
+    "var w=document.createTreeWalker(d,NodeFilter.SHOW_TEXT),t,texts=[];"
+    "while((t=w.nextNode()))if(t.data.indexOf('Some words')===0)texts.push(t);"
+    "var text=texts[Math.floor(texts.length/2)],original=text.data,n=0,whole=0,before=0;"
+    "function one(){var t0=performance.now();text.data=original+(n&1?'x':'y');"
+    "requestAnimationFrame(function(){before+=performance.now()-t0;setTimeout(function(){"
+    "whole+=performance.now()-t0;if(++n<%1)setTimeout(one,5);else{text.data=original;"
+    "window.frameResult=[whole/n,before/n];}},0);});}one();return true;})()";
+
+const char* const CaretInPostScript =
+    "(function(){var d=document.getElementById('post');d.focus();"
+    "var w=document.createTreeWalker(d,NodeFilter.SHOW_TEXT),t,texts=[];"
+    "while((t=w.nextNode()))if(t.data.indexOf('Some words')===0)texts.push(t);"
+    "var r=document.createRange();r.setStart(texts[Math.floor(texts.length/2)],4);r.collapse(true);"
+    "getSelection().removeAllRanges();getSelection().addRange(r);"
+    "return document.activeElement===d;})()";
+
+const char* const CaretBesideScript =
+    "(function(){var e=document.getElementById('beside');e.focus();"
+    "var r=document.createRange();r.setStart(e.firstChild,2);r.collapse(true);"
+    "getSelection().removeAllRanges();getSelection().addRange(r);"
+    "return document.activeElement===e;})()";
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 struct Run {
     double stepsMs = 0;      // undo and redo, summed over the steps, in the page
     double slowestKeyMs = 0; // Ctrl+Z to the page laid out again
+    std::vector<double> keyMs;
     qint64 historyBytes = 0;
     QString undone;
     QString redone;
@@ -73,6 +113,8 @@ private slots:
     void initTestCase();
     void undoThousandSteps();
     void typingCost();
+    // Last: its own window takes the focus from the editor's.
+    void engineFrameAfterAChange();
 
 private:
     bool load(bool history);
@@ -94,6 +136,62 @@ void bench_RichUndo::initTestCase()
     QVERIFY(loadRich(*m_view, m_post));
     m_stored = storedPost(*m_view);
     QCOMPARE(m_stored, m_post);
+}
+
+// What any change of a long post costs the engine before the page is drawn
+// again, with no script of ours in the page: the floor under every key press
+// of the rich editor, ours and the engine's own undo alike. With the caret in
+// the post, each frame after a change also works out the whole editable
+// text for the input method; beside it, in a small editable, it does not.
+void bench_RichUndo::engineFrameAfterAChange()
+{
+    constexpr int Frames = 20;
+    QWebEngineView page;
+    page.resize(800, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy loaded(page.page(), &QWebEnginePage::loadFinished);
+    page.setHtml(
+        QStringLiteral("<html><body><div id=\"beside\" contenteditable=\"true\">beside</div>"
+                       "<div id=\"post\" contenteditable=\"true\">%1</div></body></html>")
+            .arg(m_post));
+    QVERIFY(loaded.wait(BenchPageTimeout));
+    QVERIFY(loaded.first().value(0).toBool());
+    page.setFocus();
+    const auto value = [&](const QString& script) {
+        auto answer = std::make_shared<QVariant>();
+        timedAnswer([&](std::function<void()> answered) {
+            page.page()->runJavaScript(script, [answer, answered](const QVariant& v) {
+                *answer = v;
+                answered();
+            });
+        });
+        return *answer;
+    };
+    const auto frame = [&](const char* caret) {
+        if (!value(QString::fromLatin1(caret)).toBool())
+            return QVariantList();
+        value(QString::fromLatin1(EngineFrameScript).arg(Frames));
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < BenchPageTimeout &&
+               value(QStringLiteral("window.frameResult===null")).toBool())
+            QTest::qWait(20);
+        return value(QStringLiteral("window.frameResult")).toList();
+    };
+    const QVariantList inPost = frame(CaretInPostScript);
+    const QVariantList beside = frame(CaretBesideScript);
+    QCOMPARE(inPost.size(), 2);
+    QCOMPARE(beside.size(), 2);
+    std::printf("engine alone, a %lld-character post in an editable division, one character "
+                "changed in its middle, to the end of the next frame (mean of %d):\n"
+                "  caret in the post:   %.2f ms (%.2f ms of it before the frame's callbacks)\n"
+                "  caret beside it:     %.2f ms (%.2f ms)\n",
+                qlonglong(m_post.size()), Frames, inPost.value(0).toDouble(),
+                inPost.value(1).toDouble(), beside.value(0).toDouble(), beside.value(1).toDouble());
+    std::printf("engine_frame_after_change_1mb caret_in_post_ms=%.2f caret_beside_ms=%.2f\n",
+                inPost.value(0).toDouble(), beside.value(0).toDouble());
+    std::fflush(stdout);
 }
 
 bool bench_RichUndo::load(bool history)
@@ -156,7 +254,8 @@ Run bench_RichUndo::oneRun(bool history)
         timer.start();
         QTest::keyClick(view.focusProxy(), Qt::Key_Z, modifiers);
         benchValue(view, QString::fromLatin1(LayoutScript));
-        run.slowestKeyMs = std::max(run.slowestKeyMs, double(timer.nsecsElapsed()) / 1e6);
+        run.keyMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        run.slowestKeyMs = std::max(run.slowestKeyMs, run.keyMs.back());
     };
     for (int i = 0; i < Words; ++i)
         press(Qt::ControlModifier);
@@ -178,6 +277,8 @@ Run bench_RichUndo::oneRun(bool history)
 void bench_RichUndo::undoThousandSteps()
 {
     double slowestKey = 0;
+    std::vector<double> ourKeys;
+    std::vector<double> anchorKeys;
     qint64 largestHistory = 0;
     int failures = 0;
     QString firstFault;
@@ -197,6 +298,7 @@ void bench_RichUndo::undoThousandSteps()
         }
         if (history) {
             slowestKey = std::max(slowestKey, run.slowestKeyMs);
+            ourKeys.insert(ourKeys.end(), run.keyMs.begin(), run.keyMs.end());
             largestHistory = std::max(largestHistory, run.historyBytes);
         }
     };
@@ -212,6 +314,7 @@ void bench_RichUndo::undoThousandSteps()
             const Run run = oneRun(false);
             check(run, false);
             anchorSlowestKey = std::max(anchorSlowestKey, run.slowestKeyMs);
+            anchorKeys.insert(anchorKeys.end(), run.keyMs.begin(), run.keyMs.end());
             return run.stepsMs;
         });
     std::printf("rich_undo_1000_steps_1mb: a %lld-character post, %d words typed through the "
@@ -221,14 +324,17 @@ void bench_RichUndo::undoThousandSteps()
                 "  ours:   the page's own history\n"
                 "  anchor: the same page with our history off, the engine's execCommand undo "
                 "and redo\n"
-                "  slowest Ctrl+Z or Ctrl+Shift+Z to the page laid out again: ours %.2f ms, "
-                "anchor %.2f ms; our history holds %lld bytes\n",
-                qlonglong(m_post.size()), Words, Words, 2 * Words, slowestKey, anchorSlowestKey,
-                qlonglong(largestHistory));
+                "  Ctrl+Z or Ctrl+Shift+Z to the page laid out again, median and slowest: ours "
+                "%.2f and %.2f ms, anchor %.2f and %.2f ms; our history holds %lld bytes\n",
+                qlonglong(m_post.size()), Words, Words, 2 * Words, medianOf(ourKeys), slowestKey,
+                medianOf(anchorKeys), anchorSlowestKey, qlonglong(largestHistory));
     printComparison("rich_undo_1000_steps_1mb",
                     QStringLiteral("Chromium execCommand undo and redo"), comparison,
-                    QStringLiteral(" slowest_key_ms=%1 history_bytes=%2")
+                    QStringLiteral(" median_key_ms=%1 slowest_key_ms=%2 anchor_median_key_ms=%3 "
+                                   "history_bytes=%4")
+                        .arg(medianOf(ourKeys), 0, 'f', 2)
                         .arg(slowestKey, 0, 'f', 2)
+                        .arg(medianOf(anchorKeys), 0, 'f', 2)
                         .arg(largestHistory));
     QVERIFY2(failures == 0, qPrintable(firstFault));
     QVERIFY2(slowestKey <= FrameMilliseconds,
