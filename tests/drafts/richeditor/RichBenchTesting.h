@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QVariant>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <functional>
 #include <memory>
@@ -55,36 +56,47 @@ inline double timedAnswer(const std::function<void(std::function<void()> answere
     return wait->elapsed < 0 ? -1.0 : double(wait->elapsed) / 1e6;
 }
 
-// The value of `script` in our world of the page, waited for in an event
-// loop (no sleeping between checks, as QTest::qWaitFor does).
-inline QVariant benchValue(TKWebView& view, const QString& script)
+// The value of `script` in our world of `page`, waited for in an event loop
+// (no sleeping between checks, as QTest::qWaitFor does).
+inline QVariant benchValue(QWebEnginePage& page, const QString& script)
 {
     auto value = std::make_shared<QVariant>();
     timedAnswer([&](std::function<void()> answered) {
-        view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                   [value, answered](const QVariant& v) {
-                                       *value = v;
-                                       answered();
-                                   });
+        page.runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                           [value, answered](const QVariant& v) {
+                               *value = v;
+                               answered();
+                           });
     });
     return *value;
+}
+
+inline QVariant benchValue(TKWebView& view, const QString& script)
+{
+    return benchValue(*view.page(), script);
 }
 
 // Asks the page `condition` until it holds, a millisecond between the
 // answer and the next question: a page asked without pause spends its
 // time answering instead of handling what the benchmark sent it.
-inline bool benchWaitsFor(TKWebView& view, const QString& condition, int timeout = BenchPageTimeout)
+inline bool benchWaitsFor(QWebEnginePage& page, const QString& condition,
+                          int timeout = BenchPageTimeout)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeout) {
-        if (benchValue(view, condition).toBool())
+        if (benchValue(page, condition).toBool())
             return true;
         QEventLoop pause;
         QTimer::singleShot(1, &pause, &QEventLoop::quit);
         pause.exec();
     }
     return false;
+}
+
+inline bool benchWaitsFor(TKWebView& view, const QString& condition, int timeout = BenchPageTimeout)
+{
+    return benchWaitsFor(*view.page(), condition, timeout);
 }
 
 } // namespace plumet::test

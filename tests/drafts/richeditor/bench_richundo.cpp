@@ -86,14 +86,6 @@ const char* const CaretBesideScript =
     "getSelection().removeAllRanges();getSelection().addRange(r);"
     "return document.activeElement===e;})()";
 
-double medianOf(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Run {
     double stepsMs = 0;      // undo and redo, summed over the steps, in the page
     double slowestKeyMs = 0; // Ctrl+Z to the page laid out again
@@ -158,26 +150,13 @@ void bench_RichUndo::engineFrameAfterAChange()
     QVERIFY(loaded.wait(BenchPageTimeout));
     QVERIFY(loaded.first().value(0).toBool());
     page.setFocus();
-    const auto value = [&](const QString& script) {
-        auto answer = std::make_shared<QVariant>();
-        timedAnswer([&](std::function<void()> answered) {
-            page.page()->runJavaScript(script, [answer, answered](const QVariant& v) {
-                *answer = v;
-                answered();
-            });
-        });
-        return *answer;
-    };
     const auto frame = [&](const char* caret) {
-        if (!value(QString::fromLatin1(caret)).toBool())
+        if (!benchValue(*page.page(), QString::fromLatin1(caret)).toBool())
             return QVariantList();
-        value(QString::fromLatin1(EngineFrameScript).arg(Frames));
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < BenchPageTimeout &&
-               value(QStringLiteral("window.frameResult===null")).toBool())
-            QTest::qWait(20);
-        return value(QStringLiteral("window.frameResult")).toList();
+        benchValue(*page.page(), QString::fromLatin1(EngineFrameScript).arg(Frames));
+        if (!benchWaitsFor(*page.page(), QStringLiteral("window.frameResult!==null")))
+            return QVariantList();
+        return benchValue(*page.page(), QStringLiteral("window.frameResult")).toList();
     };
     const QVariantList inPost = frame(CaretInPostScript);
     const QVariantList beside = frame(CaretBesideScript);
@@ -326,15 +305,16 @@ void bench_RichUndo::undoThousandSteps()
                 "and redo\n"
                 "  Ctrl+Z or Ctrl+Shift+Z to the page laid out again, median and slowest: ours "
                 "%.2f and %.2f ms, anchor %.2f and %.2f ms; our history holds %lld bytes\n",
-                qlonglong(m_post.size()), Words, Words, 2 * Words, medianOf(ourKeys), slowestKey,
-                medianOf(anchorKeys), anchorSlowestKey, qlonglong(largestHistory));
+                qlonglong(m_post.size()), Words, Words, 2 * Words, Timings{ourKeys}.median(),
+                slowestKey, Timings{anchorKeys}.median(), anchorSlowestKey,
+                qlonglong(largestHistory));
     printComparison("rich_undo_1000_steps_1mb",
                     QStringLiteral("Chromium execCommand undo and redo"), comparison,
                     QStringLiteral(" median_key_ms=%1 slowest_key_ms=%2 anchor_median_key_ms=%3 "
                                    "history_bytes=%4")
-                        .arg(medianOf(ourKeys), 0, 'f', 2)
+                        .arg(Timings{ourKeys}.median(), 0, 'f', 2)
                         .arg(slowestKey, 0, 'f', 2)
-                        .arg(medianOf(anchorKeys), 0, 'f', 2)
+                        .arg(Timings{anchorKeys}.median(), 0, 'f', 2)
                         .arg(largestHistory));
     QVERIFY2(failures == 0, qPrintable(firstFault));
     QVERIFY2(slowestKey <= FrameMilliseconds,
