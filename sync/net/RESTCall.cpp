@@ -206,21 +206,25 @@ void RESTCall::onUploadProgress(qint64 sent, qint64 total)
     }
 }
 
-// The last byte of a body handed to the system is not the last byte the server
-// has read: the socket buffers may still hold megabytes, which a slowly
-// reading server takes its time over. The wait for the answer, and its
-// silence, start once a server reading at the slowest pace the exchange
-// accepts would have read those buffers.
+// Once the whole body has been handed to the system, the answer has the
+// deadlines every request has: the silence the exchange allows, and the
+// response wait. The socket buffers may still hold part of the body then,
+// which a slowly reading server takes its time over, so the response wait
+// starts once a slow reader would have read them; but that time is part of
+// the silence allowed, never added to it, or a server that took a large body
+// and fell silent would hold its road for minutes.
 void RESTCall::armResponseTimerOnceSent()
 {
     if (m_requestBody.isEmpty() || m_responseSeen || !m_uploadDone || !m_requestWritten ||
         m_responseTimer.isActive())
         return;
-    const std::chrono::milliseconds reading = ExchangeLimits::bufferedUploadMargin(
-        m_requestBody.size(), m_exchangeLimits.minimumBytesPerSecond);
+    const std::chrono::milliseconds silence(m_transferTimeoutMs);
+    const std::chrono::milliseconds reading =
+        std::min(ExchangeLimits::bufferedUploadMargin(m_requestBody.size(),
+                                                      m_exchangeLimits.minimumBytesPerSecond),
+                 silence);
     m_responseTimer.start(responseWait() + reading);
-    m_watch.begin(TransferWatch::Phase::Waiting,
-                  std::chrono::milliseconds(m_transferTimeoutMs) + reading);
+    m_watch.begin(TransferWatch::Phase::Waiting, silence);
 }
 
 QByteArray RESTCall::responseHeader(const QByteArray& name) const
