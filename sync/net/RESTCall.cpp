@@ -271,7 +271,9 @@ void RESTCall::onMetaData()
     const qint64 announced =
         m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     m_expectedLength = known && announced > 0 ? announced : 0;
-    m_body.restart();
+    m_body.restart(m_expectedLength > 0
+                       ? std::min(m_expectedLength, m_exchangeLimits.maximumAnswerBytes)
+                       : m_exchangeLimits.maximumAnswerBytes);
     if (m_expectedLength > m_exchangeLimits.maximumAnswerBytes) {
         failTooLarge();
         return;
@@ -544,6 +546,7 @@ void RESTCall::succeed()
     m_ended = true;
     m_succeeded = true;
     releaseReply();
+    m_body.finish();
     RESTCallConsole::answer(m_body.data(), m_body.received());
     if (m_delegate)
         m_delegate->restCallDidFinish(this);
