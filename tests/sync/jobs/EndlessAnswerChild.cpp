@@ -14,10 +14,9 @@
 #include "Job.h"
 #include "PluginManager.h"
 #include "ProcessMemory.h"
+#include "PublishTesting.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QTimeZone>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -43,20 +42,13 @@ int main(int argc, char** argv)
     std::vector<std::shared_ptr<Account>> accounts;
     std::vector<EntryPtr> entries;
     for (int i = 0; i < count; ++i) {
-        auto account = Account::create();
-        account->setPluginKey(QStringLiteral("MetaWeblog"));
-        account->setUrl(args[1]);
-        account->setUsername(QStringLiteral("me"));
-        account->setPassword(QStringLiteral("secret"));
-        auto blog = std::make_shared<Blog>();
-        blog->setUniqueID(QStringLiteral("1"));
-        account->addBlog(blog);
+        const plumet::test::BlogSetup setup = plumet::test::makeBlog(
+            QStringLiteral("MetaWeblog"), QUrl(args[1]), QStringLiteral("me"),
+            QStringLiteral("secret"), QStringLiteral("1"));
         auto entry = Entry::create();
-        entry->setTitle(QStringLiteral("Title"));
-        entry->setBody(QStringLiteral("<p>Body</p>"));
-        entry->setEntryDate(QDateTime(QDate(2024, 7, 1), QTime(12, 0), QTimeZone::utc()));
-        blog->addEntry(entry);
-        accounts.push_back(account);
+        entry->setTitle(QStringLiteral("A post for a server that never stops"));
+        setup.blog->addEntry(entry);
+        accounts.push_back(setup.account);
         entries.push_back(entry);
     }
 

@@ -23,17 +23,14 @@ namespace {
 constexpr QByteArrayView params("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                 "<methodResponse><params><param><value>");
 
+// One post of a list, as a blog server writes it.
 QByteArray post()
 {
-    QByteArray description;
-    for (int i = 0; i < 60; ++i)
-        description += "word&amp;" + QByteArray::number(i) + " caf\xC3\xA9 ";
-    return "<value><struct><member><name>postid</name><value><string>7</string></value></member>"
-           "<member><name>description</name><value><string>" +
-           description +
-           "</string></value></member><member><name>dateCreated</name><value>"
-           "<dateTime.iso8601>20261201T10:30:00</dateTime.iso8601></value></member>"
-           "</struct></value>\n";
+    return "<value><struct><member><name>postid</name><value><int>7</int></value></member>"
+           "<member><name>dateCreated</name><value><dateTime.iso8601>20240701T12:00:00"
+           "</dateTime.iso8601></value></member><member><name>description</name><value><string>" +
+           QByteArray("caf\xC3\xA9 &amp; lorem ipsum ").repeated(30) +
+           "</string></value></member></struct></value>\n";
 }
 
 } // namespace
