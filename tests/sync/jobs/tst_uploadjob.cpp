@@ -588,8 +588,8 @@ void tst_UploadJob::aSilentServerEndsTheUploadAsAnyRoad_data()
 {
     QTest::addColumn<int>("fileBytes");
     QTest::newRow("a small file") << 100;
-    // Its request is larger than the socket buffers take at once on some
-    // systems and smaller on others; either way the server reads all of it.
+    // Some 1.4 MB of request: a slow reader would take minutes over what the
+    // socket buffers may hold of it, so that time counts within the silence.
     QTest::newRow("a picture of a megabyte") << 1024 * 1024;
 }
 
