@@ -1,5 +1,6 @@
 #include "XmlRpcAnswerStream.h"
 
+#include "AnswerBuffer.h"
 #include "TextDecoding.h"
 #include "XMLRPCDecoder.h"
 
@@ -46,7 +47,7 @@ int sequenceAt(const uchar* p, const uchar* end)
         length = 2;
     } else if (c >= 0xE0 && c <= 0xEF) {
         length = 3;
-        low = c == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        low = c == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
         high = c == 0xED ? 0x9F : 0xBF; // no surrogates
     } else if (c >= 0xF0 && c <= 0xF4) {
         length = 4;
@@ -97,11 +98,11 @@ void XmlRpcAnswerStream::feed(QByteArrayView bytes)
     m_size += bytes.size();
     switch (m_mode) {
     case Mode::Undecided:
-        m_whole.append(bytes);
+        AnswerBuffer::append(m_whole, bytes, m_room);
         decide();
         return;
     case Mode::Whole:
-        m_whole.append(bytes);
+        AnswerBuffer::append(m_whole, bytes, m_room);
         return;
     case Mode::Streaming:
         repair(bytes);
@@ -129,8 +130,8 @@ void XmlRpcAnswerStream::decide()
     const qsizetype end = m_whole.indexOf("?>", start);
     if (end < 0)
         return;
-    const QByteArray charset = URLUtilities::declaredCharset(
-        QString::fromLatin1(head.sliced(start, end + 2 - start)));
+    const QByteArray charset =
+        URLUtilities::declaredCharset(QString::fromLatin1(head.sliced(start, end + 2 - start)));
     if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
         m_mode = Mode::Whole;
         return;
@@ -305,8 +306,8 @@ DecodeResult XmlRpcAnswerStream::finish()
         return XMLRPCDecoder::postRequestsOnly();
     if (!m_reader->isDone() && !m_held.isEmpty()) {
         const QByteArray held = std::exchange(m_held, {});
-        const bool closing = held.size() >= closingStart.size() &&
-                             beginsWordIgnoringCase(held, closingStart);
+        const bool closing =
+            held.size() >= closingStart.size() && beginsWordIgnoringCase(held, closingStart);
         read(closing ? closingTag : QByteArrayView(held));
     }
     const XMLRPCValueReader::Result reading = m_reader->finish();

@@ -21,6 +21,9 @@
 // read as a whole answer is.
 class XmlRpcAnswerStream {
 public:
+    // The most bytes the answer may have (0: not known): an answer kept whole
+    // is given that room once instead of growing.
+    void setRoom(qint64 bytes) { m_room = bytes; }
     void feed(QByteArrayView bytes);
     // The answer, once all of it has been fed.
     DecodeResult finish();
@@ -39,10 +42,11 @@ private:
 
     Mode m_mode = Mode::Undecided;
     qint64 m_size = 0;
-    QByteArray m_whole; // the bytes, while they are kept whole
+    qint64 m_room = 0;
+    QByteArray m_whole;            // the bytes, while they are kept whole
     qsizetype m_wholeSearched = 0; // how far m_whole holds no XML declaration
-    QByteArray m_carry; // a UTF-8 sequence cut by the end of a piece
-    QByteArray m_tail;  // the end of what was scanned, for words cut by a piece's end
+    QByteArray m_carry;            // a UTF-8 sequence cut by the end of a piece
+    QByteArray m_tail;             // the end of what was scanned, for words cut by a piece's end
     // From the latest "</method" on: behind the closing tag, what follows it is
     // junk, and a tag that is not exactly "</methodResponse>" is written anew.
     QByteArray m_held;

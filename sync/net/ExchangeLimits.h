@@ -31,6 +31,7 @@ struct ExchangeLimits {
     // server having read it, for a server that reads at `bytesPerSecond` (or
     // at the slowest reader waited for, if that is faster): the system's
     // socket buffers may still hold megabytes of it. The wait for the first
-    // response starts after it.
+    // response starts after it, as far as the silence an exchange allows
+    // reaches: it never lengthens that silence.
     static std::chrono::milliseconds bufferedUploadMargin(qint64 bytes, qint64 bytesPerSecond);
 };

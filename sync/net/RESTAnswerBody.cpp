@@ -2,6 +2,7 @@
 // on the way.
 #include "RESTAnswerBody.h"
 
+#include "AnswerBuffer.h"
 #include "HttpConsoleLog.h"
 #include "HttpErrors.h"
 #include "XmlRpcAnswerStream.h"
@@ -12,13 +13,16 @@ RESTAnswerBody::RESTAnswerBody() = default;
 
 RESTAnswerBody::~RESTAnswerBody() = default;
 
-void RESTAnswerBody::restart()
+void RESTAnswerBody::restart(qint64 room)
 {
-    m_data.clear();
+    m_data = QByteArray();
     m_received = 0;
+    m_room = room;
     m_stream.reset();
-    if (m_readsXmlRpc)
+    if (m_readsXmlRpc) {
         m_stream = std::make_unique<XmlRpcAnswerStream>();
+        m_stream->setRoom(room);
+    }
 }
 
 // Read as it arrives, an answer is kept only as far as the console shows it.
@@ -26,13 +30,19 @@ void RESTAnswerBody::keep(const QByteArray& chunk)
 {
     m_received += chunk.size();
     if (!m_stream) {
-        m_data.append(chunk);
+        AnswerBuffer::append(m_data, chunk, m_room);
         return;
     }
     m_stream->feed(chunk);
     const qsizetype room = HttpConsoleLog::bodyHeadBytes + 4 - m_data.size();
     if (room > 0)
         m_data.append(chunk.first(std::min(room, chunk.size())));
+}
+
+void RESTAnswerBody::finish()
+{
+    if (m_data.capacity() - m_data.size() > AnswerBuffer::smallBytes)
+        m_data.squeeze();
 }
 
 bool RESTAnswerBody::keepServerWords(const QByteArray& chunk)

@@ -23,9 +23,12 @@ public:
     void setReadsXmlRpc(bool reads) { m_readsXmlRpc = reads; }
     bool readsXmlRpc() const { return m_readsXmlRpc; }
 
-    // Forgets what came so far: a new answer begins.
-    void restart();
+    // Forgets what came so far: a new answer begins, of at most `room` bytes
+    // (0: not known), for which the bytes kept whole are given room once.
+    void restart(qint64 room = 0);
     void keep(const QByteArray& chunk);
+    // The answer is complete: room it did not take is given back.
+    void finish();
     // Keeps the start of a refusal's page; true once it holds as much as the
     // server's words may take.
     bool keepServerWords(const QByteArray& chunk);
@@ -40,6 +43,7 @@ public:
 private:
     QByteArray m_data;
     qint64 m_received = 0;
+    qint64 m_room = 0;
     bool m_readsXmlRpc = false;
     std::unique_ptr<XmlRpcAnswerStream> m_stream;
 };

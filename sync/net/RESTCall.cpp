@@ -206,21 +206,25 @@ void RESTCall::onUploadProgress(qint64 sent, qint64 total)
     }
 }
 
-// The last byte of a body handed to the system is not the last byte the server
-// has read: the socket buffers may still hold megabytes, which a slowly
-// reading server takes its time over. The wait for the answer, and its
-// silence, start once a server reading at the slowest pace the exchange
-// accepts would have read those buffers.
+// Once the whole body has been handed to the system, the answer has the
+// deadlines every request has: the silence the exchange allows, and the
+// response wait. The socket buffers may still hold part of the body then,
+// which a slowly reading server takes its time over, so the response wait
+// starts once a slow reader would have read them; but that time is part of
+// the silence allowed, never added to it, or a server that took a large body
+// and fell silent would hold its road for minutes.
 void RESTCall::armResponseTimerOnceSent()
 {
     if (m_requestBody.isEmpty() || m_responseSeen || !m_uploadDone || !m_requestWritten ||
         m_responseTimer.isActive())
         return;
-    const std::chrono::milliseconds reading = ExchangeLimits::bufferedUploadMargin(
-        m_requestBody.size(), m_exchangeLimits.minimumBytesPerSecond);
+    const std::chrono::milliseconds silence(m_transferTimeoutMs);
+    const std::chrono::milliseconds reading =
+        std::min(ExchangeLimits::bufferedUploadMargin(m_requestBody.size(),
+                                                      m_exchangeLimits.minimumBytesPerSecond),
+                 silence);
     m_responseTimer.start(responseWait() + reading);
-    m_watch.begin(TransferWatch::Phase::Waiting,
-                  std::chrono::milliseconds(m_transferTimeoutMs) + reading);
+    m_watch.begin(TransferWatch::Phase::Waiting, silence);
 }
 
 QByteArray RESTCall::responseHeader(const QByteArray& name) const
@@ -267,7 +271,9 @@ void RESTCall::onMetaData()
     const qint64 announced =
         m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     m_expectedLength = known && announced > 0 ? announced : 0;
-    m_body.restart();
+    m_body.restart(m_expectedLength > 0
+                       ? std::min(m_expectedLength, m_exchangeLimits.maximumAnswerBytes)
+                       : m_exchangeLimits.maximumAnswerBytes);
     if (m_expectedLength > m_exchangeLimits.maximumAnswerBytes) {
         failTooLarge();
         return;
@@ -540,6 +546,7 @@ void RESTCall::succeed()
     m_ended = true;
     m_succeeded = true;
     releaseReply();
+    m_body.finish();
     RESTCallConsole::answer(m_body.data(), m_body.received());
     if (m_delegate)
         m_delegate->restCallDidFinish(this);

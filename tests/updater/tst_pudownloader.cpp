@@ -11,6 +11,7 @@ using plumet::test::serveWithRanges;
 using plumet::test::TestHttpServer;
 using Response = TestHttpServer::Response;
 using Request = TestHttpServer::Request;
+Q_DECLARE_METATYPE(TestHttpServer::Response)
 
 namespace {
 
@@ -28,6 +29,7 @@ struct Run {
     bool finished = false;
     QString failure;
     QByteArray file;
+    bool fileLeft = false; // the file is there once the download has ended
 };
 
 } // namespace
@@ -81,6 +83,7 @@ Run tst_PUDownloader::download(const QUrl& url, qint64 announced, qint64 cap)
     if (!QTest::qWaitFor([&] { return run.finished || !run.failure.isEmpty(); }, 30000))
         run.failure = QStringLiteral("timed out");
     QFile file(path);
+    run.fileLeft = file.exists();
     if (file.open(QIODevice::ReadOnly))
         run.file = file.readAll();
     return run;
@@ -156,6 +159,8 @@ void tst_PUDownloader::givesUpAfterRepeatedInterruptions()
     QVERIFY(!run.finished);
     QVERIFY(!run.failure.isEmpty());
     QCOMPARE(m_server.requests().size() - before, PUDownloader::maximumResumes + 1);
+    // What had arrived is of no use once the download has failed.
+    QVERIFY(!run.fileLeft);
 }
 
 void tst_PUDownloader::refusesInsecureAddresses_data()
@@ -228,48 +233,53 @@ void tst_PUDownloader::reportsAnErrorStatus()
     const Run run = download(m_server.url(QStringLiteral("/plumet.tar.gz")));
     QVERIFY(!run.finished);
     QVERIFY(run.failure.contains(QLatin1String("404")));
-    QVERIFY(run.file.isEmpty());
+    QVERIFY(!run.fileLeft);
 }
 
 void tst_PUDownloader::stopsAtTheAnnouncedLength_data()
 {
     QTest::addColumn<qint64>("announced"); // by the feed; 0: none
     QTest::addColumn<qint64>("cap");
-    QTest::addColumn<bool>("serverNamesLength");
+    QTest::addColumn<Response>("answer");
     QTest::addColumn<QString>("refusal"); // empty: the download ends well
 
     const qint64 noCap = PUDownloader::MaxUnannouncedBytes;
+    const QByteArray body = payload(400000);
+    const Response named = Response::ok(body, "application/octet-stream");
+    Response unnamed = named;
+    unnamed.announceLength = false;
     QTest::newRow("server announces more than the feed")
-        << qint64(10000) << noCap << true << "announced 400000 bytes";
+        << qint64(10000) << noCap << named
+        << "announced 400000 bytes, more than the 10000 bytes of the update;";
     QTest::newRow("body without length runs past the feed's")
-        << qint64(10000) << noCap << false << "sent more than the 10000 bytes";
+        << qint64(10000) << noCap << unnamed << "sent more than the 10000 bytes of the update;";
     QTest::newRow("nothing announced, body runs past the cap")
-        << qint64(0) << qint64(10000) << false << "sent more than the 10000 bytes";
-    QTest::newRow("exactly the announced length") << qint64(400000) << noCap << false << "";
+        << qint64(0) << qint64(10000) << unnamed
+        << "sent more than the most plumet downloads for an update, 10 KiB;";
+    QTest::newRow("nothing announced, server announces more than the cap")
+        << qint64(0) << noCap << Response::junk(noCap + 1)
+        << "announced 536870913 bytes, more than the most plumet downloads for an update, "
+           "512 MiB;";
+    QTest::newRow("exactly the announced length") << qint64(400000) << noCap << unnamed << "";
 }
 
 void tst_PUDownloader::stopsAtTheAnnouncedLength()
 {
     QFETCH(qint64, announced);
     QFETCH(qint64, cap);
-    QFETCH(bool, serverNamesLength);
+    QFETCH(Response, answer);
     QFETCH(QString, refusal);
-    const QByteArray body = payload(400000);
-    m_server.setHandler([&](const Request&) {
-        Response response = Response::ok(body, "application/octet-stream");
-        response.announceLength = serverNamesLength;
-        return response;
-    });
+    m_server.setHandler([&](const Request&) { return answer; });
     const Run run = download(m_server.url(QStringLiteral("/plumet.tar.gz")), announced, cap);
     if (refusal.isEmpty()) {
         QVERIFY2(run.finished, qPrintable(run.failure));
-        QCOMPARE(run.file, body);
+        QCOMPARE(run.file, answer.body);
         return;
     }
     QVERIFY(!run.finished);
     QVERIFY2(run.failure.contains(refusal), qPrintable(run.failure));
-    // Nothing past the limit reached the disk.
-    QVERIFY(run.file.size() <= (announced > 0 ? announced : cap));
+    // The refused part is not left on the disk.
+    QVERIFY(!run.fileLeft);
 }
 
 QTEST_GUILESS_MAIN(tst_PUDownloader)

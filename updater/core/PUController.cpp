@@ -186,6 +186,7 @@ void PUController::onDownloadFinished()
     setStatus(tr("Expanding downloaded file..."), tr("This will take a moment."));
     const qint64 size = QFileInfo(m_zipPath).size();
     if (size <= 0) {
+        QFile::remove(m_zipPath);
         fail(tr("Could not download new version"),
              tr("There may be a network problem. Please try again later."),
              tr("The download server sent an empty file."));
@@ -208,6 +209,8 @@ void PUController::verifyDownload()
         [this](const UpdateSignature::Result& result) {
             if (!result.verified) {
                 qCWarning(lcUpdater) << "update refused:" << result.problem;
+                // A refused download is not kept while the alert waits.
+                QFile::remove(m_zipPath);
                 fail(tr("Could not install new version!"),
                      tr("The downloaded file is not the update it claims to be, so nothing "
                         "was installed."),

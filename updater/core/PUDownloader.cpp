@@ -4,6 +4,7 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -57,7 +58,16 @@ PUDownloader::~PUDownloader()
 
 void PUDownloader::setLengthLimit(qint64 announced, qint64 cap)
 {
+    m_limitIsFeeds = announced > 0;
     m_lengthLimit = announced > 0 ? announced : cap;
+}
+
+QString PUDownloader::lengthLimitText() const
+{
+    if (m_limitIsFeeds)
+        return trController("the %1 bytes of the update").arg(m_lengthLimit);
+    return trController("the most plumet downloads for an update, %1")
+        .arg(QLocale::c().formattedDataSize(m_lengthLimit, 0, QLocale::DataSizeIecFormat));
 }
 
 void PUDownloader::start()
@@ -74,6 +84,7 @@ void PUDownloader::start()
             fail(trController("The download cannot be saved: %1").arg(m_file.errorString()));
             return;
         }
+        m_partialFile = true;
         request(0);
     });
 }
@@ -82,7 +93,7 @@ void PUDownloader::cancelDownload()
 {
     m_ended = true;
     releaseReply();
-    m_file.close();
+    discardFile();
 }
 
 void PUDownloader::request(qint64 from)
@@ -140,10 +151,10 @@ void PUDownloader::onMetaData()
         m_file.seek(0);
     }
     if (length.isValid() && length.toLongLong() + start > m_lengthLimit) {
-        fail(trController("The download server announced %1 bytes, more than the %2 bytes of "
-                          "the update; nothing more was downloaded.")
+        fail(trController("The download server announced %1 bytes, more than %2; nothing more "
+                          "was downloaded.")
                  .arg(length.toLongLong() + start)
-                 .arg(m_lengthLimit));
+                 .arg(lengthLimitText()));
         return;
     }
     m_responseAccepted = true;
@@ -170,9 +181,8 @@ void PUDownloader::onReadyRead()
     if (bytes.isEmpty())
         return;
     if (m_bytesReceived + bytes.size() > m_lengthLimit) {
-        fail(trController("The download server sent more than the %1 bytes of the update; the "
-                          "download was stopped.")
-                 .arg(m_lengthLimit));
+        fail(trController("The download server sent more than %1; the download was stopped.")
+                 .arg(lengthLimitText()));
         return;
     }
     if (m_file.write(bytes) != bytes.size()) {
@@ -217,6 +227,7 @@ void PUDownloader::onFinished()
         return;
     }
     m_file.close();
+    m_partialFile = false;
     m_ended = true;
     emit downloadFinished();
 }
@@ -256,9 +267,21 @@ void PUDownloader::fail(const QString& reason)
         return;
     m_ended = true;
     releaseReply();
-    m_file.close();
+    // A part of an update is of no use, and may be hundreds of megabytes.
+    discardFile();
     qCWarning(lcUpdater) << "download failed:" << reason;
     emit downloadFailed(reason);
+}
+
+void PUDownloader::discardFile()
+{
+    m_file.close();
+    if (!m_partialFile)
+        return;
+    m_partialFile = false;
+    if (m_file.exists() && !m_file.remove())
+        qCWarning(lcUpdater) << "could not remove the partial download" << m_file.fileName() << ":"
+                             << m_file.errorString();
 }
 
 void PUDownloader::releaseReply()

@@ -17,6 +17,8 @@ class QNetworkReply;
 // credential is given only to the download's own host. The file never grows
 // past the length the update feed announced (or, without one, a cap): a
 // server that announces or sends more is refused before it fills the disk.
+// A download that fails, is refused or is cancelled removes what it had
+// written.
 class PUDownloader : public QObject {
     Q_OBJECT
 public:
@@ -34,10 +36,13 @@ public:
     // Set before start().
     void setLengthLimit(qint64 announced, qint64 cap = MaxUnannouncedBytes);
     qint64 lengthLimit() const { return m_lengthLimit; }
+    // The limit as the user reads it in a refusal: the update's own length,
+    // or the cap.
+    QString lengthLimitText() const;
 
     // Starts on the next turn of the event loop.
     void start();
-    // Stops without any further signal.
+    // Stops without any further signal; an unfinished file is removed.
     void cancelDownload();
 
     qint64 bytesReceived() const { return m_bytesReceived; }
@@ -63,6 +68,7 @@ private:
     void retryOrFail(const QString& reason);
     void fail(const QString& reason);
     void releaseReply();
+    void discardFile();
 
     QUrl m_url;
     QFile m_file;
@@ -74,6 +80,7 @@ private:
     qint64 m_byteOffset = 0;
     qint64 m_requestedFrom = 0;
     qint64 m_lengthLimit = MaxUnannouncedBytes;
+    bool m_limitIsFeeds = false; // the limit is the length the feed announced
     bool m_lengthAnnounced = false;
     bool m_responseAccepted = false;
     double m_rate = 0;
@@ -81,4 +88,5 @@ private:
     int m_resumes = 0;
     int m_challenges = 0;
     bool m_ended = false;
+    bool m_partialFile = false; // the file at the path is this download's, unfinished
 };

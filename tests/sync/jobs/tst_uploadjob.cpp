@@ -10,6 +10,7 @@
 #include "UploaderManager.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -121,6 +122,8 @@ private slots:
     void failuresInWords();
     void hostileServer_data();
     void hostileServer();
+    void aSilentServerEndsTheUploadAsAnyRoad_data();
+    void aSilentServerEndsTheUploadAsAnyRoad();
     void failureLeavesTheAccountToItsHolder();
     void secondRequestJoinsTheUpload();
     void publishingRoadUploadsThroughIt();
@@ -579,6 +582,35 @@ void tst_UploadJob::hostileServer()
     QVERIFY(!attachment->isUploading());
     QVERIFY(!setup.account->isCritical());
     QTRY_COMPARE(m_rig.list->count(), 0);
+}
+
+void tst_UploadJob::aSilentServerEndsTheUploadAsAnyRoad_data()
+{
+    QTest::addColumn<int>("fileBytes");
+    QTest::newRow("a small file") << 100;
+    // Some 1.4 MB of request: a slow reader would take minutes over what the
+    // socket buffers may hold of it, so that time counts within the silence.
+    QTest::newRow("a picture of a megabyte") << 1024 * 1024;
+}
+
+// A server that takes the request and never answers ends the upload at the
+// road's silence (5 s here, a minute on a real road), however large the
+// body was: what the socket buffers may still hold is read within it.
+void tst_UploadJob::aSilentServerEndsTheUploadAsAnyRoad()
+{
+    QFETCH(int, fileBytes);
+    m_rig.server->enqueue(Response::timeOut());
+    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_rig.server->url("/xmlrpc.php"));
+    const AttachmentPtr attachment = blogAttachment(setup, makeFile("a.jpg", fileBytes));
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = upload(attachment);
+    QCOMPARE(outcome->failed, 1);
+    QVERIFY2(outcome->message.contains(QStringLiteral("did not answer within")),
+             qPrintable(outcome->message));
+    QVERIFY2(clock.elapsed() < 12000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY(!m_rig.server->requests().isEmpty());
+    QVERIFY(m_rig.server->requests().first().body.size() > fileBytes);
 }
 
 void tst_UploadJob::failureLeavesTheAccountToItsHolder()

@@ -162,7 +162,8 @@ void tst_RESTCallLimits::anAnswerReadAsItArrivesIsTheWholeAnswer()
 }
 
 // The server reads a megabyte slowly after the system's buffers took it at
-// once: the time it takes is neither silence nor a late answer.
+// once: the time it takes, within the silence the exchange allows, is no late
+// answer.
 void tst_RESTCallLimits::aSlowReaderReceivesTheWholeUpload()
 {
     TestHttpServer server;
@@ -174,8 +175,9 @@ void tst_RESTCallLimits::aSlowReaderReceivesTheWholeUpload()
     call.setMethod("POST");
     const QByteArray body(1024 * 1024, 'u');
     call.setData(body, "application/octet-stream");
-    // Limits a tenth of a real road's, so that the test takes seconds.
-    call.setTimeOut(0.5);
+    // Limits a tenth of a real road's, so that the test takes seconds; the
+    // response wait is far shorter than the reading.
+    call.setTimeOut(6);
     call.setResponseTimeout(500ms);
     ExchangeLimits limits = ExchangeLimits::serverAnswer();
     limits.minimumBytesPerSecond = 100 * 1024;
