@@ -63,7 +63,7 @@ void FUFlickrList::fetched(FUFlickrREST* request)
         return;
     m_fetch = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-    if (!reader.parseList(m_kind.element)) {
+    if (!reader.parseList(m_kind.list, m_kind.element)) {
         if (reader.loginRejected())
             m_token.loginRejected();
         emit listFailed();

@@ -42,6 +42,7 @@ signals:
 protected:
     struct Kind {
         QString method;        // the list's REST method
+        QString list;          // its list element, as the method answers it ("photosets")
         QString element;       // its elements' name ("photoset")
         QString preferenceKey; // where the map is cached
         QString nameAttribute;

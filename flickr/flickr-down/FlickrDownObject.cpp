@@ -272,7 +272,8 @@ std::optional<FUFlickrPhotos::Request> FlickrDownObject::streamURL(int segment, 
         else if (!id.isEmpty() && segment == FlickrDownView::Set)
             request = FUFlickrPhotos::Request{
                 QStringLiteral("flickr.photosets.getPhotos"),
-                {{"photoset_id", id}, {"per_page", perPageText}, {"page", pageText}}};
+                {{"photoset_id", id}, {"per_page", perPageText}, {"page", pageText}},
+                QStringLiteral("photoset")};
         else if (!id.isEmpty())
             request = FUFlickrPhotos::Request{
                 QStringLiteral("flickr.groups.pools.getPhotos"),

@@ -419,7 +419,7 @@ void FUUploadWorker::sizesRead(FUFlickrREST* request)
     m_request = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
     reader.setShowsAlerts(false);
-    if (!reader.parseList(QStringLiteral("size"))) {
+    if (!reader.parseList(QStringLiteral("sizes"), QStringLiteral("size"))) {
         if (signedOutBy(reader))
             return;
         const QString said = reader.errorMessage();

@@ -78,7 +78,7 @@ void tst_FlickrDownDraft::initTestCase()
     // Contacts, sets and groups are fetched once signed in; none here.
     for (const char* method :
          {"flickr.contacts.getList", "flickr.photosets.getList", "flickr.groups.pools.getGroups"})
-        QVERIFY(fake.script(method, {{"<rsp stat=\"ok\"><x/></rsp>"}}));
+        QVERIFY(fake.script(method, {FakeFlickr::list("")}));
     AddonManager::sharedInstance().setBuiltInFolder(QStringLiteral(PLUMET_PLUGIN_FOLDER));
     AddonManager::sharedInstance().loadPlugins();
     QVERIFY(flickrHelper());

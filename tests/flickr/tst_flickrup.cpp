@@ -261,45 +261,49 @@ void tst_FlickrUp::rejectedTicketEndsTheUpload_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("checks");
+    // Whether the answer is in the shape the service documents for it.
+    QTest::addColumn<bool>("documented");
     const QString check = QStringLiteral("flickr.photos.upload.checkTickets");
     const QString rejected = QStringLiteral("Flickr did not accept the file for upload.");
     QTest::newRow("upload refused in words")
         << "upload"
         << QByteArray("<rsp stat=\"fail\"><err code=\"5\" msg=\"Filetype was not recognised\" "
                       "/></rsp>")
-        << "Did not get an upload confirmation from Flickr: Filetype was not recognised" << 0;
+        << "Did not get an upload confirmation from Flickr: Filetype was not recognised" << 0
+        << true;
     QTest::newRow("no ticket in the upload answer")
         << "upload" << QByteArray("<rsp stat=\"ok\"></rsp>")
-        << "Did not get an upload confirmation from Flickr." << 0;
+        << "Did not get an upload confirmation from Flickr." << 0 << false;
     QTest::newRow("ticket invalid")
         << check
         << QByteArray(
                "<rsp stat=\"ok\"><uploader><ticket id=\"77\" invalid=\"1\" /></uploader></rsp>")
-        << rejected << 1;
+        << rejected << 1 << true;
     QTest::newRow("ticket rejected")
         << check
         << QByteArray(
                "<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"2\" /></uploader></rsp>")
-        << rejected << 1;
+        << rejected << 1 << true;
     QTest::newRow("ticket missing from the check")
-        << check << QByteArray("<rsp stat=\"ok\"><uploader></uploader></rsp>") << rejected << 1;
+        << check << QByteArray("<rsp stat=\"ok\"><uploader></uploader></rsp>") << rejected << 1
+        << true;
     QTest::newRow("only another ticket in the check")
         << check
         << QByteArray("<rsp stat=\"ok\"><uploader><ticket id=\"78\" complete=\"1\" "
                       "photoid=\"9\" /></uploader></rsp>")
-        << rejected << 1;
+        << rejected << 1 << true;
     QTest::newRow("check refused in words")
         << check
         << QByteArray("<rsp stat=\"fail\"><err code=\"105\" msg=\"Service currently "
                       "unavailable\" /></rsp>")
-        << "Flickr did not confirm the upload: Service currently unavailable" << 1;
+        << "Flickr did not confirm the upload: Service currently unavailable" << 1 << true;
     QTest::newRow("sizes refused in words")
         << "flickr.photos.getSizes"
         << QByteArray("<rsp stat=\"fail\"><err code=\"1\" msg=\"Photo not found\" /></rsp>")
-        << "Could not retrieve image URL from Flickr: Photo not found" << 2;
+        << "Could not retrieve image URL from Flickr: Photo not found" << 2 << true;
     QTest::newRow("no usable size")
         << "flickr.photos.getSizes" << QByteArray("<rsp stat=\"ok\"><sizes></sizes></rsp>")
-        << "Could not retrieve image URL from Flickr" << 2;
+        << "Could not retrieve image URL from Flickr" << 2 << true;
 }
 
 void tst_FlickrUp::rejectedTicketEndsTheUpload()
@@ -308,7 +312,9 @@ void tst_FlickrUp::rejectedTicketEndsTheUpload()
     QFETCH(QByteArray, answer);
     QFETCH(QString, error);
     QFETCH(int, checks);
-    QVERIFY(fake.script(method, {{answer}}));
+    QFETCH(bool, documented);
+    QVERIFY(fake.script(method, {documented ? FakeFlickr::Answer{answer}
+                                            : FakeFlickr::undocumentedAnswer(answer)}));
     const int before = checksLogged();
     Outcome outcome;
     const auto worker = startWorker(request(), outcome);
@@ -548,7 +554,7 @@ void tst_FlickrUp::sizeChoice()
     QFETCH(QString, url);
     QFETCH(QString, thumburl);
     FUFlickrParser reader(sizesAnswer);
-    QVERIFY(reader.parseList("size"));
+    QVERIFY(reader.parseList("sizes", "size"));
     const QVariantMap chosen = FUUploadWorker::chooseSizes(reader.flickrResult(), wanted);
     QCOMPARE(chosen.value("url").toString(), url);
     QCOMPARE(chosen.value("thumburl").toString(), thumburl);
