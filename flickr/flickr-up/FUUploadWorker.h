@@ -45,8 +45,10 @@ public:
     // The file name as a multipart header may carry it: CR and LF dropped,
     // double quote and backslash escaped.
     static QString headerFileName(const QString& name);
-    // The addresses chosen from a sizes answer (see the rules in the .cpp):
-    // "url" and "thumburl" where found.
+    // The addresses chosen from a sizes answer for the boxes the item wants
+    // ("width" × "height", "thumbwidth" × "thumbheight"): the smallest size
+    // at least that big, else the largest; without a box, the first of the
+    // labels Original, Large, Medium, Small. "url" and "thumburl" where found.
     static QVariantMap chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item);
 
 private:

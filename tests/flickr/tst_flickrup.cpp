@@ -525,35 +525,82 @@ void tst_FlickrUp::hostileNamesStayInTheirHeader()
 
 void tst_FlickrUp::sizeChoice_data()
 {
+    // The sizes the service lists for a landscape photo, as its documentation
+    // shows them (the two squares are crops), and for a square one.
+    const auto size = [](const char* label, int width, int height, const char* suffix) {
+        return QStringLiteral("<size label=\"%1\" width=\"%2\" height=\"%3\" "
+                              "source=\"https://live.test/1%4.jpg\" media=\"photo\" />")
+            .arg(QLatin1String(label))
+            .arg(width)
+            .arg(height)
+            .arg(QLatin1String(suffix));
+    };
+    const QByteArray landscape =
+        ("<rsp stat=\"ok\"><sizes>" + size("Square", 75, 75, "_s") +
+         size("Large Square", 150, 150, "_q") + size("Thumbnail", 100, 75, "_t") +
+         size("Small", 240, 180, "_m") + size("Small 320", 320, 240, "_n") +
+         size("Medium", 500, 375, "") + size("Medium 640", 640, 480, "_z") +
+         size("Large", 1024, 768, "_b") + size("Original", 2400, 1800, "_o") + "</sizes></rsp>")
+            .toUtf8();
+    const QByteArray square = ("<rsp stat=\"ok\"><sizes>" + size("Square", 75, 75, "_s") +
+                               size("Thumbnail", 100, 100, "_t") + size("Small", 240, 240, "_m") +
+                               size("Medium", 500, 500, "") + "</sizes></rsp>")
+                                  .toUtf8();
+    QTest::addColumn<QByteArray>("sizes");
     QTest::addColumn<QVariantMap>("wanted");
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("thumburl");
-    QTest::newRow("exact") << QVariantMap{{"width", 500},
+    const auto box = [](int width, int height) {
+        return QVariantMap{{"width", width}, {"height", height}};
+    };
+    QTest::newRow("exact") << landscape
+                           << QVariantMap{{"width", 500},
                                           {"height", 375},
                                           {"thumbwidth", 100},
                                           {"thumbheight", 75}}
                            << "https://live.test/1.jpg"
                            << "https://live.test/1_t.jpg";
-    QTest::newRow("between sizes")
-        << QVariantMap{{"width", 400}, {"height", 300}} << "https://live.test/1_m.jpg" << QString();
-    QTest::newRow("smaller than all falls back to a label")
-        << QVariantMap{{"width", 10}, {"height", 10}} << "https://live.test/1.jpg"
-        << "https://live.test/1.jpg";
-    QTest::newRow("no wish") << QVariantMap{} << "https://live.test/1.jpg"
-                             << "https://live.test/1.jpg";
-    // Without a thumbnail's address the host would send the picture again for it.
+    // Never one the browser must stretch: 480 × 360 is not linked at 320 × 240.
+    QTest::newRow("between sizes, the next larger")
+        << landscape << box(480, 360) << "https://live.test/1.jpg" << QString();
+    QTest::newRow("just above a size")
+        << landscape << box(324, 243) << "https://live.test/1.jpg" << QString();
+    QTest::newRow("larger than all, the largest")
+        << landscape << box(4000, 3000) << "https://live.test/1_o.jpg" << QString();
+    // The cropped squares would be drawn out of shape in a landscape box.
+    QTest::newRow("smaller than all, the smallest uncropped")
+        << landscape << box(10, 10) << "https://live.test/1_t.jpg" << QString();
+    // A box of another shape holds the photo in its own proportions.
+    QTest::newRow("a square box around a landscape photo")
+        << landscape
+        << QVariantMap{{"width", 500}, {"height", 500}, {"thumbwidth", 100}, {"thumbheight", 100}}
+        << "https://live.test/1.jpg"
+        << "https://live.test/1_t.jpg";
     QTest::newRow("thumbnail smaller than all")
+        << landscape
         << QVariantMap{{"width", 500}, {"height", 375}, {"thumbwidth", 40}, {"thumbheight", 30}}
         << "https://live.test/1.jpg"
+        << "https://live.test/1_t.jpg";
+    QTest::newRow("a square photo takes its squares")
+        << square
+        << QVariantMap{{"width", 200}, {"height", 200}, {"thumbwidth", 60}, {"thumbheight", 60}}
+        << "https://live.test/1_m.jpg"
         << "https://live.test/1_s.jpg";
+    QTest::newRow("no wish, the first label")
+        << landscape << QVariantMap{} << "https://live.test/1_o.jpg"
+        << "https://live.test/1_o.jpg";
+    QTest::newRow("no usable box, the first label")
+        << landscape << box(0, 0) << "https://live.test/1_o.jpg"
+        << "https://live.test/1_o.jpg";
 }
 
 void tst_FlickrUp::sizeChoice()
 {
+    QFETCH(QByteArray, sizes);
     QFETCH(QVariantMap, wanted);
     QFETCH(QString, url);
     QFETCH(QString, thumburl);
-    FUFlickrParser reader(sizesAnswer);
+    FUFlickrParser reader(sizes);
     QVERIFY(reader.parseList("sizes", "size"));
     const QVariantMap chosen = FUUploadWorker::chooseSizes(reader.flickrResult(), wanted);
     QCOMPARE(chosen.value("url").toString(), url);

@@ -128,11 +128,15 @@ void tst_FlickrUpload::pictureGoesUpAndIntoThePost()
 
     // The addresses the uploader answered are the attachment's, and the post's.
     QCOMPARE(image->uploadPath(), QStringLiteral("https://live.test/1.jpg"));
-    QCOMPARE(image->thumbPath(), QStringLiteral("https://live.test/1_t.jpg"));
+    // The thumbnail is drawn 133 × 100: linked in the next larger size, not
+    // stretched from the 100 × 75 one.
+    QCOMPARE(image->thumbPath(), QStringLiteral("https://live.test/1_m.jpg"));
     const QString published = image->generateMarkup(false, nullptr);
     QVERIFY2(published.contains("href=\"https://live.test/1.jpg\""), qPrintable(published));
-    QVERIFY2(published.contains("src=\"https://live.test/1_t.jpg\""), qPrintable(published));
+    QVERIFY2(published.contains("src=\"https://live.test/1_m.jpg\""), qPrintable(published));
     QVERIFY2(!published.contains("file:"), qPrintable(published));
+    // The picture is shown at the thumbnail's own size, whichever size is linked.
+    QVERIFY2(published.contains("width=\"133\" height=\"100\""), qPrintable(published));
 }
 
 PLUMET_SECRET_SERVICE_WIDGETS_TEST_MAIN(tst_FlickrUpload)
