@@ -33,8 +33,24 @@ void FUFlickrList::failLater()
 
 void FUFlickrList::download()
 {
-    if (m_fetch || !m_services || !m_services->isReachable(m_token.service().rest) ||
-        m_token.keys().token.isEmpty()) {
+    if (isFetching() || !m_services || !m_services->isReachable(m_token.service().rest)) {
+        failLater();
+        return;
+    }
+    // The login as it stands, once the keyring has given it.
+    m_waitingToFetch = true;
+    const quint64 generation = m_generation;
+    m_token.whenKnown(this, [this, generation] {
+        if (generation != m_generation)
+            return; // cancelled meanwhile
+        m_waitingToFetch = false;
+        fetch();
+    });
+}
+
+void FUFlickrList::fetch()
+{
+    if (m_token.keys().token.isEmpty()) {
         failLater();
         return;
     }
@@ -94,6 +110,15 @@ void FUFlickrList::addPhoto(const QString& photoId, const QString& targetId)
         QTimer::singleShot(0, this, [this] { emit photoAdded(true, {}); });
         return;
     }
+    const quint64 generation = m_generation;
+    m_token.whenKnown(this, [this, generation, photoId, targetId] {
+        if (generation == m_generation)
+            add(photoId, targetId);
+    });
+}
+
+void FUFlickrList::add(const QString& photoId, const QString& targetId)
+{
     FUFlickrREST::Callbacks callbacks;
     callbacks.finished = [this](FUFlickrREST* request) { added(request); };
     callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
@@ -134,6 +159,8 @@ void FUFlickrList::added(FUFlickrREST* request)
 
 void FUFlickrList::cancel()
 {
+    ++m_generation;
+    m_waitingToFetch = false;
     if (m_fetch)
         m_fetch->cancel();
     if (m_add)

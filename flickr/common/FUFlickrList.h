@@ -24,7 +24,7 @@ public:
     // Fetches the list: listFetched() or listFailed() follows. A fetch while
     // one runs, offline or signed out fails without asking the service.
     void download();
-    bool isFetching() const { return m_fetch; }
+    bool isFetching() const { return m_fetch || m_waitingToFetch; }
     // The cached map, name → id.
     QVariantMap cached() const;
 
@@ -57,7 +57,9 @@ protected:
 
 private:
     void failLater();
+    void fetch();
     void fetched(FUFlickrREST* request);
+    void add(const QString& photoId, const QString& targetId);
     void added(FUFlickrREST* request);
 
     Kind m_kind;
@@ -66,4 +68,6 @@ private:
     PLUMETPreferences* m_preferences;
     QPointer<FUFlickrREST> m_fetch;
     QPointer<FUFlickrREST> m_add;
+    bool m_waitingToFetch = false; // for the keyring to give the login
+    quint64 m_generation = 0;      // which calls a cancel() has not stopped
 };

@@ -9,6 +9,7 @@
 #include <QOAuthHttpServerReplyHandler>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <memory>
 
 namespace {
 
@@ -98,10 +99,31 @@ void FUFlickrToken::loadSecret()
                        });
 }
 
-FlickrSigner::Keys FUFlickrToken::keys()
+void FUFlickrToken::reload()
 {
     if (!isBusy() && m_state != State::AwaitingGrant)
         readStoredLogin();
+}
+
+void FUFlickrToken::whenKnown(QObject* context, std::function<void()> ready)
+{
+    reload();
+    if (m_state != State::Loading) {
+        ready();
+        return;
+    }
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = connect(this, &FUFlickrToken::changed, context, [this, waiting, ready] {
+        if (m_state == State::Loading)
+            return;
+        disconnect(*waiting);
+        ready();
+    });
+}
+
+FlickrSigner::Keys FUFlickrToken::keys()
+{
+    reload();
     FlickrSigner::Keys keys{m_service.key, m_service.secret, {}, {}};
     if (m_state == State::SignedIn && m_secretForToken == m_token) {
         keys.token = m_token;

@@ -144,6 +144,8 @@ void FlickrDownObject::addonRequested(PLUMETAddonHost* draft, const QString& sel
     Q_UNUSED(selection);
     Q_UNUSED(subaction);
     m_draft = draft;
+    // A login made or dropped in the uploader since counts from here on.
+    m_token.reload();
     // Pictures are decoded for the screen the sheet shows on.
     const MUPhotoView* grid = m_view->photoView();
     m_downloader->setImageSize(QSize(int(grid->photoSize()), int(grid->photoSize())) *
@@ -176,6 +178,7 @@ void FlickrDownObject::typeSelect(int segment)
 {
     if (segment < 0 || segment >= FlickrDownView::segmentCount)
         return;
+    ++m_downloadAsked;
     m_downloader->cancel();
     m_current = segment;
     m_view->segmentButton(segment)->setChecked(true);
@@ -290,12 +293,19 @@ std::optional<FUFlickrPhotos::Request> FlickrDownObject::streamURL(int segment, 
 
 void FlickrDownObject::download(int segment, int page)
 {
-    const std::optional<FUFlickrPhotos::Request> request = streamURL(segment, page);
-    // The page changes only with an answer; a download refused leaves it.
-    if (request && m_downloader->downloadPhotos(request)) {
-        m_pendingPage = page;
-        setBusy(true);
-    }
+    // What can be asked for depends on the login as it stands (the uploader
+    // may have made or dropped one since), once the keyring has given it.
+    const quint64 asked = ++m_downloadAsked;
+    m_token.whenKnown(this, [this, segment, page, asked] {
+        if (asked != m_downloadAsked || segment != m_current)
+            return; // another stream, or the sheet gone, meanwhile
+        const std::optional<FUFlickrPhotos::Request> request = streamURL(segment, page);
+        // The page changes only with an answer; a download refused leaves it.
+        if (request && m_downloader->downloadPhotos(request)) {
+            m_pendingPage = page;
+            setBusy(true);
+        }
+    });
 }
 
 void FlickrDownObject::photosChanged()
@@ -468,6 +478,7 @@ void FlickrDownObject::finish(const QString& html)
 
 void FlickrDownObject::stopEverything()
 {
+    ++m_downloadAsked;
     m_downloader->cancel();
     if (m_insert) {
         FUFlickrREST* insert = m_insert;

@@ -4,6 +4,7 @@
 #include "PLUMETPreferences.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,7 +84,15 @@ void FlickrDownSettings::build()
         m_token.cancel();
     });
     connect(&m_token, &FUFlickrToken::changed, this, &FlickrDownSettings::showLogin);
+    m_view->installEventFilter(this);
     showLogin();
+}
+
+bool FlickrDownSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view.get() && event->type() == QEvent::Show)
+        m_token.reload();
+    return QObject::eventFilter(watched, event);
 }
 
 void FlickrDownSettings::showLogin()

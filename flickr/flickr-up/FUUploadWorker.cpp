@@ -199,18 +199,21 @@ void FUUploadWorker::upload()
     const QString name = m_item.value(QStringLiteral("name")).toString();
     status(tr("Uploading \"%1\"...").arg(name));
     m_item.remove(QStringLiteral("thumbbits"));
-    // The first upload after the start may come before the keyring has given
-    // the login's secret: it waits for it rather than go out unsigned.
-    if (m_token.state() == FUFlickrToken::State::Loading) {
-        connect(&m_token, &FUFlickrToken::changed, this, [this] {
-            if (m_token.state() == FUFlickrToken::State::Loading || m_ended)
-                return;
-            disconnect(&m_token, &FUFlickrToken::changed, this, nullptr);
-            send();
-        });
-        return;
-    }
-    send();
+    withLogin(&FUUploadWorker::send);
+}
+
+void FUUploadWorker::withLogin(void (FUUploadWorker::*step)())
+{
+    // The login as it stands now (the photo browser may have made one since),
+    // once the keyring has given its secret: never a request sent unsigned
+    // while it is being read.
+    m_waitingForLogin = true;
+    m_token.whenKnown(this, [this, step] {
+        if (!m_waitingForLogin || m_ended)
+            return;
+        m_waitingForLogin = false;
+        (this->*step)();
+    });
 }
 
 void FUUploadWorker::send()
@@ -306,12 +309,17 @@ void FUUploadWorker::uploaded(FUFlickrREST* request)
 
 void FUUploadWorker::checkTicket()
 {
-    if (m_request)
+    if (m_request || m_waitingForLogin)
         return; // one check at a time
     if (m_polling.elapsed() > m_pollLimitMs) {
         finishWith(tr("Flickr did not confirm the upload within 30 minutes."));
         return;
     }
+    withLogin(&FUUploadWorker::sendTicketCheck);
+}
+
+void FUUploadWorker::sendTicketCheck()
+{
     FUFlickrREST::Callbacks callbacks;
     callbacks.finished = [this](FUFlickrREST* request) { ticketChecked(request); };
     callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
@@ -425,6 +433,11 @@ void FUUploadWorker::addToGroup()
 void FUUploadWorker::fetchSizes()
 {
     status(tr("Retrieving info for photo..."));
+    withLogin(&FUUploadWorker::sendSizesRequest);
+}
+
+void FUUploadWorker::sendSizesRequest()
+{
     FUFlickrREST::Callbacks callbacks;
     callbacks.finished = [this](FUFlickrREST* request) { sizesRead(request); };
     callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
@@ -487,6 +500,7 @@ void FUUploadWorker::finishWith(const QString& error)
     if (m_ended)
         return;
     m_ended = true;
+    m_waitingForLogin = false;
     m_poll.stop();
     if (m_request)
         m_request->cancel();
@@ -497,6 +511,7 @@ void FUUploadWorker::finishWith(const QString& error)
 void FUUploadWorker::cancel()
 {
     m_ended = true;
+    m_waitingForLogin = false;
     m_poll.stop();
     if (m_request)
         m_request->cancel();

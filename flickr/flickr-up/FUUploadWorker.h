@@ -36,7 +36,7 @@ public:
     void setPolling(int intervalMs, qint64 limitMs);
     // Whether the ticket check is still due again, and whether a request is out.
     bool isPolling() const { return m_poll.isActive(); }
-    bool isWaitingForAnswer() const { return !m_request.isNull(); }
+    bool isWaitingForAnswer() const { return !m_request.isNull() || m_waitingForLogin; }
 
     // The tags as Flickr takes them: each in turn, in double quotes when it
     // holds a space, separated by one space; a double quote inside a tag is
@@ -52,13 +52,17 @@ public:
     static QVariantMap chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item);
 
 private:
+    // Runs `step` once the login is known.
+    void withLogin(void (FUUploadWorker::*step)());
     void send();
     void uploaded(FUFlickrREST* request);
     void checkTicket();
+    void sendTicketCheck();
     void ticketChecked(FUFlickrREST* request);
     void addToSet();
     void addToGroup();
     void fetchSizes();
+    void sendSizesRequest();
     void sizesRead(FUFlickrREST* request);
     void finishWith(const QString& error);
     void succeed();
@@ -80,4 +84,5 @@ private:
     qint64 m_pollLimitMs = 30 * 60 * 1000;
     QStringList m_notes; // what did not go as asked, though the photo is up
     bool m_ended = false;
+    bool m_waitingForLogin = false;
 };

@@ -7,6 +7,7 @@
 #include "PLUMETPreferences.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,7 +97,15 @@ void FlickrUpSettings::build()
     connect(m_sets, &QComboBox::activated, this, [this] { chosen(m_sets, setKey); });
     connect(m_groups, &QComboBox::activated, this, [this] { chosen(m_groups, groupKey); });
     connect(&m_token, &FUFlickrToken::changed, this, &FlickrUpSettings::showLogin);
+    m_view->installEventFilter(this);
     showLogin();
+}
+
+bool FlickrUpSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view.get() && event->type() == QEvent::Show)
+        m_token.reload();
+    return QObject::eventFilter(watched, event);
 }
 
 QStringList FlickrUpSettings::completions(const QString& typed) const

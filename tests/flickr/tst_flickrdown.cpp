@@ -151,6 +151,7 @@ private slots:
     void cleanupTestCase();
     void streams_data();
     void streams();
+    void loginMadeInTheUploaderIsUsedAtOnce();
     void pagingStopsAtTheLastPage();
     void secondDownloadWhileOneRuns();
     void picturesFourAtATimeVisibleFirst();
@@ -336,6 +337,22 @@ void tst_FlickrDown::streams()
     QVERIFY(alerts.isEmpty());
     if (segment == 4) // the tags searched for join the history
         QVERIFY(panel.object.tagsHistory().contains(QStringLiteral("new york")) || !signedIn);
+}
+
+void tst_FlickrDown::loginMadeInTheUploaderIsUsedAtOnce()
+{
+    Panel panel(&preferences);
+    QVERIFY(panel.open());
+    QCOMPARE(panel.object.selectedSegment(), int(FlickrDownView::Tags));
+    // The uploader's settings sign in meanwhile, storing the login.
+    signIn();
+    QTest::mouseClick(panel.view()->segmentButton(FlickrDownView::OwnPhotos), Qt::LeftButton);
+    QVERIFY(panel.loaded(1));
+    const QList<QJsonObject> calls = logSince("flickr.photos.search");
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().value("token").toString(), QStringLiteral("72157-access"));
+    QCOMPARE(calls.first().value("params").toObject().value("user_id").toString(), nsid);
+    QCOMPARE(panel.services.settingsShown, QStringList());
 }
 
 void tst_FlickrDown::pagingStopsAtTheLastPage()

@@ -55,6 +55,7 @@ private slots:
     void cleanupTestCase();
     void pictureReachesItsAddresses();
     void firstUploadWaitsForTheKeyring();
+    void loginMadeElsewhereSignsTheFirstUpload();
     void signedOutUploadSendsNothing();
     void refusesMoviesAndASecondUpload();
     void rejectedTicketEndsTheUpload_data();
@@ -219,6 +220,29 @@ void tst_FlickrUp::firstUploadWaitsForTheKeyring()
     QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
     QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
     QCOMPARE(lastUpload().value("token").toString(), QStringLiteral("72157-access"));
+}
+
+void tst_FlickrUp::loginMadeElsewhereSignsTheFirstUpload()
+{
+    // Started signed out: nothing stored yet.
+    preferences.values.remove("flickr_auth_key");
+    uploader = std::make_unique<FlickrUp>();
+    uploader->setPreferences(&preferences);
+    uploader->setHostServices(&PluginHostServices::sharedInstance());
+    uploader->setPolling(50, 60000);
+    QCOMPARE(uploader->token()->state(), FUFlickrToken::State::SignedOut);
+    // The photo browser signs in: the secret into the keyring, then the login
+    // into the preferences, as it stores them.
+    QVERIFY(KeyChain::sharedInstance().setGenericPassword(
+        QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
+    preferences.values.insert("flickr_auth_key", FakeFlickr::grantedLogin());
+    // The very first upload goes out signed with it.
+    Outcome outcome;
+    uploader->uploadData(request(), into(outcome));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
+    QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(lastUpload().value("token").toString(), QStringLiteral("72157-access"));
+    QVERIFY(uploader->token()->isSignedIn());
 }
 
 void tst_FlickrUp::signedOutUploadSendsNothing()

@@ -2,12 +2,14 @@
 // caches or a download, choices that stay, and the login's buttons: the
 // browser's grant coming back by itself, a typed code (right and wrong),
 // Cancel while Flickr is asked, a refused first step, a keyring that refuses,
-// and Revoke then a new login. Screenshots of the login's steps in a light
-// and a dark palette.
+// and Revoke then a new login; a login made or revoked in the photo browser's
+// settings seen here when shown again, and the other way round. Screenshots
+// of the login's steps in a light and a dark palette.
 #include "BrowserCatcher.h"
 #include "DarkPalette.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
+#include "FlickrDownSettings.h"
 #include "FlickrTestDoubles.h"
 #include "FlickrUpSettings.h"
 #include "KeyChain.h"
@@ -87,6 +89,7 @@ private slots:
     void refusedFirstStepIsAlerted();
     void keyringRefusalLeavesThePanelSignedOut();
     void cancelWhileFlickrIsAsked();
+    void loginOfTheOtherBundleShowsWhenShown();
 
 private:
     // Asks for a code, reads it off the page the browser got and types it in.
@@ -421,6 +424,45 @@ void tst_FlickrUpSettings::cancelWhileFlickrIsAsked()
     QVERIFY(!panel.settings.codeField()->isVisible());
     QVERIFY(alerts.isEmpty());
     QVERIFY(catcher.opened().size() == 1);
+}
+
+void tst_FlickrUpSettings::loginOfTheOtherBundleShowsWhenShown()
+{
+    // Each bundle has its login of its own; they share the stored one.
+    Panel uploader(host(), &preferences);
+    QCOMPARE(uploader.settings.authorizeButton()->text(), QStringLiteral("Authorize…"));
+    uploader.view->hide();
+
+    // The photo browser's settings: Authorize, and the browser's grant.
+    plumet::test::BrowserCatcher catcher;
+    FUFlickrToken browserLogin(host(), &preferences);
+    FlickrDownSettings browserSettings(browserLogin, &preferences);
+    QWidget* browserView = browserSettings.view();
+    browserView->show();
+    QTest::mouseClick(browserSettings.authButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(browserLogin.state(), FUFlickrToken::State::AwaitingGrant, 20000);
+    QUrl callback;
+    browser.fetch(catcher.opened().first(), &callback);
+    browser.fetch(callback);
+    QTRY_VERIFY_WITH_TIMEOUT(browserLogin.isSignedIn(), 20000);
+    browserView->hide();
+
+    // The uploader's panel shown again shows that login, its menus filled.
+    uploader.view->show();
+    QTRY_COMPARE_WITH_TIMEOUT(uploader.settings.authorizeButton()->text(), QStringLiteral("Revoke"),
+                              20000);
+    QCOMPARE(uploader.settings.statusLabel()->text(), QStringLiteral("Authorized as photofan"));
+    QCOMPARE(itemsOf(uploader.settings.setMenu()),
+             (QStringList{"No set", "Alps", "beach", "city"}));
+
+    // Revoked there, the photo browser's page shown again is signed out.
+    QTest::mouseClick(uploader.settings.authorizeButton(), Qt::LeftButton);
+    QVERIFY(!uploader.token.isSignedIn());
+    browserView->show();
+    QTRY_COMPARE_WITH_TIMEOUT(browserSettings.authButton()->text(), QStringLiteral("Authorize…"),
+                              20000);
+    QCOMPARE(browserSettings.authText()->text(), QStringLiteral("Not logged in."));
+    QVERIFY(!browserLogin.isSignedIn());
 }
 
 PLUMET_SECRET_SERVICE_WIDGETS_TEST_MAIN(tst_FlickrUpSettings)
