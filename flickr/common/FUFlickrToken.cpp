@@ -161,6 +161,10 @@ void FUFlickrToken::authorize(bool typedCode)
         return;
     m_error.clear();
     closeListener();
+    if (!m_service.hasApplicationKey()) {
+        failStep(FlickrService::missingKeyMessage(), State::SignedOut);
+        return;
+    }
     QString callback = QStringLiteral("oob");
     if (!typedCode) {
         auto* listener = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, this);
@@ -248,10 +252,13 @@ void FUFlickrToken::accessTokenAnswered(FUFlickrREST* request)
     const QString nsid = answer.value(QStringLiteral("user_nsid")).toString();
     const QString username = answer.value(QStringLiteral("username")).toString();
     if (request->httpStatus() >= 400) {
-        // A wrong code: the page's code can still be typed again.
+        // The code was refused (mistyped, or from another request): the
+        // page's code can still be typed again. The service's own words go
+        // to the console.
         FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-        reader.answerIsOk();
-        failStep(reader.errorMessage(), State::AwaitingGrant);
+        failStep(tr("Flickr did not accept the code. Check it against the one Flickr's page "
+                    "shows, and type it again."),
+                 State::AwaitingGrant);
         return;
     }
     if (token.isEmpty() || secret.isEmpty() || nsid.isEmpty()) {

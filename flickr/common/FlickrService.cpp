@@ -2,6 +2,7 @@
 
 #include "PLUMETPreferences.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 namespace {
@@ -47,6 +48,18 @@ FlickrService FlickrService::factory()
     service.secret = QStringLiteral("7d2c9e4a1f6b3085");
 #endif
     return service;
+}
+
+bool FlickrService::hasApplicationKey() const
+{
+    return !key.isEmpty() && !secret.isEmpty() && key != placeholderKey;
+}
+
+QString FlickrService::missingKeyMessage()
+{
+    return QCoreApplication::translate("FlickrService",
+                                       "This build of plumet has no Flickr API key, so it cannot "
+                                       "use Flickr.");
 }
 
 FlickrService FlickrService::current(const PLUMETPreferences* preferences)

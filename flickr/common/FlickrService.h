@@ -31,6 +31,12 @@ struct FlickrService {
     // preferences, the factory values.
     static FlickrService current(const PLUMETPreferences* preferences);
 
+    // Whether the bundles have a key Flickr may know: the build's or a
+    // preference's, not the placeholder a build without one carries.
+    bool hasApplicationKey() const;
+    // What the panels say when there is none.
+    static QString missingKeyMessage();
+
     // The page of photo `photoId` of `owner` on the web site.
     QUrl photoPage(const QString& owner, const QString& photoId) const;
     // The picture of a photo in one size ("_t", "_m", or empty for the

@@ -4,6 +4,7 @@
 #include "FUFlickrToken.h"
 #include "FlickrDownLog.h"
 #include "FlickrDownView.h"
+#include "FlickrService.h"
 #include "FlickrTagCompleter.h"
 #include "MUPhotoView.h"
 #include "PLUMETAddonHost.h"
@@ -243,6 +244,11 @@ QStringList FlickrDownObject::tags() const
 
 std::optional<FUFlickrPhotos::Request> FlickrDownObject::streamURL(int segment, int page)
 {
+    if (!m_token.service().hasApplicationKey()) {
+        // Flickr answers nothing without the build's key: no authorization helps.
+        m_view->pageBox()->setText(FlickrService::missingKeyMessage());
+        return std::nullopt;
+    }
     const QString perPageText = QString::number(perPage);
     const QString pageText = QString::number(page);
     const bool signedIn = m_token.isSignedIn();
@@ -283,8 +289,8 @@ std::optional<FUFlickrPhotos::Request> FlickrDownObject::streamURL(int segment, 
                 {{"group_id", id}, {"per_page", perPageText}, {"page", pageText}}};
     }
     if (!request && !signedIn) {
-        m_view->pageBox()->setText(tr("Please authorize via Tools & Addons from plumet's "
-                                      "Settings menu in the menu bar"));
+        m_view->pageBox()->setText(
+            tr("Please authorize via Add-ons ▸ Add-on Settings… in the menu bar"));
         if (m_services)
             m_services->showSettings(addonKey);
     }

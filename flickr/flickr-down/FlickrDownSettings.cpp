@@ -1,6 +1,7 @@
 #include "FlickrDownSettings.h"
 
 #include "FUFlickrToken.h"
+#include "FlickrService.h"
 #include "PLUMETPreferences.h"
 
 #include <QComboBox>
@@ -100,6 +101,16 @@ void FlickrDownSettings::showLogin()
     using State = FUFlickrToken::State;
     const State state = m_token.state();
     const QString error = m_token.errorString();
+    if (!m_token.service().hasApplicationKey()) {
+        // Nothing the user does can make Flickr take this build.
+        m_button->setText(tr("Authorize%1").arg(ellipsis()));
+        m_button->setEnabled(false);
+        m_cancel->hide();
+        m_code->hide();
+        m_text->setText(tr("Not logged in."));
+        m_description->setText(FlickrService::missingKeyMessage());
+        return;
+    }
     m_code->setVisible(state == State::AwaitingGrant || state == State::ExchangingToken);
     m_cancel->setVisible(state == State::AwaitingGrant || state == State::RequestingToken ||
                          state == State::ExchangingToken);

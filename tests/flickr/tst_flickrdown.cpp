@@ -165,6 +165,7 @@ private slots:
     void segmentsKeepTheirPhotosAndPages();
     void settingsPageInItsThreeStates_data();
     void settingsPageInItsThreeStates();
+    void buildWithoutAKeySaysSo();
     void panelScreenshots_data();
     void panelScreenshots();
 
@@ -310,8 +311,8 @@ void tst_FlickrDown::streams()
         // Nothing to ask for: no call starts.
         QVERIFY(panel.object.downloader()->available());
         QCOMPARE(panel.status(),
-                 hint ? QStringLiteral("Please authorize via Tools & Addons from plumet's "
-                                       "Settings menu in the menu bar")
+                 hint ? QStringLiteral("Please authorize via Add-ons ▸ Add-on Settings… in the "
+                                       "menu bar")
                       : QString());
         QCOMPARE(panel.services.settingsShown, hint ? QStringList{"Flickr Helper"} : QStringList());
         QVERIFY(panel.view()->fetchButton()->isEnabled());
@@ -751,6 +752,37 @@ void tst_FlickrDown::settingsPageInItsThreeStates()
     QTRY_COMPARE(token.state(), FUFlickrToken::State::SignedOut);
     QCOMPARE(settings.authText()->text(), QStringLiteral("Not logged in."));
     QVERIFY(!preferences.values.contains("flickr_auth_key"));
+}
+
+void tst_FlickrDown::buildWithoutAKeySaysSo()
+{
+    // The service as a build without a key of its own has it: the placeholder.
+    QVariantMap service = preferences.values.value("rv_flickr_service").toMap();
+    service.remove("key");
+    service.remove("secret");
+    preferences.values.insert("rv_flickr_service", service);
+    const QString said =
+        QStringLiteral("This build of plumet has no Flickr API key, so it cannot use Flickr.");
+    plumet::test::RecordingServices services(PluginHostServices::sharedInstance());
+    FUFlickrToken token(&services, &preferences);
+    FlickrDownSettings settings(token, &preferences);
+    settings.view()->show();
+    QCOMPARE(settings.authDesc()->text(), said);
+    QVERIFY(!settings.authButton()->isEnabled());
+    QVERIFY(!settings.cancelButton()->isVisible());
+    settings.view()->resize(520, 220);
+    PLUMET_VERIFY_READABLE(settings.view());
+    plumet::test::saveScreenshot(settings.view(), "flickr-helper-settings-without-a-key");
+
+    // The sheet says so too, instead of sending the user to authorize.
+    Panel panel(&preferences);
+    QVERIFY(panel.open());
+    panel.view()->tagBox()->setText(QStringLiteral("dogs"));
+    QTest::mouseClick(panel.view()->fetchButton(), Qt::LeftButton);
+    QCOMPARE(panel.status(), said);
+    QVERIFY(panel.object.downloader()->available());
+    QCOMPARE(panel.services.settingsShown, QStringList());
+    QVERIFY(logSince().isEmpty());
 }
 
 void tst_FlickrDown::panelScreenshots_data()

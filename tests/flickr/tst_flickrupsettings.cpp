@@ -90,6 +90,7 @@ private slots:
     void keyringRefusalLeavesThePanelSignedOut();
     void cancelWhileFlickrIsAsked();
     void loginOfTheOtherBundleShowsWhenShown();
+    void buildWithoutAKeySaysSo();
 
 private:
     // Asks for a code, reads it off the page the browser got and types it in.
@@ -298,10 +299,10 @@ void tst_FlickrUpSettings::wrongCodeIsSaidAndFinishStays()
     QVERIFY(typeTheCode(panel, catcher, QStringLiteral("wrong")));
     QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 1, 20000);
+    // The code was refused: being logged in has nothing to do with it.
     QCOMPARE(alerts.first(),
-             QStringLiteral("Authorization failed with message: \"Flickr answered with HTTP "
-                            "status 401 (verifier_invalid).\". Try logging into Flickr first, "
-                            "before authorizing with plumet."));
+             QStringLiteral("Flickr did not accept the code. Check it against the one Flickr's "
+                            "page shows, and type it again."));
     QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Finish"));
     QVERIFY(panel.settings.codeField()->isVisible());
     QVERIFY(!panel.token.isSignedIn());
@@ -463,6 +464,32 @@ void tst_FlickrUpSettings::loginOfTheOtherBundleShowsWhenShown()
                               20000);
     QCOMPARE(browserSettings.authText()->text(), QStringLiteral("Not logged in."));
     QVERIFY(!browserLogin.isSignedIn());
+}
+
+void tst_FlickrUpSettings::buildWithoutAKeySaysSo()
+{
+    // The service as a build without a key of its own has it: the placeholder.
+    QVariantMap service = preferences.values.value("rv_flickr_service").toMap();
+    service.remove("key");
+    service.remove("secret");
+    preferences.values.insert("rv_flickr_service", service);
+    signInStored(); // even a login kept from before cannot be used
+    const qsizetype requests = fake.log().size();
+    Panel panel(host(), &preferences);
+    panel.settings.setAlertHook([this](const QString& text) { alerts << text; });
+    QTRY_COMPARE(panel.settings.statusLabel()->text(),
+                 QStringLiteral("This build of plumet has no Flickr API key, so it cannot use "
+                                "Flickr."));
+    QVERIFY(panel.settings.statusLabel()->isVisible());
+    QVERIFY(!panel.settings.authorizeButton()->isEnabled());
+    QVERIFY(!panel.settings.codeButton()->isEnabled());
+    QVERIFY(!panel.settings.codeField()->isVisible());
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    // Nothing asked of Flickr, nothing blamed on the user.
+    QCOMPARE(fake.log().size(), requests);
+    QVERIFY(alerts.isEmpty());
+    PLUMET_VERIFY_READABLE(panel.view);
+    plumet::test::saveScreenshot(panel.view, "flickr-settings-without-a-key");
 }
 
 PLUMET_SECRET_SERVICE_WIDGETS_TEST_MAIN(tst_FlickrUpSettings)
