@@ -495,10 +495,13 @@ void FlickrDownObject::stopEverything()
 
 void FlickrDownObject::keepSize()
 {
-    if (!m_preferences || !m_view || !m_view->isVisible())
+    // However the sheet went (Insert, Cancel, Escape, its close button), the
+    // size it was left at.
+    const QSize size = m_view ? m_view->keptSize() : QSize();
+    if (!m_preferences || !size.isValid() || size.isEmpty())
         return;
-    m_preferences->setValue(widthKey, m_view->width());
-    m_preferences->setValue(heightKey, m_view->height());
+    m_preferences->setValue(widthKey, size.width());
+    m_preferences->setValue(heightKey, size.height());
 }
 
 void FlickrDownObject::sheetClosed(PLUMETAddonHost* draft)
