@@ -67,7 +67,7 @@ void FUFlickrList::fetch()
             emit listFailed();
     };
     m_fetch = FlickrSignedCall::get(m_token, m_services, m_kind.method, parameters,
-                                    FUFlickrREST::Form::Image, 60, std::move(callbacks), this);
+                                    FUFlickrREST::Form::Xml, 60, std::move(callbacks), this);
     if (!m_fetch)
         failLater();
 }

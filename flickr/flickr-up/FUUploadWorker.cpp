@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QHttpMultiPart>
+#include <QRegularExpression>
 #include <QSize>
 #include <algorithm>
 #include <cstdlib>
@@ -141,6 +142,15 @@ QString FUUploadWorker::headerFileName(const QString& name)
     return safe;
 }
 
+QString FUUploadWorker::oneLine(const QString& text)
+{
+    static const QRegularExpression breaks(
+        QStringLiteral("[\\r\\n\\v\\f\\x{85}\\x{2028}\\x{2029}]+"));
+    QString line = text;
+    line.replace(breaks, QStringLiteral(" "));
+    return line;
+}
+
 QVariantMap FUUploadWorker::chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item)
 {
     QVariantMap chosen;
@@ -197,7 +207,7 @@ void FUUploadWorker::status(const QString& text)
 void FUUploadWorker::upload()
 {
     const QString name = m_item.value(QStringLiteral("name")).toString();
-    status(tr("Uploading \"%1\"...").arg(name));
+    status(tr("Uploading \"%1\"...").arg(oneLine(name)));
     m_item.remove(QStringLiteral("thumbbits"));
     withLogin(&FUUploadWorker::send);
 }
@@ -402,7 +412,8 @@ void FUUploadWorker::addToSet()
                 sets->deleteLater();
                 if (!ok)
                     m_notes << tr("Uploaded, but not added to the set “%1”: %2")
-                                   .arg(listName(QStringLiteral("fuflickr_sets"), setId), error);
+                                   .arg(oneLine(listName(QStringLiteral("fuflickr_sets"), setId)),
+                                        error);
                 addToGroup();
             });
     sets->addPhoto(m_item.value(QStringLiteral("fuflickr_photoid")).toString(), setId);
@@ -418,15 +429,16 @@ void FUUploadWorker::addToGroup()
     status(tr("Assigning to group..."));
     auto* groups = new FUFlickrGroups(m_token, m_services, m_preferences, this);
     m_list = groups;
-    connect(groups, &FUFlickrList::photoAdded, this,
-            [this, groups, groupId](bool ok, const QString& error) {
-                groups->deleteLater();
-                if (!ok)
-                    m_notes << tr("Uploaded, but not added to the group “%1”: %2")
-                                   .arg(listName(QStringLiteral("fuflickr_groups"), groupId),
-                                        error);
-                fetchSizes();
-            });
+    connect(
+        groups, &FUFlickrList::photoAdded, this,
+        [this, groups, groupId](bool ok, const QString& error) {
+            groups->deleteLater();
+            if (!ok)
+                m_notes << tr("Uploaded, but not added to the group “%1”: %2")
+                               .arg(oneLine(listName(QStringLiteral("fuflickr_groups"), groupId)),
+                                    error);
+            fetchSizes();
+        });
     groups->addPhoto(m_item.value(QStringLiteral("fuflickr_photoid")).toString(), groupId);
 }
 
@@ -446,7 +458,7 @@ void FUUploadWorker::sendSizesRequest()
     m_request = FlickrSignedCall::get(
         m_token, m_services, QStringLiteral("flickr.photos.getSizes"),
         {{QStringLiteral("photo_id"), m_item.value(QStringLiteral("fuflickr_photoid")).toString()}},
-        FUFlickrREST::Form::Image, 60, std::move(callbacks), this);
+        FUFlickrREST::Form::Xml, 60, std::move(callbacks), this);
     if (!m_request)
         finishWith(noConnection());
 }

@@ -45,6 +45,8 @@ public:
     // The file name as a multipart header may carry it: CR and LF dropped,
     // double quote and backslash escaped.
     static QString headerFileName(const QString& name);
+    // A name as a status line shows it: each run of line breaks one space.
+    static QString oneLine(const QString& text);
     // The addresses chosen from a sizes answer for the boxes the item wants
     // ("width" × "height", "thumbwidth" × "thumbheight"): the smallest size
     // at least that big, else the largest; without a box, the first of the

@@ -79,6 +79,11 @@ void FlickrUp::uploadData(const QVariantMap& request, Callbacks callbacks)
         refuse(reason);
         return;
     }
+    if (request.value(QStringLiteral("bits")).toByteArray().isEmpty()) {
+        refuse(tr("“%1” is empty: there is nothing to upload to Flickr.")
+                   .arg(FUUploadWorker::oneLine(request.value(QStringLiteral("name")).toString())));
+        return;
+    }
     FUFlickrToken* login = token();
     if (!login) {
         refuse(tr("No connection to the Flickr service could be opened."));

@@ -327,7 +327,8 @@ class Handler(BaseHTTPRequestHandler):
         method = params.get("method", "upload" if path.endswith("upload/") else "")
         self.log({"path": path, "method": method, "problem": problem, "params": params,
                   "fields": fields, "parts": getattr(self, "parts", []),
-                  "token": (oauth or {}).get("oauth_token")})
+                  "token": (oauth or {}).get("oauth_token"),
+                  "accept": self.headers.get("Accept", "")})
         if problem:
             return self.answer(401, "oauth_problem=" + problem, "text/plain")
         # As Flickr: only a search may go without the user's login.

@@ -93,6 +93,8 @@ void tst_FlickrLists::listsAreCachedByName()
     QCOMPARE(groups.cached(), (QVariantMap{{"Salt & Pepper", "34@N00"}, {"Dogs", "36@N00"}}));
     QVERIFY(lastRequest().value("problem").isNull());
     QVERIFY(!lastRequest().value("params").toObject().contains("user_id"));
+    // A list is XML, asked for as XML (and held to the XML answers' cap).
+    QCOMPARE(lastRequest().value("accept").toString(), QStringLiteral("text/xml"));
 
     QVERIFY(fake.script("flickr.photosets.getList",
                         {{"<rsp stat=\"ok\"><photosets><photoset id=\"72157\"><title>Beach</title>"

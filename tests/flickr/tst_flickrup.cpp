@@ -58,6 +58,7 @@ private slots:
     void loginMadeElsewhereSignsTheFirstUpload();
     void signedOutUploadSendsNothing();
     void refusesMoviesAndASecondUpload();
+    void refusesAnEmptyFileBeforeSending();
     void rejectedTicketEndsTheUpload_data();
     void rejectedTicketEndsTheUpload();
     void refusedLoginSignsOut_data();
@@ -204,6 +205,10 @@ void tst_FlickrUp::pictureReachesItsAddresses()
     QCOMPARE(fields.value("photo").toObject().value("type").toString(),
              QStringLiteral("image/jpeg"));
     QCOMPARE(fields.value("photo").toObject().value("bytes").toInt(), 4096);
+    // The sizes are XML, asked for as XML.
+    for (const QJsonValue& entry : fake.log())
+        if (entry.toObject().value("method") == QLatin1String("flickr.photos.getSizes"))
+            QCOMPARE(entry.toObject().value("accept").toString(), QStringLiteral("text/xml"));
     QVERIFY(alerts.isEmpty());
 }
 
@@ -277,6 +282,24 @@ void tst_FlickrUp::refusesMoviesAndASecondUpload()
     QVERIFY(second.error && second.error->startsWith("You are already uploading a file to Flickr"));
     QTRY_VERIFY_WITH_TIMEOUT(first.ended, 30000);
     QVERIFY(!first.error);
+}
+
+void tst_FlickrUp::refusesAnEmptyFileBeforeSending()
+{
+    const qsizetype requests = fake.log().size();
+    Outcome outcome;
+    QVariantMap empty = request(QStringLiteral("Blank\n.jpg"));
+    empty.insert("bits", QByteArray());
+    uploader->uploadData(empty, into(outcome));
+    QTRY_VERIFY(outcome.ended);
+    QCOMPARE(outcome.error, std::optional<QString>(QStringLiteral(
+                                "“Blank .jpg” is empty: there is nothing to upload to Flickr.")));
+    QCOMPARE(fake.log().size(), requests);
+    // And the next upload is taken at once.
+    Outcome next;
+    uploader->uploadData(request(), into(next));
+    QTRY_VERIFY_WITH_TIMEOUT(next.ended, 30000);
+    QVERIFY(!next.error);
 }
 
 void tst_FlickrUp::rejectedTicketEndsTheUpload_data()
@@ -536,6 +559,9 @@ void tst_FlickrUp::hostileNamesStayInTheirHeader()
                          into(outcome));
     QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
     QVERIFY(!outcome.error);
+    // The status line shows the name on one line.
+    QCOMPARE(outcome.statuses.first(),
+             QStringLiteral("Uploading \"a\"b Content-Type: text/html\\x.jpg\"..."));
     const QJsonObject fields = lastUpload().value("fields").toObject();
     QCOMPARE(fields.value("title").toString(),
              QStringLiteral("a\"bContent-Type: text/html\\x.jpg"));
