@@ -393,8 +393,8 @@ QString FUUploadWorker::listName(const QString& preferenceKey, const QString& id
         m_preferences ? m_preferences->value(preferenceKey).toMap() : QVariantMap();
     for (auto it = cached.cbegin(); it != cached.cend(); ++it)
         if (it.value().toString() == id)
-            return it.key();
-    return id;
+            return oneLine(it.key());
+    return oneLine(id);
 }
 
 void FUUploadWorker::addToSet()
@@ -412,8 +412,7 @@ void FUUploadWorker::addToSet()
                 sets->deleteLater();
                 if (!ok)
                     m_notes << tr("Uploaded, but not added to the set “%1”: %2")
-                                   .arg(oneLine(listName(QStringLiteral("fuflickr_sets"), setId)),
-                                        error);
+                                   .arg(listName(QStringLiteral("fuflickr_sets"), setId), error);
                 addToGroup();
             });
     sets->addPhoto(m_item.value(QStringLiteral("fuflickr_photoid")).toString(), setId);
@@ -429,16 +428,15 @@ void FUUploadWorker::addToGroup()
     status(tr("Assigning to group..."));
     auto* groups = new FUFlickrGroups(m_token, m_services, m_preferences, this);
     m_list = groups;
-    connect(
-        groups, &FUFlickrList::photoAdded, this,
-        [this, groups, groupId](bool ok, const QString& error) {
-            groups->deleteLater();
-            if (!ok)
-                m_notes << tr("Uploaded, but not added to the group “%1”: %2")
-                               .arg(oneLine(listName(QStringLiteral("fuflickr_groups"), groupId)),
-                                    error);
-            fetchSizes();
-        });
+    connect(groups, &FUFlickrList::photoAdded, this,
+            [this, groups, groupId](bool ok, const QString& error) {
+                groups->deleteLater();
+                if (!ok)
+                    m_notes << tr("Uploaded, but not added to the group “%1”: %2")
+                                   .arg(listName(QStringLiteral("fuflickr_groups"), groupId),
+                                        error);
+                fetchSizes();
+            });
     groups->addPhoto(m_item.value(QStringLiteral("fuflickr_photoid")).toString(), groupId);
 }
 

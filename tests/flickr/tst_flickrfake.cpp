@@ -45,6 +45,26 @@ QUrl withQuery(QUrl url, const QByteArray& query)
     return url;
 }
 
+// An upload's body: its fields, then a photo of `photoBytes` bytes.
+QHttpMultiPart* uploadBody(const FlickrSigner::Parameters& fields, int photoBytes)
+{
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& [name, value] : fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setBody(value.toUtf8());
+        multipart->append(part);
+    }
+    QHttpPart photo;
+    photo.setHeader(QNetworkRequest::ContentDispositionHeader,
+                    "form-data; name=\"photo\"; filename=\"Beach.jpg\"");
+    photo.setHeader(QNetworkRequest::ContentTypeHeader, "image/jpeg");
+    photo.setBody(QByteArray(photoBytes, '\xff'));
+    multipart->append(photo);
+    return multipart;
+}
+
 // What a successful answer holds inside <rsp stat="ok">: the names of its
 // elements, and the attributes of the first.
 struct Shape {
@@ -158,20 +178,7 @@ void tst_FlickrFake::formBodyAndUploadFieldsAreSigned()
         {QStringLiteral("tags"), QStringLiteral("blog \"new york\"")}};
     const auto signedUpload =
         FlickrSigner::sign("POST", upload, {}, fields, keys, FlickrSigner::freshValues());
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto& [name, value] : fields) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(name));
-        part.setBody(value.toUtf8());
-        multipart->append(part);
-    }
-    QHttpPart photo;
-    photo.setHeader(QNetworkRequest::ContentDispositionHeader,
-                    "form-data; name=\"photo\"; filename=\"Beach.jpg\"");
-    photo.setHeader(QNetworkRequest::ContentTypeHeader, "image/jpeg");
-    photo.setBody(QByteArray(1000, '\xff'));
-    multipart->append(photo);
+    QHttpMultiPart* multipart = uploadBody(fields, 1000);
     FlickrSigner::SignedRequest headerOnly = signedUpload;
     headerOnly.body.clear();
     const Answer answer = send(FUFlickrREST::Form::Multipart, upload, headerOnly, multipart);
@@ -280,21 +287,9 @@ void tst_FlickrFake::everyMethodAnswersInItsDocumentedShape()
         const QUrl upload = fake.url(QStringLiteral("/services/upload/"));
         auto request = FlickrSigner::sign("POST", upload, {}, api + parameters, keys,
                                           FlickrSigner::freshValues());
-        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto& [name, value] : api + parameters) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"").arg(name));
-            part.setBody(value.toUtf8());
-            multipart->append(part);
-        }
-        QHttpPart photo;
-        photo.setHeader(QNetworkRequest::ContentDispositionHeader,
-                        "form-data; name=\"photo\"; filename=\"Beach.jpg\"");
-        photo.setBody(QByteArray(100, '\xff'));
-        multipart->append(photo);
         request.body.clear();
-        answer = send(FUFlickrREST::Form::Multipart, upload, request, multipart);
+        answer =
+            send(FUFlickrREST::Form::Multipart, upload, request, uploadBody(api + parameters, 100));
     }
     QVERIFY2(answer.status == 200, answer.body.constData());
     QVERIFY(fake.log().last().toObject().value("problem").isNull());
