@@ -33,7 +33,8 @@ void FUFlickrList::failLater()
 
 void FUFlickrList::download()
 {
-    if (isFetching() || !m_services || !m_services->isReachable(m_token.service().rest)) {
+    if (isFetching() || !m_services || !m_services->isReachable(m_token.service().rest) ||
+        !m_token.service().hasApplicationKey()) {
         failLater();
         return;
     }

@@ -22,7 +22,8 @@ public:
     ~FUFlickrList() override;
 
     // Fetches the list: listFetched() or listFailed() follows. A fetch while
-    // one runs, offline or signed out fails without asking the service.
+    // one runs, offline, signed out or in a build without a key fails without
+    // asking the service.
     void download();
     bool isFetching() const { return m_fetch || m_waitingToFetch; }
     // The cached map, name → id.
