@@ -36,7 +36,7 @@ public:
     void setPolling(int intervalMs, qint64 limitMs);
     // Whether the ticket check is still due again, and whether a request is out.
     bool isPolling() const { return m_poll.isActive(); }
-    bool isWaitingForAnswer() const { return !m_request.isNull(); }
+    bool isWaitingForAnswer() const { return !m_request.isNull() || m_waitingForLogin; }
 
     // The tags as Flickr takes them: each in turn, in double quotes when it
     // holds a space, separated by one space; a double quote inside a tag is
@@ -45,18 +45,26 @@ public:
     // The file name as a multipart header may carry it: CR and LF dropped,
     // double quote and backslash escaped.
     static QString headerFileName(const QString& name);
-    // The addresses chosen from a sizes answer (see the rules in the .cpp):
-    // "url" and "thumburl" where found.
+    // A name as a status line shows it: each run of line breaks one space.
+    static QString oneLine(const QString& text);
+    // The addresses chosen from a sizes answer for the boxes the item wants
+    // ("width" × "height", "thumbwidth" × "thumbheight"): the smallest size
+    // at least that big, else the largest; without a box, the first of the
+    // labels Original, Large, Medium, Small. "url" and "thumburl" where found.
     static QVariantMap chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item);
 
 private:
+    // Runs `step` once the login is known.
+    void withLogin(void (FUUploadWorker::*step)());
     void send();
     void uploaded(FUFlickrREST* request);
     void checkTicket();
+    void sendTicketCheck();
     void ticketChecked(FUFlickrREST* request);
     void addToSet();
     void addToGroup();
     void fetchSizes();
+    void sendSizesRequest();
     void sizesRead(FUFlickrREST* request);
     void finishWith(const QString& error);
     void succeed();
@@ -78,4 +86,5 @@ private:
     qint64 m_pollLimitMs = 30 * 60 * 1000;
     QStringList m_notes; // what did not go as asked, though the photo is up
     bool m_ended = false;
+    bool m_waitingForLogin = false;
 };

@@ -17,6 +17,8 @@
 #include "PLUMETAddonObject.h"
 #include "PLUMETAddonProtocol.h"
 #include "PLUMETFormatterProtocol.h"
+#include "PLUMETUploaderAvailability.h"
+#include "PLUMETUploaderProtocol.h"
 #include "RVDraftWindow.h"
 #include "RVSubView.h"
 #include "RVTagTool.h"
@@ -24,6 +26,7 @@
 #include "RVURLTool.h"
 #include "StringExtensions.h"
 #include "URLToolPanel.h"
+#include "UploaderManager.h"
 #include "ValidationSheet.h"
 
 #include <QAction>
@@ -90,6 +93,28 @@ private:
 };
 
 } // namespace
+
+// An uploader that is there, and may say it cannot be used.
+class Uploader : public QObject, public PLUMETUploaderProtocol, public PLUMETUploaderAvailability {
+    Q_OBJECT
+    Q_INTERFACES(PLUMETUploaderProtocol PLUMETUploaderAvailability)
+public:
+    Uploader(const QString& key, const QString& reason) : m_key(key), m_reason(reason) {}
+    QString uploaderKey() const override { return m_key; }
+    QString uploaderDescription() const override { return m_key; }
+    bool canSpecifyDestinationPath() const override { return false; }
+    std::unique_ptr<PLUMETUploaderSettings> uploaderRequested(const QVariantMap&) override
+    {
+        return nullptr;
+    }
+    void uploadData(const QVariantMap&, Callbacks) override {}
+    void cancel() override {}
+    QString unavailableReason() const override { return m_reason; }
+
+private:
+    QString m_key;
+    QString m_reason;
+};
 
 class tst_Draft : public QObject {
     Q_OBJECT
@@ -1263,6 +1288,17 @@ void tst_Draft::attachmentsOfTheDraft()
     kept->setAccountID(QStringLiteral("elsewhere"));
     plainDraft->addAttachment(kept, false);
     QCOMPARE(kept->accountID(), QStringLiteral("elsewhere"));
+
+    // With uploaders loaded, the first that can be used takes it: not one
+    // that says it cannot (a build without its service's key). They stay
+    // registered for the process.
+    static Uploader unusable(QStringLiteral("Albums"), QStringLiteral("No key in this build."));
+    static Uploader usable(QStringLiteral("Shelf"), QString());
+    QVERIFY(UploaderManager::sharedInstance().registerPlugin(&unusable, QStringLiteral("test")));
+    QVERIFY(UploaderManager::sharedInstance().registerPlugin(&usable, QStringLiteral("test")));
+    const auto moved = std::make_shared<Attachment>();
+    plainDraft->addAttachment(moved, false);
+    QCOMPARE(moved->accountID(), QStringLiteral("Shelf"));
 }
 
 // The draft window, its side panel in the lists' colour and its note bar,

@@ -253,19 +253,25 @@ void tst_AttachmentsWindow::staleBlog_data()
 {
     QTest::addColumn<bool>("withUploaders");
     QTest::addColumn<bool>("accountGone");
-    QTest::newRow("blog gone, uploaders") << true << false;
-    QTest::newRow("account gone, uploaders") << true << true;
-    QTest::newRow("blog gone, no uploaders") << false << false;
+    QTest::addColumn<bool>("firstUnusable");
+    QTest::newRow("blog gone, uploaders") << true << false << false;
+    QTest::newRow("account gone, uploaders") << true << true << false;
+    QTest::newRow("blog gone, no uploaders") << false << false << false;
+    QTest::newRow("blog gone, the first uploader unusable") << true << false << true;
 }
 
 void tst_AttachmentsWindow::staleBlog()
 {
     QFETCH(bool, withUploaders);
     QFETCH(bool, accountGone);
+    QFETCH(bool, firstUnusable);
     if (withUploaders) {
         m_world->addUploader(QStringLiteral("Zeta"));
         m_world->addUploader(QStringLiteral("Beta"));
     }
+    if (firstUnusable)
+        m_world->addUploader(QStringLiteral("Alpha")).unavailable =
+            QStringLiteral("Alpha has no key.");
     Account& home = m_world->addAccount(QStringLiteral("Home"), true, 1);
     auto window = makeWindow();
     const AttachmentPtr added =
@@ -275,7 +281,7 @@ void tst_AttachmentsWindow::staleBlog()
     added->setBlogID(QStringLiteral("deleted-blog"));
     window->selectRows({0});
     if (withUploaders) {
-        // The first uploader in the menu's order.
+        // The first usable uploader in the menu's order.
         QCOMPARE(added->accountID(), QStringLiteral("Beta"));
         QVERIFY(added->blogID().isEmpty());
         QCOMPARE(window->uploadButton()->text(), uploadTitle(QStringLiteral("Beta")));
@@ -285,6 +291,13 @@ void tst_AttachmentsWindow::staleBlog()
         QCOMPARE(added->blogID(), QStringLiteral("deleted-blog"));
         QVERIFY(!window->targetMenu()->selectedItem());
         QVERIFY(!window->uploadButton()->isEnabled());
+    }
+    // The unusable one is listed, disabled, with its reason.
+    for (QAction* item : window->targetMenu()->targetItems()) {
+        const bool unusable = firstUnusable && AttachmentTargetMenu::titleOf(item) == "Alpha";
+        QCOMPARE(item->isEnabled(), !unusable);
+        if (unusable)
+            QCOMPARE(item->toolTip(), QStringLiteral("Alpha has no key."));
     }
 }
 
