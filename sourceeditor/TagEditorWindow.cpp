@@ -255,9 +255,7 @@ QWidget* TagEditorWindow::buildFields()
     auto* contentsRow = new QHBoxLayout;
     contentsRow->addWidget(m_contents, 1);
     auto* contentsNote =
-        new QLabel(localized(Table, "%* is the selected text, %@ the clipboard's. Left empty, "
-                                    "the tag wraps the selected text."),
-                   m_fields);
+        new QLabel(localized(Table, "Left empty, the tag wraps the selected text."), m_fields);
     contentsNote->setObjectName(QStringLiteral("contentsNote"));
     contentsNote->setWordWrap(true);
     contentsNote->setTextFormat(Qt::PlainText);
