@@ -38,6 +38,31 @@ private slots:
 
 namespace {
 
+// A main window over one account with one blog, "Notes", whose drafts are
+// recorded instead of opened.
+struct OneBlogWorld {
+    OneBlogWorld()
+    {
+        auto account = Account::create();
+        account->setTitle(QStringLiteral("Home"));
+        blog->setUniqueID(QStringLiteral("1"));
+        blog->setTitle(QStringLiteral("Notes"));
+        account->addBlog(blog);
+        accounts.insertAccount(account, -1);
+        DraftRegistry::setSharedInstance(&drafts);
+        window = std::make_unique<BlogController>(accounts, nullptr, &defaults);
+        window->start();
+    }
+    ~OneBlogWorld() { DraftRegistry::setSharedInstance(nullptr); }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("plumet.conf"))};
+    AccountList accounts;
+    std::shared_ptr<Blog> blog = std::make_shared<Blog>();
+    RecordingDrafts drafts;
+    std::unique_ptr<BlogController> window;
+};
+
 // The notice that refuses something from outside, while it shows.
 QMessageBox* refusalNotice()
 {
@@ -99,23 +124,12 @@ void tst_OutsideRequests::theLaunchHoldsOnlySoManyWaiting()
 // an earlier one is open: both become drafts, in the order they were sent.
 void tst_OutsideRequests::feedReaderItemsWaitTheirTurnOverTheBus()
 {
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("plumet.conf")));
-    AccountList accounts;
-    auto account = Account::create();
-    account->setTitle(QStringLiteral("Home"));
-    auto blog = std::make_shared<Blog>();
-    blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(QStringLiteral("Notes"));
-    account->addBlog(blog);
-    accounts.insertAccount(account, -1);
-    RecordingDrafts drafts;
-    DraftRegistry::setSharedInstance(&drafts);
-    BlogController window(accounts, nullptr, &defaults);
-    window.start();
+    OneBlogWorld world;
+    BlogController& window = *world.window;
+    RecordingDrafts& drafts = world.drafts;
 
     SingleInstance instance;
-    instance.setLockPath(folder.filePath(QStringLiteral("plumet.lock")));
+    instance.setLockPath(world.folder.filePath(QStringLiteral("plumet.lock")));
     QCOMPARE(instance.claim({}), SingleInstance::Claim::Owner);
     OutsideRequests requests;
     requests.setBlogController(&window);
@@ -170,7 +184,6 @@ void tst_OutsideRequests::feedReaderItemsWaitTheirTurnOverTheBus()
     QTRY_VERIFY(window.findChild<QMessageBox*>(QStringLiteral("tooLargeNotice")));
     QCOMPARE(window.outsideDrafts()->size(), 0);
     QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
-    DraftRegistry::setSharedInstance(nullptr);
 }
 
 void tst_OutsideRequests::outsideAddressesMakeADraftOrAreRefused_data()
@@ -244,24 +257,13 @@ void tst_OutsideRequests::outsideAddressesMakeADraftOrAreRefused()
     QFETCH(QString, opened);
     QFETCH(QString, said);
 
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("plumet.conf")));
-    AccountList accounts;
-    auto account = Account::create();
-    account->setTitle(QStringLiteral("Home"));
-    auto blog = std::make_shared<Blog>();
-    blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(QStringLiteral("Notes"));
+    OneBlogWorld world;
     auto quoting = std::make_shared<Template>();
     quoting->setTitle(QStringLiteral("$title$"));
     quoting->setBody(QStringLiteral("$quote$"));
-    blog->setQuoteTemplate(quoting);
-    account->addBlog(blog);
-    accounts.insertAccount(account, -1);
-    RecordingDrafts drafts;
-    DraftRegistry::setSharedInstance(&drafts);
-    BlogController window(accounts, nullptr, &defaults);
-    window.start();
+    world.blog->setQuoteTemplate(quoting);
+    BlogController& window = *world.window;
+    RecordingDrafts& drafts = world.drafts;
     QStringList asked;
     QObject observer;
     NotificationCenter::sharedInstance().observe(
@@ -298,7 +300,6 @@ void tst_OutsideRequests::outsideAddressesMakeADraftOrAreRefused()
         notice->close();
     }
     QTRY_VERIFY(!refusalNotice());
-    DraftRegistry::setSharedInstance(nullptr);
 }
 
 // A page that sends address after address gets one notice, counting them.
