@@ -253,6 +253,9 @@ void tst_AppControl::customTagFileTroublesAreSaid()
     front.show();
     front.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&front));
+    const QDir support = QFileInfo(RVTagTool::defaultPath()).absoluteDir();
+    const QStringList replacedName{QStringLiteral("customtags.plist.replaced-*")};
+    const QStringList earlier = support.entryList(replacedName);
     QFile replaced(RVTagTool::defaultPath());
     QVERIFY(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(replaced.write("a backup put back") > 0);
@@ -264,13 +267,15 @@ void tst_AppControl::customTagFileTroublesAreSaid()
     QVERIFY2(said.contains(QLatin1String("customtags.plist.replaced-")), qPrintable(said));
     QVERIFY2(!said.contains(QLatin1String("could not be read")), qPrintable(said));
     QCOMPARE(alertsTitled(QStringLiteral("Custom Tags")), 1);
-    const QStringList kept = QFileInfo(RVTagTool::defaultPath())
-                                 .absoluteDir()
-                                 .entryList({QStringLiteral("customtags.plist.replaced-*")});
+    QStringList kept = support.entryList(replacedName);
+    for (const QString& name : earlier)
+        kept.removeOne(name);
     QCOMPARE(kept.size(), 1);
-    QFile keptFile(QFileInfo(RVTagTool::defaultPath()).absoluteDir().filePath(kept.first()));
+    QFile keptFile(support.filePath(kept.first()));
     QVERIFY(keptFile.open(QIODevice::ReadOnly));
     QCOMPARE(keptFile.readAll(), QByteArray("a backup put back"));
+    keptFile.close();
+    QVERIFY(keptFile.remove());
     alert->close();
     QTRY_VERIFY(!alertOn(&front, QStringLiteral("Custom Tags")));
     store.setCustomTags({});
