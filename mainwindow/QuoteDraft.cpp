@@ -3,6 +3,7 @@
 #include "Entry.h"
 #include "Localization.h"
 #include "Ping.h"
+#include "StringExtensions.h"
 #include "Template.h"
 
 #include <QStringDecoder>
@@ -103,7 +104,8 @@ UrlQuery parseUrl(const QString& text)
 QString withoutControls(const QString& text)
 {
     const auto isDropped = [](QChar c) {
-        return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') ||
+               rv::isBidiControl(c);
     };
     if (std::none_of(text.cbegin(), text.cend(), isDropped))
         return text;

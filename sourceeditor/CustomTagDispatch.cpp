@@ -7,7 +7,7 @@
 
 namespace CustomTagDispatch {
 
-DraftEditor* focusedEditor(QWidget* window)
+DraftEditor* focusedEditor(const QWidget* window)
 {
     if (!window)
         return nullptr;

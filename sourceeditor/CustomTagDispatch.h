@@ -11,7 +11,7 @@ namespace CustomTagDispatch {
 
 // The editor holding the focus in `window` (a window, or any widget in one);
 // null when the focus is in no editor.
-DraftEditor* focusedEditor(QWidget* window);
+DraftEditor* focusedEditor(const QWidget* window);
 
 // Applies `tag` in the focused editor of the sender's window. Nothing happens
 // for a tag that is not usable, without a window or without an editor.

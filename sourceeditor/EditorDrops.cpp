@@ -36,9 +36,15 @@ std::optional<Address> mozUrl(const QMimeData* data)
 
 } // namespace
 
+bool isStoredPostAddress(const QString& address)
+{
+    // A scheme in any case: an address handed on by a desktop may be in capitals.
+    return address.startsWith(BlogpostScheme, Qt::CaseInsensitive);
+}
+
 std::optional<StoredPost> storedPost(const QString& address)
 {
-    if (!address.startsWith(BlogpostScheme))
+    if (!isStoredPostAddress(address))
         return std::nullopt;
     QString rest = address.mid(BlogpostScheme.size());
     if (rest.startsWith(QLatin1String("//")))

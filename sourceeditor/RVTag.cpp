@@ -210,8 +210,11 @@ void RVTag::followAttributes()
 
 QString RVTag::markupString(const QString& selection, const QString& clipboard) const
 {
+    // Empty contents stand for the selection: a tag cleared in the window
+    // wraps the words the user chose instead of swallowing them.
+    const QString contents = m_contents.isEmpty() ? QStringLiteral("%*") : m_contents;
     if (custom()) {
-        QString markup = m_customOpen + m_contents + m_customClose;
+        QString markup = m_customOpen + contents + m_customClose;
         markup.replace(QLatin1String("%@"), clipboard);
         markup.replace(QLatin1String("%*"), selection);
         return markup;
@@ -235,8 +238,7 @@ QString RVTag::markupString(const QString& selection, const QString& clipboard) 
     if (!m_style.isNull())
         markup += QStringLiteral(" style=\"%1\"").arg(fill(m_style, true));
     if (closeTag())
-        markup +=
-            QLatin1Char('>') + fill(m_contents) + QStringLiteral("</%1>").arg(fill(m_openTag));
+        markup += QLatin1Char('>') + fill(contents) + QStringLiteral("</%1>").arg(fill(m_openTag));
     else
         markup += QStringLiteral("/>");
     return markup;

@@ -12,10 +12,12 @@
 #include "StoredArchive.h"
 #include "SupportFolder.h"
 #include "TagEditorWindow.h"
+#include "UnreadableFile.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMutex>
@@ -102,20 +104,47 @@ void RVTagTool::loadTags(QString* report)
 
 bool RVTagTool::saveTags(QString* error)
 {
+    // A file someone put there since (a restored backup) is kept, under a
+    // name that says so, before ours is written.
+    QString replacedReport;
     if (fileDigest() != m_knownDigest && QFile::exists(m_path)) {
-        QString report;
-        StoredArchive::moveAside(
-            m_path, localized(Table, "it was changed by another program while this one ran"),
-            &report);
-        qCWarning(lcSourceEditor).noquote() << "custom tags:" << report;
-        emit fileMovedAside(report);
+        const QString shownPath = QDir::toNativeSeparators(m_path);
+        QString failure;
+        const QString kept =
+            UnreadableFile::setAside(m_path, UnreadableFile::Why::Replaced, &failure);
+        if (kept.isEmpty()) {
+            const QString text =
+                localized(Table, "The custom tags file \"%1\" was replaced by another program "
+                                 "while plumet ran, and it could not be set aside (%2), so "
+                                 "plumet's custom tags were not written over it.")
+                    .arg(shownPath, failure);
+            qCWarning(lcSourceEditor).noquote() << text;
+            if (error)
+                *error = text;
+            return false;
+        }
+        replacedReport =
+            localized(Table, "The custom tags file \"%1\" was replaced by another program while "
+                             "plumet ran. That file has been kept as \"%2\".")
+                .arg(shownPath, QDir::toNativeSeparators(kept));
     }
     QVariantList roots;
     for (const RVTagPtr& tag : std::as_const(m_tags))
         roots.append(QVariant::fromValue(std::static_pointer_cast<Archivable>(tag)));
-    if (!KeyedArchiver::archiveToFile(m_path, roots, error))
+    if (!KeyedArchiver::archiveToFile(m_path, roots, error)) {
+        // The file set aside stays where it went; said with the failure.
+        if (error && !replacedReport.isEmpty())
+            *error = replacedReport + QLatin1Char(' ') + *error;
+        m_knownDigest = fileDigest();
         return false;
+    }
     m_knownDigest = fileDigest();
+    if (!replacedReport.isEmpty()) {
+        replacedReport +=
+            QLatin1Char(' ') + localized(Table, "plumet's custom tags were saved in its place.");
+        qCWarning(lcSourceEditor).noquote() << replacedReport;
+        emit fileMovedAside(replacedReport);
+    }
     return true;
 }
 

@@ -99,7 +99,7 @@ bool SourceViewDrops::drop(QDropEvent* event)
     const std::optional<EditorDrops::Address> address = EditorDrops::address(data);
     if (items.isEmpty() && address) {
         const QString absolute = address->written;
-        if (absolute.startsWith(QLatin1String("x-blogpost:"))) {
+        if (EditorDrops::isStoredPostAddress(absolute)) {
             const auto post = EditorDrops::storedPost(absolute);
             if (!post) {
                 refuse(event);

@@ -51,7 +51,7 @@ bool RichDrops::takes(const QEvent* event) const
         data->hasFormat(QString::fromLatin1(EditorDrops::AttachmentItemType)))
         return true;
     if (const auto address = EditorDrops::address(data);
-        address && address->written.startsWith("x-blogpost:"_L1))
+        address && EditorDrops::isStoredPostAddress(address->written))
         return true;
     return EditorDrops::hasPicture(data);
 }
@@ -96,7 +96,7 @@ bool RichDrops::drop(QEvent* event)
         for (const QString& key : keys)
             items.append(AttachmentImportItem::file(key));
     } else if (const auto address = EditorDrops::address(data);
-               address && address->written.startsWith("x-blogpost:"_L1)) {
+               address && EditorDrops::isStoredPostAddress(address->written)) {
         if (const auto post = EditorDrops::storedPost(address->written))
             items.append(AttachmentImportItem::text(
                 EditorDrops::storedPostLink(*post, data->hasText() ? data->text() : QString())));

@@ -322,10 +322,14 @@ void AppControl::accountsLoaded()
     connect(m_stationeries.get(), &Stationeries::newDraftRequested, window,
             [window](const EntryPtr& entry) { window->newDraft(entry); });
     // The stationery and custom tag files: one moved aside at the load, or one
-    // that cannot be written, is said in words.
+    // that cannot be written, is said in words, once, in front of the window
+    // the user is in.
     const auto fileAlert = [window](const QString& title) {
         return [window, title](const QString& text) {
-            QMessageBox* alert = cutils::makeAlert(QMessageBox::Warning, title, text, window);
+            if (cutils::openAlert(title, text))
+                return;
+            QMessageBox* alert =
+                cutils::makeAlert(QMessageBox::Warning, title, text, cutils::frontWindow(window));
             alert->addButton(localized(table, "OK"), QMessageBox::AcceptRole);
             alert->open();
         };

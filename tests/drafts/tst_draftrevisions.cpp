@@ -176,7 +176,7 @@ void tst_DraftRevisions::damagedFileIsMovedAsideAndReported()
     const QStringList aside =
         QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + QStringLiteral(".*")});
     QCOMPARE(aside.size(), 1);
-    QVERIFY(aside.first().endsWith(QStringLiteral(".unreadable")));
+    QVERIFY(aside.first().contains(QStringLiteral(".unreadable-")));
     QVERIFY(draft->layout().noticeText().contains(aside.first()));
 
     // The next save writes a sound file in its place.

@@ -221,6 +221,9 @@ void tst_RVTagTool::unreadableFileIsKeptAside()
     QVERIFY(!QFile::exists(m_path));
     const QStringList kept = QDir(m_dir->path()).entryList(QDir::Files);
     QCOMPARE(kept.size(), 1);
+    // Named for why it was set aside, and when.
+    QVERIFY2(kept.first().startsWith(QStringLiteral("customtags.plist.unreadable-")),
+             qPrintable(kept.first()));
     // Kept for the program to tell the user where the file went.
     QVERIFY2(store.loadReport().contains(kept.first()), qPrintable(store.loadReport()));
     QString report;
@@ -293,8 +296,14 @@ void tst_RVTagTool::fileReplacedOnDiskIsKeptAsideBeforeTheNextSave()
     QVERIFY(others.removeOne(QStringLiteral("customtags.plist")));
     QCOMPARE(others.size(), 1);
     QCOMPARE(readAll(m_dir->filePath(others.first())), backup);
-    QVERIFY2(said.first().first().toString().contains(others.first()),
-             qPrintable(said.first().first().toString()));
+    // Named for why it was set aside: it was replaced, not unreadable.
+    static const QRegularExpression replacedName(
+        QStringLiteral("^customtags\\.plist\\.replaced-\\d{4}-\\d{2}-\\d{2}-\\d{6}$"));
+    QVERIFY2(replacedName.match(others.first()).hasMatch(), qPrintable(others.first()));
+    const QString message = said.first().first().toString();
+    QVERIFY2(message.contains(others.first()), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("replaced by another program")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("could not be read")), qPrintable(message));
 
     // Our own writes are no replacement: the next save keeps nothing aside.
     RVTagTool again(m_path);
