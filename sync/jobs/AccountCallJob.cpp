@@ -6,7 +6,25 @@
 AccountCallJob::AccountCallJob(Account* account, QObject* parent)
     : Job(parent), AccountLogin(account)
 {
-    setPasswordsOf(account);
+}
+
+void AccountCallJob::prepare()
+{
+    m_passwords.begin(
+        loginAccount(), [this](const QString& notice) { Job::setSubStatus(notice); },
+        [this](PasswordWait::End end, const QString& failure) {
+            switch (end) {
+            case PasswordWait::End::Ready:
+                doStart();
+                break;
+            case PasswordWait::End::Failed:
+                callFailed({0, failure});
+                break;
+            case PasswordWait::End::Cancelled:
+                cancel();
+                break;
+            }
+        });
 }
 
 AccountCallJob::~AccountCallJob()
@@ -55,6 +73,7 @@ QString AccountCallJob::requestFailure(const QString& otherwise) const
 
 void AccountCallJob::doCancel()
 {
+    m_passwords.stop();
     stopCall();
 }
 

@@ -36,7 +36,6 @@ QVariantMap credentials(Account& account)
 RefreshAccountJob::RefreshAccountJob(Account* account, QObject* parent)
     : Job(parent), m_account(account)
 {
-    setPasswordsOf(account);
 }
 
 RefreshAccountJob::~RefreshAccountJob() = default;
@@ -47,6 +46,31 @@ void RefreshAccountJob::setPhase(Phase phase)
         return;
     m_phase = phase;
     emit phaseChanged(phase);
+}
+
+void RefreshAccountJob::prepare()
+{
+    m_passwords.begin(
+        m_account,
+        [this](const QString& notice) {
+            // A refresh shows itself on its account, which nobody else holds yet.
+            setSubStatus(notice);
+            if (m_account && !m_account->isCritical())
+                m_account->setSubStatus(notice);
+        },
+        [this](PasswordWait::End end, const QString& failure) {
+            switch (end) {
+            case PasswordWait::End::Ready:
+                doStart();
+                break;
+            case PasswordWait::End::Failed:
+                refuse(failure);
+                break;
+            case PasswordWait::End::Cancelled:
+                cancel();
+                break;
+            }
+        });
 }
 
 void RefreshAccountJob::doStart()
@@ -454,6 +478,7 @@ void RefreshAccountJob::finishRefresh(const std::optional<RestError>& failure)
 
 void RefreshAccountJob::doCancel()
 {
+    m_passwords.stop();
     const bool held = m_token.isHeld();
     stopWork();
     if (held && m_account) {

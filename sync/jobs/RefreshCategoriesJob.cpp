@@ -26,7 +26,6 @@ RefreshCategoriesJob::RefreshCategoriesJob(Blog* blog, QObject* parent)
       m_blogID(blog ? blog->uniqueID() : QString()),
       m_categoriesService(blog ? categoriesService(blog->services()) : QString())
 {
-    setPasswordsOf(m_account);
     if (blog)
         setStatus(retrievingText(ActivityItem::shownName(blog->displayName())));
 }
@@ -36,8 +35,26 @@ RefreshCategoriesJob::RefreshCategoriesJob(Account* account, const Account::List
     : Job(parent), m_account(account), m_blogID(listed.id),
       m_categoriesService(categoriesService(listed.item))
 {
-    setPasswordsOf(account);
     setStatus(retrievingText(listed.name));
+}
+
+void RefreshCategoriesJob::prepare()
+{
+    m_passwords.begin(
+        m_account, [this](const QString& notice) { setSubStatus(notice); },
+        [this](PasswordWait::End end, const QString& failure) {
+            switch (end) {
+            case PasswordWait::End::Ready:
+                doStart();
+                break;
+            case PasswordWait::End::Failed:
+                fail({0, failure});
+                break;
+            case PasswordWait::End::Cancelled:
+                cancel();
+                break;
+            }
+        });
 }
 
 void RefreshCategoriesJob::doStart()
@@ -77,6 +94,7 @@ void RefreshCategoriesJob::doStart()
 
 void RefreshCategoriesJob::doCancel()
 {
+    m_passwords.stop();
     if (ServerCallJob* call = m_call) {
         m_call = nullptr;
         call->disconnect(this);

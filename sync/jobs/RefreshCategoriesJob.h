@@ -2,6 +2,7 @@
 
 #include "Account.h"
 #include "Job.h"
+#include "PasswordWait.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -26,7 +27,9 @@ class ServerCallJob;
 // response from the server did not contain valid data: Categories must be
 // returned either as an array or a struct.", a request that cannot be made,
 // or the HTTP call's error. An Atom blog without a categories document has
-// nothing to fetch: the job finishes at once with hadNothingToFetch().
+// nothing to fetch: the job finishes at once with hadNothingToFetch(). Like
+// every road that logs in, it begins once the account's passwords are read
+// (PasswordWait).
 class RefreshCategoriesJob : public Job {
     Q_OBJECT
 public:
@@ -46,6 +49,7 @@ public:
     }
 
 protected:
+    void prepare() override;
     void doStart() override;
     void doCancel() override;
 
@@ -53,6 +57,7 @@ private:
     void callFinished(Job* call);
 
     QPointer<Account> m_account;
+    PasswordWait m_passwords;
     QPointer<Blog> m_blog; // set for the stand-alone road
     QString m_blogID;
     QString m_categoriesService;
