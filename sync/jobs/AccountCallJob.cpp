@@ -10,21 +10,12 @@ AccountCallJob::AccountCallJob(Account* account, QObject* parent)
 
 void AccountCallJob::prepare()
 {
-    m_passwords.begin(
-        loginAccount(), [this](const QString& notice) { Job::setSubStatus(notice); },
-        [this](PasswordWait::End end, const QString& failure) {
-            switch (end) {
-            case PasswordWait::End::Ready:
-                doStart();
-                break;
-            case PasswordWait::End::Failed:
-                callFailed({0, failure});
-                break;
-            case PasswordWait::End::Cancelled:
-                cancel();
-                break;
-            }
-        });
+    m_passwords.begin(loginAccount(), [this](const QString& notice) { Job::setSubStatus(notice); },
+                      {[this] { doStart(); },
+                       [this](const QString& failure) {
+                           callFailed({0, failure});
+                       },
+                       [this] { cancel(); }});
 }
 
 AccountCallJob::~AccountCallJob()

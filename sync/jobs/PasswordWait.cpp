@@ -52,17 +52,17 @@ QString PasswordWait::noAnswerMessage()
     return accountText("The keyring did not answer, so the password could not be read.");
 }
 
-void PasswordWait::begin(Account* account, Notice notice, Done done)
+void PasswordWait::begin(Account* account, Notice notice, Ends ends)
 {
     stop();
+    m_notice = std::move(notice);
+    m_ends = std::move(ends);
+    m_waiting = true;
     if (!account) {
-        if (done)
-            done(End::Ready, QString());
+        end(End::Ready);
         return;
     }
     m_account = account;
-    m_notice = std::move(notice);
-    m_done = std::move(done);
     const quint64 round = m_round;
     // An account deleted meanwhile answers nothing more: the road has nothing to send.
     m_accountGone = connect(account, &QObject::destroyed, this, [this, round] {
@@ -95,7 +95,8 @@ void PasswordWait::stop()
     disconnect(m_accountGone);
     m_noticeTimer.reset();
     m_giveUpTimer.reset();
-    m_done = {};
+    m_waiting = false;
+    m_ends = {};
     m_notice = {};
     m_noticeShown = false;
     m_reading = false;
@@ -160,11 +161,24 @@ void PasswordWait::end(End end, const QString& failure)
     const Notice notice = std::exchange(m_notice, {});
     if (std::exchange(m_noticeShown, false) && notice)
         notice(QString());
-    const Done done = std::exchange(m_done, {});
+    const Ends ends = std::exchange(m_ends, {});
     disconnect(m_accountGone);
+    m_waiting = false;
     m_reading = false;
     m_account = nullptr;
     ++m_round;
-    if (done)
-        done(end, failure);
+    switch (end) {
+    case End::Ready:
+        if (ends.ready)
+            ends.ready();
+        break;
+    case End::Failed:
+        if (ends.failed)
+            ends.failed(failure);
+        break;
+    case End::Cancelled:
+        if (ends.cancelled)
+            ends.cancelled();
+        break;
+    }
 }

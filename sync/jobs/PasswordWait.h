@@ -16,16 +16,16 @@
 // keeps silent the road's row says so after NoticeDelayMs, and the wait gives
 // up after GiveUpDelayMs.
 //
-// One wait at a time; it ends exactly once through `done`, unless stopped.
+// One wait at a time; it ends exactly once through one of its ends, unless stopped.
 class PasswordWait : public QObject {
     Q_OBJECT
 public:
-    enum class End {
-        Ready,     // the passwords are there: the road may send them
-        Failed,    // `failure` says why (the keyring's words, or its silence)
-        Cancelled, // the user cancelled the login sheet
+    // How the wait ends: exactly one of them is called.
+    struct Ends {
+        std::function<void()> ready;                        // the road may send them
+        std::function<void(const QString& failure)> failed; // the keyring's words, or its silence
+        std::function<void()> cancelled;                    // the login sheet was cancelled
     };
-    using Done = std::function<void(End end, const QString& failure)>;
     // The row's sub-status while the wait lasts; empty once it has ended.
     using Notice = std::function<void(const QString& text)>;
 
@@ -35,12 +35,12 @@ public:
     explicit PasswordWait(QObject* parent = nullptr);
     ~PasswordWait() override;
 
-    // Waits for `account`'s passwords. `done` is called at once when there is
-    // nothing to wait for (no account, or its passwords read and present).
-    void begin(Account* account, Notice notice, Done done);
-    // Ends the wait without a word: `done` is not called.
+    // Waits for `account`'s passwords; `ends.ready` is called at once when
+    // there is nothing to wait for (no account, or its passwords read and present).
+    void begin(Account* account, Notice notice, Ends ends);
+    // Ends the wait without a word: none of its ends is called.
     void stop();
-    bool isWaiting() const { return static_cast<bool>(m_done); }
+    bool isWaiting() const { return m_waiting; }
 
     // The clock the delays run on; the system's unless a test sets one (null
     // restores it).
@@ -50,6 +50,7 @@ public:
     static QString noAnswerMessage();
 
 private:
+    enum class End { Ready, Failed, Cancelled };
     void read(const Account::PasswordsRead& result);
     void askForPassword();
     void end(End end, const QString& failure = QString());
@@ -57,7 +58,8 @@ private:
     QPointer<Account> m_account;
     QMetaObject::Connection m_accountGone;
     Notice m_notice;
-    Done m_done;
+    Ends m_ends;
+    bool m_waiting = false;
     bool m_reading = false; // the keyring has not answered yet
     bool m_noticeShown = false;
     quint64 m_round = 0; // a later answer to an ended round is not heard

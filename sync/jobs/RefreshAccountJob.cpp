@@ -25,12 +25,6 @@ QString notUsable()
     return accountText("The response from the server did not contain valid data.");
 }
 
-QVariantMap credentials(Account& account)
-{
-    return {{QStringLiteral("username"), account.username()},
-            {QStringLiteral("password"), account.password()}};
-}
-
 } // namespace
 
 RefreshAccountJob::RefreshAccountJob(Account* account, QObject* parent)
@@ -50,27 +44,15 @@ void RefreshAccountJob::setPhase(Phase phase)
 
 void RefreshAccountJob::prepare()
 {
-    m_passwords.begin(
-        m_account,
-        [this](const QString& notice) {
-            // A refresh shows itself on its account, which nobody else holds yet.
-            setSubStatus(notice);
-            if (m_account && !m_account->isCritical())
-                m_account->setSubStatus(notice);
-        },
-        [this](PasswordWait::End end, const QString& failure) {
-            switch (end) {
-            case PasswordWait::End::Ready:
-                doStart();
-                break;
-            case PasswordWait::End::Failed:
-                refuse(failure);
-                break;
-            case PasswordWait::End::Cancelled:
-                cancel();
-                break;
-            }
-        });
+    const auto notice = [this](const QString& text) {
+        // A refresh shows itself on its account, which nobody else holds yet.
+        setSubStatus(text);
+        if (m_account && !m_account->isCritical())
+            m_account->setSubStatus(text);
+    };
+    m_passwords.begin(m_account, notice,
+                      {[this] { doStart(); }, [this](const QString& failure) { refuse(failure); },
+                       [this] { cancel(); }});
 }
 
 void RefreshAccountJob::doStart()
@@ -158,8 +140,8 @@ void RefreshAccountJob::fetchBlogs()
     setSubStatus(QString());
     ServerCallJob* call =
         m_plugin->supportedProtocol() == PLUMETPluginProtocol::XmlRpc
-            ? ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcUsersBlogsRequest,
-                                    credentials(*m_account), this)
+            ? ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcUsersBlogsRequest, {},
+                                    this)
             : ServerCallJob::atomGet(m_account, m_plugin->atomUsersBlogsRequest(address), this);
     call->setResponseTimeout(m_responseTimeout);
     runStep(call, &RefreshAccountJob::blogsAnswered);
@@ -230,8 +212,8 @@ void RefreshAccountJob::fetchUserInfo()
     }
     setStatus(accountText("Retrieving user information..."));
     setSubStatus(QString());
-    auto* call = ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcUserInfoRequest,
-                                       credentials(*m_account), this);
+    auto* call =
+        ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcUserInfoRequest, {}, this);
     call->setResponseTimeout(m_responseTimeout);
     runStep(call, &RefreshAccountJob::userInfoAnswered);
 }

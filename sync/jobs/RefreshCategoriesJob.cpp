@@ -38,25 +38,6 @@ RefreshCategoriesJob::RefreshCategoriesJob(Account* account, const Account::List
     setStatus(retrievingText(listed.name));
 }
 
-void RefreshCategoriesJob::prepare()
-{
-    m_passwords.begin(
-        m_account, [this](const QString& notice) { setSubStatus(notice); },
-        [this](PasswordWait::End end, const QString& failure) {
-            switch (end) {
-            case PasswordWait::End::Ready:
-                doStart();
-                break;
-            case PasswordWait::End::Failed:
-                fail({0, failure});
-                break;
-            case PasswordWait::End::Cancelled:
-                cancel();
-                break;
-            }
-        });
-}
-
 void RefreshCategoriesJob::doStart()
 {
     setSubStatus(QString());
@@ -68,10 +49,7 @@ void RefreshCategoriesJob::doStart()
     }
     if (plugin->supportedProtocol() == PLUMETPluginProtocol::XmlRpc) {
         m_call = ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcCategoryListRequest,
-                                       {{QStringLiteral("blogid"), m_blogID},
-                                        {QStringLiteral("username"), m_account->username()},
-                                        {QStringLiteral("password"), m_account->password()}},
-                                       this);
+                                       {{QStringLiteral("blogid"), m_blogID}}, this);
         m_call->setRefusalMessage(
             localized("Blog", "For some obscure reason an XML-RPC request could not be made."));
     } else {
@@ -94,7 +72,6 @@ void RefreshCategoriesJob::doStart()
 
 void RefreshCategoriesJob::doCancel()
 {
-    m_passwords.stop();
     if (ServerCallJob* call = m_call) {
         m_call = nullptr;
         call->disconnect(this);

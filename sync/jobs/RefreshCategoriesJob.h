@@ -2,7 +2,6 @@
 
 #include "Account.h"
 #include "Job.h"
-#include "PasswordWait.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -27,9 +26,8 @@ class ServerCallJob;
 // response from the server did not contain valid data: Categories must be
 // returned either as an array or a struct.", a request that cannot be made,
 // or the HTTP call's error. An Atom blog without a categories document has
-// nothing to fetch: the job finishes at once with hadNothingToFetch(). Like
-// every road that logs in, it begins once the account's passwords are read
-// (PasswordWait).
+// nothing to fetch: the job finishes at once with hadNothingToFetch(). Its
+// request waits for the account's passwords (ServerCallJob).
 class RefreshCategoriesJob : public Job {
     Q_OBJECT
 public:
@@ -49,7 +47,6 @@ public:
     }
 
 protected:
-    void prepare() override;
     void doStart() override;
     void doCancel() override;
 
@@ -57,7 +54,6 @@ private:
     void callFinished(Job* call);
 
     QPointer<Account> m_account;
-    PasswordWait m_passwords;
     QPointer<Blog> m_blog; // set for the stand-alone road
     QString m_blogID;
     QString m_categoriesService;
