@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -157,6 +158,8 @@ void tst_PasswordRoadsPeer::firstRoadAfterARestart()
     keyringAnswers.setSingleShot(true);
     keyringAnswers.setTimerType(Qt::PreciseTimer);
     connect(&keyringAnswers, &QTimer::timeout, this, [this] { m_keyring.resume(); });
+    // However the row ends, the keyring goes on for the next one.
+    const auto goOn = qScopeGuard([this] { m_keyring.resume(); });
     if (keyringLate) {
         QVERIFY(m_keyring.pause());
         keyringAnswers.start(KeyringDelayMs);
@@ -169,9 +172,9 @@ void tst_PasswordRoadsPeer::firstRoadAfterARestart()
         QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, ChildLimitMs);
     const QString output = QString::fromLocal8Bit(child.readAll());
     QVERIFY2(ended, qPrintable(output));
-    QVERIFY(m_keyring.resume());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(output + m_wordpress->logs()));
+    QVERIFY2(m_keyring.resume(), "the test's keyring daemon has ended");
     QVERIFY2(output.contains(road + QStringLiteral(" ok")), qPrintable(output));
     if (keyringLate) // it waited for the keyring, and went on when it answered
         QVERIFY2(clock.elapsed() >= KeyringDelayMs, qPrintable(QString::number(clock.elapsed())));
