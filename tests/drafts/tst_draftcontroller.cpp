@@ -50,6 +50,9 @@ private slots:
     void quitRemembersOpenDraftsAndStartReopensThem();
     void openDraftsAreStoredAsTheyOpenCloseAndMove();
     void aWindowMovedOrResizedIsStoredOnceItStandsStill();
+    void aMoveStillWaitingAtTheQuitKeepsTheList();
+    void storedNamesNoEntryAnswersAreDroppedAtStart_data();
+    void storedNamesNoEntryAnswersAreDroppedAtStart();
     void quitWithSavingOnSavesEveryDraft();
     void quitReviewWithTwoChangedDrafts_data();
     void quitReviewWithTwoChangedDrafts();
@@ -379,6 +382,72 @@ void tst_DraftController::aWindowMovedOrResizedIsStoredOnceItStandsStill()
     QVERIFY(again.openStoredDrafts());
     QCOMPARE(again.listOfDrafts().size(), 1);
     QCOMPARE(again.listOfDrafts().first()->window()->pos(), QPoint(300, 150));
+}
+
+// The quit writes the drafts it closes, to open them at the next start; a
+// moved window's write still waiting must not come after it and find none.
+void tst_DraftController::aMoveStillWaitingAtTheQuitKeepsTheList()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "One", "<p>1</p>");
+    DraftController& drafts = DraftController::sharedInstance();
+    ManualClock clock;
+    drafts.setClock(&clock);
+    const auto unset = qScopeGuard([] {
+        if (DraftController::instanceExists())
+            DraftController::sharedInstance().setClock(nullptr);
+    });
+    Draft* draft = drafts.openDraft(entry);
+    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
+    QSignalSpy placed(draft->window(), &RVDraftWindow::placeChanged);
+    draft->window()->move(220, 140);
+    QTRY_VERIFY(!placed.isEmpty());
+
+    QCOMPARE(drafts.shouldCloseDrafts({}), DraftController::QuitReply::Now);
+    QVERIFY(drafts.listOfDrafts().isEmpty());
+    clock.advance(DraftController::PlaceStoreDelayMsec * 2);
+    const QVariantList stored = storedOpenDrafts();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().toMap().value("entry").toString(), entry->uniqueID());
+    QCOMPARE(stored.first().toMap().value("pos").toString(),
+             QStringLiteral("220.000000 140.000000"));
+}
+
+// A name in the stored list that no entry answers (an untitled draft left
+// unsaved at the quit, a post deleted since) goes at the start, unsaid; the
+// drafts that opened stay named.
+void tst_DraftController::storedNamesNoEntryAnswersAreDroppedAtStart_data()
+{
+    QTest::addColumn<bool>("withKept");
+    QTest::newRow("only a gone one") << false;
+    QTest::newRow("a gone one before a kept one") << true;
+}
+
+void tst_DraftController::storedNamesNoEntryAnswersAreDroppedAtStart()
+{
+    QFETCH(bool, withKept);
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    const EntryPtr kept = DraftWorld::addEntry(blog, "Kept", "<p>1</p>");
+    QVariantList stored{
+        QVariantMap{{QStringLiteral("account"), blog.accountID()},
+                    {QStringLiteral("entry"), QStringLiteral("gone")},
+                    {QStringLiteral("pos"), QStringLiteral("40.000000 40.000000")}}};
+    if (withKept)
+        stored.append(QVariantMap{{QStringLiteral("account"), blog.accountID()},
+                                  {QStringLiteral("entry"), kept->uniqueID()},
+                                  {QStringLiteral("pos"), QStringLiteral("90.000000 70.000000")}});
+    UserDefaults::sharedInstance().setValue(QStringLiteral("open_drafts"), stored);
+
+    DraftController& drafts = DraftController::sharedInstance();
+    QCOMPARE(drafts.openStoredDrafts(), withKept);
+    if (!withKept) {
+        QVERIFY(!UserDefaults::sharedInstance().value(QStringLiteral("open_drafts")).isValid());
+        return;
+    }
+    const QVariantList left = storedOpenDrafts();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().toMap().value("entry").toString(), kept->uniqueID());
+    QCOMPARE(left.first().toMap().value("pos").toString(), QStringLiteral("90.000000 70.000000"));
 }
 
 void tst_DraftController::quitWithSavingOnSavesEveryDraft()
