@@ -106,6 +106,8 @@ private slots:
     void saveWritesTheEditorsToDisk();
     void saveOnAFullDiskSaysSoAndKeepsTheStoredPost();
     void anEditorRewritingWhatItWasGivenChangesNothing();
+    void saveOnARetrievedPostUntouchedMarksNothing_data();
+    void saveOnARetrievedPostUntouchedMarksNothing();
     void saveAsGivesANewEntryAndKeepsTheStoredPost();
     void closeRoad_data();
     void closeRoad();
@@ -399,6 +401,50 @@ void tst_Draft::anEditorRewritingWhatItWasGivenChangesNothing()
     QTRY_COMPARE(DraftWorld::storedBody(blog, entry->uniqueID()),
                  std::optional<QString>(QStringLiteral("<p>Body, typed</p>")));
     QVERIFY(entry->hasFlag(Entry::ChangedLocally));
+}
+
+// A post just retrieved still waits for its blog's next save (needsSave is
+// set). Save without typing is no edit: the post is not marked as changed
+// locally, and its file is left as it is; only a post with no file yet gets one.
+void tst_Draft::saveOnARetrievedPostUntouchedMarksNothing_data()
+{
+    QTest::addColumn<bool>("written");
+    QTest::newRow("its file written") << true;
+    QTest::newRow("no file yet") << false;
+}
+
+void tst_Draft::saveOnARetrievedPostUntouchedMarksNothing()
+{
+    QFETCH(bool, written);
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Body</p>\n\n", "\n<p>More</p>\n");
+    entry->setFlag(0);
+    QVERIFY(blog.save(*entry));
+    const QString file = blog.entryFilePath(*entry);
+    if (!written)
+        QVERIFY(QFile::remove(file));
+    entry->setNeedsSave(true);
+    const auto contents = [&file] {
+        QFile stored(file);
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    const QDateTime modified = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    draft->saveDocument();
+    QCOMPARE(entry->flag(), 0);
+    QVERIFY(!draft->window()->isWindowModified());
+    QCOMPARE(entry->body(), QStringLiteral("<p>Body</p>\n\n"));
+    QCOMPARE(entry->extended(), QStringLiteral("\n<p>More</p>\n"));
+    if (written) {
+        QCOMPARE(contents(), before);
+        QCOMPARE(QFileInfo(file).fileTime(QFileDevice::FileModificationTime), modified);
+    } else {
+        QTRY_VERIFY(QFile::exists(file));
+        QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()),
+                 std::optional<QString>(QStringLiteral("<p>Body</p>\n\n")));
+    }
 }
 
 void tst_Draft::saveAsGivesANewEntryAndKeepsTheStoredPost()
