@@ -120,6 +120,7 @@ private slots:
     void createSummaryFillsTheSummaryPane();
     void styleChangeRebuildsTheRichEditors();
     void hungRichEditorFallsBackAndTellsTheUser();
+    void aPreviewOfAHungEditorGoesOnWithItsLastText();
     void closeAfterAFallbackStopsOnceWithTheTextSaved();
     void rendererDyingWhileIdleTellsAndGivesTheTextBack();
     void roadsArrivingDuringACommitWaitTheirTurn();
@@ -752,6 +753,28 @@ void tst_Draft::createSummaryFillsTheSummaryPane()
     QVERIFY(!draft->layout().paneStack()->isCollapsed());
     QCOMPARE(sourceView(draft, true)->string(), entry->summary());
     QVERIFY(entry->body().contains(QStringLiteral("Rivers run")));
+}
+
+// Preview Draft asks the registry for the draft's commit: an editor that
+// does not answer holds the preview up only for the time-out, which then
+// shows what the editor last handed over, and the draft says so.
+void tst_Draft::aPreviewOfAHungEditorGoesOnWithItsLastText()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    EntryPtr entry;
+    Draft* draft = openRichDraft(blog, entry);
+    draft->committer().setTimeout(150);
+    FakeRichEditor* rich = richEditor(draft);
+    rich->answer = FakeRichEditor::Answer::Never;
+    rich->type(QStringLiteral("<p>Handed over</p>"), true);
+    rich->type(QStringLiteral("<p>Handed over, then typed more</p>"));
+
+    DraftRegistry* registry = DraftRegistry::sharedInstance();
+    QVERIFY(registry);
+    std::optional<QString> previewed;
+    registry->commitDraft(draft, [&] { previewed = registry->entryOfDraft(draft)->body(); });
+    QTRY_COMPARE(previewed, std::optional<QString>(QStringLiteral("<p>Handed over</p>")));
+    QVERIFY(draft->layout().noticeText().contains(QStringLiteral("did not hand over its text")));
 }
 
 void tst_Draft::styleChangeRebuildsTheRichEditors()
