@@ -15,12 +15,12 @@
 #include "TestSecretService.h"
 #include "UserDefaults.h"
 #include "WebContentView.h"
+#include "XKeys.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineScript>
@@ -31,35 +31,10 @@ namespace {
 
 constexpr int PageTimeout = 60000;
 
-// Runs an X tool against the test's own server; true when it ran well.
-bool run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// Brings `window` to the front and sends it `keys` (xdotool's names) as the
-// user types them, the pointer over it: with no window manager, X gives the
-// keys to the window under the pointer.
-bool activate(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
-        return false;
-    const QPoint middle = window->mapToGlobal(window->rect().center());
-    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(middle.x()),
-                                           QString::number(middle.y())});
-}
-
+// Sends `keys` to the window as the user types them, the window in front.
 bool keysTo(QWidget* window, const QString& keys)
 {
-    return activate(window) &&
-           run(QStringLiteral("xdotool"),
-               {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    return bringToFront(*window) && pressKeys(*window, keys);
 }
 
 // The text the preview window's page shows; empty until it has a page.
@@ -100,7 +75,8 @@ void tst_PreviewDraftOnX11::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
-    QVERIFY2(run(QStringLiteral("xdotool"), {QStringLiteral("version")}), "xdotool is missing");
+    QVERIFY2(runXTool(QStringLiteral("xdotool"), {QStringLiteral("version")}),
+             "xdotool is missing");
     AppControl::initialize();
     UserDefaults& defaults = UserDefaults::sharedInstance();
     defaults.setValue(QStringLiteral("draft_option"), 1); // no new draft at start
@@ -179,15 +155,15 @@ void tst_PreviewDraftOnX11::fromTheMainWindowAndFromTheDraft()
 
     // Typing in the draft shows in the preview once the typing pauses.
     // The preview came to the front; the user goes back to the draft.
-    QVERIFY(activate(draft->window()));
+    QVERIFY(bringToFront(*draft->window()) && pointAt(*draft->window()));
     editor->setFocus();
     QTRY_VERIFY(editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget()));
     if (auto* source = dynamic_cast<RVTextView*>(editor))
         source->moveCursor(QTextCursor::End);
     const int renders = preview->renderCount();
-    QVERIFY(run(QStringLiteral("xdotool"),
-                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                 QStringLiteral("<p>Otters too.</p>")}));
+    QVERIFY(runXTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                      QStringLiteral("<p>Otters too.</p>")}));
     QTRY_VERIFY_WITH_TIMEOUT(shownText(preview).contains(QStringLiteral("Otters too.")),
                              PageTimeout);
     QVERIFY(preview->renderCount() > renders);
