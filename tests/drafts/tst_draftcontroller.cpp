@@ -50,7 +50,6 @@ private slots:
     void quitRemembersOpenDraftsAndStartReopensThem();
     void openDraftsAreStoredAsTheyOpenCloseAndMove();
     void aWindowMovedOrResizedIsStoredOnceItStandsStill();
-    void aMoveStillWaitingAtTheQuitKeepsTheList();
     void storedNamesNoEntryAnswersAreDroppedAtStart_data();
     void storedNamesNoEntryAnswersAreDroppedAtStart();
     void quitWithSavingOnSavesEveryDraft();
@@ -382,35 +381,19 @@ void tst_DraftController::aWindowMovedOrResizedIsStoredOnceItStandsStill()
     QVERIFY(again.openStoredDrafts());
     QCOMPARE(again.listOfDrafts().size(), 1);
     QCOMPARE(again.listOfDrafts().first()->window()->pos(), QPoint(300, 150));
-}
 
-// The quit writes the drafts it closes, to open them at the next start; a
-// moved window's write still waiting must not come after it and find none.
-void tst_DraftController::aMoveStillWaitingAtTheQuitKeepsTheList()
-{
-    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
-    const EntryPtr entry = DraftWorld::addEntry(blog, "One", "<p>1</p>");
-    DraftController& drafts = DraftController::sharedInstance();
-    ManualClock clock;
-    drafts.setClock(&clock);
-    const auto unset = qScopeGuard([] {
-        if (DraftController::instanceExists())
-            DraftController::sharedInstance().setClock(nullptr);
-    });
-    Draft* draft = drafts.openDraft(entry);
-    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
-    QSignalSpy placed(draft->window(), &RVDraftWindow::placeChanged);
-    draft->window()->move(220, 140);
-    QTRY_VERIFY(!placed.isEmpty());
-
-    QCOMPARE(drafts.shouldCloseDrafts({}), DraftController::QuitReply::Now);
-    QVERIFY(drafts.listOfDrafts().isEmpty());
+    // Moved, and the program quits before the move is written: the list the
+    // quit wrote stands, the move's wait does not come after it and find no draft.
+    again.setClock(&clock);
+    Draft* reopened = again.listOfDrafts().first();
+    QSignalSpy placedAgain(reopened->window(), &RVDraftWindow::placeChanged);
+    reopened->window()->move(220, 140);
+    QTRY_VERIFY(!placedAgain.isEmpty());
+    QCOMPARE(again.shouldCloseDrafts({}), DraftController::QuitReply::Now);
+    QVERIFY(again.listOfDrafts().isEmpty());
     clock.advance(DraftController::PlaceStoreDelayMsec * 2);
-    const QVariantList stored = storedOpenDrafts();
-    QCOMPARE(stored.size(), 1);
-    QCOMPARE(stored.first().toMap().value("entry").toString(), entry->uniqueID());
-    QCOMPARE(stored.first().toMap().value("pos").toString(),
-             QStringLiteral("220.000000 140.000000"));
+    QCOMPARE(storedOpenDrafts().size(), 1);
+    QCOMPARE(storedPlace(), QStringLiteral("220.000000 140.000000"));
 }
 
 // A name in the stored list that no entry answers (an untitled draft left
