@@ -9,6 +9,7 @@
 #include "DraftEditor.h"
 #include "Entry.h"
 #include "EntryPreviewWindow.h"
+#include "NotesAccount.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
 #include "ScreenshotSaver.h"
@@ -83,16 +84,8 @@ void tst_PreviewDraftOnX11::initTestCase()
     defaults.setValue(QStringLiteral("remember_open_drafts"), false);
     defaults.setValue(QStringLiteral("refresh_option"), false);
 
-    auto account = Account::create();
-    account->setTitle(QStringLiteral("Home"));
-    account->setPluginKey(QStringLiteral("Wordpress"));
-    account->setUrl(QStringLiteral("http://127.0.0.1:9/xmlrpc.php"));
-    auto blog = std::make_shared<Blog>();
-    blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(QStringLiteral("Notes"));
-    account->addBlog(blog);
     AccountList accounts;
-    accounts.insertAccount(account, -1);
+    const std::shared_ptr<Blog> blog = addNotesAccount(accounts);
     const EntryPtr entry = Entry::create();
     entry->setTitle(QStringLiteral("By the river"));
     entry->setBody(QStringLiteral("<p>Herons on the weir.</p>"));
