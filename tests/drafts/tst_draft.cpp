@@ -107,6 +107,7 @@ private slots:
     void saveOnAFullDiskSaysSoAndKeepsTheStoredPost();
     void anEditorRewritingWhatItWasGivenChangesNothing();
     void saveOnARetrievedPostUntouchedMarksNothing_data();
+    void aFormattedPostShownRichAndSavedUntouchedKeepsItsText();
     void saveOnARetrievedPostUntouchedMarksNothing();
     void saveAsGivesANewEntryAndKeepsTheStoredPost();
     void closeRoad_data();
@@ -446,6 +447,74 @@ void tst_Draft::saveOnARetrievedPostUntouchedMarksNothing()
         QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()),
                  std::optional<QString>(QStringLiteral("<p>Body</p>\n\n")));
     }
+}
+
+// A post in a text format the rich editor shows as its formatter renders it:
+// untouched, the post stays in its format, not the rendering, Save neither
+// marks it nor writes it, and the HTML view takes it over as it is. Once
+// something is typed in the rich editor its HTML is the post, every text as
+// the editor shows it, and the format goes.
+void tst_Draft::aFormattedPostShownRichAndSavedUntouchedKeepsItsText()
+{
+    class Paragraphs : public PLUMETFormatterProtocol {
+    public:
+        QString formatterKey() const override { return QStringLiteral("Paragraphs"); }
+        QString formatterDescription() const override { return {}; }
+        bool willHandleFormat(const QString& format) const override
+        {
+            return format == QLatin1String("paragraphs");
+        }
+        bool allowsHTMLEditing() const override { return true; }
+        QString formatText(const QString& text) override
+        {
+            return QStringLiteral("<p>") +
+                   QString(text).replace(QStringLiteral("\n\n"), QStringLiteral("</p><p>")) +
+                   QStringLiteral("</p>");
+        }
+        QString urlTemplate() const override { return {}; }
+    } formatter;
+    const auto find = [&](const QString& name) -> PLUMETFormatterProtocol* {
+        return formatter.willHandleFormat(name) ? &formatter : nullptr;
+    };
+    EntryRenderer::setFormatterLookup({find, find});
+    DraftWorld::useFakeRichEditors();
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const QString text = QStringLiteral("Line one\n\nLine two\n");
+    const QString more = QStringLiteral("More one\n\nMore two");
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", text, more);
+    entry->setFormat(QStringLiteral("paragraphs"));
+    entry->setEditMode(Draft::RichMode);
+    entry->setFlag(0);
+    QVERIFY(blog.save(*entry));
+    entry->setNeedsSave(false);
+    const QString file = blog.entryFilePath(*entry);
+    const QDateTime modified = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    QCOMPARE(draft->mode(), int(Draft::RichMode));
+    QCOMPARE(richEditor(draft)->content, QStringLiteral("<p>Line one</p><p>Line two\n</p>"));
+    draft->saveDocument();
+    QTRY_VERIFY(!draft->committer().busy());
+    QCOMPARE(entry->body(), text);
+    QCOMPARE(entry->extended(), more);
+    QCOMPARE(entry->flag(), 0);
+    QVERIFY(!draft->window()->isWindowModified());
+    QCOMPARE(QFileInfo(file).fileTime(QFileDevice::FileModificationTime), modified);
+
+    draft->switchEditor(Draft::SourceMode);
+    QTRY_COMPARE(draft->mode(), int(Draft::SourceMode));
+    QCOMPARE(sourceView(draft)->string(), text);
+    QCOMPARE(sourceView(draft, true)->string(), more);
+    QCOMPARE(entry->format(), QStringLiteral("paragraphs"));
+
+    draft->switchEditor(Draft::RichMode);
+    QTRY_COMPARE(draft->mode(), int(Draft::RichMode));
+    richEditor(draft)->type(QStringLiteral("<p>Typed</p>"));
+    draft->switchEditor(Draft::SourceMode);
+    QTRY_COMPARE(draft->mode(), int(Draft::SourceMode));
+    QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Typed</p>"));
+    QCOMPARE(sourceView(draft, true)->string(), QStringLiteral("<p>More one</p><p>More two</p>"));
+    QCOMPARE(entry->format(), QString());
 }
 
 void tst_Draft::saveAsGivesANewEntryAndKeepsTheStoredPost()
