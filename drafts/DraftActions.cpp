@@ -68,6 +68,12 @@ void DraftActions::build()
     m_publishAction = make(localized("Draft", "Publish"), QKeySequence(Draft::tr("Ctrl+Shift+P")),
                            &Draft::publish);
     m_publishAction->setToolTip(localized("Draft", "Publish Draft"));
+    // The main window's Preview Draft, with its keys, for this draft.
+    m_previewAction = make(localized("Draft", "Preview Draft"),
+                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), [this] {
+                               if (DraftExtensions::sharedInstance().previewDraft)
+                                   DraftExtensions::sharedInstance().previewDraft(m_draft);
+                           });
     m_changeDateAction = make(localized("Draft", "Adjust Time…"), QKeySequence(),
                               [this] { m_draft.panels()->changeDate(); });
     m_changeDateAction->setToolTip(localized("Draft", "Adjust Published Time and Date"));
@@ -106,7 +112,7 @@ void DraftActions::build()
     m_revisionMenu = draft->addMenu(localized("Draft", "Revisions"));
     m_revisionMenu->setEnabled(false);
     draft->addSeparator();
-    draft->addAction(m_publishAction);
+    draft->addActions({m_previewAction, m_publishAction});
     for (QMenu* menu : {file, draft})
         QObject::connect(menu, &QMenu::aboutToShow, &m_draft, &Draft::validateActions);
     m_formatMenu = new DraftFormatMenu(
@@ -226,6 +232,7 @@ void DraftActions::validate()
                                           !account->isCritical());
     m_createSummaryAction->setEnabled(DraftToolbar::canCreateSummary(m_draft.paneCode()));
     m_publishAction->setEnabled(bool(extensions.publish));
+    m_previewAction->setEnabled(bool(extensions.previewDraft));
     const bool hasEntry = m_draft.entry() != nullptr;
     m_changeDateAction->setEnabled(hasEntry);
     m_manageTrackbackAction->setEnabled(hasEntry);

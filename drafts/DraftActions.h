@@ -39,6 +39,7 @@ public:
     QAction* refreshCategoriesAction() const { return m_refreshCategoriesAction; }
     QAction* createSummaryAction() const { return m_createSummaryAction; }
     QAction* publishAction() const { return m_publishAction; }
+    QAction* previewAction() const { return m_previewAction; }
     QAction* saveAsStationeryAction() const { return m_saveAsStationeryAction; }
     QAction* changeDateAction() const { return m_changeDateAction; }
     QAction* manageTrackbackAction() const { return m_manageTrackbackAction; }
@@ -79,6 +80,7 @@ private:
     QAction* m_refreshCategoriesAction = nullptr;
     QAction* m_createSummaryAction = nullptr;
     QAction* m_publishAction = nullptr;
+    QAction* m_previewAction = nullptr;
     QAction* m_changeDateAction = nullptr;
     QAction* m_manageTrackbackAction = nullptr;
     QAction* m_wordCountAction = nullptr;

@@ -62,7 +62,8 @@ void DraftEditing::toggleExtraEdit(int tag)
             } else {
                 const QString rendered = editors().renderForRichEdit(text);
                 if (!rendered.isNull())
-                    editors().setEditorContent(editors().slot(Draft::RichMode, true), rendered);
+                    editors().setEditorContent(editors().slot(Draft::RichMode, true),
+                                               DraftEditors::Rendering{rendered, text});
             }
         });
 }
@@ -90,8 +91,9 @@ void DraftEditing::createSummary()
         if (m_draft.m_mode == Draft::SourceMode)
             editors().setEditorContent(editors().slot(Draft::SourceMode, true), *excerpt);
         else
-            editors().setEditorContent(editors().slot(Draft::RichMode, true),
-                                       editors().renderQuietly(*excerpt));
+            editors().setEditorContent(
+                editors().slot(Draft::RichMode, true),
+                DraftEditors::Rendering{editors().renderQuietly(*excerpt), *excerpt});
         if (m_draft.window())
             m_draft.window()->setWindowModified(true);
     });
@@ -127,7 +129,8 @@ void DraftEditing::refreshSource()
             jobs.append({current(field), field == extendedKey
                                              ? sheetText("Invalid HTML in extended body!")
                                              : sheetText("Invalid HTML in summary!")});
-        editors().renderAll(jobs, [this, hasSub](std::optional<QStringList> rendered) {
+        editors().renderAll(jobs, [this,
+                                   hasSub](std::optional<QList<DraftEditors::Rendering>> rendered) {
             if (!rendered)
                 return;
             editors().setEditorContent(editors().slot(Draft::RichMode, false), rendered->value(0));

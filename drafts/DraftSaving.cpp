@@ -21,6 +21,7 @@
 #include "UserDefaults.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -112,15 +113,21 @@ void DraftSaving::saveDocument()
         const EntryPtr edited = m_draft.entry();
         if (!edited)
             return;
-        // Saving what did not change writes nothing and marks nothing changed.
-        const bool pending = edited->needsSave() || edited->isNew();
-        if (!compareWithCopy() && !pending) {
-            if (m_draft.window())
-                m_draft.window()->setWindowModified(false);
+        // One comparison with what was loaded decides, field by field: a post
+        // whose every field is as loaded is not marked changed, gets no new
+        // date, and its file is left as it is. Only a post retrieved since
+        // the last save of its blog, which has no file yet, gets one.
+        const bool pending = edited->needsSave();
+        if (!compareWithCopy() && !edited->isNew()) {
+            EntryOwner* blog = m_draft.owner();
+            const bool unwritten =
+                pending && blog && !QFileInfo::exists(blog->entryFilePath(*edited));
+            if (!unwritten || writeEntry()) {
+                if (m_draft.window())
+                    m_draft.window()->setWindowModified(false);
+            }
             return;
         }
-        if (!edited->hasFlag(Entry::LocalOnly))
-            edited->addFlag(Entry::ChangedLocally);
         if (saveToDisk())
             renewCopy();
     });

@@ -24,6 +24,7 @@
 #include "DraftController.h"
 #include "DraftExtensions.h"
 #include "Entry.h"
+#include "EntryPreviewWindow.h"
 #include "FactoryDefaults.h"
 #include "FocusedTextActions.h"
 #include "FormatterManager.h"
@@ -243,6 +244,11 @@ void AppControl::installServices()
     drafts.previewVisible = [control = QPointer<AppControl>(this)] {
         return control && control->m_window && control->m_window->previewVisible();
     };
+    // A draft's own Preview Draft shows it in that preview.
+    drafts.previewDraft = [control = QPointer<AppControl>(this)](Draft& draft) {
+        if (control && control->m_window)
+            control->m_window->previewWindow()->preview(&draft);
+    };
     // Import Media opens our media browser over the user's own folders.
     m_mediaImport = std::make_unique<AppMediaImport>();
     m_mediaImport->install(drafts);
@@ -309,6 +315,12 @@ void AppControl::accountsLoaded()
         window, &BlogController::accountMoved, &accounts,
         [&accounts] { accounts.broadcastChange(nullptr); }, Qt::QueuedConnection);
     window->installEventFilter(this);
+    // Preview Draft is there while a draft is: its keys work without the
+    // Blog menu having been opened since.
+    DraftController& drafts = DraftController::sharedInstance();
+    connect(&drafts, &DraftController::draftOpened, window, &BlogController::validateActions);
+    connect(&drafts, &DraftController::draftClosed, window, &BlogController::validateActions,
+            Qt::QueuedConnection);
     m_authPrompter = std::make_unique<AuthRequestPrompter>(window);
     AuthPrompter::setSharedInstance(m_authPrompter.get());
     // Untrusted certificates and https-to-http redirects are asked about,

@@ -131,6 +131,9 @@ private slots:
     void saveWritesTheEditorsToDisk();
     void saveOnAFullDiskSaysSoAndKeepsTheStoredPost();
     void anEditorRewritingWhatItWasGivenChangesNothing();
+    void saveOnARetrievedPostUntouchedMarksNothing_data();
+    void aFormattedPostShownRichAndSavedUntouchedKeepsItsText();
+    void saveOnARetrievedPostUntouchedMarksNothing();
     void saveAsGivesANewEntryAndKeepsTheStoredPost();
     void closeRoad_data();
     void closeRoad();
@@ -143,6 +146,7 @@ private slots:
     void createSummaryFillsTheSummaryPane();
     void styleChangeRebuildsTheRichEditors();
     void hungRichEditorFallsBackAndTellsTheUser();
+    void aPreviewOfAHungEditorGoesOnWithItsLastText();
     void closeAfterAFallbackStopsOnceWithTheTextSaved();
     void rendererDyingWhileIdleTellsAndGivesTheTextBack();
     void roadsArrivingDuringACommitWaitTheirTurn();
@@ -424,6 +428,118 @@ void tst_Draft::anEditorRewritingWhatItWasGivenChangesNothing()
     QTRY_COMPARE(DraftWorld::storedBody(blog, entry->uniqueID()),
                  std::optional<QString>(QStringLiteral("<p>Body, typed</p>")));
     QVERIFY(entry->hasFlag(Entry::ChangedLocally));
+}
+
+// A post just retrieved still waits for its blog's next save (needsSave is
+// set). Save without typing is no edit: the post is not marked as changed
+// locally, and its file is left as it is; only a post with no file yet gets one.
+void tst_Draft::saveOnARetrievedPostUntouchedMarksNothing_data()
+{
+    QTest::addColumn<bool>("written");
+    QTest::newRow("its file written") << true;
+    QTest::newRow("no file yet") << false;
+}
+
+void tst_Draft::saveOnARetrievedPostUntouchedMarksNothing()
+{
+    QFETCH(bool, written);
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Body</p>\n\n", "\n<p>More</p>\n");
+    entry->setFlag(0);
+    QVERIFY(blog.save(*entry));
+    const QString file = blog.entryFilePath(*entry);
+    if (!written)
+        QVERIFY(QFile::remove(file));
+    entry->setNeedsSave(true);
+    const auto contents = [&file] {
+        QFile stored(file);
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    const QDateTime modified = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    draft->saveDocument();
+    QCOMPARE(entry->flag(), 0);
+    QVERIFY(!draft->window()->isWindowModified());
+    QCOMPARE(entry->body(), QStringLiteral("<p>Body</p>\n\n"));
+    QCOMPARE(entry->extended(), QStringLiteral("\n<p>More</p>\n"));
+    if (written) {
+        QCOMPARE(contents(), before);
+        QCOMPARE(QFileInfo(file).fileTime(QFileDevice::FileModificationTime), modified);
+    } else {
+        QTRY_VERIFY(QFile::exists(file));
+        QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()),
+                 std::optional<QString>(QStringLiteral("<p>Body</p>\n\n")));
+    }
+}
+
+// A post in a text format the rich editor shows as its formatter renders it:
+// untouched, the post stays in its format, not the rendering, Save neither
+// marks it nor writes it, and the HTML view takes it over as it is. Once
+// something is typed in the rich editor its HTML is the post, every text as
+// the editor shows it, and the format goes.
+void tst_Draft::aFormattedPostShownRichAndSavedUntouchedKeepsItsText()
+{
+    class Paragraphs : public PLUMETFormatterProtocol {
+    public:
+        QString formatterKey() const override { return QStringLiteral("Paragraphs"); }
+        QString formatterDescription() const override { return {}; }
+        bool willHandleFormat(const QString& format) const override
+        {
+            return format == QLatin1String("paragraphs");
+        }
+        bool allowsHTMLEditing() const override { return true; }
+        QString formatText(const QString& text) override
+        {
+            return QStringLiteral("<p>") +
+                   QString(text).replace(QStringLiteral("\n\n"), QStringLiteral("</p><p>")) +
+                   QStringLiteral("</p>");
+        }
+        QString urlTemplate() const override { return {}; }
+    } formatter;
+    const auto find = [&](const QString& name) -> PLUMETFormatterProtocol* {
+        return formatter.willHandleFormat(name) ? &formatter : nullptr;
+    };
+    EntryRenderer::setFormatterLookup({find, find});
+    DraftWorld::useFakeRichEditors();
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const QString text = QStringLiteral("Line one\n\nLine two\n");
+    const QString more = QStringLiteral("More one\n\nMore two");
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", text, more);
+    entry->setFormat(QStringLiteral("paragraphs"));
+    entry->setEditMode(Draft::RichMode);
+    entry->setFlag(0);
+    QVERIFY(blog.save(*entry));
+    entry->setNeedsSave(false);
+    const QString file = blog.entryFilePath(*entry);
+    const QDateTime modified = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    QCOMPARE(draft->mode(), int(Draft::RichMode));
+    QCOMPARE(richEditor(draft)->content, QStringLiteral("<p>Line one</p><p>Line two\n</p>"));
+    draft->saveDocument();
+    QTRY_VERIFY(!draft->committer().busy());
+    QCOMPARE(entry->body(), text);
+    QCOMPARE(entry->extended(), more);
+    QCOMPARE(entry->flag(), 0);
+    QVERIFY(!draft->window()->isWindowModified());
+    QCOMPARE(QFileInfo(file).fileTime(QFileDevice::FileModificationTime), modified);
+
+    draft->switchEditor(Draft::SourceMode);
+    QTRY_COMPARE(draft->mode(), int(Draft::SourceMode));
+    QCOMPARE(sourceView(draft)->string(), text);
+    QCOMPARE(sourceView(draft, true)->string(), more);
+    QCOMPARE(entry->format(), QStringLiteral("paragraphs"));
+
+    draft->switchEditor(Draft::RichMode);
+    QTRY_COMPARE(draft->mode(), int(Draft::RichMode));
+    richEditor(draft)->type(QStringLiteral("<p>Typed</p>"));
+    draft->switchEditor(Draft::SourceMode);
+    QTRY_COMPARE(draft->mode(), int(Draft::SourceMode));
+    QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Typed</p>"));
+    QCOMPARE(sourceView(draft, true)->string(), QStringLiteral("<p>More one</p><p>More two</p>"));
+    QCOMPARE(entry->format(), QString());
 }
 
 void tst_Draft::saveAsGivesANewEntryAndKeepsTheStoredPost()
@@ -731,6 +847,28 @@ void tst_Draft::createSummaryFillsTheSummaryPane()
     QVERIFY(!draft->layout().paneStack()->isCollapsed());
     QCOMPARE(sourceView(draft, true)->string(), entry->summary());
     QVERIFY(entry->body().contains(QStringLiteral("Rivers run")));
+}
+
+// Preview Draft asks the registry for the draft's commit: an editor that
+// does not answer holds the preview up only for the time-out, which then
+// shows what the editor last handed over, and the draft says so.
+void tst_Draft::aPreviewOfAHungEditorGoesOnWithItsLastText()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    EntryPtr entry;
+    Draft* draft = openRichDraft(blog, entry);
+    draft->committer().setTimeout(150);
+    FakeRichEditor* rich = richEditor(draft);
+    rich->answer = FakeRichEditor::Answer::Never;
+    rich->type(QStringLiteral("<p>Handed over</p>"), true);
+    rich->type(QStringLiteral("<p>Handed over, then typed more</p>"));
+
+    DraftRegistry* registry = DraftRegistry::sharedInstance();
+    QVERIFY(registry);
+    std::optional<QString> previewed;
+    registry->commitDraft(draft, [&] { previewed = registry->entryOfDraft(draft)->body(); });
+    QTRY_COMPARE(previewed, std::optional<QString>(QStringLiteral("<p>Handed over</p>")));
+    QVERIFY(draft->layout().noticeText().contains(QStringLiteral("did not hand over its text")));
 }
 
 void tst_Draft::styleChangeRebuildsTheRichEditors()

@@ -15,6 +15,7 @@
 #include "EntryListModel.h"
 #include "MediaBrowserView.h"
 #include "MediaLibraryModel.h"
+#include "NotesAccount.h"
 #include "PublishPrompter.h"
 #include "RVDraftWindow.h"
 #include "RVEntriesView.h"
@@ -75,16 +76,9 @@ void tst_AppDraftRoad::initTestCase()
     defaults.setValue(QStringLiteral("refresh_option"), false);
 
     // One account with one blog and one stored post, edited in the HTML view.
-    auto account = Account::create();
-    account->setTitle(QStringLiteral("Home"));
-    account->setPluginKey(QStringLiteral("Wordpress"));
-    account->setUrl(QStringLiteral("http://127.0.0.1:9/xmlrpc.php"));
-    auto blog = std::make_shared<Blog>();
-    blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(QStringLiteral("Notes"));
-    account->addBlog(blog);
     AccountList accounts;
-    accounts.insertAccount(account, -1);
+    const std::shared_ptr<Blog> blog = plumet::test::addNotesAccount(accounts);
+    Account* account = blog->account();
     const EntryPtr entry = Entry::create();
     entry->setTitle(QStringLiteral("By the river"));
     entry->setBody(QStringLiteral("<p>As first written.</p>"));
