@@ -1,9 +1,13 @@
 #include "ImageTestTools.h"
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QFileInfo>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
@@ -83,6 +87,87 @@ QImage photoLikePicture(int width, int height)
                            std::clamp(int(blue), 0, 255));
         }
     }
+    return image;
+}
+
+namespace {
+
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    const QByteArray body = type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(pngCrc(body), crc.data());
+    return chunk + body + crc;
+}
+
+QByteArray bigEndian(double value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(quint32(std::lround(value * 100000)), bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+QByteArray pngWithGamma(const QImage& source, double fileGamma,
+                        const Chromaticities* chromaticities)
+{
+    QImage image = source;
+    image.setColorSpace(QColorSpace()); // no chunk of Qt's own
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "png") || bytes.mid(12, 4) != "IHDR")
+        return {};
+    QByteArray chunks = pngChunk("gAMA", bigEndian(fileGamma));
+    if (chromaticities) {
+        QByteArray values;
+        for (const QPointF& point : {chromaticities->white, chromaticities->red,
+                                     chromaticities->green, chromaticities->blue})
+            values += bigEndian(point.x()) + bigEndian(point.y());
+        chunks += pngChunk("cHRM", values);
+    }
+    // After the signature (8) and IHDR (length, name, 13 bytes, CRC: 25).
+    bytes.insert(33, chunks);
+    return bytes;
+}
+
+QImage transparentLogo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(width * 0.15, height * 0.15, width * 0.6, height * 0.6);
+    // A soft shadow: rings of falling opacity.
+    for (int ring = 12; ring > 0; --ring) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 40, 12));
+        painter.drawEllipse(
+            disc.translated(width * 0.05, height * 0.05).adjusted(-ring, -ring, ring, ring));
+    }
+    QLinearGradient fill(disc.topLeft(), disc.bottomRight());
+    fill.setColorAt(0, QColor(230, 40, 60));
+    fill.setColorAt(0.5, QColor(250, 180, 20));
+    fill.setColorAt(1, QColor(20, 140, 220));
+    painter.setBrush(fill);
+    painter.drawEllipse(disc);
+    painter.setBrush(QColor(255, 255, 255, 140));
+    painter.drawEllipse(disc.adjusted(width * 0.12, height * 0.12, -width * 0.3, -height * 0.3));
+    painter.end();
     return image;
 }
 
