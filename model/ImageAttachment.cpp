@@ -234,6 +234,15 @@ void ImageAttachment::applySaveSettings(ImageObject& picture) const
     picture.setInterlaced(fromOptional(m_conversionInterlaced));
 }
 
+QSize ImageAttachment::thumbnailSourceSize() const
+{
+    // The picture's own size: width() may be the size the user gave it by
+    // hand, and is the best guess only while the file is not at hand.
+    const ImageObject* picture = m_thumbObject ? m_thumbObject.get() : image();
+    return picture ? QSize(picture->imageWidth(), picture->imageHeight())
+                   : MediaAttachment::thumbnailSourceSize();
+}
+
 double ImageAttachment::width() const
 {
     if (const auto stored = storedWidth())
@@ -255,10 +264,12 @@ double ImageAttachment::height() const
 int ImageAttachment::conversionFormat() const
 {
     if (!m_conversionFormat) {
-        // The picture's own type, when it is one of those written.
+        // The picture's own type, when it is one of those written; else one
+        // every browser shows: PNG when the picture has transparency to keep.
         const ImageObject* picture = image();
         const QString type = picture ? picture->saveType() : QString();
-        int format = Jpeg;
+        int format =
+            picture && picture->metadata().value(QStringLiteral("HasAlpha")).toBool() ? Png : Jpeg;
         for (int i = 0; i < int(std::size(saveTypes)); ++i)
             if (saveTypes[i] && type == QLatin1String(saveTypes[i]))
                 format = i;

@@ -130,6 +130,7 @@ protected:
     // An uploader gets the converted copy; a blog the source unless the
     // picture is scaled or converted, or there is no source.
     QString mainUploadFile(UploadVia via) const override;
+    QSize thumbnailSourceSize() const override;
 
 private:
     void configureImage(ImageObject& image) const;

@@ -216,6 +216,20 @@ QString MediaAttachment::makeThumbnailFile() const
     return path;
 }
 
+QSize MediaAttachment::thumbnailSourceSize() const
+{
+    if (m_thumbObject && m_thumbObject->hasImage())
+        return QSize(m_thumbObject->imageWidth(), m_thumbObject->imageHeight());
+    return QSize(int(width()), int(height()));
+}
+
+QSize MediaAttachment::thumbnailSize() const
+{
+    const QSize made = ImageObject::scaledSizeFor(thumbnailSourceSize(), m_thumbWidth.value_or(0),
+                                                  m_thumbHeight.value_or(DefaultThumbSize));
+    return made.isEmpty() ? QSize(thumbWidth(), thumbHeight()) : made;
+}
+
 void MediaAttachment::dropThumbObject() const
 {
     m_thumbObject.reset();

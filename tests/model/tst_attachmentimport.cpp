@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -92,6 +93,7 @@ private slots:
     void init();
     void cleanup();
     void filesInOrderAndRefusalsInWords();
+    void badPicturesAreRefusedNamingTheFileAndWhy();
     void picturesWithoutAFileGetTheirOwnFolder();
     void addressesAreFetchedWithinTheLimits();
     void theConvertedCopyIsMadeOffTheWindow();
@@ -182,6 +184,74 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
         QVERIFY2(!name.endsWith(QLatin1String(".jpg")) ||
                      name.startsWith(r[0].attachment->uniqueID()),
                  qPrintable(name));
+}
+
+// Pictures that cannot be read are refused at the add, each in a sentence
+// naming the file and why; nothing of them is added, the good one goes in.
+void tst_AttachmentImport::badPicturesAreRefusedNamingTheFileAndWhy()
+{
+    const auto write = [this](const QString& name, const QByteArray& bytes) {
+        const QString path = m_folder->filePath(name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path
+                                                                                    : QString();
+    };
+    const QByteArray png = pngBytes(200, 150);
+    QByteArray brokenChunk = png;
+    brokenChunk[brokenChunk.indexOf("IDAT") + 20] ^= 0x33;
+    QByteArray huge = pngBytes(16, 16);
+    {
+        // The header of a picture of 20000 × 15000, its checksum made again.
+        QByteArray header = huge.mid(12, 17);
+        qToBigEndian<quint32>(20000, header.data() + 4);
+        qToBigEndian<quint32>(15000, header.data() + 8);
+        huge.replace(12, 17, header);
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char c : header) {
+            crc ^= uchar(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        qToBigEndian<quint32>(crc ^ 0xFFFFFFFFu, huge.data() + 29);
+    }
+    // A HEIF file whose boxes name no picture.
+    const auto box = [](const QByteArray& type, const QByteArray& body) {
+        QByteArray size(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size() + 8), size.data());
+        return size + type + body;
+    };
+    const QByteArray full(4, '\0');
+    const QByteArray noPicture =
+        box("ftyp", QByteArray("heic") + QByteArray(4, '\0') + "mif1heic") +
+        box("meta", full + box("hdlr", full + QByteArray(4, '\0') + "pict" + QByteArray(13, '\0')) +
+                        box("iloc", full + QByteArray("\x44\x00\x00\x00", 4)) +
+                        box("iinf", full + QByteArray(2, '\0')));
+    const QString good = picture(QStringLiteral("good.png"), 40, 30);
+    const QStringList files{write(QStringLiteral("Logo.png"), brokenChunk),
+                            write(QStringLiteral("Huge.png"), huge),
+                            write(QStringLiteral("IMG_0002.HEIC"), noPicture),
+                            write(QStringLiteral("Cut.png"), png.left(png.size() / 2)), good};
+    QList<AttachmentImportItem> items;
+    for (const QString& file : files) {
+        QVERIFY(!file.isEmpty());
+        items << AttachmentImportItem::file(file);
+    }
+    AttachmentImport import(*m_library, items);
+    const Outcome outcome = run(import);
+    const QList<AttachmentImportResult>& r = outcome.results;
+    QCOMPARE(r.size(), 5);
+    QCOMPARE(r[0].failure,
+             QStringLiteral("\u201cLogo.png\u201d is damaged: its IDAT chunk is broken."));
+    QCOMPARE(r[1].failure, QStringLiteral("\u201cHuge.png\u201d is 20000 × 15000 pixels, more than "
+                                          "the 250 megapixels a picture may have."));
+    QCOMPARE(r[2].failure, QStringLiteral("\u201cIMG_0002.HEIC\u201d holds no picture."));
+    QCOMPARE(
+        r[3].failure,
+        QStringLiteral("\u201cCut.png\u201d is cut short: the end of its picture is missing."));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!r[i].attachment);
+    QVERIFY(r[4].attachment);
+    QCOMPARE(m_library->attachments().size(), 1);
 }
 
 void tst_AttachmentImport::picturesWithoutAFileGetTheirOwnFolder()

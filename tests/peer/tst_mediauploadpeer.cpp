@@ -399,7 +399,7 @@ void tst_MediaUploadPeer::pngGoesUpAsJpegWithItsThumbnail()
 
     const QList<std::tuple<QString, QString, QSize>> files{
         {image->uploadPath(), image->cachedPath(), QSize(480, 360)},
-        {image->thumbPath(), image->thumbCachedPath(), QSize(132, 98)}};
+        {image->thumbPath(), image->thumbCachedPath(), QSize(132, 100)}};
     for (const auto& [address, made, size] : files) {
         const Fetched fetched = fetch(address);
         QCOMPARE(fetched.status, 200);
@@ -542,8 +542,7 @@ void tst_MediaUploadPeer::movieGoesUpWithItsPosterOrThumbnail()
         const Decoded decoded = decode(still.body);
         QCOMPARE(decoded.format, QByteArray("jpeg"));
         frame = decoded.image;
-        QVERIFY2(frame.height() >= 96 && frame.height() <= 100,
-                 qPrintable(QString::number(frame.height())));
+        QCOMPARE(frame.height(), 100);
     }
     QVERIFY(!frame.isNull());
     const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
@@ -564,11 +563,13 @@ void tst_MediaUploadPeer::movieGoesUpWithItsPosterOrThumbnail()
                      movie->uploadPath() + u'"'})
             QVERIFY2(body.contains(part), qPrintable(body + QLatin1String("\n") + part));
     } else {
+        // The size the thumbnail has: 133 x 100 asked, the width made even.
         const QString image =
             QLatin1String("<img src=\"") + companion +
-            QStringLiteral("\" width=\"%1\" height=\"100\"").arg(movie->thumbWidth());
+            QStringLiteral("\" width=\"%1\" height=\"%2\"").arg(frame.width()).arg(frame.height());
         QVERIFY2(body.contains(image), qPrintable(body + QLatin1String("\n") + image));
         QCOMPARE(movie->thumbWidth(), 133);
+        QCOMPARE(frame.size(), QSize(132, 100));
     }
 }
 
