@@ -125,6 +125,7 @@ ImageAttachment::CopyMaker ImageAttachment::convertedCopyMaker() const
         bool scales = false;
         int width = 0, height = 0;
         QVariant sharpenRadius, sharpenIntensity, quality, interlaced;
+        bool keepsLocation = false;
     } plan;
     plan.source = filePath();
     plan.folder = folder;
@@ -141,6 +142,7 @@ ImageAttachment::CopyMaker ImageAttachment::convertedCopyMaker() const
     }
     plan.quality = fromOptional(m_conversionQuality);
     plan.interlaced = fromOptional(m_conversionInterlaced);
+    plan.keepsLocation = keepsPictureLocation();
     return {[plan] {
                 ImageObject picture;
                 if (!picture.setImagePath(plan.source))
@@ -154,6 +156,7 @@ ImageAttachment::CopyMaker ImageAttachment::convertedCopyMaker() const
                     picture.setSaveType(plan.saveType);
                 picture.setQuality(plan.quality);
                 picture.setInterlaced(plan.interlaced);
+                picture.setKeepsLocation(plan.keepsLocation);
                 return picture.saveWithFilename(plan.name, plan.folder);
             },
             m_settingsChanges};
@@ -232,6 +235,7 @@ void ImageAttachment::applySaveSettings(ImageObject& picture) const
         picture.setSaveType(QString::fromLatin1(saveTypes[format]));
     picture.setQuality(fromOptional(m_conversionQuality));
     picture.setInterlaced(fromOptional(m_conversionInterlaced));
+    picture.setKeepsLocation(keepsPictureLocation());
 }
 
 QSize ImageAttachment::thumbnailSourceSize() const
@@ -319,7 +323,10 @@ bool ImageAttachment::needsConversion() const
     // Asked before the converted copy exists, the type must already be the one
     // the copy will have.
     applySaveSettings(*picture);
-    return picture->utiChanged() || picture->orientation() != 1;
+    // A source that tells where it was taken goes through the conversion,
+    // which leaves that out.
+    return picture->utiChanged() || picture->orientation() != 1 ||
+           (picture->hasLocation() && !picture->keepsLocation());
 }
 
 void ImageAttachment::resetImage()
@@ -509,8 +516,18 @@ QString ImageAttachment::mainUploadFile(UploadVia via) const
     if (!filePath().isEmpty() && !image())
         return cachedPath();
     if (via == UploadVia::Uploader || filePath().isEmpty() || useScaling() || needsConversion())
-        return cachedPath();
+        return convertedCopyForUpload();
     return filePath();
+}
+
+QString ImageAttachment::convertedCopyForUpload() const
+{
+    const QString copy = cachedPath();
+    if (copy.isEmpty() || !tellsLocationUnwanted(copy))
+        return copy;
+    // Made before the location was to be left out: made again without it.
+    const_cast<ImageAttachment*>(this)->resetImage();
+    return cachedPath();
 }
 
 QVariantMap ImageAttachment::uploaderFields() const

@@ -59,6 +59,14 @@ public:
     // picture's size is unknown.
     QSize thumbnailSize() const;
 
+    // The preference that keeps where a picture was taken in the copies made
+    // for upload; off unless the user turned it on.
+    static QString keepLocationKey();
+    static bool keepsPictureLocation();
+    // Whether `file`, written for upload, tells where the picture was taken
+    // although the preference does not keep that (a copy made before).
+    static bool tellsLocationUnwanted(const QString& file);
+
     // 0 or unset no float, 1 left, any other positive value right.
     std::optional<int> floatOption() const { return m_floatOption; }
     void setFloatOption(std::optional<int> option);

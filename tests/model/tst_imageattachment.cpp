@@ -1,9 +1,11 @@
 #include "FileSizeLimit.h"
 #include "ImageAttachment.h"
+#include "ImageMetadata.h"
 #include "MediaCache.h"
 #include "MediaDownloads.h"
 #include "Template.h"
 #include "TestSupport.h"
+#include "UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -111,6 +113,7 @@ private slots:
     void automaticScalingOfRealFiles();
     void thumbnailFile();
     void sidewaysPhoto();
+    void locationGoesOnlyWhenKept();
     void unreadableSource();
 
 private:
@@ -679,6 +682,64 @@ void tst_ImageAttachment::sidewaysPhoto()
     QVERIFY(thumbnail.height() > thumbnail.width());
     QCOMPARE(thumbnail.height() % 2, 0);
     QCOMPARE(thumbnail.width() % 2, 0);
+}
+
+// A photo that says where it was taken goes up without that, even when
+// nothing else would have it converted; with the preference on, as it is.
+// The attached file itself is never changed.
+void tst_ImageAttachment::locationGoesOnlyWhenKept()
+{
+    const QString source = makePicture(m_pictures, QStringLiteral("phone.jpg"), 64, 48);
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+                   {"-q", "-overwrite_original", "-Make=Plumet Phone", "-GPSLatitude=48.8584",
+                    "-GPSLatitudeRef=N", "-GPSLongitude=2.2945", "-GPSLongitudeRef=E", source});
+    QVERIFY(exiftool.waitForFinished(60000));
+    QCOMPARE(exiftool.exitCode(), 0);
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    const QString key = MediaAttachment::keepLocationKey();
+    defaults.setValue(key, false);
+    const auto hasPlace = [](const QString& file) {
+        return ImageMetadata::fromFile(file).hasLocation();
+    };
+
+    ImageAttachment image;
+    image.initWithPath(source);
+    image.setThumbCreate(true);
+    const QByteArray attached = fileBytes(image.filePath());
+    QVERIFY(image.needsConversion());
+    const QString sent = image.uploadFilePath(Attachment::UploadVia::Blog);
+    QCOMPARE(sent, image.cachedPath());
+    QVERIFY(!hasPlace(sent));
+    QCOMPARE(ImageMetadata::fromFile(sent).properties().value("{TIFF}").toMap().value("Make"),
+             QVariant("Plumet Phone"));
+    QVERIFY(!hasPlace(image.thumbCachedPath()));
+    QCOMPARE(fileBytes(image.filePath()), attached);
+    QVERIFY(hasPlace(source));
+
+    defaults.setValue(key, true);
+    ImageAttachment kept;
+    kept.initWithPath(source);
+    kept.setThumbCreate(true);
+    QVERIFY(!kept.needsConversion());
+    QCOMPARE(kept.uploadFilePath(Attachment::UploadVia::Blog), kept.filePath());
+    // Copies made while it was kept are made again once it is not.
+    kept.setUseScaling(true);
+    kept.setScaledWidth(32);
+    const QString withPlace = kept.uploadFilePath(Attachment::UploadVia::Blog);
+    const QString thumbWithPlace = kept.thumbCachedPath();
+    QVERIFY(hasPlace(withPlace));
+    QVERIFY(hasPlace(thumbWithPlace));
+    defaults.setValue(key, false);
+    const QString without = kept.uploadFilePath(Attachment::UploadVia::Blog);
+    QVERIFY(!hasPlace(without));
+    QVERIFY(!QFileInfo::exists(withPlace));
+    kept.setUploadPath(QStringLiteral("http://b.invalid/phone.jpg"));
+    kept.noteUploadStart();
+    const QString thumbWithout = kept.uploadFilePath(Attachment::UploadVia::Blog);
+    QVERIFY(thumbWithout != thumbWithPlace);
+    QVERIFY(!hasPlace(thumbWithout));
+    defaults.remove(key);
 }
 
 void tst_ImageAttachment::unreadableSource()
