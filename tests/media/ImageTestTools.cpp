@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
@@ -90,8 +91,6 @@ QImage photoLikePicture(int width, int height)
     return image;
 }
 
-namespace {
-
 quint32 pngCrc(const QByteArray& bytes)
 {
     quint32 crc = 0xFFFFFFFFu;
@@ -102,6 +101,8 @@ quint32 pngCrc(const QByteArray& bytes)
     }
     return crc ^ 0xFFFFFFFFu;
 }
+
+namespace {
 
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
 {
@@ -169,6 +170,58 @@ QImage transparentLogo(int width, int height)
     painter.drawEllipse(disc.adjusted(width * 0.12, height * 0.12, -width * 0.3, -height * 0.3));
     painter.end();
     return image;
+}
+
+QImage grainyPhoto(int width, int height, int grain, quint32 seed)
+{
+    QImage picture = photoLikePicture(width, height);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int noise = int(random.bounded(2 * grain + 1)) - grain;
+            const QRgb p = line[x];
+            line[x] =
+                qRgb(std::clamp(qRed(p) + noise, 0, 255), std::clamp(qGreen(p) + noise, 0, 255),
+                     std::clamp(qBlue(p) + noise, 0, 255));
+        }
+    }
+    return picture;
+}
+
+QByteArray pngClaiming(QSize claimed)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!small.save(&buffer, "png") || bytes.mid(12, 4) != "IHDR")
+        return {};
+    // IHDR's name and data from 12, its CRC at 29.
+    QByteArray header = bytes.mid(12, 17);
+    qToBigEndian<quint32>(quint32(claimed.width()), header.data() + 4);
+    qToBigEndian<quint32>(quint32(claimed.height()), header.data() + 8);
+    bytes.replace(12, 17, header);
+    qToBigEndian<quint32>(pngCrc(header), bytes.data() + 29);
+    return bytes;
+}
+
+QByteArray heifWithoutPicture()
+{
+    const auto box = [](const QByteArray& type, const QByteArray& body) {
+        QByteArray size(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size() + 8), size.data());
+        return size + type + body;
+    };
+    const QByteArray full(4, '\0'); // version and flags
+    // Handler "pict", no name.
+    const QByteArray hdlr = box("hdlr", full + QByteArray(4, '\0') + "pict" + QByteArray(13, '\0'));
+    // Offsets and lengths of four bytes, no item.
+    const QByteArray iloc = box("iloc", full + QByteArray("\x44\x00\x00\x00", 4));
+    const QByteArray iinf = box("iinf", full + QByteArray(2, '\0'));
+    return box("ftyp", QByteArray("heic") + QByteArray(4, '\0') + "mif1heic") +
+           box("meta", full + hdlr + iloc + iinf);
 }
 
 } // namespace plumet::test

@@ -50,4 +50,19 @@ QByteArray pngWithGamma(const QImage& image, double fileGamma,
 // and an anti-aliased edge on a transparent ground.
 QImage transparentLogo(int width, int height);
 
+// photoLikePicture() with a little sensor grain (±`grain`), as a phone photo
+// has; the same grain for the same seed.
+QImage grainyPhoto(int width, int height, int grain, quint32 seed);
+
+// The CRC of a PNG chunk's name and data (ISO 3309).
+quint32 pngCrc(const QByteArray& bytes);
+
+// A small PNG whose header says it is `claimed` large, its checksum right: a
+// reader asked for the size answers `claimed`.
+QByteArray pngClaiming(QSize claimed);
+
+// The boxes of a HEIF file (ftyp "heic", a picture handler) whose item list
+// is empty: a container without a picture.
+QByteArray heifWithoutPicture();
+
 } // namespace plumet::test

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QImageReader>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -32,17 +31,7 @@ void bench_Heic480From12mp::heic480From12mp()
     const QString heic = dir.filePath("IMG_0001.HEIC");
     {
         // Detail and a little sensor grain, as a phone photo has.
-        QImage picture = plumet::test::photoLikePicture(4032, 3024);
-        QRandomGenerator random(20261213);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x) {
-                const int grain = int(random.bounded(9)) - 4;
-                const QRgb p = line[x];
-                line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
-                               qBound(0, qBlue(p) + grain, 255));
-            }
-        }
+        QImage picture = plumet::test::grainyPhoto(4032, 3024, 4, 20261213);
         const QString png = dir.filePath("made.png");
         QVERIFY(picture.save(png));
         QString out;

@@ -53,18 +53,6 @@ bool near(QRgb a, QColor b)
            std::abs(qBlue(a) - b.blue()) < 60;
 }
 
-// The CRC of a PNG chunk (ISO 3309).
-quint32 pngCrc(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= uchar(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 // Exif values as exiftool reads them (numbers as numbers).
 QJsonObject exifOf(const QString& path)
 {
@@ -644,14 +632,7 @@ void tst_ImageObject::oversizedRefusedWithoutDecoding()
         bytes[sof + 7] = char(20000 >> 8);
         bytes[sof + 8] = char(20000 & 0xFF);
     } else {
-        QByteArray ihdr = bytes.mid(12, 17);
-        qToBigEndian<quint32>(20000, ihdr.data() + 4);
-        qToBigEndian<quint32>(15000, ihdr.data() + 8);
-        bytes.replace(12, 17, ihdr);
-        const quint32 crc = pngCrc(ihdr);
-        QByteArray crcBytes(4, '\0');
-        qToBigEndian<quint32>(crc, crcBytes.data());
-        bytes.replace(29, 4, crcBytes);
+        bytes = pngClaiming(QSize(20000, 15000));
     }
     const QString file = path("huge." + format);
     QVERIFY(writeAll(file, bytes));
@@ -1125,29 +1106,9 @@ void tst_ImageObject::refusalsNameTheFileAndWhy()
         QVERIFY(idat > 0);
         bytes[idat + 40] = char(bytes[idat + 40] ^ 0x5A);
     } else if (make == "heic without picture") {
-        // The boxes of a HEIF file, whose item list is empty.
-        const auto box = [](const QByteArray& type, const QByteArray& body) {
-            QByteArray size(4, '\0');
-            qToBigEndian<quint32>(quint32(body.size() + 8), size.data());
-            return size + type + body;
-        };
-        const QByteArray full(4, '\0'); // version and flags
-        const QByteArray hdlr = box("hdlr", full + QByteArray(4, '\0') + "pict" +
-                                                QByteArray(12, '\0') + QByteArray(1, '\0'));
-        const QByteArray iinf = box("iinf", full + QByteArray(2, '\0'));
-        const QByteArray iloc = box("iloc", full + QByteArray("\x44\x00", 2) + QByteArray(2, '\0'));
-        bytes = box("ftyp", QByteArray("heic") + QByteArray(4, '\0') + "mif1heic") +
-                box("meta", full + hdlr + iloc + iinf);
+        bytes = heifWithoutPicture();
     } else if (make == "huge") {
-        // A small PNG whose header says 20000 × 15000, its checksum made again.
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(quadrants(16, 16).save(&buffer, "png"));
-        QByteArray ihdr = bytes.mid(12, 17);
-        qToBigEndian<quint32>(20000, ihdr.data() + 4);
-        qToBigEndian<quint32>(15000, ihdr.data() + 8);
-        bytes.replace(12, 17, ihdr);
-        qToBigEndian<quint32>(pngCrc(ihdr), bytes.data() + 29);
+        bytes = pngClaiming(QSize(20000, 15000));
     }
     if (make != "missing")
         QVERIFY(writeAll(target, bytes));

@@ -4,6 +4,7 @@
 #include "AttachmentImport.h"
 #include "DroppedPicture.h"
 #include "ImageAttachment.h"
+#include "ImageTestTools.h"
 #include "MediaCache.h"
 #include "MediaDownloads.h"
 
@@ -15,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 namespace {
 
@@ -199,33 +199,8 @@ void tst_AttachmentImport::badPicturesAreRefusedNamingTheFileAndWhy()
     const QByteArray png = pngBytes(200, 150);
     QByteArray brokenChunk = png;
     brokenChunk[brokenChunk.indexOf("IDAT") + 20] ^= 0x33;
-    QByteArray huge = pngBytes(16, 16);
-    {
-        // The header of a picture of 20000 × 15000, its checksum made again.
-        QByteArray header = huge.mid(12, 17);
-        qToBigEndian<quint32>(20000, header.data() + 4);
-        qToBigEndian<quint32>(15000, header.data() + 8);
-        huge.replace(12, 17, header);
-        quint32 crc = 0xFFFFFFFFu;
-        for (const char c : header) {
-            crc ^= uchar(c);
-            for (int k = 0; k < 8; ++k)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        qToBigEndian<quint32>(crc ^ 0xFFFFFFFFu, huge.data() + 29);
-    }
-    // A HEIF file whose boxes name no picture.
-    const auto box = [](const QByteArray& type, const QByteArray& body) {
-        QByteArray size(4, '\0');
-        qToBigEndian<quint32>(quint32(body.size() + 8), size.data());
-        return size + type + body;
-    };
-    const QByteArray full(4, '\0');
-    const QByteArray noPicture =
-        box("ftyp", QByteArray("heic") + QByteArray(4, '\0') + "mif1heic") +
-        box("meta", full + box("hdlr", full + QByteArray(4, '\0') + "pict" + QByteArray(13, '\0')) +
-                        box("iloc", full + QByteArray("\x44\x00\x00\x00", 4)) +
-                        box("iinf", full + QByteArray(2, '\0')));
+    const QByteArray huge = plumet::test::pngClaiming(QSize(20000, 15000));
+    const QByteArray noPicture = plumet::test::heifWithoutPicture();
     const QString good = picture(QStringLiteral("good.png"), 40, 30);
     const QStringList files{write(QStringLiteral("Logo.png"), brokenChunk),
                             write(QStringLiteral("Huge.png"), huge),

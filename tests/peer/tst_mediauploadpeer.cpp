@@ -114,8 +114,8 @@ bool isUprightRedBlue(const QImage& image)
     return upright;
 }
 
-// The metadata of a JPEG as exiftool reads it, numbers as numbers.
-QVariantMap exifOf(const QByteArray& bytes)
+// What exiftool reads in a file's bytes with `arguments`, numbers as numbers.
+QVariantMap exiftoolTags(const QByteArray& bytes, const QStringList& arguments)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("read.jpg"));
@@ -126,8 +126,8 @@ QVariantMap exifOf(const QByteArray& bytes)
     QByteArray output;
     QString why;
     if (!run(QStringLiteral("exiftool"),
-             {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-Artist"),
-              QStringLiteral("-DateTimeOriginal"), QStringLiteral("-Orientation"), path},
+             QStringList{QStringLiteral("-j"), QStringLiteral("-n")} + arguments +
+                 QStringList{path},
              &output, &why)) {
         qWarning("%s", qPrintable(why));
         return {};
@@ -135,24 +135,17 @@ QVariantMap exifOf(const QByteArray& bytes)
     return QJsonDocument::fromJson(output).array().at(0).toObject().toVariantMap();
 }
 
-// Every tag exiftool reads in a file's bytes, named group:tag, numbers as numbers.
+// The metadata of a JPEG the sideways photo test reads.
+QVariantMap exifOf(const QByteArray& bytes)
+{
+    return exiftoolTags(bytes, {QStringLiteral("-Artist"), QStringLiteral("-DateTimeOriginal"),
+                                QStringLiteral("-Orientation")});
+}
+
+// Every tag, named group:tag.
 QVariantMap allTagsOf(const QByteArray& bytes)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("read.jpg"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    file.close();
-    QByteArray output;
-    QString why;
-    if (!run(QStringLiteral("exiftool"),
-             {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G1"), path}, &output,
-             &why)) {
-        qWarning("%s", qPrintable(why));
-        return {};
-    }
-    return QJsonDocument::fromJson(output).array().at(0).toObject().toVariantMap();
+    return exiftoolTags(bytes, {QStringLiteral("-G1")});
 }
 
 } // namespace
