@@ -248,17 +248,15 @@ void AttachmentImport::adoptFile(int index, const AttachmentPtr& attachment, con
     const QString name = QFileInfo(path).fileName();
     if (auto* image = dynamic_cast<ImageAttachment*>(attachment.get());
         image && image->width() <= 0) {
-        // Too large for the media core, or damaged: its copy goes again.
+        // No picture that can be read: its copy goes again, and the reason
+        // (its type, its size, the damage) is said.
+        QString why = ImageObject::refusalFor(image->filePath(), name);
+        if (why.isEmpty())
+            why = tr("\u201c%1\u201d could not be read as a picture.").arg(name);
         image->setFilePath(QString());
         if (dropped)
             DroppedPicture::remove(path);
-        settle(index, {nullptr,
-                       {},
-                       tr("\u201c%1\u201d could not be read as a picture: it is damaged, or "
-                          "larger than the %2 megapixels pictures may have.")
-                           .arg(name)
-                           .arg(ImageObject::MaxPixels / 1000000),
-                       {}});
+        settle(index, {nullptr, {}, why, {}});
         return;
     }
     const QString caption = m_items.at(index).caption;

@@ -6,6 +6,7 @@
 #include "EditorDrops.h"
 #include "Entry.h"
 #include "ImageAttachment.h"
+#include "ImageTestTools.h"
 #include "MediaCache.h"
 #include "MovieAttachment.h"
 #include "PropertyList.h"
@@ -93,6 +94,7 @@ private slots:
     void linksAreMadeWrappedAndUpdated();
     void editLinkOpensTheToolOnTheLink();
     void moviesShowAPicture();
+    void transparentLogosShowAsTheyLook();
 
 private:
     bool load(const QString& source);
@@ -535,6 +537,57 @@ void tst_RichDrops::moviesShowAPicture()
     QVERIFY(source.startsWith(QStringLiteral("data:image/png")));
     QCOMPARE(serialized(*m_view),
              QStringLiteral("<p>%1</p><p>GONEMOVIE</p>").arg(movie->uniqueID()));
+}
+
+// Logos as image editors export them: transparency, and gamma and
+// chromaticity chunks. The picture the editor shows (and the blog gets) has
+// the logo's colours and transparency, not stripes: with sRGB's own gamma
+// and primaries as they are, with others converted to sRGB.
+void tst_RichDrops::transparentLogosShowAsTheyLook()
+{
+    const QImage logo =
+        transparentLogo(200, 200).convertToFormat(QImage::Format_RGBA8888); // straight
+    const struct {
+        const char* name;
+        double gamma;
+        const Chromaticities* primaries;
+        int allowed; // per channel, where the logo is at least a quarter opaque
+    } kinds[] = {{"logo-srgb.png", 2.2, &sRgbChromaticities, 2},
+                 {"logo-wide.png", 1.8, &wideChromaticities, 60}};
+    QStringList keys;
+    for (const auto& kind : kinds) {
+        const QString path = m_folder->filePath(QString::fromLatin1(kind.name));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngWithGamma(logo, 1.0 / kind.gamma, kind.primaries));
+        file.close();
+        auto image = std::make_shared<ImageAttachment>();
+        image->initWithPath(path);
+        image->setConversionFormat(ImageAttachment::Png);
+        const QImage shown = QImage(image->cachedPath()).convertToFormat(QImage::Format_RGBA8888);
+        QCOMPARE(shown.size(), logo.size());
+        int worst = 0, alphaOff = 0;
+        for (int y = 0; y < logo.height(); ++y) {
+            const uchar* a = logo.constScanLine(y);
+            const uchar* b = shown.constScanLine(y);
+            for (int x = 0; x < logo.width() * 4; x += 4) {
+                alphaOff = std::max(alphaOff, std::abs(a[x + 3] - b[x + 3]));
+                if (a[x + 3] >= 64)
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(a[x + c] - b[x + c]));
+            }
+        }
+        QVERIFY2(alphaOff <= 1, qPrintable(QString::number(alphaOff)));
+        QVERIFY2(
+            worst <= kind.allowed,
+            qPrintable(
+                QStringLiteral("%1 off by %2").arg(QString::fromLatin1(kind.name)).arg(worst)));
+        m_host->attachments << image;
+        keys << image->uniqueID();
+    }
+    QVERIFY(load(QStringLiteral("<p>%1 %2</p>").arg(keys.at(0), keys.at(1))));
+    QTRY_COMPARE_WITH_TIMEOUT(mediaState().value("shown").toInt(), 2, PageTimeout);
+    saveScreenGrab(m_view.get(), QStringLiteral("rich-editor-transparent-logos"));
 }
 
 QTEST_MAIN(tst_RichDrops)
