@@ -1,5 +1,6 @@
 #include "AttachmentsWindow.h"
 
+#include "AlertBox.h"
 #include "Attachment.h"
 #include "AttachmentAdder.h"
 #include "AttachmentCellDelegate.h"
@@ -32,6 +33,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -241,7 +243,21 @@ QList<AttachmentPtr> AttachmentsWindow::addFiles(const QStringList& paths, int r
     AttachmentAdder adder(m_library, [this](const Attachment& attachment) {
         return m_presetStore.lastUsedPresetFor(attachment);
     });
-    return adder.addFiles(paths, row);
+    QStringList refusals;
+    const QList<AttachmentPtr> added = adder.addFiles(paths, row, &refusals);
+    if (!refusals.isEmpty()) {
+        // Each file refused is named with its reason; the others went in.
+        QMessageBox* alert =
+            cutils::makeAlert(QMessageBox::Warning,
+                              localized(Table, refusals.size() == 1 ? "A file was not added"
+                                                                    : "Some files were not added"),
+                              refusals.join(u'\n'), this);
+        alert->setObjectName(QStringLiteral("addRefusedAlert"));
+        alert->addButton(localized(Table, "OK"), QMessageBox::AcceptRole);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    }
+    return added;
 }
 
 void AttachmentsWindow::selectFiles()

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -88,6 +89,7 @@ private slots:
     void adding_data();
     void adding();
     void dropsAtARowLandInReverseOrder();
+    void filesThatAreNotWhatTheirNamesSayAreRefused();
     void dragOutPayload();
     void modelUnderTester();
     void removeDropsTheFileAndTheRow();
@@ -411,6 +413,35 @@ void tst_AttachmentsWindow::dropsAtARowLandInReverseOrder()
     text.setText(QStringLiteral("/etc/passwd"));
     QVERIFY(!model.dropMimeData(&text, Qt::CopyAction, 0, 0, {}));
     QCOMPARE(model.rowCount(), 9);
+}
+
+// A drop that holds a file whose name lies: it is named, with the reason,
+// over the window; the others go in.
+void tst_AttachmentsWindow::filesThatAreNotWhatTheirNamesSayAreRefused()
+{
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString notes = m_world->folder.filePath(QStringLiteral("notes.jpg"));
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all\n");
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(notes),
+                  QUrl::fromLocalFile(m_world->picture(QStringLiteral("real.png")))});
+    QVERIFY(window->model()->dropMimeData(&data, Qt::CopyAction, 0, 0, {}));
+    QCOMPARE(window->model()->rowCount(), 1);
+    QCOMPARE(window->model()->data(window->model()->index(0, 0)).toString(),
+             QStringLiteral("real.png"));
+    QMessageBox* alert = nullptr;
+    QTRY_VERIFY((alert = window->findChild<QMessageBox*>(QStringLiteral("addRefusedAlert"))) &&
+                alert->isVisible());
+    QVERIFY2(alert->informativeText().contains(
+                 QStringLiteral("\u201cnotes.jpg\u201d is named as a picture, but holds a")),
+             qPrintable(alert->informativeText()));
+    alert->close();
 }
 
 void tst_AttachmentsWindow::dragOutPayload()
