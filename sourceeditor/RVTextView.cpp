@@ -424,7 +424,7 @@ void RVTextView::inputMethodEvent(QInputMethodEvent* event)
 bool RVTextView::canInsertFromMimeData(const QMimeData* source) const
 {
     return source->hasFormat(QString::fromLatin1(StoredMimeType)) || source->hasText() ||
-           source->hasImage();
+           source->hasImage() || !EditorDrops::localFiles(source).isEmpty();
 }
 
 QMimeData* RVTextView::createMimeDataFromSelection() const
