@@ -640,6 +640,26 @@ EditorEditState RVTextView::editState() const
     return state;
 }
 
+QString RVTextView::selectedAttachmentKey() const
+{
+    const QTextCursor cursor = textCursor();
+    const qsizetype start = cursor.selectionStart();
+    const qsizetype end = cursor.selectionEnd();
+    if (start < end) {
+        for (const Run& run : linkRuns()) {
+            if (run.start >= start && run.start < end)
+                return run.key;
+        }
+        return {};
+    }
+    if (start > 0) {
+        if (const std::optional<Run> before = runAt(start - 1))
+            return before->key;
+    }
+    const std::optional<Run> after = runAt(start);
+    return after ? after->key : QString();
+}
+
 void RVTextView::pasteAsEncoded()
 {
     const QClipboard* clipboard = QApplication::clipboard();

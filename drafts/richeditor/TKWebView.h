@@ -121,6 +121,8 @@ public:
     void undo() override;
     void redo() override;
     EditorEditState editState() const override;
+    // The picture selected, or the movie or file link the selection lies in.
+    QString selectedAttachmentKey() const override { return m_selectionState.attachmentKey; }
     bool canPasteAsEncoded() const override { return m_editable; }
     void pasteAsEncoded() override;
     // Links: the link tool's, made, wrapped or updated in the page.

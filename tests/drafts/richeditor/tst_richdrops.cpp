@@ -447,6 +447,10 @@ void tst_RichDrops::resizeKeepsSizesUpTo2049()
     QTRY_COMPARE_WITH_TIMEOUT(mediaState().value("handles").toInt(), 4, PageTimeout);
     saveScreenGrab(m_view.get(), QStringLiteral("rich-editor-resize-handles"));
     QCOMPARE(serialized(*m_view), QStringLiteral("<p>%1</p>").arg(image->uniqueID()));
+    // The picture clicked is the selected attachment the draft's commands act on.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedAttachmentKey(), image->uniqueID(), PageTimeout);
+    evaluate(*m_view, "getSelection().removeAllRanges(); plumet.editorHideHandles()");
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedAttachmentKey(), QString(), PageTimeout);
 }
 
 void tst_RichDrops::settingsChangesUpdateTheElement()
