@@ -181,10 +181,15 @@ void AttachmentsWindow::makeTable()
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(m_delegate->rowHeight());
+    // The title takes the room the window has; the kind and the size are
+    // as wide as their words ("QuickTime video" whole) in the rows shown:
+    // measuring every row of a large library would hold its first paint.
     QHeaderView* columns = m_table->horizontalHeader();
-    columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->resizeSection(AttachmentListModel::FileColumn, 230);
-    columns->setStretchLastSection(true);
+    columns->setResizeContentsPrecision(0);
+    columns->setStretchLastSection(false);
+    columns->setSectionResizeMode(AttachmentListModel::FileColumn, QHeaderView::Stretch);
+    columns->setSectionResizeMode(AttachmentListModel::KindColumn, QHeaderView::ResizeToContents);
+    columns->setSectionResizeMode(AttachmentListModel::SizeColumn, QHeaderView::ResizeToContents);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Files come in at the row they are dropped above; rows go out as keys.
     m_table->setDragEnabled(true);
