@@ -3,6 +3,7 @@
 
 #include "Account.h"
 #include "AddonManager.h"
+#include "Attachment.h"
 #include "Blog.h"
 #include "Draft.h"
 #include "DraftAddons.h"
@@ -12,10 +13,12 @@
 #include "DraftFocus.h"
 #include "DraftFormatMenu.h"
 #include "DraftPanels.h"
+#include "DraftPresets.h"
 #include "DraftToolbar.h"
 #include "DraftWindowLayout.h"
 #include "Localization.h"
 #include "PLUMETPluginProtocol.h"
+#include "Presets.h"
 #include "RVDraftWindow.h"
 #include "RVSubView.h"
 #include "RVTagTool.h"
@@ -87,9 +90,19 @@ void DraftActions::build()
     m_saveAsStationeryAction =
         make(localized("Draft", "Save As Stationery…"), QKeySequence(), &Draft::saveAsStationery);
 
-    // Commands whose parts are not built yet stand in the menus, disabled.
-    QAction* newPreset = later(localized("Draft", "New Preset…"));
-    QAction* applyPreset = later(localized("Draft", "Apply Preset"));
+    // The presets, on the attachment selected in the focused editor.
+    m_presets = std::make_unique<DraftPresets>(Presets::sharedInstance(), window, [this] {
+        DraftEditor* editor = m_draft.focusedEditor();
+        const QString key = editor ? editor->selectedAttachmentKey() : QString();
+        if (key.isEmpty())
+            return AttachmentPtr();
+        // Only the draft's own: a look-up in the library would list the key.
+        for (const AttachmentPtr& attachment : m_draft.allAttachments()) {
+            if (attachment && attachment->uniqueID() == key)
+                return attachment;
+        }
+        return AttachmentPtr();
+    });
     buildInsertionActions();
     m_customTagsAction = make(localized("Draft", "Custom Tags"), QKeySequence(),
                               [] { RVTagTool::sharedInstance().showWindow(); });
@@ -108,7 +121,8 @@ void DraftActions::build()
     draft->addActions({m_createSummaryAction, m_changeDateAction, m_manageTrackbackAction,
                        m_wordCountAction, m_refreshCategoriesAction});
     draft->addSeparator();
-    draft->addActions({m_insertLinkAction, m_mediaAction, newPreset, applyPreset});
+    draft->addActions({m_insertLinkAction, m_mediaAction, m_presets->newPresetAction(),
+                       m_presets->applyPresetAction()});
     m_revisionMenu = draft->addMenu(localized("Draft", "Revisions"));
     m_revisionMenu->setEnabled(false);
     draft->addSeparator();
@@ -136,15 +150,6 @@ void DraftActions::build()
 
     QObject::connect(qApp, &QApplication::focusChanged, &m_draft, [this] { validateEditing(); });
     validateEditing();
-}
-
-QAction* DraftActions::later(const QString& text, const QString& tip)
-{
-    auto* action = new QAction(text, m_draft.window());
-    action->setToolTip(tip);
-    action->setEnabled(false);
-    m_laterActions.append(action);
-    return action;
 }
 
 void DraftActions::buildToolbar()
@@ -239,6 +244,7 @@ void DraftActions::validate()
     m_wordCountAction->setEnabled(hasEntry);
     m_mediaAction->setEnabled(hasEntry && bool(extensions.importMedia));
     m_saveAsStationeryAction->setEnabled(bool(extensions.saveAsStationery));
+    m_presets->validate();
 }
 
 void DraftActions::validateEditing()

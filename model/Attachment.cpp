@@ -116,9 +116,15 @@ void Attachment::setIconProvider(IconProvider provider)
 
 AttachmentPtr Attachment::attachmentWithPath(const QString& path)
 {
-    const FileType type = cutils::isImage(path)   ? ImageFile
-                          : cutils::isMovie(path) ? MovieFile
-                                                  : OtherFile;
+    // By what the file holds, not by its name: a text file named ".jpg" is
+    // a plain file, a picture without an extension a picture. Only a path
+    // where no file is goes by its name.
+    using cutils::FileContent;
+    const FileContent content = cutils::fileContent(path);
+    const FileType type = content == FileContent::Picture                            ? ImageFile
+                          : content == FileContent::Movie                            ? MovieFile
+                          : content == FileContent::Missing && cutils::isImage(path) ? ImageFile
+                                                                                     : OtherFile;
     if (const auto factory = factories().value(type)) {
         if (AttachmentPtr media = factory(path))
             return media;

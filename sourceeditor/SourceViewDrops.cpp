@@ -151,6 +151,14 @@ bool SourceViewDrops::drop(QDropEvent* event)
 
 bool SourceViewDrops::paste(const QMimeData* data)
 {
+    // Files copied in a file manager go in as a drop of them would: as
+    // attachments (entry files as links), never as their addresses, which
+    // would go to the blog as words.
+    if (const QStringList files = EditorDrops::localFiles(data); !files.isEmpty()) {
+        if (!m_view.isReadOnly())
+            addFromiPhoto(EditorDrops::itemsForPaths(files));
+        return true;
+    }
     // A picture with words beside it is pasted as the words.
     if (!EditorDrops::hasPicture(data) || data->hasText() || data->hasHtml() ||
         data->hasFormat(QStringLiteral("text/rtf")))

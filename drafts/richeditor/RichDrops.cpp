@@ -118,9 +118,19 @@ bool RichDrops::drop(QEvent* event)
     return true;
 }
 
-void RichDrops::pastePicture()
+bool RichDrops::clipboardHoldsFiles()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard && !EditorDrops::localFiles(clipboard->mimeData()).isEmpty();
+}
+
+void RichDrops::pasteFilesOrPicture()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (const QStringList files = EditorDrops::localFiles(data); !files.isEmpty()) {
+        import(EditorDrops::itemsForPaths(files));
+        return;
+    }
     DraftEditorHost* draft = m_view.draft();
     // Its size as its bytes declare it, before they are decoded: a picture
     // larger than a picture may be in memory is refused in words.

@@ -396,6 +396,12 @@ void AppControl::accountsLoaded()
     // The drafts the launch opens come once the main window's list has painted.
     m_launchDrafts = std::make_unique<LaunchDrafts>(*window);
     connect(m_launchDrafts.get(), &LaunchDrafts::opened, this, &AppControl::launchFinished);
+    // An unread attachment library is said before the drafts open, in front
+    // of the main window alone; until it is settled the drafts would show
+    // their attachments' keys.
+    m_launchDrafts->hold();
+    m_attachments->whenSettled(m_launchDrafts.get(),
+                               [launch = m_launchDrafts.get()] { launch->release(); });
     m_launchDrafts->open(rememberOpenDrafts, !m_requests->hasWaiting() && draftOption == 0);
     if (refreshOption)
         window->retrieveEntries();

@@ -143,6 +143,15 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("\xff\xd8\xff\xe0 not a picture after all");
     }
+    // Named as a picture, but words.
+    const QString notes = m_folder->filePath(QStringLiteral("notes.jpg"));
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("plain words\n");
+    }
+    const QString empty = m_folder->filePath(QStringLiteral("empty.png"));
+    QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
     auto known = std::make_shared<ImageAttachment>();
     known->initWithPath(drawing);
     m_library->addAttachment(known);
@@ -154,9 +163,10 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
                      AttachmentImportItem::text(QStringLiteral("<a>link</a>")),
                      AttachmentImportItem::file(QStringLiteral("/dev/null")),
                      AttachmentImportItem::file(known->uniqueID()),
-                     AttachmentImportItem::file(broken), AttachmentImportItem::file(drawing)});
+                     AttachmentImportItem::file(broken), AttachmentImportItem::file(drawing),
+                     AttachmentImportItem::file(notes), AttachmentImportItem::file(empty)});
     const Outcome outcome = run(import);
-    QCOMPARE(outcome.order, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    QCOMPARE(outcome.order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     const QList<AttachmentImportResult>& r = outcome.results;
     QVERIFY(r[0].attachment);
     QCOMPARE(r[0].attachment->alt(), QStringLiteral("A photo"));
@@ -170,6 +180,12 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
     QVERIFY(r[5].failure.contains(QStringLiteral("broken.jpg")));
     QVERIFY(r[6].attachment);
     QVERIFY(r[6].attachment != AttachmentPtr(known));
+    // Typed by what they hold: no picture behind a picture's name.
+    QVERIFY(!r[7].attachment);
+    QVERIFY2(r[7].failure.contains(QStringLiteral("\u201cnotes.jpg\u201d is named as a picture")),
+             qPrintable(r[7].failure));
+    QVERIFY2(r[8].failure.contains(QStringLiteral("\u201cempty.png\u201d is empty")),
+             qPrintable(r[8].failure));
     // The new ones are in the library, in order, and it was saved.
     const QList<AttachmentPtr>& listed = m_library->attachments();
     QCOMPARE(listed.size(), 3);

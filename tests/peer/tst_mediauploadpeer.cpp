@@ -687,8 +687,10 @@ void tst_MediaUploadPeer::damagedPictureIsNotSent()
     m_passes = 0;
     publishAndWait(entry);
     QVERIFY(entry->hasFlag(Entry::LocalOnly));
-    QVERIFY2(errorRowMessage(*m_list).contains(QLatin1String(
-                 "The data for uploading could not be prepared for some obscure reason.")),
+    // The file at fault is named, with the reason.
+    QVERIFY2(errorRowMessage(*m_list).contains(
+                 QStringLiteral("The data for uploading \u201cDamaged.jpg\u201d could not be "
+                                "prepared: its picture could not be read or converted")),
              qPrintable(errorRowMessage(*m_list)));
     QCOMPARE(mediaOnServer(), before);
     QVERIFY(image->uploadPath().isEmpty());

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,16 @@ void doubleClick(QWidget* target, const QPoint& point)
         release.setTimestamp(stamp += 20);
         QApplication::sendEvent(target, &release);
     }
+}
+
+// The context menu shown, if any.
+QMenu* shownMenu()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
+            return shown;
+    }
+    return nullptr;
 }
 
 QString serialized(TKWebView& view)
@@ -253,6 +264,20 @@ void tst_RichDrops::dropsAndPastes_data()
     QTest::newRow("pasted screenshot") << "paste"
                                        << "<p>Hello{1}</p>"
                                        << "image" << false;
+    // Copied in a file manager: the files' addresses, and their paths as
+    // words. The Edit menu's Paste, the key and the editor's menu alike.
+    QTest::newRow("pasted file, Edit menu") << "paste-file-menu"
+                                            << "<p>Hello{1}</p>"
+                                            << "image" << false;
+    QTest::newRow("pasted file, Ctrl+V") << "paste-file-key"
+                                         << "<p>Hello{1}</p>"
+                                         << "image" << false;
+    QTest::newRow("pasted file, context menu") << "paste-file-context"
+                                               << "<p>Hello{1}</p>"
+                                               << "image" << false;
+    QTest::newRow("words named as a picture") << "mislabelled"
+                                              << "<p>Hello</p>"
+                                              << "" << true;
 }
 
 void tst_RichDrops::dropsAndPastes()
@@ -292,16 +317,50 @@ void tst_RichDrops::dropsAndPastes()
         data->setData(
             QString::fromLatin1(EditorDrops::AttachmentItemType),
             PropertyList::write(QVariantList{known->uniqueID()}, PropertyList::Format::Binary));
+    } else if (what == "mislabelled") {
+        data = DropFixtures::filesData({m_files->text(QStringLiteral("notes.jpg"))});
     }
-    if (what == "paste") {
-        // A picture without words: the engine would put its bytes in the post.
-        QApplication::clipboard()->setImage(screenshot);
+    if (what.startsWith(QLatin1String("paste"))) {
+        if (what == "paste") {
+            // A picture without words: the engine would put its bytes in the post.
+            QApplication::clipboard()->setImage(screenshot);
+        } else {
+            const QString photo = m_files->magickPicture("copied.jpg");
+            QMimeData* copied = DropFixtures::filesData({photo});
+            copied->setText(photo);
+            QApplication::clipboard()->setMimeData(copied);
+        }
         m_view->setFocus();
         QTRY_VERIFY(m_view->focusProxy()->hasFocus());
+        QPointer<QMenu> menu;
+        QPointer<QAction> contextPaste;
+        if (what == "paste-file-context") {
+            QTest::mouseClick(m_view->focusProxy(), Qt::RightButton, {}, point);
+            QVERIFY(QTest::qWaitFor([&] { return (menu = shownMenu()) != nullptr; }, PageTimeout));
+            for (QAction* action : menu->actions()) {
+                if (action->text().remove(u'&') == QLatin1String("Paste"))
+                    contextPaste = action;
+            }
+            QVERIFY(contextPaste);
+            QVERIFY(contextPaste->isEnabled());
+            // Ours, not the engine's, which would paste the path as words.
+            QVERIFY(contextPaste != m_view->pageAction(QWebEnginePage::Paste));
+        }
         evaluate(*m_view, "(function(){var p=document.querySelector('#plumetcontent p');"
                           "var r=document.createRange();r.selectNodeContents(p);r.collapse(false);"
                           "getSelection().removeAllRanges();getSelection().addRange(r);})()");
-        m_view->triggerPageAction(QWebEnginePage::Paste);
+        if (what == "paste") {
+            m_view->triggerPageAction(QWebEnginePage::Paste);
+        } else if (what == "paste-file-menu") {
+            m_view->triggerEditAction(ContentView::EditAction::Paste);
+        } else if (what == "paste-file-key") {
+            QTest::keyClick(m_view->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            // As a menu does: the item acts, the menu closes.
+            QVERIFY(contextPaste);
+            contextPaste->trigger();
+            menu->close();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!m_host->added.isEmpty(), PageTimeout);
     } else {
         QVERIFY(data);
@@ -319,6 +378,9 @@ void tst_RichDrops::dropsAndPastes()
         QVERIFY(!m_host->temporaries.contains(added->uniqueID()));
     }
     QTRY_COMPARE_WITH_TIMEOUT(serialized(*m_view), after, PageTimeout);
+    // No file's address or path went in as words.
+    QVERIFY(!serialized(*m_view).contains(QLatin1String("file:")));
+    QVERIFY(!serialized(*m_view).contains(m_folder->path()));
     QCOMPARE(!m_host->messages.isEmpty(), told);
     if (kind == "image" || kind == "movie") {
         // Its picture shows.
@@ -387,6 +449,10 @@ void tst_RichDrops::resizeKeepsSizesUpTo2049()
     QTRY_COMPARE_WITH_TIMEOUT(mediaState().value("handles").toInt(), 4, PageTimeout);
     saveScreenGrab(m_view.get(), QStringLiteral("rich-editor-resize-handles"));
     QCOMPARE(serialized(*m_view), QStringLiteral("<p>%1</p>").arg(image->uniqueID()));
+    // The picture clicked is the selected attachment the draft's commands act on.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedAttachmentKey(), image->uniqueID(), PageTimeout);
+    evaluate(*m_view, "getSelection().removeAllRanges(); plumet.editorHideHandles()");
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedAttachmentKey(), QString(), PageTimeout);
 }
 
 void tst_RichDrops::settingsChangesUpdateTheElement()
@@ -495,15 +561,7 @@ void tst_RichDrops::editLinkOpensTheToolOnTheLink()
     QTest::mouseClick(m_view->focusProxy(), Qt::RightButton, {},
                       QPoint(box.value(0).toInt(), box.value(1).toInt()));
     QMenu* menu = nullptr;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
-                    menu = shown;
-            }
-            return menu != nullptr;
-        },
-        PageTimeout));
+    QVERIFY(QTest::qWaitFor([&] { return (menu = shownMenu()) != nullptr; }, PageTimeout));
     QAction* edit = nullptr;
     for (QAction* item : menu->actions()) {
         if (item->text() == QStringLiteral("Edit Link…"))

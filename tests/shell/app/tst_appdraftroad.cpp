@@ -5,6 +5,7 @@
 #include "AppControl.h"
 #include "AppMenus.h"
 #include "Attachment.h"
+#include "AttachmentController.h"
 #include "Blog.h"
 #include "BlogChooser.h"
 #include "BlogController.h"
@@ -32,6 +33,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -55,6 +59,7 @@ private slots:
     void browserQuotesWaitTheirTurnFromTheLaunch();
     void importMediaGoesToTheDraftsEditor();
     void lookOnServerBringsTheBlogsPostsForward();
+    void anUnreadLibraryIsSaidBeforeTheDraftsOpen();
 
 private:
     std::unique_ptr<AppControl> launch(SingleInstance* instance = nullptr,
@@ -472,6 +477,76 @@ void tst_AppDraftRoad::lookOnServerBringsTheBlogsPostsForward()
     QVERIFY(window->isVisible() && !window->isMinimized());
     QTRY_COMPARE(window->entryList()->rowCount(), 1);
 
+    control->menus()->action(QStringLiteral("quit"))->trigger();
+    QTRY_COMPARE(m_quits, quits + 1);
+    control->applicationWillTerminate();
+    control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A library file that cannot be read, met at a start that opens a draft
+// again: its alert comes first, in front of the main window alone; the
+// draft opens once it is answered.
+void tst_AppDraftRoad::anUnreadLibraryIsSaidBeforeTheDraftsOpen()
+{
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    defaults.setValue(
+        QStringLiteral("open_drafts"),
+        QVariantList{QVariantMap{{QStringLiteral("account"), m_accountID},
+                                 {QStringLiteral("entry"), m_diaryEntryID},
+                                 {QStringLiteral("pos"), QStringLiteral("80.000000 60.000000")}}});
+    const QString library = AttachmentController::defaultPath();
+    {
+        QFile file(library);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bplist00 cut short");
+    }
+    const auto cleanup = qScopeGuard([library] {
+        // The next start reads an empty library again.
+        QFile::remove(library + QStringLiteral(".unread"));
+        const QFileInfo info(library);
+        for (const QString& aside :
+             info.dir().entryList({info.fileName() + QStringLiteral(".*.unreadable")}))
+            QFile::remove(info.dir().filePath(aside));
+    });
+
+    auto control = std::make_unique<AppControl>();
+    control->setQuitFunction([this] { ++m_quits; });
+    control->setRestartFunction([] { return true; });
+    QSignalSpy finished(control.get(), &AppControl::launchFinished);
+    control->applicationDidFinishLaunching();
+    QMessageBox* alert = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box && box->isVisible() && box->text().contains(QLatin1String("Attachments")))
+                    alert = box;
+            }
+            return alert != nullptr;
+        },
+        20000));
+    // Before the draft: nothing else stands in front of it.
+    DraftController& drafts = DraftController::sharedInstance();
+    QVERIFY(drafts.listOfDrafts().isEmpty());
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(alert->parentWidget(), control->blogController());
+    QVERIFY(alert->informativeText().contains(QLatin1String(".unreadable")));
+    // Still so a while later: the draft waits for the answer, not a time.
+    QTest::qWait(300);
+    QVERIFY(drafts.listOfDrafts().isEmpty());
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QLatin1String("OK"))
+            button->click();
+    }
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(drafts.listOfDrafts().size(), 1);
+    QCOMPARE(drafts.listOfDrafts().first()->entry()->uniqueID(), m_diaryEntryID);
+
+    const QList<Draft*> open = drafts.listOfDrafts();
+    for (Draft* draft : open)
+        drafts.close(draft);
+    const int quits = m_quits;
     control->menus()->action(QStringLiteral("quit"))->trigger();
     QTRY_COMPARE(m_quits, quits + 1);
     control->applicationWillTerminate();
