@@ -185,7 +185,7 @@ void tst_AttachmentAdder::filesAreTypedByWhatTheyHold_data()
                            << "file";
     QTest::newRow("empty picture") << "empty.jpg" << QByteArray("") << "is empty";
     QTest::newRow("damaged picture")
-        << "broken.png" << png.left(12) << "could not be read as a picture";
+        << "broken.png" << png.left(12) << "is damaged";
     QTest::newRow("unreadable picture") << "locked.png" << png << "cannot be read";
 }
 
