@@ -262,12 +262,6 @@ public:
     void setDiffs(std::optional<QVariantMap> diffs);
     void resetDiffs();
 
-    // Last HTML check (rendering).
-    QString fixedHTML() const { return m_fixedHTML; }
-    void setFixedHTML(const QString& html) { m_fixedHTML = html; }
-    QString validationErrorMessage() const { return m_validationError; }
-    void setValidationErrorMessage(const QString& text) { m_validationError = text; }
-
     // --- plug-in answers, through the blog ---
     bool hasComments() const;
     bool hasTrackback() const;
@@ -379,5 +373,4 @@ private:
     std::optional<QVariantMap> m_diffs;
     std::optional<MergedCopy> m_mergedCopy;
     FileMark m_fileMark;
-    QString m_fixedHTML, m_validationError;
 };
