@@ -1,5 +1,6 @@
 #include "DraftEditMenu.h"
 
+#include "CommandFocus.h"
 #include "ContentView.h"
 #include "DraftEditor.h"
 #include "FindPanelController.h"
@@ -120,7 +121,7 @@ void DraftEditMenu::validateHistory(DraftEditor* editor, QWidget* focus)
 
 void DraftEditMenu::validate()
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = CommandFocus::widget();
     DraftEditor* editor = m_focusedEditor ? m_focusedEditor() : nullptr;
     validateHistory(editor, focus);
     // What the focused text holds: a selection to cut or copy, and whether
@@ -155,7 +156,7 @@ void DraftEditMenu::validate()
 
 void DraftEditMenu::perform(Command command)
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = CommandFocus::widget();
     DraftEditor* editor = m_focusedEditor ? m_focusedEditor() : nullptr;
     switch (command) {
     case Command::Undo:

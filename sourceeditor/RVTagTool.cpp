@@ -1,5 +1,6 @@
 #include "RVTagTool.h"
 
+#include "CommandFocus.h"
 #include "CustomTagDispatch.h"
 #include "KeyedArchiver.h"
 #include "Localization.h"
@@ -36,6 +37,7 @@ RVTagTool::RVTagTool(const QString& path, QObject* parent) : QObject(parent), m_
     m_saveTimer.setInterval(500);
     connect(&m_saveTimer, &QTimer::timeout, this, &RVTagTool::saveNow);
     loadTags(&m_loadReport);
+    CommandFocus::track();
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(application, &QApplication::focusChanged, this, &RVTagTool::enableMenuItems);
 }

@@ -9,6 +9,7 @@
 #include "AddonShortcuts.h"
 #include "AppControl.h"
 #include "BlogController.h"
+#include "CommandFocus.h"
 #include "ConsoleObject.h"
 #include "ContentView.h"
 #include "Draft.h"
@@ -56,6 +57,7 @@ AppMenus::AppMenus(AppControl& control, BlogController& window, QObject* parent)
 {
     QMenuBar* bar = window.menuBar();
     buildFile(bar);
+    CommandFocus::track();
     buildEdit(bar);
     buildBlog(bar);
     buildAccounts(bar);
@@ -292,7 +294,7 @@ void AppMenus::validate()
     const bool pages = hasBlog && selected && selected->supportsPages();
 
     QWidget* active = QApplication::activeWindow();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = CommandFocus::widget();
     FindPanelController* panel = FindPanelController::sharedInstance();
     const bool panelInFront = panel && active && active == panel->window();
     // The web views and the plain text views (the HTML source view) are searched.
