@@ -13,6 +13,7 @@
 #include "ConsoleObject.h"
 #include "ContentView.h"
 #include "Draft.h"
+#include "EntriesPane.h"
 #include "FindPanelController.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
@@ -55,9 +56,9 @@ const QStringList replaceItems{QStringLiteral("replace"), QStringLiteral("replac
 AppMenus::AppMenus(AppControl& control, BlogController& window, QObject* parent)
     : QObject(parent), m_control(control), m_window(&window)
 {
+    CommandFocus::track();
     QMenuBar* bar = window.menuBar();
     buildFile(bar);
-    CommandFocus::track();
     buildEdit(bar);
     buildBlog(bar);
     buildAccounts(bar);
@@ -178,6 +179,11 @@ void AppMenus::buildEdit(QMenuBar* bar)
                               localized(table, item.text), item.shortcut, [this, tag, replace] {
                                   if (replace)
                                       m_control.performReplacePanelAction(tag);
+                                  else if (tag == FindPanelController::ShowPanel && findsEntries())
+                                      // Once the menu bar has given the focus back.
+                                      QMetaObject::invokeMethod(m_window->entriesPane(),
+                                                                &EntriesPane::focusSearchField,
+                                                                Qt::QueuedConnection);
                                   else
                                       m_control.performFindPanelAction(tag);
                               });
@@ -276,6 +282,12 @@ void AppMenus::buildHelp(QMenuBar* bar)
         [] { RVUpdater::sharedInstance().checkNow(false); });
 }
 
+bool AppMenus::findsEntries() const
+{
+    return m_window && QApplication::activeWindow() == m_window &&
+           !FindPanelController::canSearch(CommandFocus::widget());
+}
+
 void AppMenus::validate()
 {
     if (m_validating || !m_window)
@@ -314,7 +326,7 @@ void AppMenus::validate()
             enabled = pages;
         else if (findItems.contains(id))
             // Off in front of a draft window, whose own Find items take the keys.
-            enabled = canFind && !draftInFront;
+            enabled = (canFind && !draftInFront) || (id == QLatin1String("find") && findsEntries());
         else if (replaceItems.contains(id))
             enabled = canReplace;
         else if (id == QLatin1String("selectAll"))

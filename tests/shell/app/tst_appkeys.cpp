@@ -57,6 +57,7 @@ private slots:
     void cleanup();
     void menusActOnTheEditorThatHadTheFocus_data();
     void menusActOnTheEditorThatHadTheFocus();
+    void findInTheMainWindowSearchesTheEntries();
 
 private:
     Draft* openDraft(bool rich = false);
@@ -152,6 +153,10 @@ void tst_AppKeys::menusActOnTheEditorThatHadTheFocus_data()
                                                 << "alt+c"
                                                 << "Emphasis"
                                                 << "<p><em>Walking</em> by the river at dawn.</p>";
+    QTest::newRow("main window, Alt+E, Find") << "main"
+                                              << "alt+e"
+                                              << "Find…"
+                                              << "searchField";
 }
 
 void tst_AppKeys::menusActOnTheEditorThatHadTheFocus()
@@ -229,6 +234,33 @@ void tst_AppKeys::menusActOnTheEditorThatHadTheFocus()
         QLineEdit* search = m_app.control()->blogController()->entriesPane()->searchField();
         QTRY_VERIFY(search->hasFocus());
     }
+}
+
+// Ctrl+F in the main window: the search field, its text selected to be typed
+// over; Escape clears it and goes back to the list.
+void tst_AppKeys::findInTheMainWindowSearchesTheEntries()
+{
+    BlogController* main = m_app.control()->blogController();
+    main->raise();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    RVEntriesView* list = main->entriesView();
+    QLineEdit* search = main->entriesPane()->searchField();
+    search->setText(QStringLiteral("old words"));
+    list->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+
+    QVERIFY(pressKeys(QStringLiteral("ctrl+f")));
+    QTRY_VERIFY(search->hasFocus());
+    QCOMPARE(search->selectedText(), QStringLiteral("old words"));
+    QVERIFY(typeText(QStringLiteral("zzz")));
+    QTRY_COMPARE(search->text(), QStringLiteral("zzz"));
+    QTRY_COMPARE(list->model()->rowCount(), 0);
+
+    QVERIFY(pressKeys(QStringLiteral("Escape")));
+    QTRY_COMPARE(search->text(), QString());
+    QTRY_VERIFY(list->hasFocus());
+    QCOMPARE(list->model()->rowCount(), 1);
 }
 
 int main(int argc, char** argv)
