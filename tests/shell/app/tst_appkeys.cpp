@@ -23,12 +23,19 @@
 #include "TestSecretService.h"
 #include "TestWindowManager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 using namespace plumet::test;
 
@@ -47,6 +54,12 @@ QMenu* waitForPopup()
     return openPopup();
 }
 
+QLineEdit* panelField(const char* name)
+{
+    FindPanelController* panel = FindPanelController::sharedInstance();
+    return panel ? panel->findChild<QLineEdit*>(QString::fromLatin1(name)) : nullptr;
+}
+
 } // namespace
 
 class tst_AppKeys : public QObject {
@@ -58,9 +71,14 @@ private slots:
     void menusActOnTheEditorThatHadTheFocus_data();
     void menusActOnTheEditorThatHadTheFocus();
     void findInTheMainWindowSearchesTheEntries();
+    void findPanelKeepsTheKeys_data();
+    void findPanelKeepsTheKeys();
 
 private:
     Draft* openDraft(bool rich = false);
+    // The post as the draft's editor holds it now.
+    QString committedText(Draft* draft) const;
+    QString selectedText(Draft* draft) const;
     RVTextView* sourceOf(Draft* draft) const;
 
     TestWindowManager m_manager;
@@ -121,6 +139,35 @@ Draft* tst_AppKeys::openDraft(bool rich)
     if (!QTest::qWaitFor([draft] { return draft->focusedEditor() != nullptr; }, 10000))
         return nullptr;
     return draft;
+}
+
+QString tst_AppKeys::committedText(Draft* draft) const
+{
+    bool done = false;
+    draft->commitThen(QStringLiteral("test"), [&done] { done = true; });
+    if (!QTest::qWaitFor([&done] { return done; }, 60000))
+        return QStringLiteral("(no commit)");
+    return draft->entry()->body();
+}
+
+QString tst_AppKeys::selectedText(Draft* draft) const
+{
+    if (draft->mode() == Draft::SourceMode)
+        return sourceOf(draft)->textCursor().selectedText();
+    auto* page = dynamic_cast<QWebEngineView*>(draft->editor(Draft::RichMode, false));
+    if (!page)
+        return {};
+    auto answer = std::make_shared<QVariant>();
+    auto done = std::make_shared<bool>(false);
+    page->page()->runJavaScript(QStringLiteral("getSelection().toString()"),
+                                QWebEngineScript::ApplicationWorld,
+                                [answer, done](const QVariant& value) {
+                                    *answer = value;
+                                    *done = true;
+                                });
+    if (!QTest::qWaitFor([done] { return *done; }, 60000))
+        return QStringLiteral("(no answer)");
+    return answer->toString();
 }
 
 RVTextView* tst_AppKeys::sourceOf(Draft* draft) const
@@ -261,6 +308,96 @@ void tst_AppKeys::findInTheMainWindowSearchesTheEntries()
     QTRY_COMPARE(search->text(), QString());
     QTRY_VERIFY(list->hasFocus());
     QCOMPARE(list->model()->rowCount(), 1);
+}
+
+// Find Next from the panel shows the match in the post and leaves the keys
+// in the panel: what is typed next is the replacement, not the post's text.
+// Replace All with nothing asks first. In the HTML view and in the rich
+// editor, whose page would take the keys for the match it selects.
+void tst_AppKeys::findPanelKeepsTheKeys_data()
+{
+    QTest::addColumn<bool>("rich");
+    QTest::newRow("HTML view") << false;
+    QTest::newRow("rich editor") << true;
+}
+
+void tst_AppKeys::findPanelKeepsTheKeys()
+{
+    QFETCH(bool, rich);
+    LaunchedApp::post()->setEditMode(rich ? Draft::RichMode : Draft::SourceMode);
+    Draft* draft = openDraft(rich);
+    QVERIFY(draft);
+    const QString before = committedText(draft);
+    QCOMPARE(before, QStringLiteral("<p>Walking by the river at dawn.</p>"));
+
+    QVERIFY(pressKeys(QStringLiteral("ctrl+f")));
+    FindPanelController* panel = FindPanelController::sharedInstance();
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->isActiveWindow());
+    QLineEdit* find = panelField("findField");
+    QLineEdit* replace = panelField("replaceField");
+    QTRY_VERIFY(find->hasFocus());
+    QVERIFY(typeText(QStringLiteral("river")));
+    QSignalSpy found(panel, &FindPanelController::searchFinished);
+    QVERIFY(pressKeys(QStringLiteral("Return")));
+    QTRY_COMPARE(found.size(), 1);
+    QVERIFY(found.first().first().toBool());
+    QTRY_COMPARE(selectedText(draft), QStringLiteral("river"));
+    QTRY_VERIFY(panel->isActiveWindow());
+    QVERIFY(find->hasFocus());
+
+    QVERIFY(pressKeys(QStringLiteral("Tab")));
+    QTRY_VERIFY(replace->hasFocus());
+    QVERIFY(typeText(QStringLiteral("stream")));
+    QTRY_COMPARE(replace->text(), QStringLiteral("stream"));
+    QCOMPARE(panel->replaceString(), QStringLiteral("stream"));
+    QCOMPARE(committedText(draft), before);
+
+    // Next again, by its button: the keys stay in the panel still.
+    QPushButton* next = nullptr;
+    for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+        if (button->text() == QLatin1String("Next"))
+            next = button;
+    }
+    QVERIFY(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTRY_COMPARE(found.size(), 2);
+    QTRY_COMPARE(selectedText(draft), QStringLiteral("river"));
+    QTRY_VERIFY(panel->isActiveWindow());
+
+    // Nothing to replace with: the panel asks, and Cancel leaves the post.
+    replace->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(replace->hasFocus());
+    replace->selectAll();
+    QVERIFY(pressKeys(QStringLiteral("BackSpace")));
+    QTRY_COMPARE(panel->replaceString(), QString());
+    QSignalSpy asked(panel, &FindPanelController::replaceAllAsked);
+    panel->replaceAll();
+    QTRY_COMPARE(asked.size(), 1);
+    QPointer<QMessageBox> question = panel->findChild<QMessageBox*>();
+    QVERIFY(question);
+    QCOMPARE(question->text(), QStringLiteral("Replace 1 match with nothing?"));
+    QVERIFY(QTest::qWaitForWindowExposed(question));
+    QVERIFY(pressKeys(QStringLiteral("Escape")));
+    QTRY_VERIFY(!question || !question->isVisible());
+    QCOMPARE(committedText(draft), before);
+
+    // Said yes to, every match goes.
+    QSignalSpy finished(panel, &FindPanelController::replaceAllFinished);
+    panel->replaceAll();
+    QTRY_COMPARE(asked.size(), 2);
+    question = panel->findChild<QMessageBox*>();
+    QVERIFY(question);
+    for (QAbstractButton* button : question->buttons()) {
+        if (button->text() == QLatin1String("Replace All"))
+            button->click();
+    }
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), 1);
+    // The two spaces left around the match stay in the HTML view; the rich
+    // editor writes them as one.
+    QCOMPARE(committedText(draft).replace(QChar(0xa0), u' ').simplified(),
+             QStringLiteral("<p>Walking by the at dawn.</p>"));
 }
 
 int main(int argc, char** argv)
