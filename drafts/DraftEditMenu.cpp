@@ -5,6 +5,7 @@
 #include "DraftEditor.h"
 #include "FindPanelController.h"
 #include "Localization.h"
+#include "StandardKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,6 +72,14 @@ DraftEditMenu::DraftEditMenu(QMenuBar* bar, std::function<DraftEditor*()> focuse
     for (QMenu* shown : {m_menu, find})
         connect(shown, &QMenu::aboutToShow, this, &DraftEditMenu::validate);
     validate();
+}
+
+QAction* DraftEditMenu::add(QMenu* menu, Command command, const QString& text,
+                            QKeySequence::StandardKey key)
+{
+    QAction* action = add(menu, command, text, QKeySequence());
+    StandardKeys::apply(action, key);
+    return action;
 }
 
 QAction* DraftEditMenu::add(QMenu* menu, Command command, const QString& text,

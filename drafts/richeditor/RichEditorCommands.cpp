@@ -3,6 +3,7 @@
 #include "DraftEditorHost.h"
 #include "RVTag.h"
 #include "RichEditorLog.h"
+#include "StandardKeys.h"
 #include "TKWebView.h"
 
 #include <QClipboard>
@@ -243,8 +244,8 @@ bool RichEditorCommands::keyEvent(QEvent* event)
     case QEvent::ShortcutOverride:
         // Ours, not the engine's (its history knows nothing of our steps,
         // its paste without styles is not ours) nor a window's command.
-        if (isPasteAsEncoded(key) || key->matches(QKeySequence::Undo) ||
-            key->matches(QKeySequence::Redo) ||
+        if (isPasteAsEncoded(key) || StandardKeys::matches(*key, QKeySequence::Undo) ||
+            StandardKeys::matches(*key, QKeySequence::Redo) ||
             (!m_view.isEditable() && key->matches(QKeySequence::Paste))) {
             event->accept();
             return true;
@@ -255,11 +256,11 @@ bool RichEditorCommands::keyEvent(QEvent* event)
             pasteAsEncoded();
             return true;
         }
-        if (key->matches(QKeySequence::Undo)) {
+        if (StandardKeys::matches(*key, QKeySequence::Undo)) {
             undo();
             return true;
         }
-        if (key->matches(QKeySequence::Redo)) {
+        if (StandardKeys::matches(*key, QKeySequence::Redo)) {
             redo();
             return true;
         }
