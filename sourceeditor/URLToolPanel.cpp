@@ -7,6 +7,7 @@
 #include "URLCompletionModel.h"
 #include "URLHistoryModel.h"
 #include "UserDefaults.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -30,7 +30,6 @@
 namespace {
 
 const char Table[] = "RVURLTool";
-const QString PlaceKey = QStringLiteral("url_helper_window");
 const QString AdvancedKey = QStringLiteral("url_tool_advanced");
 constexpr int MaxAttributeRows = 5;
 
@@ -364,7 +363,7 @@ void URLToolPanel::showHistory()
         window->resize(420, 260);
         m_historyWindow = window;
     }
-    m_historyWindow->move(frameGeometry().bottomLeft());
+    WindowPlacement::placeOver(m_historyWindow, this);
     m_historyWindow->show();
     m_historyWindow->raise();
     m_historyWindow->activateWindow();
@@ -458,33 +457,14 @@ void URLToolPanel::activateURLField()
     m_urlField->selectAll();
 }
 
-void URLToolPanel::placeFromDefaults()
-{
-    static const QRegularExpression twoNumbers(
-        QStringLiteral("^(-?\\d+(?:\\.\\d+)?) (-?\\d+(?:\\.\\d+)?)$"));
-    const QRegularExpressionMatch place =
-        twoNumbers.match(UserDefaults::sharedInstance().string(PlaceKey));
-    if (place.hasMatch())
-        move(qRound(place.captured(1).toDouble()), qRound(place.captured(2).toDouble()));
-}
-
-void URLToolPanel::storePlace()
-{
-    const QRect frame = frameGeometry();
-    UserDefaults::sharedInstance().setValue(
-        PlaceKey, QString::asprintf("%f %f", double(frame.left()), double(frame.top())));
-}
-
 void URLToolPanel::showPanel()
 {
-    if (!m_placed) {
-        placeFromDefaults();
-        m_placed = true;
-    }
     const QString report = m_tool.takeLoadReport();
     m_notice->setText(report);
     m_notice->setVisible(!report.isEmpty());
     adjustAttributeView();
+    // Over the draft it serves: the window the tool was opened from.
+    WindowPlacement::placeOver(this, nullptr);
     show();
     raise();
     activateWindow();
@@ -492,8 +472,7 @@ void URLToolPanel::showPanel()
 
 void URLToolPanel::closeEvent(QCloseEvent* event)
 {
-    // Hidden, never closed: the history and the place stay.
-    storePlace();
+    // Hidden, never closed: the history stays.
     if (m_completer->popup())
         m_completer->popup()->hide();
     if (m_historyWindow)

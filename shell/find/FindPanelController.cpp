@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "StringExtensions.h"
 #include "UserDefaults.h"
+#include "WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -186,6 +187,8 @@ void FindPanelController::setStatus(const QString& text)
 
 void FindPanelController::showPanel()
 {
+    QWidget* served = m_webView ? m_webView.data() : m_textView.data();
+    WindowPlacement::placeOver(this, served);
     show();
     raise();
     activateWindow();
