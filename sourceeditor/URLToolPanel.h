@@ -76,6 +76,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -110,4 +111,7 @@ private:
     QPushButton* m_insertButton = nullptr;
     QCompleter* m_completer = nullptr;
     QPointer<QWidget> m_historyWindow;
+    // A click beside the completions passed on to the widget it was aimed at,
+    // until its release.
+    QPointer<QWidget> m_passedClick;
 };

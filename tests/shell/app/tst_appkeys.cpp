@@ -20,17 +20,22 @@
 #include "RVTag.h"
 #include "RVTagTool.h"
 #include "RVTextView.h"
+#include "RVURLTool.h"
 #include "TestSecretService.h"
 #include "TestWindowManager.h"
+#include "URLToolPanel.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QWebEnginePage>
@@ -73,6 +78,7 @@ private slots:
     void findInTheMainWindowSearchesTheEntries();
     void findPanelKeepsTheKeys_data();
     void findPanelKeepsTheKeys();
+    void linkPanelInsertsOnTheFirstClick();
 
 private:
     Draft* openDraft(bool rich = false);
@@ -398,6 +404,45 @@ void tst_AppKeys::findPanelKeepsTheKeys()
     // editor writes them as one.
     QCOMPARE(committedText(draft).replace(QChar(0xa0), u' ').simplified(),
              QStringLiteral("<p>Walking by the at dawn.</p>"));
+}
+
+// The link panel as the user meets it: an address typed (the history offers
+// one like it), then one click on Insert puts the link in.
+void tst_AppKeys::linkPanelInsertsOnTheFirstClick()
+{
+    RVURLTool& tool = RVURLTool::sharedInstance();
+    tool.findOrAdd(QStringLiteral("https://example.org/walks/river"), false);
+    Draft* draft = openDraft();
+    QVERIFY(draft);
+    RVTextView* source = sourceOf(draft);
+    QTextCursor cursor(source->document());
+    cursor.setPosition(3);
+    cursor.setPosition(10, QTextCursor::KeepAnchor); // "Walking"
+    source->setTextCursor(cursor);
+    draft->actions().insertLinkAction()->trigger();
+    URLToolPanel* panel = tool.panel();
+    QTRY_VERIFY(panel->isActiveWindow());
+    QTRY_VERIFY(panel->urlField()->hasFocus());
+    QVERIFY(typeText(QStringLiteral("https://example.org/walks")));
+    QTRY_COMPARE(panel->urlField()->text(), QStringLiteral("https://example.org/walks"));
+    QPushButton* insert = nullptr;
+    for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+        if (button->text() == QLatin1String("Insert"))
+            insert = button;
+    }
+    QVERIFY(insert);
+    const QPoint middle = insert->mapToGlobal(insert->rect().center());
+    QProcess click;
+    click.start(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(middle.x()),
+                 QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1")});
+    // The history's address is offered as the user types.
+    QVERIFY(panel->completer()->popup()->isVisible());
+    QVERIFY(click.waitForFinished(20000) && click.exitCode() == 0);
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(source->string(),
+             QStringLiteral("<p><a href=\"https://example.org/walks\">Walking</a> by the river at "
+                            "dawn.</p>"));
 }
 
 int main(int argc, char** argv)
