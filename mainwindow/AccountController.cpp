@@ -601,12 +601,12 @@ void AccountController::accountHelp()
 {
     QUrl help = SupportPage::address();
     help.setFragment(QStringLiteral("account_anchor"));
-    DesktopLinks::open(help);
+    DesktopLinks::open(help, m_window);
 }
 
 void AccountController::getMore()
 {
-    DesktopLinks::open(SupportPage::address().resolved(QUrl(QStringLiteral("plugins/"))));
+    DesktopLinks::open(SupportPage::address().resolved(QUrl(QStringLiteral("plugins/"))), m_window);
 }
 
 void AccountController::configureAccount()

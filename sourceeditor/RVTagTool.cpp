@@ -196,6 +196,7 @@ void RVTagTool::rebuildMenu()
     const ShortcutCollisions program = ShortcutCollisions::forApplication(
         &UserDefaults::sharedInstance(), QString::fromLatin1(TagGroup));
     ShortcutCollisions earlier;
+    bool anyItem = false;
     for (const RVTagPtr& tag : std::as_const(m_tags)) {
         const QKeySequence keys = ShortcutString::toKeySequence(tag->shortcut());
         bool bound = !keys.isEmpty();
@@ -215,6 +216,7 @@ void RVTagTool::rebuildMenu()
         if (!m_menu || tag->title().isEmpty())
             continue;
         QAction* item = m_menu->addAction(tag->title());
+        anyItem = true;
         item->setProperty(ShortcutCollisions::GroupProperty, QString::fromLatin1(TagGroup));
         if (bound)
             item->setShortcut(keys);
@@ -223,6 +225,14 @@ void RVTagTool::rebuildMenu()
             if (const RVTagPtr applied = held.lock())
                 CustomTagDispatch::tagClickAction(*applied, QApplication::activeWindow());
         });
+    }
+    // The menu always leads to the tag editor, and says when it has no tag.
+    if (m_menu) {
+        if (!anyItem)
+            m_menu->addAction(localized(Table, "No custom tags yet"))->setEnabled(false);
+        m_menu->addSeparator();
+        connect(m_menu->addAction(localized(Table, "Edit Custom Tags…")), &QAction::triggered, this,
+                &RVTagTool::showWindow);
     }
     enableMenuItems();
     emit menuRebuilt();
@@ -238,8 +248,11 @@ void RVTagTool::enableMenuItems()
     if (!m_menu)
         return;
     const bool editor = CustomTagDispatch::focusedEditor(QApplication::activeWindow()) != nullptr;
-    for (QAction* item : m_menu->actions())
-        item->setEnabled(editor);
+    const QString group = QString::fromLatin1(TagGroup);
+    for (QAction* item : m_menu->actions()) {
+        if (item->property(ShortcutCollisions::GroupProperty).toString() == group)
+            item->setEnabled(editor);
+    }
 }
 
 // --- window and bars --------------------------------------------------------------------

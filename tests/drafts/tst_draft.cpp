@@ -1046,7 +1046,9 @@ void tst_Draft::customTagMenuAppliesTagsInTheFocusedEditor()
     QTRY_VERIFY(view->hasFocus());
     view->selectAll();
     emit tagMenu.aboutToShow();
-    QCOMPARE(tagMenu.actions().size(), 1);
+    // The tag, then the way to the tag editor.
+    QCOMPARE(tagMenu.actions().size(), 3);
+    QCOMPARE(tagMenu.actions().last()->text(), QStringLiteral("Edit Custom Tags…"));
     QVERIFY(tagMenu.actions().first()->isEnabled());
     tagMenu.actions().first()->trigger();
     QCOMPARE(view->string(), QStringLiteral("<em>Body</em>"));

@@ -79,6 +79,7 @@ private slots:
     void findPanelKeepsTheKeys_data();
     void findPanelKeepsTheKeys();
     void linkPanelInsertsOnTheFirstClick();
+    void newDraftFromAnEmptyClipboardSaysWhy();
 
 private:
     Draft* openDraft(bool rich = false);
@@ -443,6 +444,23 @@ void tst_AppKeys::linkPanelInsertsOnTheFirstClick()
     QCOMPARE(source->string(),
              QStringLiteral("<p><a href=\"https://example.org/walks\">Walking</a> by the river at "
                             "dawn.</p>"));
+}
+
+// Nothing on the clipboard to make a post of: said, never a command that
+// silently does nothing.
+void tst_AppKeys::newDraftFromAnEmptyClipboardSaysWhy()
+{
+    QGuiApplication::clipboard()->clear();
+    BlogController* main = m_app.control()->blogController();
+    QAction* fromClipboard = m_app.action("newDraftFromClipboard");
+    QVERIFY(fromClipboard->isEnabled());
+    fromClipboard->trigger();
+    auto* alert = main->findChild<QMessageBox*>(QStringLiteral("emptyClipboardAlert"));
+    QVERIFY(alert);
+    QTRY_VERIFY(alert->isVisible());
+    QCOMPARE(alert->text(), QStringLiteral("The clipboard holds no text."));
+    QVERIFY(DraftController::sharedInstance().listOfDrafts().isEmpty());
+    alert->close();
 }
 
 int main(int argc, char** argv)
