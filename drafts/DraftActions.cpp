@@ -41,9 +41,9 @@ void DraftActions::build()
         return action;
     };
     m_saveAction = make(localized("Draft", "Save"), QKeySequence(), &Draft::saveDocument);
-    m_saveAsAction = make(localized("Draft", "Save As…"), QKeySequence(), &Draft::saveDocumentAs);
+    m_saveAsAction = make(localized("Draft", "Save As…"), QKeySequence(), &Draft::askToSaveAs);
     m_revertAction =
-        make(localized("Draft", "Revert to Saved"), QKeySequence(), &Draft::revertDocumentToSaved);
+        make(localized("Draft", "Revert to Saved"), QKeySequence(), &Draft::askToRevert);
     m_closeAction = make(localized("Draft", "Close"), QKeySequence(), [this] {
         if (m_draft.window())
             m_draft.window()->close();
