@@ -6,7 +6,10 @@
 // windows are saved there to be looked at.
 #include "AccountArrayController.h"
 #include "AccountController.h"
+#include "AccountsTableModel.h"
+#include "AccountsWindow.h"
 #include "BlogController.h"
+#include "DarkPalette.h"
 #include "Draft.h"
 #include "DraftActions.h"
 #include "DraftController.h"
@@ -14,17 +17,52 @@
 #include "DraftEditor.h"
 #include "LaunchedApp.h"
 #include "PaletteColors.h"
+#include "RVDiffTool.h"
+#include "RVDiffWindow.h"
 #include "RVDraftWindow.h"
 #include "RVEntriesView.h"
+#include "ScreenshotSaver.h"
 #include "TestSecretService.h"
 #include "TestWindowManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTableView>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 using namespace plumet::test;
+
+namespace {
+
+// The value of `script` in the page of `view`.
+QVariant evaluate(QWebEngineView* view, const QString& script)
+{
+    auto answer = std::make_shared<QVariant>();
+    auto done = std::make_shared<bool>(false);
+    view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                [answer, done](const QVariant& value) {
+                                    *answer = value;
+                                    *done = true;
+                                });
+    if (!QTest::qWaitFor([done] { return *done; }, 60000))
+        return QStringLiteral("(no answer)");
+    return *answer;
+}
+
+// "rgb(r, g, b)" as the page computes it.
+QColor cssColor(const QString& computed)
+{
+    const QStringList parts =
+        QString(computed).remove(QRegularExpression(QStringLiteral("[^0-9,]"))).split(u',');
+    return parts.size() >= 3 ? QColor(parts[0].toInt(), parts[1].toInt(), parts[2].toInt())
+                             : QColor();
+}
+
+} // namespace
 
 class tst_AppUnderQt6ct : public QObject {
     Q_OBJECT
@@ -35,6 +73,7 @@ private slots:
     void menusKeepTheProgramsKeys_data();
     void menusKeepTheProgramsKeys();
     void closeAndQuitByTheirKeys();
+    void pagesAndListsReadInTheDarkPalette();
 
 private:
     Draft* openDraft(bool rich);
@@ -155,6 +194,90 @@ void tst_AppUnderQt6ct::closeAndQuitByTheirKeys()
     const int quits = m_app.quits();
     QVERIFY(pressKeys(QStringLiteral("ctrl+q")));
     QTRY_COMPARE(m_app.quits(), quits + 1);
+}
+
+// The rich editor's page and the preview take the palette's colours where
+// the blog sets none; the accounts' rows are drawn in the list's.
+void tst_AppUnderQt6ct::pagesAndListsReadInTheDarkPalette()
+{
+    const QPalette palette = QGuiApplication::palette();
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+
+    Draft* draft = openDraft(true);
+    QVERIFY(draft);
+    auto* rich = dynamic_cast<QWebEngineView*>(draft->editor(Draft::RichMode, false));
+    QVERIFY(rich);
+    QTRY_COMPARE(cssColor(evaluate(rich, QStringLiteral("getComputedStyle(document."
+                                                        "documentElement).backgroundColor"))
+                              .toString()),
+                 base);
+    QCOMPARE(
+        cssColor(
+            evaluate(rich, QStringLiteral("getComputedStyle(document.body).color")).toString()),
+        text);
+    draft->window()->resize(820, 600);
+    saveScreenGrab(draft->window(), QStringLiteral("dark-draft"));
+    DraftController::sharedInstance().close(draft);
+
+    // The main window's preview of the post.
+    BlogController* main = m_app.control()->blogController();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    main->entriesView()->selectRow(0);
+    QWebEngineView* preview = nullptr;
+    QTRY_VERIFY((preview = main->findChild<QWebEngineView*>(QStringLiteral("plumet_preview"))) &&
+                preview->isVisible());
+    QTRY_VERIFY(evaluate(preview, QStringLiteral("document.body && document.body.innerText"))
+                    .toString()
+                    .contains(QLatin1String("river")));
+    const QColor ground = cssColor(
+        evaluate(preview, QStringLiteral("getComputedStyle(document.body).backgroundColor"))
+            .toString());
+    // The preview's own colours follow the reader's dark choice.
+    QVERIFY2(ground.isValid() && ground.lightnessF() < 0.3, qPrintable(ground.name()));
+    saveScreenGrab(main, QStringLiteral("dark-main-preview"));
+
+    // The accounts: an account without a label of the user's is drawn in the
+    // list's own colours.
+    m_app.action("showAccountManager")->trigger();
+    AccountsWindow* accounts = AccountController::sharedInstance().window();
+    QVERIFY(accounts);
+    QVERIFY(QTest::qWaitForWindowExposed(accounts));
+    QAbstractItemModel* rows = accounts->tableView()->model();
+    QVERIFY(rows->rowCount() > 0);
+    QVERIFY(!rows->data(rows->index(0, 0), Qt::BackgroundRole).isValid());
+    QVERIFY(!rows->data(rows->index(0, 0), Qt::ForegroundRole).isValid());
+    PLUMET_VERIFY_READABLE(accounts);
+    saveScreenGrab(accounts, QStringLiteral("dark-accounts"));
+    accounts->close();
+
+    // The comparison of a post whose server copy differs.
+    const EntryPtr post = LaunchedApp::post();
+    post->setDiffs(QVariantMap{{QStringLiteral("title"), QStringLiteral("By the stream")}});
+    RVDiffTool::sharedInstance().addEntry(post);
+    RVDiffWindow* comparison = nullptr;
+    const auto shownComparison = [&comparison] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<RVDiffWindow*>(window); shown && shown->isVisible())
+                comparison = shown;
+        }
+        return comparison != nullptr;
+    };
+    QTRY_VERIFY(shownComparison());
+    QWebEngineView* page = nullptr;
+    QTRY_VERIFY((page = comparison->findChild<QWebEngineView*>()) && page->isVisible());
+    QTRY_VERIFY(evaluate(page, QStringLiteral("document.body && document.body.innerText"))
+                    .toString()
+                    .contains(QLatin1String("stream")));
+    saveScreenGrab(comparison, QStringLiteral("dark-comparison"));
+    QCOMPARE(cssColor(evaluate(page, QStringLiteral("getComputedStyle(document."
+                                                    "documentElement).backgroundColor"))
+                          .toString()),
+             base);
+    RVDiffTool::sharedInstance().removeEntry(post.get());
+    post->resetDiffs();
+    comparison->close();
 }
 
 int main(int argc, char** argv)
