@@ -88,6 +88,9 @@ public:
     // Escape in the search field: the typing is dropped.
     void dropTyped();
     void dropTypedTag();
+    // The names applied: the new tags handed on, the search emptied, the
+    // chosen rows selected, the ticks announced when they changed.
+    void namesApplied(const CategoryList& made, const CategoryList& chosen, bool ticked);
     CategoryPtr newTag(const QString& title) const;
     void startNamingLater();
     void startNaming();
@@ -357,6 +360,13 @@ void RVCatsController::Private::applyTyped()
         CatsListDefaults::setKind(Both);
         syncKindControls();
     }
+    search->setFocus();
+    namesApplied(made, chosen, ticked);
+}
+
+void RVCatsController::Private::namesApplied(const CategoryList& made, const CategoryList& chosen,
+                                             bool ticked)
+{
     contentDirty = true;
     if (!made.isEmpty() && delegate)
         delegate->pushNewTags(made);
@@ -365,7 +375,6 @@ void RVCatsController::Private::applyTyped()
     selectRows(chosen);
     if (!chosen.isEmpty())
         table->scrollTo(model->index(model->rowOf(chosen.first()), 0));
-    search->setFocus();
     if (!made.isEmpty() || ticked)
         emit q->ticksChanged();
 }
@@ -485,16 +494,7 @@ void RVCatsController::Private::finishNaming(const QString& name, bool cancelled
     }
     if (!placeholderUsed)
         content.removeAll(placeholder);
-    contentDirty = true;
-    if (!made.isEmpty() && delegate)
-        delegate->pushNewTags(made);
-    clearSearch();
-    rearrange();
-    selectRows(chosen);
-    if (!chosen.isEmpty())
-        table->scrollTo(model->index(model->rowOf(chosen.first()), 0));
-    if (!made.isEmpty() || ticked)
-        emit q->ticksChanged();
+    namesApplied(made, chosen, ticked);
 }
 
 // --- public ---------------------------------------------------------------------------
