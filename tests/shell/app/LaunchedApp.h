@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace plumet::test {
@@ -26,8 +27,18 @@ namespace plumet::test {
 // Header only: the tests that use it link the program's library.
 class LaunchedApp {
 public:
-    // Writes the account and the post; call once, before the first launch.
-    static bool seed(QString* error)
+    static constexpr const char* postBody = "<p>Walking by the river at dawn.</p>";
+    // What seed() wrote.
+    struct Seeded {
+        AccountPtr account;
+        EntryPtr post;
+    };
+    // Writes the account and the post (holding `body`), `more` given the
+    // account to add to (another blog), then the account list; call once,
+    // before the first launch.
+    static bool seed(QString* error, const QString& body = QString::fromLatin1(postBody),
+                     Seeded* seeded = nullptr,
+                     const std::function<bool(Account&, QString*)>& more = {})
     {
         AppControl::initialize();
         UserDefaults& defaults = UserDefaults::sharedInstance();
@@ -46,10 +57,12 @@ public:
         accounts.insertAccount(account, -1);
         const EntryPtr entry = Entry::create();
         entry->setTitle(QStringLiteral("By the river"));
-        entry->setBody(QStringLiteral("<p>Walking by the river at dawn.</p>"));
+        entry->setBody(body);
         entry->setEditMode(Draft::SourceMode);
         blog->addEntry(entry);
-        return blog->save(*entry, error) &&
+        if (seeded)
+            *seeded = {account, entry};
+        return blog->save(*entry, error) && (!more || more(*account, error)) &&
                accounts.saveAccounts(AccountList::defaultPath(), error);
     }
 

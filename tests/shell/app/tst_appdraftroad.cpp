@@ -13,6 +13,7 @@
 #include "DraftController.h"
 #include "Entry.h"
 #include "EntryListModel.h"
+#include "LaunchedApp.h"
 #include "MediaBrowserView.h"
 #include "MediaLibraryModel.h"
 #include "PublishPrompter.h"
@@ -68,43 +69,28 @@ private:
 
 void tst_AppDraftRoad::initTestCase()
 {
-    AppControl::initialize();
-    UserDefaults& defaults = UserDefaults::sharedInstance();
-    defaults.setValue(QStringLiteral("draft_option"), 1); // no new draft at start
-    defaults.setValue(QStringLiteral("remember_open_drafts"), true);
-    defaults.setValue(QStringLiteral("refresh_option"), false);
-
-    // One account with one blog and one stored post, edited in the HTML view.
-    auto account = Account::create();
-    account->setTitle(QStringLiteral("Home"));
-    account->setPluginKey(QStringLiteral("Wordpress"));
-    account->setUrl(QStringLiteral("http://127.0.0.1:9/xmlrpc.php"));
-    auto blog = std::make_shared<Blog>();
-    blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(QStringLiteral("Notes"));
-    account->addBlog(blog);
-    AccountList accounts;
-    accounts.insertAccount(account, -1);
-    const EntryPtr entry = Entry::create();
-    entry->setTitle(QStringLiteral("By the river"));
-    entry->setBody(QStringLiteral("<p>As first written.</p>"));
-    entry->setEditMode(Draft::SourceMode);
-    blog->addEntry(entry);
+    // One account with one blog and one stored post, edited in the HTML view,
+    // and a second blog, whose entries nobody looks at during the launch.
+    EntryPtr kept;
+    const auto diaryBlog = [&kept](Account& account, QString* error) {
+        auto diary = std::make_shared<Blog>();
+        diary->setUniqueID(QStringLiteral("2"));
+        diary->setTitle(QStringLiteral("Diary"));
+        account.addBlog(diary);
+        kept = Entry::create();
+        kept->setTitle(QStringLiteral("Kept"));
+        kept->setBody(QStringLiteral("<p>Still here.</p>"));
+        diary->addEntry(kept);
+        return diary->save(*kept, error);
+    };
     QString error;
-    QVERIFY2(blog->save(*entry, &error), qPrintable(error));
-    // A second blog, whose entries nobody looks at during the launch.
-    auto diary = std::make_shared<Blog>();
-    diary->setUniqueID(QStringLiteral("2"));
-    diary->setTitle(QStringLiteral("Diary"));
-    account->addBlog(diary);
-    const EntryPtr kept = Entry::create();
-    kept->setTitle(QStringLiteral("Kept"));
-    kept->setBody(QStringLiteral("<p>Still here.</p>"));
-    diary->addEntry(kept);
-    QVERIFY2(diary->save(*kept, &error), qPrintable(error));
-    QVERIFY2(accounts.saveAccounts(AccountList::defaultPath(), &error), qPrintable(error));
-    m_entryID = entry->uniqueID();
-    m_accountID = account->accountID();
+    plumet::test::LaunchedApp::Seeded seeded;
+    QVERIFY2(plumet::test::LaunchedApp::seed(&error, QStringLiteral("<p>As first written.</p>"),
+                                             &seeded, diaryBlog),
+             qPrintable(error));
+    UserDefaults::sharedInstance().setValue(QStringLiteral("remember_open_drafts"), true);
+    m_entryID = seeded.post->uniqueID();
+    m_accountID = seeded.account->accountID();
     m_diaryEntryID = kept->uniqueID();
 }
 
