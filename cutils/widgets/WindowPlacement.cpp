@@ -17,13 +17,11 @@ namespace {
 QMargins decorationOf(const QWidget* window, const QWidget* other)
 {
     for (const QWidget* w : {window, other}) {
-        if (!w || !w->isVisible())
+        const QWindow* handle = w ? w->windowHandle() : nullptr;
+        if (!handle || !handle->isExposed())
             continue;
-        const QRect frame = w->frameGeometry();
-        const QRect inner = w->geometry();
-        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
-                               frame.right() - inner.right(), frame.bottom() - inner.bottom());
-        // None at all: not mapped yet, the frame unknown.
+        // None at all: not framed yet, or no manager to frame it.
+        const QMargins margins = handle->frameMargins();
         if (!margins.isNull() && margins.left() >= 0 && margins.top() >= 0 &&
             margins.right() >= 0 && margins.bottom() >= 0)
             return margins;
