@@ -2,6 +2,7 @@
 #include "DraftInsertions.h"
 
 #include "AttributeEscaping.h"
+#include "CommandFocus.h"
 #include "Draft.h"
 #include "DraftEditor.h"
 #include "DraftsLog.h"
@@ -23,7 +24,7 @@ DraftEditor* DraftInsertions::editorInFocus() const
 {
     if (m_draft.isClosed() || !m_draft.window())
         return nullptr;
-    DraftEditor* focused = DraftEditor::containing(m_draft.window()->focusWidget());
+    DraftEditor* focused = DraftEditor::containing(CommandFocus::widgetIn(m_draft.window()));
     for (const int mode : {Draft::RichMode, Draft::SourceMode}) {
         for (const bool sub : {false, true}) {
             if (focused && focused == m_draft.editor(mode, sub))
