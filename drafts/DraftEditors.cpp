@@ -26,6 +26,19 @@
 
 using namespace DraftFields;
 
+namespace {
+
+// The text rendered for the rich editor of the draft's entry; without an
+// entry, the text as it is.
+EntryRenderer::Rendered richRendering(const Draft& draft, const QString& text)
+{
+    const EntryPtr edited = draft.entry();
+    return edited ? EntryRenderer(*edited).renderForRichEdit(text)
+                  : EntryRenderer::Rendered{text, {}, {}};
+}
+
+} // namespace
+
 DraftEditors::DraftEditors(Draft& draft) : m_draft(draft) {}
 
 DraftEditors::~DraftEditors() = default;
@@ -267,17 +280,13 @@ void DraftEditors::fallBackToSourceMode()
 
 QString DraftEditors::renderForRichEdit(const QString& text) const
 {
-    const EntryPtr edited = m_draft.entry();
-    return edited ? EntryRenderer(*edited).renderForRichEdit(text) : text;
+    return richRendering(m_draft, text).text;
 }
 
 QString DraftEditors::renderQuietly(const QString& text) const
 {
-    const QString rendered = renderForRichEdit(text);
-    if (!rendered.isNull())
-        return rendered;
-    const EntryPtr edited = m_draft.entry();
-    return edited ? edited->fixedHTML() : text;
+    const EntryRenderer::Rendered rendered = richRendering(m_draft, text);
+    return rendered.text.isNull() ? rendered.corrected : rendered.text;
 }
 
 void DraftEditors::renderAll(QList<RenderJob> jobs, Rendered done)
@@ -293,27 +302,24 @@ void DraftEditors::renderAll(QList<RenderJob> jobs, Rendered done)
             return;
         while (!remaining->isEmpty()) {
             const RenderJob job = remaining->takeFirst();
-            const QString rendered = renderForRichEdit(job.text);
-            if (!rendered.isNull()) {
-                results->append({rendered, job.text});
+            const EntryRenderer::Rendered rendered = richRendering(*self, job.text);
+            if (!rendered.text.isNull()) {
+                results->append({rendered.text, job.text});
                 continue;
             }
-            const EntryPtr edited = self->entry();
-            const QString detail = edited ? edited->validationErrorMessage() : QString();
-            ValidationSheet::ask(self->window(), job.message, detail,
-                                 [self, results, step, done](bool useCorrection) {
-                                     if (!self || !*step)
-                                         return;
-                                     const EntryPtr edited = self->entry();
-                                     if (!useCorrection || !edited ||
-                                         edited->fixedHTML().isNull()) {
-                                         *step = nullptr;
-                                         done(std::nullopt);
-                                         return;
-                                     }
-                                     results->append({edited->fixedHTML(), edited->fixedHTML()});
-                                     (*step)();
-                                 });
+            ValidationSheet::ask(
+                self->window(), job.message, rendered.report,
+                [self, results, step, done, corrected = rendered.corrected](bool useCorrection) {
+                    if (!self || !*step)
+                        return;
+                    if (!useCorrection || !self->entry() || corrected.isNull()) {
+                        *step = nullptr;
+                        done(std::nullopt);
+                        return;
+                    }
+                    results->append({corrected, corrected});
+                    (*step)();
+                });
             return;
         }
         // Dropping the shared function breaks its cycle and destroys this

@@ -1,6 +1,5 @@
 #include "AttachmentLibraryReader.h"
 
-#include "KeyedArchiveRootList.h"
 #include "MediaCache.h"
 #include "ModelLog.h"
 #include "PropertyList.h"
@@ -61,7 +60,7 @@ struct Part {
 
 void readPart(const QVariant& archive, const AttachmentLibraryReader::Options& options, Part& part)
 {
-    const QVariantList elements = KeyedArchiveRootList::elements(
+    const QVariantList elements = KeyedUnarchiver::unarchivePlainRootElements(
         archive, part.first, part.count, &part.error, nullptr, &part.dropped);
     if (!part.error.isEmpty())
         return;
@@ -108,7 +107,7 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
     result.found = true;
     QString problem;
     QVariant archive = PropertyList::readFile(options.path, &problem);
-    const qsizetype size = archive.isValid() ? KeyedArchiveRootList::size(archive) : -1;
+    const qsizetype size = archive.isValid() ? KeyedUnarchiver::rootListSize(archive) : -1;
     if (size < 0) {
         // Not a list of ours: the whole reading says why, and moves it aside.
         const StoredArchive::Loaded loaded = StoredArchive::loadPlain(options.path);

@@ -431,13 +431,6 @@ void Entry::foundOnServerChanged()
         blog->entryFoundOnServer(*this);
 }
 
-void Entry::setPublishTexts(const QString& body, const QString& extended, const QString& summary)
-{
-    m_pubBody = body;
-    m_pubExtended = extended;
-    m_pubSummary = summary;
-}
-
 void Entry::setDiffs(std::optional<QVariantMap> diffs)
 {
     m_diffs = std::move(diffs);
@@ -446,9 +439,6 @@ void Entry::setDiffs(std::optional<QVariantMap> diffs)
 void Entry::resetDiffs()
 {
     m_diffs.reset();
-    m_pubBody.clear();
-    m_pubExtended.clear();
-    m_pubSummary.clear();
 }
 
 // --- server roads ---------------------------------------------------------------------------

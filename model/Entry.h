@@ -243,11 +243,6 @@ public:
     QObject* deleteActivity() const { return m_deleteActivity.data(); }
     void setDeleteActivity(QObject* row) { m_deleteActivity = row; }
 
-    // Publish buffers and the server differences (filled by the publishing road).
-    QString pubBody() const { return m_pubBody; }
-    QString pubExtended() const { return m_pubExtended; }
-    QString pubSummary() const { return m_pubSummary; }
-    void setPublishTexts(const QString& body, const QString& extended, const QString& summary);
     // The server's copy a refresh last merged without differences, as a
     // digest, and the entry's change count just after: while both still
     // hold, merging that copy again would change nothing. Not stored.
@@ -258,15 +253,11 @@ public:
     const std::optional<MergedCopy>& mergedCopy() const { return m_mergedCopy; }
     void setMergedCopy(std::optional<MergedCopy> copy) { m_mergedCopy = copy; }
 
+    // Where the server's copy differs from what was sent (by the merges of
+    // the server's copies), for the comparison window.
     std::optional<QVariantMap> diffs() const { return m_diffs; }
     void setDiffs(std::optional<QVariantMap> diffs);
     void resetDiffs();
-
-    // Last HTML check (rendering).
-    QString fixedHTML() const { return m_fixedHTML; }
-    void setFixedHTML(const QString& html) { m_fixedHTML = html; }
-    QString validationErrorMessage() const { return m_validationError; }
-    void setValidationErrorMessage(const QString& text) { m_validationError = text; }
 
     // --- plug-in answers, through the blog ---
     bool hasComments() const;
@@ -375,9 +366,7 @@ private:
     QPointer<QObject> m_publishActivity;
     QPointer<QObject> m_deleteActivity;
     bool m_observesOpenRequests = false;
-    QString m_pubBody, m_pubExtended, m_pubSummary;
     std::optional<QVariantMap> m_diffs;
     std::optional<MergedCopy> m_mergedCopy;
     FileMark m_fileMark;
-    QString m_fixedHTML, m_validationError;
 };

@@ -7,6 +7,7 @@
 #include "Entry.h"
 #include "EntryRenderer.h"
 #include "Ping.h"
+#include "PublishPayload.h"
 #include "SentenceSummary.h"
 #include "StringExtensions.h"
 #include "Template.h"
@@ -81,16 +82,13 @@ void EntryContent::applyAttachmentMarkup(QString& text) const
     }
 }
 
-void EntryContent::applyMarkupToContents(const QString& search, const QString& markup)
+void EntryContent::applyMarkupToContents(const QString& search, const QString& markup,
+                                         PublishPayload& payload)
 {
     m_entry.setBody(QString(m_entry.body()).replace(search, markup));
     m_entry.setExtended(QString(m_entry.extended()).replace(search, markup));
     m_entry.setSummary(QString(m_entry.summary()).replace(search, markup));
-    auto replaced = [&](const QString& text) {
-        return text.isNull() ? text : QString(text).replace(search, markup);
-    };
-    m_entry.setPublishTexts(replaced(m_entry.pubBody()), replaced(m_entry.pubExtended()),
-                            replaced(m_entry.pubSummary()));
+    payload.replace(search, markup);
 }
 
 // --- categories and tags ------------------------------------------------------------------

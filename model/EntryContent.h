@@ -9,6 +9,7 @@
 #include <optional>
 
 class Blog;
+struct PublishPayload;
 
 // What an entry's texts contain: the attachment keys standing in them, the
 // category and tag list, trackback pings and the automatic excerpt.
@@ -26,8 +27,9 @@ public:
     // one by a space once the library is loaded, else it stays (the entry's
     // own texts are not changed).
     void applyAttachmentMarkup(QString& text) const;
-    // Replaces `search` in the texts and the publish buffers.
-    void applyMarkupToContents(const QString& search, const QString& markup);
+    // Replaces `search` in the texts and in what the publish sends.
+    void applyMarkupToContents(const QString& search, const QString& markup,
+                               PublishPayload& payload);
 
     // --- categories and tags ---
     CategoryPtr hasCategoryWithName(const QString& name) const;

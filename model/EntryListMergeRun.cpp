@@ -38,16 +38,12 @@ void mergeInto(Entry& entry, const QVariantMap& post)
     entry.setFoundOnServer(true);
     if (entry.beingPublished()) // its publish reads the server's copy itself
         return;
-    const bool hadBuffers = !entry.pubBody().isNull();
     const bool changed = entry.hasFlag(Entry::ChangedLocally);
     EntryServerMerge(entry).compareWithXML(post);
     const bool differs = !entry.diffs().value_or(QVariantMap()).isEmpty();
     // Edits not yet published stay marked as such while the copies differ.
     if (changed && differs && !entry.hasFlag(Entry::ChangedLocally))
         entry.addFlag(Entry::ChangedLocally);
-    // The buffers serve the comparison only.
-    if (!hadBuffers && !differs)
-        entry.setPublishTexts({}, {}, {});
 }
 
 } // namespace

@@ -168,59 +168,51 @@ QString EntryRenderer::urlTemplateForSelectedFormat() const
     return found ? found->urlTemplate() : QString();
 }
 
-QString EntryRenderer::renderForRichEdit(const QString& text) const
+EntryRenderer::Rendered EntryRenderer::renderForRichEdit(const QString& text) const
 {
-    // A null answer means invalid HTML; an empty text is valid, however it was made.
+    // A null text means invalid HTML; an empty text is valid, however it was made.
     if (text.isEmpty())
-        return QStringLiteral("");
+        return {QStringLiteral(""), {}, {}};
     PLUMETFormatterProtocol* found = formatter(EmptyFormat::NoneWhenAccountHasFormats);
     const QString result = found ? FormatterManager::formatText(found, text) : text;
     if (result.isEmpty() || !found || !found->allowsHTMLEditing())
-        return result;
-    return htmlIsValid(result) ? result : QString();
+        return {result, {}, {}};
+    return checked(result);
 }
 
 void EntryRenderer::renderForRichEditLater(const QString& text, QObject* context,
-                                           std::function<void(const QString&)> done) const
+                                           std::function<void(const Rendered&)> done) const
 {
     renderLater(text, context, std::move(done), false);
 }
 
 void EntryRenderer::validateLater(const QString& text, QObject* context,
-                                  std::function<void(const QString&)> done) const
+                                  std::function<void(const Rendered&)> done) const
 {
     renderLater(text, context, std::move(done), true);
 }
 
 void EntryRenderer::renderLater(const QString& text, QObject* context,
-                                std::function<void(const QString&)> done, bool alwaysCheck) const
+                                std::function<void(const Rendered&)> done, bool alwaysCheck) const
 {
     PLUMETFormatterProtocol* found = formatter(EmptyFormat::NoneWhenAccountHasFormats);
     const bool checks = alwaysCheck || (found && found->allowsHTMLEditing());
-    QPointer<Entry> entry(&m_entry);
     auto* watcher = new QFutureWatcher<QString>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, context, checks, entry, done = std::move(done)] {
+                     [watcher, context, checks, done = std::move(done)] {
                          watcher->deleteLater();
                          const QString result = watcher->result();
                          if (result.isEmpty() || !checks) {
                              if (done)
-                                 done(result);
+                                 done({result, {}, {}});
                              return;
-                         }
-                         if (entry) {
-                             entry->setValidationErrorMessage(QString());
-                             entry->setFixedHTML(QString());
                          }
                          HtmlTidy::validateLater(
                              result, context,
-                             [entry, result, done](const HtmlTidy::Validation& validation) {
-                                 if (entry) {
-                                     entry->setValidationErrorMessage(validation.report);
-                                     entry->setFixedHTML(validation.fixedHTML);
-                                 }
+                             [result, done](const HtmlTidy::Validation& validation) {
                                  if (done)
-                                     done(validation.valid ? result : QString());
+                                     done({validation.valid ? result : QString(), validation.report,
+                                           validation.fixedHTML});
                              });
                      });
     // A null answer means invalid HTML; an empty text is valid, however it was made.
@@ -307,14 +299,10 @@ QString EntryRenderer::previewPage(const QString& text) const
     return page;
 }
 
-bool EntryRenderer::htmlIsValid(const QString& html) const
+EntryRenderer::Rendered EntryRenderer::checked(const QString& html)
 {
-    m_entry.setValidationErrorMessage(QString());
-    m_entry.setFixedHTML(QString());
     const HtmlTidy::Validation validation = HtmlTidy::validate(html);
-    m_entry.setValidationErrorMessage(validation.report);
-    m_entry.setFixedHTML(validation.fixedHTML);
-    return validation.valid;
+    return {validation.valid ? html : QString(), validation.report, validation.fixedHTML};
 }
 
 namespace {

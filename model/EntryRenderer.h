@@ -20,6 +20,14 @@ public:
     };
     static void setFormatterLookup(FormatterLookup lookup);
 
+    // A text rendered for the rich editor: the text, null when it is HTML that
+    // fails validation, and then Tidy's report and the HTML it repaired.
+    struct Rendered {
+        QString text;
+        QString report;
+        QString corrected;
+    };
+
     explicit EntryRenderer(Entry& entry) : m_entry(entry) {}
 
     // body, "\n\n" and extended, through the formatter ("Generic" for an empty
@@ -34,19 +42,17 @@ public:
     // The formatter of the entry's format; null for an empty format.
     PLUMETFormatterProtocol* usedFormatter() const;
     QString urlTemplateForSelectedFormat() const;
-    // The text for the rich editor; null when it is HTML that fails validation
-    // (the entry then holds the report and the repaired HTML).
-    QString renderForRichEdit(const QString& text) const;
+    // The text for the rich editor, checked by Tidy where the formatter makes HTML.
+    Rendered renderForRichEdit(const QString& text) const;
     // The same with the formatter and Tidy on worker threads, Tidy with its time limit
     // (HTML it could not check in time is taken as valid). `done` runs once on
-    // `context`'s thread, never after `context` is gone; the report and repaired HTML
-    // are stored in the entry first, if it is still there.
+    // `context`'s thread, never after `context` is gone.
     void renderForRichEditLater(const QString& text, QObject* context,
-                                std::function<void(const QString&)> done) const;
+                                std::function<void(const Rendered&)> done) const;
     // The same, with Tidy asked whatever the formatter (or none): what Validate
     // HTML checks.
     void validateLater(const QString& text, QObject* context,
-                       std::function<void(const QString&)> done) const;
+                       std::function<void(const Rendered&)> done) const;
     QString renderForPreview() const;
     // The same, with the formatter run on the worker of formattedTextLater() and the
     // page put together on `context`'s thread, from the entry as it is then. `done`
@@ -55,8 +61,9 @@ public:
     void renderForPreviewLater(QObject* context, std::function<void(const QString&)> done) const;
     // The category line and the tag line of the preview.
     void catsAndTagsNames(QString& categories, QString& tags) const;
-    // Validates with Tidy and stores the report and repaired HTML in the entry.
-    bool htmlIsValid(const QString& html) const;
+    // The HTML checked by Tidy: itself when valid, else a null text with the
+    // report and the repaired HTML.
+    static Rendered checked(const QString& html);
     // Adds the tags that the text's tag links name; answers the text without
     // its tag blocks. Nothing else of it changes, white space at its edges
     // included: the server joins what it sent back as it comes.
@@ -68,7 +75,7 @@ private:
     enum class EmptyFormat { Generic, None, NoneWhenAccountHasFormats };
     PLUMETFormatterProtocol* formatter(EmptyFormat whenEmpty) const;
     void renderLater(const QString& text, QObject* context,
-                     std::function<void(const QString&)> done, bool alwaysCheck) const;
+                     std::function<void(const Rendered&)> done, bool alwaysCheck) const;
     // body, "\n\n" and extended, before formatting.
     QString sourceText() const;
     // The preview template filled with the formatted text and the entry's fields.

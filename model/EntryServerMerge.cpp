@@ -25,11 +25,6 @@
 
 namespace {
 
-QString withoutControls(const QString& text)
-{
-    return text.isEmpty() ? text : rv::removeControlChars(text);
-}
-
 // What a text says once its form is set aside: trimWhitespace of
 // reduceAllWhiteSpace of trimHTML, in one pass. Markup goes, the end of a tag
 // leaving a space; returns and tabs are spaces; a run of spaces is one. A
@@ -327,16 +322,14 @@ QString EntryServerMerge::attachmentFolder(const Entry& entry, const QString& un
         .arg(support, account->accountID(), rv::MD5(blog->uniqueID()), rv::MD5(uniqueID));
 }
 
-void EntryServerMerge::createBuffers()
+PublishPayload EntryServerMerge::payloadOfTexts() const
 {
-    QString body = withoutControls(m_entry.body());
-    QString extended = withoutControls(m_entry.extended());
-    QString summary = withoutControls(m_entry.summary());
+    PublishPayload texts = PublishPayload::of(m_entry);
     const EntryContent content(m_entry);
-    content.applyAttachmentMarkup(body);
-    content.applyAttachmentMarkup(extended);
-    content.applyAttachmentMarkup(summary);
-    m_entry.setPublishTexts(body, extended, summary);
+    content.applyAttachmentMarkup(texts.body);
+    content.applyAttachmentMarkup(texts.extended);
+    content.applyAttachmentMarkup(texts.summary);
+    return texts;
 }
 
 bool EntryServerMerge::processPostID(const QVariant& postID)
@@ -434,12 +427,15 @@ void EntryServerMerge::mergeText(const QVariant& value, const QString& name, con
         diffs.insert(name, server);
 }
 
-void EntryServerMerge::compareWithXML(const QVariantMap& post, Copy copy)
+void EntryServerMerge::compareWithXML(const QVariantMap& post, Copy copy,
+                                      std::optional<PublishPayload> sent)
 {
     m_copy = copy;
     m_notKept.clear();
-    if (m_entry.pubBody().isNull())
-        createBuffers();
+    if (!sent)
+        sent = RVDiffTool::sharedInstance().payload(&m_entry);
+    if (!sent)
+        sent = payloadOfTexts();
     m_entry.setDiffs(QVariantMap());
     QVariantMap diffs;
 
@@ -483,12 +479,11 @@ void EntryServerMerge::compareWithXML(const QVariantMap& post, Copy copy)
             diffs.insert(QStringLiteral("title"), title);
     }
 
-    mergeText(value(Body), QStringLiteral("description"), m_entry.pubBody(), &Entry::setBody,
+    mergeText(value(Body), QStringLiteral("description"), sent->body, &Entry::setBody, diffs);
+    mergeText(value(Extended), QStringLiteral("mt_text_more"), sent->extended, &Entry::setExtended,
               diffs);
-    mergeText(value(Extended), QStringLiteral("mt_text_more"), m_entry.pubExtended(),
-              &Entry::setExtended, diffs);
-    mergeText(value(Summary), QStringLiteral("mt_excerpt"), m_entry.pubSummary(),
-              &Entry::setSummary, diffs);
+    mergeText(value(Summary), QStringLiteral("mt_excerpt"), sent->summary, &Entry::setSummary,
+              diffs);
 
     // Keywords that differ land in the entry's diffs themselves.
     m_entry.setDiffs(diffs);
@@ -522,7 +517,7 @@ void EntryServerMerge::compareWithXML(const QVariantMap& post, Copy copy)
         return;
     }
     if (EntryPtr shared = m_entry.weak_from_this().lock())
-        RVDiffTool::sharedInstance().addEntry(shared);
+        RVDiffTool::sharedInstance().addEntry(shared, std::move(sent));
 }
 
 void EntryServerMerge::keepCategoriesAndTags(const QVariantMap& post, const CategoryList& before,

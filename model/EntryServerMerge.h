@@ -1,16 +1,19 @@
 #pragma once
 
 #include "ModelTypes.h"
+#include "PublishPayload.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <optional>
 
 // Brings the server's copy of an entry into the local one. Where the two only
 // differ in form (white space, formatting markup and its quoting, a date
 // within five minutes, the time zone the server shows dates in) the entry
 // takes the server's version; what differs in substance goes into the entry's
-// `diffs` for the comparison window (RVDiffTool), and the entry keeps its own.
+// `diffs` for the comparison window (RVDiffTool), with what was sent, and the
+// entry keeps its own.
 // Markup that brings content (images, frames, embeds, scripts) and the
 // addresses of src and href count as substance: a server that strips or
 // rewrites them has changed the post.
@@ -33,10 +36,6 @@ public:
 
     explicit EntryServerMerge(Entry& entry) : m_entry(entry) {}
 
-    // The publish buffers from the entry's texts: control characters removed,
-    // attachment keys replaced by their markup. The entry's texts stay.
-    void createBuffers();
-
     // Adopts the id the server gave the post: the entry is renamed, its file
     // written under the new name before the old one goes, its attachment
     // folder moved along, and it is no longer local only. Nothing is renamed
@@ -47,13 +46,17 @@ public:
     QString problem() const { return m_problem; }
 
     // Merges the entry dictionary the server sent (as its driver corrected
-    // it). Rebuilds `diffs`; an empty one clears "changed locally" (4) and
-    // takes the entry off RVDiffTool's list, any difference hands it there.
+    // it), its texts compared with `sent`: what the publish sent, else what
+    // the comparison window holds for the entry, else the entry's own texts
+    // as a publish would send them. Rebuilds `diffs`; an empty one clears
+    // "changed locally" (4) and takes the entry off RVDiffTool's list, any
+    // difference hands it there with the texts it was compared with.
     // A field the copy lacks never empties the entry's; nor, in a read-back,
     // does one it brings back empty where the entry had a value: the entry
     // keeps its own and notKept() names the field. Such a note alone is no
     // change of the entry's: it clears "changed locally" as agreement does.
-    void compareWithXML(const QVariantMap& post, Copy copy = Copy::Listed);
+    void compareWithXML(const QVariantMap& post, Copy copy = Copy::Listed,
+                        std::optional<PublishPayload> sent = std::nullopt);
 
     // The fields the last read-back did not bring back though they were sent,
     // by their wire names ("title", "description", "mt_text_more",
@@ -68,6 +71,9 @@ public:
     static QString attachmentFolder(const Entry& entry, const QString& uniqueID);
 
 private:
+    // The entry's texts as a publish sends them: control characters removed,
+    // attachment keys replaced by their markup. The entry's texts stay.
+    PublishPayload payloadOfTexts() const;
     void mergeDate(const QVariantMap& post, QVariantMap& diffs);
     void mergeText(const QVariant& value, const QString& key, const QString& sent,
                    void (Entry::*setter)(const QString&), QVariantMap& diffs);

@@ -16,19 +16,22 @@ RVDiffTool::RVDiffTool(QObject* parent) : QObject(parent) {}
 
 RVDiffTool::~RVDiffTool() = default;
 
-void RVDiffTool::addEntry(const EntryPtr& entry)
+void RVDiffTool::addEntry(const EntryPtr& entry, std::optional<PublishPayload> sent)
 {
     if (!entry)
         return;
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
-            this, [this, entry] { addEntry(entry); }, Qt::QueuedConnection);
+            this, [this, entry, sent] { addEntry(entry, sent); }, Qt::QueuedConnection);
         return;
     }
-    if (contains(entry.get()))
+    if (contains(entry.get())) {
+        if (sent)
+            m_index[entry.get()].sent = std::move(sent);
         return;
+    }
     m_entries.append(entry);
-    m_index.insert(entry.get(), entry);
+    m_index.insert(entry.get(), {entry, std::move(sent)});
     emit entriesChanged();
     emit entryAdded(entry.get());
 }
@@ -45,7 +48,7 @@ void RVDiffTool::removeEntry(const Entry* entry)
         return !held || held.get() == entry;
     });
     // Entries gone meanwhile leave the index with it.
-    m_index.removeIf([](const auto& item) { return item.value().expired(); });
+    m_index.removeIf([](const auto& item) { return item.value().entry.expired(); });
     if (m_entries.size() != before)
         emit entriesChanged();
 }
@@ -54,7 +57,12 @@ bool RVDiffTool::contains(const Entry* entry) const
 {
     // An entry gone and another made at its address is not the one listed.
     const auto found = m_index.constFind(entry);
-    return entry && found != m_index.cend() && found->lock().get() == entry;
+    return entry && found != m_index.cend() && found->entry.lock().get() == entry;
+}
+
+std::optional<PublishPayload> RVDiffTool::payload(const Entry* entry) const
+{
+    return contains(entry) ? m_index.value(entry).sent : std::nullopt;
 }
 
 QList<EntryPtr> RVDiffTool::entries() const

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "ModelTypes.h"
+#include "PublishPayload.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <memory>
+#include <optional>
 
 // The entries whose server copy differs from what was sent: the list the
 // comparison window shows. A registry without widgets; the window observes it
 // (entriesChanged) and comes to the front on entryAdded. Each listed entry
-// keeps its `diffs` and publish buffers until the user has dealt with it.
+// keeps its `diffs`, and the tool what was sent (the texts its server copy
+// was compared with), until the user has dealt with it.
 //
 // Main thread only: addEntry() from another thread is carried over to the
 // main thread and returns at once.
@@ -24,18 +27,26 @@ public:
 
     // Lists the entry unless it is listed already, and then announces
     // entryAdded (the window comes forward when it is hidden). An entry listed
-    // already changes nothing.
-    void addEntry(const EntryPtr& entry);
+    // already changes nothing but what was sent, when `sent` is given.
+    void addEntry(const EntryPtr& entry, std::optional<PublishPayload> sent = std::nullopt);
+    // Takes the entry off the list, with what was sent.
     void removeEntry(const Entry* entry);
     bool contains(const Entry* entry) const;
     QList<EntryPtr> entries() const;
+    // What was sent for a listed entry: the texts its server copy was
+    // compared with; none for an entry not listed, or listed without them.
+    std::optional<PublishPayload> payload(const Entry* entry) const;
 
 signals:
     void entriesChanged();
     void entryAdded(Entry* entry);
 
 private:
+    struct Listed {
+        std::weak_ptr<Entry> entry;
+        std::optional<PublishPayload> sent;
+    };
     QList<std::weak_ptr<Entry>> m_entries; // in the order they were listed
     // The same entries by address: a refresh asks about every entry it merges.
-    QHash<const Entry*, std::weak_ptr<Entry>> m_index;
+    QHash<const Entry*, Listed> m_index;
 };

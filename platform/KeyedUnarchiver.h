@@ -53,6 +53,16 @@ public:
     using PlainRecordRef = std::shared_ptr<const PlainRecord>;
     static QVariant unarchivePlain(const QVariant& archive, QString* error = nullptr,
                                    QStringList* warnings = nullptr, int* droppedRecords = nullptr);
+    // The root list read in parts, so that several threads may each read a
+    // part of one archive at once. Its length: -1 when the root is no list or
+    // cannot be found (unarchivePlain then says why).
+    static qsizetype rootListSize(const QVariant& archive);
+    // Elements [first, first + count) of the root list, read as unarchivePlain
+    // reads them (an element left out stays as an invalid QVariant).
+    static QVariantList unarchivePlainRootElements(const QVariant& archive, qsizetype first,
+                                                   qsizetype count, QString* error = nullptr,
+                                                   QStringList* warnings = nullptr,
+                                                   int* droppedRecords = nullptr);
     // The record, built through its class's initWithCoder; null when its class
     // is unknown or its keys are damaged (*error says why).
     static ArchivableRef buildRecord(const PlainRecordRef& plain, QString* error = nullptr,
@@ -127,9 +137,11 @@ public:
     bool failed() const { return !error_.isEmpty(); }
 
 private:
-    friend class KeyedArchiveRootList;
-
     KeyedUnarchiver() = default;
+
+    // The member references of the root list; null when the root is no list.
+    static const QVariantList* rootListMembers(const QVariantMap& archive,
+                                               const QVariantList& objects);
 
     static QVariant unarchiveTreeAs(bool plain, const QVariant& archive, QString* error,
                                     QStringList* warnings, int* droppedRecords);

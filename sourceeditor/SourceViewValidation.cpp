@@ -33,21 +33,21 @@ void SourceViewValidation::validateHTML()
     const quint64 asked = ++m_validations;
     QPointer<Entry> checked(entry);
     EntryRenderer(*entry).validateLater(
-        shown, &m_view, [this, asked, checked, shown](const QString& rendered) {
+        shown, &m_view, [this, asked, checked, shown](const EntryRenderer::Rendered& rendered) {
             if (asked == m_validations && checked && m_view.shownText() == shown)
-                showValidation(*checked, shown, rendered);
+                showValidation(shown, rendered);
         });
 }
 
-void SourceViewValidation::showValidation(const Entry& entry, const QString& shown,
-                                          const QString& rendered)
+void SourceViewValidation::showValidation(const QString& shown,
+                                          const EntryRenderer::Rendered& rendered)
 {
-    if (shown.isEmpty() || !rendered.isNull()) {
+    if (shown.isEmpty() || !rendered.text.isNull()) {
         showAlert(localized(RVTextViewTable, "The HTML is valid!"),
                   localized(RVTextViewTable, "No problems were found in the HTML code."));
         return;
     }
-    const QString report = entry.validationErrorMessage();
+    const QString& report = rendered.report;
     const std::optional<TidyDiagnostics::ErrorSpot> spot =
         TidyDiagnostics::firstError(report, shown);
     if (!spot) {

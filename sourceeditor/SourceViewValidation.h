@@ -1,6 +1,7 @@
 // Checks a source view's HTML with Tidy, says the result, and marks the first error.
 #pragma once
 
+#include "EntryRenderer.h"
 #include "TidyDiagnostics.h"
 
 #include <QList>
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QTextEdit>
 
-class Entry;
 class RVTextView;
 
 // The validation of an RVTextView (see RVTextView::validateHTML): the check
@@ -29,7 +29,7 @@ public:
     QMessageBox* alertSheet() const { return m_alert; }
 
 private:
-    void showValidation(const Entry& entry, const QString& shown, const QString& rendered);
+    void showValidation(const QString& shown, const EntryRenderer::Rendered& rendered);
     void showAlert(const QString& title, const QString& message);
     void showErrorHighlight(const TidyDiagnostics::ErrorSpot& spot);
 

@@ -275,6 +275,8 @@ void RVDiffArrayController::changeTab(int tag)
         return;
     }
     const QVariantMap diffs = diffsOf(*entry);
+    // The texts as they were sent, which the server's copy was compared with.
+    const PublishPayload sent = m_tool.payload(entry.get()).value_or(PublishPayload());
     QString local;
     QString server;
     switch (tag) {
@@ -283,15 +285,15 @@ void RVDiffArrayController::changeTab(int tag)
         server = diffs.value(QStringLiteral("title")).toString();
         break;
     case MainTab:
-        local = orBody(entry->pubBody(), entry->body());
+        local = orBody(sent.body, entry->body());
         server = diffs.value(QStringLiteral("description")).toString();
         break;
     case ExtendedTab:
-        local = orBody(entry->pubExtended(), entry->extended());
+        local = orBody(sent.extended, entry->extended());
         server = diffs.value(QStringLiteral("mt_text_more")).toString();
         break;
     case SummaryTab:
-        local = orBody(entry->pubSummary(), entry->summary());
+        local = orBody(sent.summary, entry->summary());
         server = diffs.value(QStringLiteral("mt_excerpt")).toString();
         break;
     case KeywordsTab:
@@ -470,7 +472,8 @@ void RVDiffArrayController::accept()
             entry->setSummary(diffs.value(QStringLiteral("mt_excerpt")).toString());
         if (diffs.contains(QStringLiteral("mt_keywords")))
             entry->setKeywords(diffs.value(QStringLiteral("mt_keywords")).toString());
-        // The buffers go too: the next comparison starts from the accepted texts.
+        // What was sent goes with the entry off the list (dismiss): the next
+        // comparison starts from the accepted texts.
         entry->resetDiffs();
         if (entry->hasFlag(Entry::ChangedLocally))
             entry->removeFlag(Entry::ChangedLocally);

@@ -24,6 +24,7 @@
 #include "Draft.h"
 #include "DraftController.h"
 #include "DraftExtensions.h"
+#include "DraftFailurePresenter.h"
 #include "Entry.h"
 #include "EntryPreviewWindow.h"
 #include "FactoryDefaults.h"
@@ -194,6 +195,9 @@ void AppControl::installServices()
     ServerRoads::setSharedInstance(m_roads.get());
     m_uploads = std::make_unique<UploadRoad>();
     AttachmentUploads::setSharedInstance(m_uploads.get());
+    // A publish that fails shows why in the entry's draft.
+    m_publishFailures = std::make_unique<DraftFailurePresenter>();
+    PublishFailurePresenter::setSharedInstance(m_publishFailures.get());
     // Pictures attached from the web.
     m_mediaDownloads = std::make_unique<MediaDownloadRoad>();
     MediaDownloads::setSharedInstance(m_mediaDownloads.get());

@@ -17,6 +17,7 @@ class AttachmentController;
 class AuthRequestPrompter;
 class BlogController;
 class BlogRoads;
+class DraftFailurePresenter;
 class LaunchDrafts;
 class PluginInstaller;
 class QMessageBox;
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<AuthRequestPrompter> m_authPrompter;
     std::unique_ptr<SecurityQuestionPrompter> m_securityPrompter;
     std::unique_ptr<PublishQuestionPrompter> m_publishPrompter;
+    std::unique_ptr<DraftFailurePresenter> m_publishFailures;
     std::unique_ptr<AppMenus> m_menus;
     std::unique_ptr<Stationeries> m_stationeries;
     std::unique_ptr<PluginInstaller> m_installer;

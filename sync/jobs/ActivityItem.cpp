@@ -25,9 +25,9 @@ QString oneLine(const QString& text)
 
 } // namespace
 
-ActivityItem::ActivityItem(ActivityList* list, Account* account, const QString& status,
+ActivityItem::ActivityItem(ActivityList& list, Account* account, const QString& status,
                            StartAction start)
-    : QObject(list), m_list(list), m_account(account), m_start(std::move(start)),
+    : QObject(&list), m_list(list), m_account(account), m_start(std::move(start)),
       m_status(oneLine(status).trimmed()), m_subStatus(inQueueText())
 {
 }
@@ -70,7 +70,7 @@ void ActivityItem::callAction()
 
 void ActivityItem::retryLater()
 {
-    m_retry = m_list->clock().singleShot(m_list->retryInterval(), [this] {
+    m_retry = m_list.clock().singleShot(m_list.retryInterval(), [this] {
         // Dropping the timer that is calling us is safe (Clock::Timer).
         m_retry.reset();
         callAction();
@@ -147,7 +147,7 @@ void ActivityItem::setError(const QString& message)
     m_subStatus =
         QStringLiteral("     ") + localized("RVActivityItem", "Look up error online\u2026");
     announce();
-    emit m_list->errorRaised(this);
+    emit errorRaised(this);
 }
 
 QString ActivityItem::errorText() const
@@ -163,7 +163,13 @@ void ActivityItem::remove()
     if (m_state == State::Removed)
         return;
     m_retry.reset();
-    m_list->removeItem(this);
+    m_list.removeItem(this);
+}
+
+void ActivityItem::leftList()
+{
+    m_retry.reset();
+    m_state = State::Removed;
 }
 
 void ActivityItem::stop()
@@ -198,7 +204,5 @@ void ActivityItem::setSelected(bool selected)
 
 void ActivityItem::announce()
 {
-    if (m_state != State::Removed)
-        m_list->itemChanged(this);
     emit changed(this);
 }

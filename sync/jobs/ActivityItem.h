@@ -42,6 +42,9 @@ public:
     };
     Q_ENUM(State)
 
+    // Made by ActivityList::newActivity(), which puts it at the list's
+    // bottom; the list is its parent.
+    ActivityItem(ActivityList& list, Account* account, const QString& status, StartAction start);
     ~ActivityItem() override;
 
     // A record's name as a row's text shows it: on one line, runs of white
@@ -66,6 +69,9 @@ public:
     void setError(const QString& message);
     // Takes the row out of the list.
     void remove();
+    // The list took the row out (ActivityList::removeItemAt): its start
+    // action is never asked again, and it reads Removed.
+    void leftList();
 
     // --- the row's stop button (the clear button on an error row) ---
 
@@ -106,16 +112,15 @@ signals:
     void withdrawn(ActivityItem* item);
     // The clear button of an error row. The row is already out of the list.
     void clearRequested(ActivityItem* item);
+    // setError() turned the row into an error row, after changed().
+    void errorRaised(ActivityItem* item);
 
 private:
-    friend class ActivityList;
-    ActivityItem(ActivityList* list, Account* account, const QString& status, StartAction start);
-
     void retryLater();
     void announce();
     QString waitingText() const;
 
-    ActivityList* m_list;
+    ActivityList& m_list;
     QPointer<Account> m_account;
     StartAction m_start;
     State m_state = State::Queued;

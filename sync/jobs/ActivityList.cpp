@@ -26,7 +26,11 @@ void ActivityList::setClock(Clock* clock)
 ActivityItem* ActivityList::newActivity(Account* account, const QString& status,
                                         ActivityItem::StartAction start)
 {
-    auto* item = new ActivityItem(this, account, status, std::move(start));
+    auto* item = new ActivityItem(*this, account, status, std::move(start));
+    // First, before any other listener: the views show a row's change before
+    // anyone reacts to it.
+    connect(item, &ActivityItem::changed, this, &ActivityList::itemChanged);
+    connect(item, &ActivityItem::errorRaised, this, &ActivityList::errorRaised);
     const int row = count();
     beginInsertRows({}, row, row);
     m_items.append(item);
@@ -55,10 +59,9 @@ void ActivityList::removeItemAt(int index)
     ActivityItem* item = itemAt(index);
     if (!item)
         return;
-    item->m_retry.reset();
     beginRemoveRows({}, index, index);
     m_items.removeAt(index);
-    item->m_state = ActivityItem::State::Removed;
+    item->leftList();
     endRemoveRows();
     // Later: the row may be removed from inside one of its own signals.
     item->deleteLater();

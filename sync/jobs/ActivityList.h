@@ -119,7 +119,6 @@ signals:
     void revealRequested(int index);
 
 private:
-    friend class ActivityItem;
     void itemChanged(ActivityItem* item);
     void setClearEnabled(bool enabled);
     void announceCount();

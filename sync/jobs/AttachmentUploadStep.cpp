@@ -7,13 +7,15 @@
 #include "Entry.h"
 #include "EntryContent.h"
 #include "Localization.h"
+#include "PublishPayload.h"
 #include "Template.h"
 
 #include <QPointer>
 
 AttachmentUploadStep::AttachmentUploadStep(AttachmentPtr attachment, EntryPtr entry,
-                                           QObject* parent)
-    : Job(parent), m_attachment(std::move(attachment)), m_entry(std::move(entry))
+                                           std::shared_ptr<PublishPayload> payload, QObject* parent)
+    : Job(parent), m_attachment(std::move(attachment)), m_entry(std::move(entry)),
+      m_payload(std::move(payload))
 {
 }
 
@@ -27,7 +29,7 @@ QString AttachmentUploadStep::noUploadRoad(const Entry& entry)
 void AttachmentUploadStep::doStart()
 {
     AttachmentUploads* uploads = AttachmentUploads::sharedInstance();
-    if (!uploads || !m_attachment || !m_entry) {
+    if (!uploads || !m_attachment || !m_entry || !m_payload) {
         fail(RestError{0, m_entry ? noUploadRoad(*m_entry) : QString()});
         return;
     }
@@ -51,6 +53,6 @@ void AttachmentUploadStep::uploaded()
     const Blog* blog = dynamic_cast<const Blog*>(m_entry->parentBlog());
     const TemplatePtr linkTemplate = blog ? blog->linkTemplate() : TemplatePtr();
     EntryContent(*m_entry).applyMarkupToContents(
-        m_key, m_attachment->generateMarkup(false, linkTemplate.get()));
+        m_key, m_attachment->generateMarkup(false, linkTemplate.get()), *m_payload);
     succeed();
 }

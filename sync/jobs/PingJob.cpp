@@ -89,11 +89,12 @@ void PingJob::nextPing()
 {
     if (isFinished())
         return;
-    if (m_tool.m_items.isEmpty()) {
+    const std::optional<RVPingTool::Item> first = m_tool.firstItem();
+    if (!first) {
         succeed();
         return;
     }
-    const RVPingTool::Item item = m_tool.m_items.first();
+    const RVPingTool::Item& item = *first;
     if (item.blog) {
         const PingList pings = pingsOf(*item.blog);
         if (m_urlIndex < pings.size()) {

@@ -55,10 +55,10 @@ std::optional<QUrl> PublishAnswers::takeLocation(const RESTCall& call)
     return address;
 }
 
-void PublishAnswers::mergeReadBack(const QVariantMap& copy)
+void PublishAnswers::mergeReadBack(const QVariantMap& copy, const PublishPayload& sent)
 {
     EntryServerMerge merge(m_entry);
-    merge.compareWithXML(copy, EntryServerMerge::Copy::ReadBack);
+    merge.compareWithXML(copy, EntryServerMerge::Copy::ReadBack, sent);
     note(merge.problem());
     note(EntryServerMerge::notKeptSentence(merge.notKept()));
 }

@@ -11,6 +11,7 @@
 
 class Entry;
 class RESTCall;
+struct PublishPayload;
 
 class PublishAnswers {
 public:
@@ -24,8 +25,8 @@ public:
     // and its id. None when the server did not say where it is.
     std::optional<QUrl> takeLocation(const RESTCall& call);
     // Merges the server's copy read back after the publish, as the driver
-    // corrected it.
-    void mergeReadBack(const QVariantMap& copy);
+    // corrected it, comparing it with what was sent.
+    void mergeReadBack(const QVariantMap& copy, const PublishPayload& sent);
 
     // Sentences the user should hear of (the attachments that could not follow
     // a new id, the fields the server did not keep), or empty.

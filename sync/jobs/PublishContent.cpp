@@ -10,13 +10,15 @@
 #include "EntryContent.h"
 #include "HtmlCharacters.h"
 #include "PLUMETPluginProtocol.h"
+#include "PublishPayload.h"
 #include "StringExtensions.h"
 #include "Template.h"
 
 #include <QUrl>
 
-PublishContent::PublishContent(Entry& entry, const Blog& blog, PLUMETPluginProtocol& plugin)
-    : m_entry(entry), m_blog(blog), m_plugin(plugin)
+PublishContent::PublishContent(Entry& entry, const Blog& blog, PLUMETPluginProtocol& plugin,
+                               const PublishPayload& payload)
+    : m_entry(entry), m_blog(blog), m_plugin(plugin), m_payload(payload)
 {
 }
 
@@ -80,10 +82,9 @@ QVariantMap PublishContent::xmlRpcContent(bool separateCategories) const
         }
     }
 
-    // The block goes onto a copy: the buffers stay what the comparison reads.
-    QString body = m_entry.pubBody();
-    QString extended = m_entry.pubExtended();
-    QString summary = m_entry.pubSummary();
+    QString body = m_payload.body;
+    QString extended = m_payload.extended;
+    QString summary = m_payload.summary;
     if (!block.isEmpty()) {
         if (location == 1 && !extended.isEmpty() && m_plugin.hasExtendedField())
             extended += block;
@@ -123,7 +124,7 @@ QVariantMap PublishContent::xmlRpcContent(bool separateCategories) const
     return content;
 }
 
-QVariantMap PublishContent::atomData()
+QVariantMap PublishContent::atomData() const
 {
     // The entry document escapes what it writes, so names go in as they are typed;
     // XML-RPC servers get them encoded, as WordPress keeps its names.
@@ -137,6 +138,7 @@ QVariantMap PublishContent::atomData()
     }
     QVariantMap data;
     data.insert(QStringLiteral("publish"), !m_entry.hasFlag(Entry::SendAsDraft));
+    QString body = m_payload.body;
     if (m_plugin.treatCategoriesAsTags()) {
         for (const QString& tag : tags)
             categories.append(tag);
@@ -145,15 +147,15 @@ QVariantMap PublishContent::atomData()
         if (!categories.isEmpty())
             data.insert(QStringLiteral("categories"), categories);
         if (!tags.isEmpty()) // Atom has no other place for the block than the body
-            m_entry.setPublishTexts(m_entry.pubBody() + tagBlock(tags), m_entry.pubExtended(),
-                                    m_entry.pubSummary());
+            body += tagBlock(tags);
     }
     const bool convert = m_blog.convertEntities();
     auto text = [convert](const QString& value) {
         const QString plain = value.isNull() ? QLatin1String("") : value;
         return convert ? rv::stringWithCharactersEncoded(plain) : plain;
     };
-    const QString body = m_entry.pubBody().isNull() ? QLatin1String("") : m_entry.pubBody();
+    if (body.isNull())
+        body = QLatin1String("");
     data.insert(QStringLiteral("title"), text(m_entry.title()));
     data.insert(QStringLiteral("description"), convert ? rv::encodeCharactersInHTML(body) : body);
     data.insert(QStringLiteral("dateCreated"), m_entry.entryDate());

@@ -11,17 +11,22 @@
 class Blog;
 class Entry;
 class PLUMETPluginProtocol;
+struct PublishPayload;
 
+// The texts come from the publish's payload; a tag block goes onto a copy of
+// them, on either protocol, so the payload stays what the server's copy is
+// compared with (the way back takes tag blocks out of the server's texts).
 class PublishContent {
 public:
-    PublishContent(Entry& entry, const Blog& blog, PLUMETPluginProtocol& plugin);
+    PublishContent(Entry& entry, const Blog& blog, PLUMETPluginProtocol& plugin,
+                   const PublishPayload& payload);
 
     // The "content" of an XML-RPC new post or edit. With separate categories
     // the categories are left for their own request.
     QVariantMap xmlRpcContent(bool separateCategories) const;
     // The data of an Atom entry document. Where tags go into a block, the
-    // block is added to the entry's publish body: Atom has no other place.
-    QVariantMap atomData();
+    // block follows the body: Atom has no other place.
+    QVariantMap atomData() const;
     // The titles of the entry's tags, as they are (the requests' lists hold
     // them XML-encoded).
     QStringList tagTitles() const;
@@ -32,4 +37,5 @@ private:
     Entry& m_entry;
     const Blog& m_blog;
     PLUMETPluginProtocol& m_plugin;
+    const PublishPayload& m_payload;
 };

@@ -7,7 +7,6 @@
 #include "AddonManager.h"
 #include "Blog.h"
 #include "BlogEntryStore.h"
-#include "DraftRegistry.h"
 #include "Entry.h"
 #include "EntryContent.h"
 #include "HttpErrors.h"
@@ -55,8 +54,8 @@ QString refusedStatus(int status, const QByteArray& page)
 
 } // namespace
 
-PublishJob::PublishJob(EntryPtr entry, QObject* parent)
-    : AccountCallJob(nullptr, parent), m_entry(std::move(entry))
+PublishJob::PublishJob(EntryPtr entry, PublishPayload payload, QObject* parent)
+    : AccountCallJob(nullptr, parent), m_entry(std::move(entry)), m_payload(std::move(payload))
 {
     // A large read-back costs its decoded value, not its bytes as well. Only
     // the XML-RPC calls read this way: an Atom answer is still kept whole.
@@ -73,16 +72,6 @@ QString PublishJob::publishingStatus(const Entry& entry)
         .arg(ActivityItem::shownName(entry.displayName()));
 }
 
-void PublishJob::showFailureInDraft(Entry& entry, const QString& message)
-{
-    DraftRegistry* drafts = DraftRegistry::sharedInstance();
-    if (!drafts || message.isEmpty())
-        return;
-    drafts->openDrafts({&entry});
-    if (QObject* draft = drafts->hasOpenDraft(&entry))
-        drafts->handleErrorMessage(draft, localized("Entry", "Publishing Failure!"), message);
-}
-
 // --- start ---------------------------------------------------------------------------------
 
 void PublishJob::doStart()
@@ -91,7 +80,7 @@ void PublishJob::doStart()
     m_account = m_blog ? m_blog->account() : nullptr;
     m_plugin = m_account ? m_account->plugin() : nullptr;
     if (!m_plugin) {
-        finish(Outcome::Failed, notAvailable());
+        end(Outcome::Failed, {0, notAvailable()});
         return;
     }
     m_xmlrpc = m_plugin->supportedProtocol() == PLUMETPluginProtocol::XmlRpc;
@@ -126,7 +115,7 @@ void PublishJob::sendPhase()
         sendRetrieve();
         break;
     case Phase::Done:
-        finish(Outcome::Published);
+        end(Outcome::Published);
         break;
     }
 }
@@ -158,7 +147,7 @@ PLUMETPageProtocol* PublishJob::pageBuilder()
     PLUMETPageProtocol* pages =
         PluginManager::sharedInstance().pageBuilderForKey(m_account->pluginKey());
     if (!pages)
-        finish(Outcome::Failed, notAvailable());
+        end(Outcome::Failed, {0, notAvailable()});
     return pages;
 }
 
@@ -177,9 +166,9 @@ void PublishJob::sendPublish()
     else
         objects.insert(QStringLiteral("postid"), m_entry->uniqueID());
     objects.insert(QStringLiteral("publish"), publish);
-    objects.insert(
-        QStringLiteral("content"),
-        PublishContent(*m_entry, *m_blog, *m_plugin).xmlRpcContent(m_separateCategories));
+    objects.insert(QStringLiteral("content"),
+                   PublishContent(*m_entry, *m_blog, *m_plugin, m_payload)
+                       .xmlRpcContent(m_separateCategories));
 
     QStringList keys;
     QString method;
@@ -196,7 +185,7 @@ void PublishJob::sendPublish()
     if (localOnly && !markUnanswered())
         return;
     if (!sendXmlRpc(method, objects, keys, m_blog->utcMode()))
-        finish(Outcome::Failed, requestFailure());
+        end(Outcome::Failed, {0, requestFailure()});
 }
 
 void PublishJob::sendCategories()
@@ -210,7 +199,7 @@ void PublishJob::sendCategories()
     QString method;
     m_plugin->xmlrpcPostCategoriesRequest(objects, keys, method);
     if (!sendXmlRpc(method, objects, keys, false))
-        finish(Outcome::Failed, requestFailure());
+        end(Outcome::Failed, {0, requestFailure()});
 }
 
 void PublishJob::sendRetrieve()
@@ -231,7 +220,7 @@ void PublishJob::sendRetrieve()
         m_plugin->xmlrpcRetrieveEntryRequest(objects, keys, method);
     }
     if (!sendXmlRpc(method, objects, keys, m_blog->utcMode()))
-        finish(Outcome::Failed, requestFailure());
+        end(Outcome::Failed, {0, requestFailure()});
 }
 
 // --- Atom request ------------------------------------------------------------------------------
@@ -251,7 +240,7 @@ void PublishJob::sendAtom()
         m_atomPost = false;
     }
 
-    const QVariantMap data = PublishContent(*m_entry, *m_blog, *m_plugin).atomData();
+    const QVariantMap data = PublishContent(*m_entry, *m_blog, *m_plugin, m_payload).atomData();
 
     const QUrl address = rv::escapedURL(target, QStringLiteral("#%"));
     const QString document = target.isEmpty()
@@ -260,7 +249,7 @@ void PublishJob::sendAtom()
                                                                 !m_entry->hasFlag(Entry::LocalOnly),
                                                                 m_entry->pluginSettings());
     if (document.isNull()) {
-        finish(Outcome::Failed, notAvailable());
+        end(Outcome::Failed, {0, notAvailable()});
         return;
     }
     if (m_atomPost && !markUnanswered())
@@ -268,8 +257,8 @@ void PublishJob::sendAtom()
     auto* call = atomCall(address, method);
     call->setData(document.toUtf8(), "application/atom+xml");
     if (!sendCall(call))
-        finish(Outcome::Failed,
-               accountText("For some obscure reason an Atom request could not be made."));
+        end(Outcome::Failed,
+            {0, accountText("For some obscure reason an Atom request could not be made.")});
 }
 
 RESTCall* PublishJob::atomCall(const QUrl& address, const QByteArray& method)
@@ -291,11 +280,12 @@ void PublishJob::takeAtomLocation(const RESTCall& call)
     if (!address) {
         // Stored, but this copy cannot be tied to it: a success would make the
         // next publish a second post.
-        finish(Outcome::Failed,
-               localized("Entry", "The server stored \"%1\" without saying where, so this copy "
-                                  "cannot be linked to it. Look at the blog before publishing "
-                                  "again: publishing now would post it a second time.")
-                   .arg(ActivityItem::shownName(m_entry->displayName())));
+        end(Outcome::Failed,
+            {0, localized("Entry", "The server stored \"%1\" without saying where, so this "
+                                   "copy cannot be linked to it. Look at the blog before "
+                                   "publishing again: publishing now would post it a second "
+                                   "time.")
+                    .arg(ActivityItem::shownName(m_entry->displayName()))});
         return;
     }
     noteProblem(answers.problem());
@@ -305,15 +295,15 @@ void PublishJob::takeAtomLocation(const RESTCall& call)
     setStatus(localized("Entry", "Retrieving data for \"%1\"...")
                   .arg(ActivityItem::shownName(m_entry->displayName())));
     if (!sendCall(atomCall(*address, "GET")))
-        finish(Outcome::Failed,
-               accountText("For some obscure reason an Atom request could not be made."));
+        end(Outcome::Failed,
+            {0, accountText("For some obscure reason an Atom request could not be made.")});
 }
 
 // --- answers -------------------------------------------------------------------------------------
 
 void PublishJob::callFailed(const RestError& error)
 {
-    finish(Outcome::Failed, error.message);
+    end(Outcome::Failed, error);
 }
 
 void PublishJob::callFinished(RESTCall* call)
@@ -327,7 +317,7 @@ void PublishJob::callFinished(RESTCall* call)
         // Only a 2xx status means the server stored the entry.
         if (!isSuccessStatus(status)) {
             refusedWithoutPost(status);
-            finish(Outcome::Failed, refusedStatus(status, data));
+            end(Outcome::Failed, {status, refusedStatus(status, data)});
             return;
         }
         if (empty && m_atomPost && m_phase == Phase::NewPost) {
@@ -338,29 +328,29 @@ void PublishJob::callFinished(RESTCall* call)
         if (empty && m_phase != Phase::Retrieve) { // an edit stored, nothing to read
             queuePings();
             m_phase = Phase::Done;
-            finish(Outcome::Published);
+            end(Outcome::Published);
             return;
         }
     }
     if (empty) {
-        finish(Outcome::Failed, RoadRequests::noData());
+        end(Outcome::Failed, {0, RoadRequests::noData()});
         return;
     }
     const DecodeResult decoded = RoadRequests::decodeAnswer(*call, !m_xmlrpc);
     if (decoded.isFault()) {
         refusedWithoutPost();
-        finish(Outcome::Failed, decoded.faultString());
+        end(Outcome::Failed, {decoded.faultCode().toInt(), decoded.faultString()});
         return;
     }
     if (!isSuccessStatus(status)) {
         refusedWithoutPost(status);
-        finish(Outcome::Failed, refusedStatus(status, data));
+        end(Outcome::Failed, {status, refusedStatus(status, data)});
         return;
     }
     QString message = RoadRequests::invalidData();
     if (!decoded.value().isValid() || decoded.value().isNull() ||
         !processAnswer(decoded.value(), &message)) {
-        finish(Outcome::Failed, message);
+        end(Outcome::Failed, {0, message});
         return;
     }
     advance();
@@ -415,7 +405,7 @@ bool PublishJob::processXmlRpc(const QVariant& answer, QString* message)
 void PublishJob::mergeServerCopy(const QVariant& answer)
 {
     PublishAnswers answers(*m_entry);
-    answers.mergeReadBack(m_plugin->correctEntryDictionary(answer));
+    answers.mergeReadBack(m_plugin->correctEntryDictionary(answer), m_payload);
     noteProblem(answers.problem());
 }
 
@@ -425,9 +415,9 @@ bool PublishJob::markUnanswered()
     if (m_mark.set(*m_entry, *m_blog, &error))
         return true;
     // Sent without the mark on disk, a publish cut short could post it twice.
-    finish(Outcome::Failed,
-           localized("Entry", "\"%1\" was not sent: its file could not be saved first: %2")
-               .arg(ActivityItem::shownName(m_entry->displayName()), error));
+    end(Outcome::Failed,
+        {0, localized("Entry", "\"%1\" was not sent: its file could not be saved first: %2")
+                .arg(ActivityItem::shownName(m_entry->displayName()), error)});
     return false;
 }
 
@@ -451,7 +441,7 @@ void PublishJob::noteProblem(const QString& problem)
 void PublishJob::advance()
 {
     if (m_phase == Phase::Done) {
-        finish(Outcome::Published);
+        end(Outcome::Published);
         return;
     }
     if (m_separateCategories)
@@ -475,24 +465,19 @@ void PublishJob::queuePings()
 // --- end
 // ------------------------------------------------------------------------------------------
 
-void PublishJob::finish(Outcome outcome, const QString& message)
+void PublishJob::end(Outcome outcome, const RestError& failure)
 {
     if (isFinished())
         return;
+    // Let go first: whoever hears the job's end finds the entry no longer being published.
     releaseEntry(outcome);
     switch (outcome) {
     case Outcome::Published:
         succeed();
         break;
-    case Outcome::Failed: {
-        const EntryPtr entry = m_entry;
-        const QString reason = message;
-        fail(RestError{0, reason});
-        // Once the entry is no longer being published: only then does its draft open.
-        if (entry)
-            showFailureInDraft(*entry, reason);
+    case Outcome::Failed:
+        fail(failure);
         break;
-    }
     case Outcome::Cancelled:
         cancel();
         break;
@@ -506,9 +491,6 @@ void PublishJob::releaseEntry(Outcome outcome)
     m_released = true;
     m_entry->setBeingPublished(false);
     m_entry->setPublishActivity(nullptr);
-    const bool compared = !m_entry->diffs().value_or(QVariantMap()).isEmpty();
-    if (outcome != Outcome::Published || !compared)
-        m_entry->setPublishTexts({}, {}, {});
     if (outcome != Outcome::Published)
         return;
     if (m_blog) {

@@ -7,6 +7,7 @@
 #include "Blog.h"
 #include "ModelTypes.h"
 #include "NewPostMark.h"
+#include "PublishPayload.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -19,8 +20,9 @@ class RESTCall;
 // Publishing one entry: the requests that put it on its blog's server, the
 // read-back of the server's copy and its merge, the pings and the add-on
 // event. One job per publish, run through its activity row (JobActivity,
-// holding the account); the entry's own steps before it (its buffers, its
-// attachments) are PublishRoad's.
+// holding the account); the entry's own steps before it (what it sends, its
+// attachments) are PublishRoad's, which hands it the PublishPayload it sends
+// and compares the server's copy with.
 // The fields it sends are PublishContent's, what the answers put into the
 // entry PublishAnswers', the mark on the entry's file NewPostMark's.
 //
@@ -41,9 +43,10 @@ class RESTCall;
 // request. A process killed in between leaves the mark, and the next publish
 // asks first (PublishRoad).
 //
-// Every way out (done, a failure, a stop) goes through finish(): the entry is
-// no longer being published, its buffers are let go unless the comparison
-// window needs them, and the row and account are given back by JobActivity.
+// Every way out (done, a failure, a stop) goes through end(): the entry is
+// no longer being published, and the row and account are given back by
+// JobActivity. What it sent stays with the comparison window while the
+// server's copy differs from it.
 class PublishJob : public AccountCallJob {
     Q_OBJECT
 public:
@@ -56,7 +59,7 @@ public:
     };
     Q_ENUM(Phase)
 
-    explicit PublishJob(EntryPtr entry, QObject* parent = nullptr);
+    PublishJob(EntryPtr entry, PublishPayload payload, QObject* parent = nullptr);
 
     const EntryPtr& entry() const { return m_entry; }
     // The phase whose answer is awaited.
@@ -72,8 +75,6 @@ public:
 
     // The status line of a publish: "Publishing "Title"...".
     static QString publishingStatus(const Entry& entry);
-    // Reopens the entry's draft and shows why its publish failed there.
-    static void showFailureInDraft(Entry& entry, const QString& message);
 
 protected:
     void doStart() override;
@@ -117,11 +118,13 @@ private:
     void noteProblem(const QString& problem);
     void queuePings();
     void advance();
-    void finish(Outcome outcome, const QString& message = {});
+    // Every way out of the job; a failure keeps the server's status or fault code.
+    void end(Outcome outcome, const RestError& failure = {});
     void releaseEntry(Outcome outcome);
     void announcePublished();
 
     EntryPtr m_entry;
+    const PublishPayload m_payload;
     QPointer<Blog> m_blog;
     QPointer<Account> m_account;
     PLUMETPluginProtocol* m_plugin = nullptr;

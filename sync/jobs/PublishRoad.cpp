@@ -11,24 +11,16 @@
 #include "EntryContent.h"
 #include "JobActivity.h"
 #include "Localization.h"
+#include "PublishFailurePresenter.h"
 #include "PublishJob.h"
+#include "PublishPayload.h"
 #include "PublishPrompter.h"
 #include "SequentialJob.h"
-#include "StringEncoding.h"
 #include "Template.h"
 
 #include <QPointer>
 
 AttachmentUploads::~AttachmentUploads() = default;
-
-namespace {
-
-QString withoutControls(const QString& text)
-{
-    return text.isEmpty() ? text : rv::removeControlChars(text);
-}
-
-} // namespace
 
 PublishRoad::PublishRoad(ActivityList& list, QObject* parent) : QObject(parent), m_list(list) {}
 
@@ -130,9 +122,10 @@ bool PublishRoad::publishNow(const EntryPtr& entry)
     }
     entry->setBeingPublished(true);
     QList<AttachmentPtr> pending;
-    prepare(*entry, pending);
+    // Filled in by the uploads, one after the other, before the job takes it.
+    auto payload = std::make_shared<PublishPayload>(prepare(*entry, pending));
     if (pending.isEmpty()) {
-        registerJob(entry);
+        registerJob(entry, std::move(*payload));
         return true;
     }
     if (!AttachmentUploads::sharedInstance()) {
@@ -144,10 +137,10 @@ bool PublishRoad::publishNow(const EntryPtr& entry)
     // all up, so it is no step of theirs.
     auto* uploads = new SequentialJob(this);
     for (const AttachmentPtr& attachment : std::as_const(pending))
-        uploads->addStep(new AttachmentUploadStep(attachment, entry));
-    connect(uploads, &Job::finished, this, [this, entry](Job* road) {
+        uploads->addStep(new AttachmentUploadStep(attachment, entry, payload));
+    connect(uploads, &Job::finished, this, [this, entry, payload](Job* road) {
         if (road->state() == Job::State::Finished)
-            registerJob(entry);
+            registerJob(entry, *payload);
         else
             fail(entry, road->error()
                             ? road->error()->message
@@ -157,14 +150,13 @@ bool PublishRoad::publishNow(const EntryPtr& entry)
     return true;
 }
 
-void PublishRoad::prepare(Entry& entry, QList<AttachmentPtr>& pending)
+PublishPayload PublishRoad::prepare(Entry& entry, QList<AttachmentPtr>& pending)
 {
-    entry.setPublishTexts(withoutControls(entry.body()), withoutControls(entry.extended()),
-                          withoutControls(entry.summary()));
+    PublishPayload payload = PublishPayload::of(entry);
     EntryContent content(entry);
     const auto attachments = content.attachmentsFromKeys();
     if (!attachments)
-        return;
+        return payload;
     const Blog* blog = dynamic_cast<const Blog*>(entry.parentBlog());
     const TemplatePtr linkTemplate = blog ? blog->linkTemplate() : TemplatePtr();
     for (auto it = attachments->cbegin(); it != attachments->cend(); ++it) {
@@ -173,18 +165,19 @@ void PublishRoad::prepare(Entry& entry, QList<AttachmentPtr>& pending)
         if (!attachment->uploadComplete())
             pending.append(attachment);
         else
-            content.applyMarkupToContents(it.key(),
-                                          attachment->generateMarkup(false, linkTemplate.get()));
+            content.applyMarkupToContents(
+                it.key(), attachment->generateMarkup(false, linkTemplate.get()), payload);
     }
+    return payload;
 }
 
-void PublishRoad::registerJob(const EntryPtr& entry)
+void PublishRoad::registerJob(const EntryPtr& entry, PublishPayload payload)
 {
     if (entry->publishActivity())
         return;
     Blog* blog = dynamic_cast<Blog*>(entry->parentBlog());
     Account* account = blog ? blog->account() : nullptr;
-    auto* job = new PublishJob(entry);
+    auto* job = new PublishJob(entry, std::move(payload));
     job->setTimeOut(m_timeOut);
     // What went wrong beside the publish itself gets a row of its own.
     connect(job, &Job::finished, this, [this, entry, job] {
@@ -193,6 +186,8 @@ void PublishRoad::registerJob(const EntryPtr& entry)
     });
     emit jobCreated(job);
     ActivityItem* row = JobActivity::run(job, account, JobActivity::HoldsAccount, m_list);
+    // After the row's own: the failure shows once its row has turned into an error row.
+    PublishFailurePresenter::watch(*job);
     if (!job->isFinished())
         entry->setPublishActivity(row);
 }
@@ -200,10 +195,9 @@ void PublishRoad::registerJob(const EntryPtr& entry)
 void PublishRoad::fail(const EntryPtr& entry, const QString& message)
 {
     entry->setBeingPublished(false);
-    entry->setPublishTexts({}, {}, {});
     // The failure shows where the publish would have: a row of its own.
     errorRow(*entry, message);
-    PublishJob::showFailureInDraft(*entry, message);
+    PublishFailurePresenter::show(*entry, {0, message});
 }
 
 void PublishRoad::errorRow(Entry& entry, const QString& message)

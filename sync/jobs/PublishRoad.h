@@ -9,13 +9,16 @@
 
 class ActivityList;
 class Attachment;
+struct PublishPayload;
 
 // The publishing road from the entry's side, installed as the records'
-// ServerRoads: it marks the entry as being published, fills the publish
-// buffers, puts the markup of attachments already on a server in place of
-// their keys, uploads the others one after the other (a SequentialJob of
-// AttachmentUploadSteps), and then runs a PublishJob through its activity
-// row, holding the account.
+// ServerRoads: it marks the entry as being published, makes what the publish
+// sends (a PublishPayload), puts the markup of attachments already on a
+// server in place of their keys, uploads the others one after the other (a
+// SequentialJob of AttachmentUploadSteps, which fill in their markup), and
+// then runs a PublishJob, which takes the payload, through its activity row,
+// holding the account. A failure shows in an activity row and through the
+// installed PublishFailurePresenter.
 //
 //     PublishRoad road;                          // by the program, once
 //     ServerRoads::setSharedInstance(&road);
@@ -47,8 +50,10 @@ private:
     void lookOnServer(const EntryPtr& entry);
     // Whether the texts name attachment keys while no read library knows them.
     static bool libraryMissing(Entry& entry);
-    void prepare(Entry& entry, QList<AttachmentPtr>& pending);
-    void registerJob(const EntryPtr& entry);
+    // What the publish sends, with the markup of the attachments already up;
+    // the others in `pending`.
+    PublishPayload prepare(Entry& entry, QList<AttachmentPtr>& pending);
+    void registerJob(const EntryPtr& entry, PublishPayload payload);
     void fail(const EntryPtr& entry, const QString& message);
     // An error row with the publishing status of the entry.
     void errorRow(Entry& entry, const QString& message);

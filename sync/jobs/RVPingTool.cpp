@@ -69,6 +69,13 @@ void RVPingTool::cancel()
         job->cancel();
 }
 
+std::optional<RVPingTool::Item> RVPingTool::firstItem() const
+{
+    if (m_items.isEmpty())
+        return std::nullopt;
+    return m_items.first();
+}
+
 void RVPingTool::takeFirstItem()
 {
     if (m_items.isEmpty())

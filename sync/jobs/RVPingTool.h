@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <chrono>
+#include <optional>
 
 class ActivityList;
 
@@ -20,6 +21,16 @@ class RVPingTool : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds defaultPause{500};
+
+    // One thing to ping for: a blog's update services, or an entry's trackbacks.
+    struct Item {
+        QPointer<Blog> blog;
+        EntryPtr entry;
+        bool operator==(const Item& other) const
+        {
+            return entry ? entry == other.entry : (!other.entry && blog == other.blog);
+        }
+    };
 
     static RVPingTool& sharedInstance();
     explicit RVPingTool(ActivityList& list, QObject* parent = nullptr);
@@ -40,6 +51,13 @@ public:
     // The row's stop button: empties the queue and stops the request in flight.
     void cancel();
 
+    // --- the job's side ---
+    // The item at the head of the queue, which the job works on; none when
+    // the queue is empty.
+    std::optional<Item> firstItem() const;
+    // The job is done with the first item.
+    void takeFirstItem();
+
     // The body of a trackback: every value form-encoded as UTF-8, missing
     // ones sent as "Untitled".
     static QByteArray trackbackBody(const QString& title, const QString& url,
@@ -51,22 +69,9 @@ signals:
     void idle();
 
 private:
-    friend class PingJob;
-
-    struct Item {
-        QPointer<Blog> blog;
-        EntryPtr entry;
-        bool operator==(const Item& other) const
-        {
-            return entry ? entry == other.entry : (!other.entry && blog == other.blog);
-        }
-    };
-
     void enqueue(const Item& item);
     void startJob();
     void jobFinished();
-    // The job is done with the first item.
-    void takeFirstItem();
     void clearItems();
 
     ActivityList& m_list;

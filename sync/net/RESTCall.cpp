@@ -33,8 +33,8 @@ double inSeconds(std::chrono::milliseconds duration)
 } // namespace
 
 RESTCall::RESTCall(const QUrl& url, RESTDelegate* restDelegate, QObject* parent)
-    : QObject(parent), m_delegate(restDelegate), m_originalUrl(url), m_currentUrl(url),
-      m_prepared(url.isValid() && !url.isEmpty())
+    : QObject(parent), m_delegate(restDelegate), m_currentUrl(url),
+      m_prepared(url.isValid() && !url.isEmpty()), m_login(*this, url)
 {
     m_responseTimer.setSingleShot(true);
     QObject::connect(&m_responseTimer, &QTimer::timeout, this, &RESTCall::onResponseTimedOut);
@@ -343,7 +343,7 @@ void RESTCall::onFinished()
         return;
     }
     if (m_status == 401) {
-        m_login.unauthorized();
+        m_login.unauthorized(*m_reply);
         return;
     }
     // A redirect was followed, or found to be an answer, on its headers.
@@ -499,11 +499,6 @@ void RESTCall::onSslErrors(const QList<QSslError>& errors)
     }
     m_certProblem = CertificateProblem{m_currentUrl.host(), m_currentUrl.port(443),
                                        CertificateTrustStore::fingerprint(certificate), reasons};
-}
-
-bool RESTCall::isOwnOrigin(const QUrl& url) const
-{
-    return RedirectPolicy::sameCredentialScope(m_originalUrl, url);
 }
 
 void RESTCall::onAuthenticationRequired(QNetworkReply* challenged, QAuthenticator* authenticator)

@@ -47,7 +47,7 @@ class QSslError;
 // was made for. It is sent only there, cleared only when it was sent there and
 // refused, and a login typed for another origin (after a redirect) serves this
 // call alone.
-class RESTCall : public QObject {
+class RESTCall : public QObject, private RESTCallLogin::Exchange {
     Q_OBJECT
 public:
     using HeaderList = QList<QPair<QByteArray, QByteArray>>;
@@ -118,12 +118,18 @@ signals:
     void finished(RESTCall* call);
 
 private:
-    // The login side answers challenges on the call's reply, sends it again
-    // and ends it.
-    friend class RESTCallLogin;
+    // What the login side reads of the exchange and asks of it: it answers
+    // challenges on the call's reply, sends it again and ends it.
+    QUrl currentUrl() const override { return m_currentUrl; }
+    QString displayAddress() const override;
+    RESTDelegate* loginDelegate() const override { return m_delegate; }
+    const HeaderList& requestHeaders() const override { return m_headers; }
+    bool hasEnded() const override { return m_ended; }
+    void releaseReply() override;
+    void send() override;
+    void failLogin(const RestError& error) override { fail(error); }
 
     void logRequest();
-    void send();
     std::chrono::milliseconds responseWait() const;
     void armResponseTimer();
     void onMetaData();
@@ -140,16 +146,13 @@ private:
     void failTooLarge();
     void failRefused();
     void failTransport(QNetworkReply::NetworkError error);
-    bool isOwnOrigin(const QUrl& url) const;
     // Follows a redirect on its headers, or ends the call on a refused one;
     // false for an answer that is no redirect to follow.
     bool followRedirect();
     void askAboutCertificate();
     void failUntrustedCertificate();
-    void releaseReply();
     void succeed();
     void fail(const std::optional<RestError>& error);
-    QString displayAddress() const;
 
     RESTDelegate* m_delegate = nullptr;
     QPointer<QNetworkReply> m_reply;
@@ -162,7 +165,6 @@ private:
     std::chrono::milliseconds m_spent{0};
     QElapsedTimer m_requestClock;
 
-    const QUrl m_originalUrl; // whose origin the delegate's login belongs to
     QUrl m_currentUrl;
     QByteArray m_method = "GET";
     QByteArray m_requestBody;
@@ -189,6 +191,7 @@ private:
     bool m_uploadDone = false;
     RESTRedirectFollowing m_redirectFollowing;
 
-    RESTCallLogin m_login{*this};
+    // The delegate's login belongs to the origin of the address the call was made for.
+    RESTCallLogin m_login;
     std::optional<CertificateProblem> m_certProblem;
 };

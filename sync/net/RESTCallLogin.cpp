@@ -6,14 +6,14 @@
 #include "AuthPrompter.h"
 #include "HttpErrors.h"
 #include "NetworkAccess.h"
-#include "RESTCall.h"
 #include "RESTCallConsole.h"
+#include "RESTDelegate.h"
 #include "RedirectPolicy.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QPointer>
+#include <QNetworkReply>
 #include <algorithm>
 #include <utility>
 
@@ -43,44 +43,49 @@ void RESTCallLogin::beginRequest()
     m_challengeLoggedBefore = std::exchange(m_resentForScheme, false);
 }
 
+bool RESTCallLogin::isOwnOrigin(const QUrl& url) const
+{
+    return RedirectPolicy::sameCredentialScope(m_ownAddress, url);
+}
+
 bool RESTCallLogin::typedServesCurrent() const
 {
     return m_promptedAnswer &&
-           RedirectPolicy::sameCredentialScope(m_promptedOrigin, m_call.m_currentUrl);
+           RedirectPolicy::sameCredentialScope(m_promptedOrigin, m_exchange.currentUrl());
 }
 
 QNetworkAccessManager& RESTCallLogin::manager() const
 {
     // It may change when the user logs in as someone else on the sheet.
     const bool typed = typedServesCurrent();
-    const bool stored = !typed && m_call.isOwnOrigin(m_call.m_currentUrl) && m_call.m_delegate;
+    const RESTDelegate* delegate = m_exchange.loginDelegate();
+    const bool stored = !typed && isOwnOrigin(m_exchange.currentUrl()) && delegate;
     return typed    ? NetworkAccess::manager(m_promptedUser, m_promptedPassword)
-           : stored ? NetworkAccess::manager(m_call.m_delegate->authUsername(),
-                                             m_call.m_delegate->authPassword())
+           : stored ? NetworkAccess::manager(delegate->authUsername(), delegate->authPassword())
                     : NetworkAccess::manager();
 }
 
 void RESTCallLogin::challenged(QAuthenticator* authenticator)
 {
+    const QUrl current = m_exchange.currentUrl();
+    const RESTDelegate* delegate = m_exchange.loginDelegate();
     ++m_challengesOnReply;
     m_challengeRealm = authenticator->realm();
     if (m_challengesOnReply > 1) {
         // What was sent was refused; unanswered, the exchange ends with 401.
         m_loginRefused = m_sentLogin != SentLogin::None;
-        logChallenge(AuthChallenge::rememberedScheme(m_call.m_currentUrl, m_challengeRealm)
-                         .value_or(QString()),
+        logChallenge(AuthChallenge::rememberedScheme(current, m_challengeRealm).value_or(QString()),
                      m_challengeRealm, {});
         return;
     }
 
     const bool typed = typedServesCurrent();
-    const bool stored = !typed && m_call.isOwnOrigin(m_call.m_currentUrl) && m_call.m_delegate &&
-                        !m_call.m_delegate->authUsername().isEmpty() &&
-                        !m_call.m_delegate->authPassword().isEmpty();
+    const bool stored = !typed && isOwnOrigin(current) && delegate &&
+                        !delegate->authUsername().isEmpty() && !delegate->authPassword().isEmpty();
     if (!typed && !stored)
         return; // unanswered: logged with the answer's headers, then the sheet asks
     const std::optional<QString> scheme =
-        AuthChallenge::rememberedScheme(m_call.m_currentUrl, m_challengeRealm);
+        AuthChallenge::rememberedScheme(current, m_challengeRealm);
     if (!scheme && !m_schemeLearnt) {
         // Qt tells the realm of a challenge but not its scheme, and the 401's
         // headers arrive only when it is left unanswered: so it is, once per
@@ -95,8 +100,7 @@ void RESTCallLogin::challenged(QAuthenticator* authenticator)
         answerChallenge(authenticator, m_promptedUser, m_promptedPassword);
         m_sentLogin = SentLogin::Typed;
     } else if (stored) {
-        answerChallenge(authenticator, m_call.m_delegate->authUsername(),
-                        m_call.m_delegate->authPassword());
+        answerChallenge(authenticator, delegate->authUsername(), delegate->authPassword());
         m_sentLogin = SentLogin::Stored;
     }
 }
@@ -106,56 +110,56 @@ void RESTCallLogin::logChallenge(const QString& scheme, const QString& realm,
 {
     RESTCallConsole::challenge(m_loginRefused ? tr("The previous credentials were rejected")
                                               : QString(),
-                               failureHeaders, scheme, m_call.m_currentUrl, realm);
+                               failureHeaders, scheme, m_exchange.currentUrl(), realm);
 }
 
-void RESTCallLogin::unauthorized()
+void RESTCallLogin::unauthorized(const QNetworkReply& reply)
 {
-    const std::optional<AuthChallenge> challenge =
-        AuthChallenge::fromHeaders(m_call.m_reply->rawHeaderPairs());
+    const QUrl current = m_exchange.currentUrl();
+    RESTDelegate* delegate = m_exchange.loginDelegate();
+    const QList<QNetworkReply::RawHeaderPair>& answerHeaders = reply.rawHeaderPairs();
+    const std::optional<AuthChallenge> challenge = AuthChallenge::fromHeaders(answerHeaders);
     if (challenge)
-        AuthChallenge::remember(m_call.m_currentUrl, *challenge);
+        AuthChallenge::remember(current, *challenge);
 
     if (m_challengesOnReply == 0) {
         // No challenge Qt could answer (none at all, or one in a scheme it does
         // not know). Only a login that went with the request (an Authorization
         // or X-WSSE header) to the blog's own origin was refused.
+        const QList<QPair<QByteArray, QByteArray>>& sent = m_exchange.requestHeaders();
         const bool loginSent =
-            m_call.isOwnOrigin(m_call.m_currentUrl) &&
-            std::any_of(m_call.m_headers.cbegin(), m_call.m_headers.cend(), [](const auto& h) {
+            isOwnOrigin(current) && std::any_of(sent.cbegin(), sent.cend(), [](const auto& h) {
                 return RedirectPolicy::isCredentialHeader(h.first) &&
                        h.first.compare("Cookie", Qt::CaseInsensitive) != 0;
             });
         if (challenge)
-            logChallenge(challenge->scheme, challenge->realm, m_call.m_reply->rawHeaderPairs());
-        const QString address = m_call.displayAddress();
+            logChallenge(challenge->scheme, challenge->realm, answerHeaders);
+        const QString address = m_exchange.displayAddress();
         if (!loginSent) {
-            m_call.fail(HttpErrors::loginDemandedWithoutChallenge(address));
+            m_exchange.failLogin(HttpErrors::loginDemandedWithoutChallenge(address));
             return;
         }
-        if (m_call.m_delegate)
-            m_call.m_delegate->setAuthPassword(QString());
-        m_call.fail(HttpErrors::transportError(HttpErrors::UserAuthenticationRequired, address,
-                                               m_call.m_reply->errorString()));
+        if (delegate)
+            delegate->setAuthPassword(QString());
+        m_exchange.failLogin(HttpErrors::transportError(HttpErrors::UserAuthenticationRequired,
+                                                        address, reply.errorString()));
         return;
     }
 
     if (m_withheldForScheme) {
-        logChallenge(challenge ? challenge->scheme : QString(), m_challengeRealm,
-                     m_call.m_reply->rawHeaderPairs());
+        logChallenge(challenge ? challenge->scheme : QString(), m_challengeRealm, answerHeaders);
         m_schemeLearnt = true;
         m_resentForScheme = true;
-        m_call.releaseReply();
-        m_call.send();
+        m_exchange.releaseReply();
+        m_exchange.send();
         return;
     }
     if (!m_loginRefused)
-        logChallenge(challenge ? challenge->scheme : QString(), m_challengeRealm,
-                     m_call.m_reply->rawHeaderPairs());
+        logChallenge(challenge ? challenge->scheme : QString(), m_challengeRealm, answerHeaders);
     // The blog's login (stored, or typed for the blog and so stored) is
     // forgotten only when it went to the blog's own origin and was refused there.
-    if (m_loginRefused && m_call.isOwnOrigin(m_call.m_currentUrl) && m_call.m_delegate)
-        m_call.m_delegate->setAuthPassword(QString());
+    if (m_loginRefused && isOwnOrigin(current) && delegate)
+        delegate->setAuthPassword(QString());
     if (m_loginRefused && m_sentLogin == SentLogin::Typed)
         m_promptedAnswer = false;
     askForLogin(m_challengeRealm);
@@ -163,9 +167,9 @@ void RESTCallLogin::unauthorized()
 
 void RESTCallLogin::askForLogin(const QString& realm)
 {
-    m_call.releaseReply();
-    const QUrl challenging = m_call.m_currentUrl;
-    const bool ownOrigin = m_call.isOwnOrigin(challenging);
+    m_exchange.releaseReply();
+    const QUrl challenging = m_exchange.currentUrl();
+    const bool ownOrigin = isOwnOrigin(challenging);
     const QString challengingOrigin = challenging
                                           .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
                                                     QUrl::RemoveQuery | QUrl::RemoveFragment)
@@ -173,8 +177,9 @@ void RESTCallLogin::askForLogin(const QString& realm)
     AuthPrompter* prompter = AuthPrompter::sharedInstance();
     auto cancelled = [this] {
         const int code = HttpErrors::UserCancelledAuthentication;
-        RESTCallConsole::failure(code, tr("Authentication cancelled"), m_call.displayAddress());
-        m_call.fail(HttpErrors::transportError(code, m_call.displayAddress(), QString()));
+        RESTCallConsole::failure(code, tr("Authentication cancelled"), m_exchange.displayAddress());
+        m_exchange.failLogin(
+            HttpErrors::transportError(code, m_exchange.displayAddress(), QString()));
     };
     if (!prompter) {
         cancelled();
@@ -182,30 +187,31 @@ void RESTCallLogin::askForLogin(const QString& realm)
     }
     // The blog's own address as the user knows it; another origin by itself,
     // so that nobody types the blog's login for a server it was sent to.
-    const QString address = ownOrigin && m_call.m_delegate && !m_call.m_delegate->url().isEmpty() &&
-                                    m_call.isOwnOrigin(QUrl(m_call.m_delegate->url()))
-                                ? m_call.m_delegate->url()
-                                : challengingOrigin;
-    const QString username =
-        ownOrigin && m_call.m_delegate ? m_call.m_delegate->authUsername() : QString();
-    QPointer<RESTCall> self(&m_call);
-    prompter->ask(AuthPrompter::captionFor(address, realm), username,
-                  [self, cancelled, ownOrigin, challenging](const AuthPrompter::Answer& answer) {
-                      if (!self || self->m_ended)
-                          return;
-                      if (!answer.accepted) {
-                          cancelled();
-                          return;
-                      }
-                      // Only a login for the blog's own origin is the blog's.
-                      if (ownOrigin && self->m_delegate) {
-                          self->m_delegate->setAuthUsername(answer.username);
-                          self->m_delegate->setAuthPassword(answer.password);
-                      }
-                      self->m_login.m_promptedAnswer = true;
-                      self->m_login.m_promptedOrigin = challenging;
-                      self->m_login.m_promptedUser = answer.username;
-                      self->m_login.m_promptedPassword = answer.password;
-                      self->send();
-                  });
+    const RESTDelegate* delegate = m_exchange.loginDelegate();
+    const QString address =
+        ownOrigin && delegate && !delegate->url().isEmpty() && isOwnOrigin(QUrl(delegate->url()))
+            ? delegate->url()
+            : challengingOrigin;
+    const QString username = ownOrigin && delegate ? delegate->authUsername() : QString();
+    const std::weak_ptr<bool> alive = m_alive;
+    prompter->ask(
+        AuthPrompter::captionFor(address, realm), username,
+        [this, alive, cancelled, ownOrigin, challenging](const AuthPrompter::Answer& answer) {
+            if (alive.expired() || m_exchange.hasEnded())
+                return;
+            if (!answer.accepted) {
+                cancelled();
+                return;
+            }
+            // Only a login for the blog's own origin is the blog's.
+            if (RESTDelegate* owner = m_exchange.loginDelegate(); ownOrigin && owner) {
+                owner->setAuthUsername(answer.username);
+                owner->setAuthPassword(answer.password);
+            }
+            m_promptedAnswer = true;
+            m_promptedOrigin = challenging;
+            m_promptedUser = answer.username;
+            m_promptedPassword = answer.password;
+            m_exchange.send();
+        });
 }

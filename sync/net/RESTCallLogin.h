@@ -2,12 +2,19 @@
 // the login sheet.
 #pragma once
 
+#include "RestError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QUrl>
+#include <memory>
 
 class QAuthenticator;
 class QNetworkAccessManager;
-class RESTCall;
+class QNetworkReply;
+class RESTDelegate;
 
 // The login side of a RESTCall. The delegate's stored login belongs to the
 // origin of the address the call was made for: it is sent only there, and
@@ -17,7 +24,35 @@ class RESTCall;
 // origin and realm is left unanswered once so that the 401's headers name it.
 class RESTCallLogin {
 public:
-    explicit RESTCallLogin(RESTCall& call) : m_call(call) {}
+    // What the login reads of the exchange it answers for, and what it asks
+    // of it; the call implements it.
+    class Exchange {
+    public:
+        virtual ~Exchange() = default;
+        // The address the current request goes to, after redirects.
+        virtual QUrl currentUrl() const = 0;
+        // That address as the console and the errors name it.
+        virtual QString displayAddress() const = 0;
+        // Whose stored login the exchange sends, and where it tells a refusal; may be null.
+        virtual RESTDelegate* loginDelegate() const = 0;
+        // The headers the request goes with.
+        virtual const QList<QPair<QByteArray, QByteArray>>& requestHeaders() const = 0;
+        // The exchange has ended: a late answer of the login sheet is dropped.
+        virtual bool hasEnded() const = 0;
+        // Lets go of the current request's reply.
+        virtual void releaseReply() = 0;
+        // Sends the request again.
+        virtual void send() = 0;
+        // Ends the exchange with the login's failure.
+        virtual void failLogin(const RestError& error) = 0;
+    };
+
+    // `ownAddress`: the address the exchange was made for, whose origin the
+    // delegate's stored login belongs to.
+    RESTCallLogin(Exchange& exchange, const QUrl& ownAddress)
+        : m_exchange(exchange), m_ownAddress(ownAddress)
+    {
+    }
     RESTCallLogin(const RESTCallLogin&) = delete;
     RESTCallLogin& operator=(const RESTCallLogin&) = delete;
 
@@ -27,19 +62,25 @@ public:
     QNetworkAccessManager& manager() const;
     // A challenge on the call's current reply.
     void challenged(QAuthenticator* authenticator);
-    // The reply ended with 401: the request goes again, the sheet asks, or the call fails.
-    void unauthorized();
+    // The current reply ended with 401: the request goes again, the sheet
+    // asks, or the call fails.
+    void unauthorized(const QNetworkReply& reply);
 
 private:
     enum class SentLogin { None, Stored, Typed };
 
+    // Whether `url` is of the origin the stored login belongs to.
+    bool isOwnOrigin(const QUrl& url) const;
     // Whether the login typed into the sheet serves the call's current address.
     bool typedServesCurrent() const;
     void logChallenge(const QString& scheme, const QString& realm,
                       const QList<QPair<QByteArray, QByteArray>>& failureHeaders);
     void askForLogin(const QString& realm);
 
-    RESTCall& m_call;
+    Exchange& m_exchange;
+    const QUrl m_ownAddress;
+    // Held by the login sheet's answer, which may come after the login is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The login sent on the current request, and whether it was refused.
     SentLogin m_sentLogin = SentLogin::None;
     bool m_loginRefused = false;

@@ -901,7 +901,8 @@ void tst_Draft::switchToRichRefusedOnInvalidHtmlChangesNothing()
     QTRY_VERIFY((sheet = draft->window()->findChild<ValidationSheet*>()));
     sheet->correctButton()->click();
     QCOMPARE(draft->mode(), int(Draft::RichMode));
-    QCOMPARE(richEditor(draft)->content, entry->fixedHTML());
+    QCOMPARE(richEditor(draft)->content,
+             EntryRenderer::checked(QStringLiteral("<p>broken <b>bold</p>")).corrected);
     QVERIFY(richEditor(draft)->content.contains(QStringLiteral("</b>")));
 }
 

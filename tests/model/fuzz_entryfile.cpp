@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const EntryRenderer renderer(*entry);
     renderer.extractTags(text);
     if (size < 4096) { // Tidy is slow; short inputs find its edge cases just as well
-        renderer.htmlIsValid(text);
+        EntryRenderer::checked(text);
         HtmlTidy::prettyPrint(text);
     }
     blog.setCategories(std::nullopt); // tags learnt from one input do not pile up

@@ -8,6 +8,7 @@
 #include "EntryListMerge.h"
 #include "EntryListMergeRun.h"
 #include "PluginManager.h"
+#include "RVDiffTool.h"
 #include "UserDefaults.h"
 
 #include <QDeadlineTimer>
@@ -181,8 +182,8 @@ void tst_EntryListMerge::newAndKnownEntries()
     QVERIFY(!added->hasFlag(Entry::LocalOnly));
     QVERIFY(!added->hasFlag(Entry::IsPage));
     QVERIFY(added->foundOnServer() && known->foundOnServer());
-    // The buffers of a merge without differences are let go.
-    QVERIFY(known->pubBody().isNull());
+    // What a merge without differences compared with is let go.
+    QVERIFY(!RVDiffTool::sharedInstance().payload(known.get()));
     QVERIFY(known->diffs().value_or(QVariantMap()).isEmpty());
 
     const QList<EntryPtr> pages =

@@ -144,9 +144,9 @@ void tst_EntryRendering::formatterChoice()
     entry->setExtended(QStringLiteral("b"));
     const EntryRenderer renderer(*entry);
     QCOMPARE(renderer.formattedText(), formatted);
-    QCOMPARE(renderer.renderForRichEdit(QStringLiteral("x")), richEdit);
+    QCOMPARE(renderer.renderForRichEdit(QStringLiteral("x")).text, richEdit);
     QCOMPARE(renderer.usedFormatter() != nullptr, usesFormatter);
-    QCOMPARE(renderer.renderForRichEdit(QString("")), QString(""));
+    QCOMPARE(renderer.renderForRichEdit(QString("")).text, QString(""));
     blog->removeEntry(entry.get());
 }
 
@@ -251,10 +251,10 @@ void tst_EntryRendering::tidyValidation()
     if (!valid) {
         QVERIFY(result.fixedHTML.contains("<b>three</b>"));
         QVERIFY(!result.fixedHTML.contains("</body>"));
-        auto entry = Entry::create();
-        QVERIFY(!EntryRenderer(*entry).htmlIsValid(html));
-        QCOMPARE(entry->validationErrorMessage(), result.report);
-        QCOMPARE(entry->fixedHTML(), result.fixedHTML);
+        const EntryRenderer::Rendered checked = EntryRenderer::checked(html);
+        QVERIFY(checked.text.isNull());
+        QCOMPARE(checked.report, result.report);
+        QCOMPARE(checked.corrected, result.fixedHTML);
     }
 }
 

@@ -1,5 +1,4 @@
 #include "ArchiveClassRegistry.h"
-#include "KeyedArchiveRootList.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "PlistUid.h"
@@ -397,7 +396,7 @@ void tst_KeyedArchive::plainRecordsBuildLaterAsTheyWouldAtOnce()
     const QVariant tree = KeyedArchiver::archiveTree(QVariant(roots), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    QCOMPARE(KeyedArchiveRootList::size(tree), 3);
+    QCOMPARE(KeyedUnarchiver::rootListSize(tree), 3);
     const QVariant plain = KeyedUnarchiver::unarchivePlain(tree, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QVariantList list = plain.toList();
@@ -416,7 +415,7 @@ void tst_KeyedArchive::plainRecordsBuildLaterAsTheyWouldAtOnce()
     QVERIFY(built->child);
     QCOMPARE(built->child->title, QStringLiteral("inner"));
 
-    const QVariantList part = KeyedArchiveRootList::elements(tree, 1, 1, &error);
+    const QVariantList part = KeyedUnarchiver::unarchivePlainRootElements(tree, 1, 1, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(part.size(), 1);
     auto builtSecond = std::dynamic_pointer_cast<Note>(
@@ -425,12 +424,12 @@ void tst_KeyedArchive::plainRecordsBuildLaterAsTheyWouldAtOnce()
     QCOMPARE(builtSecond->replies.size(), 1);
     QCOMPARE(builtSecond->replies.first()->title, QStringLiteral("reply"));
     // Out of range, or a root that is no list.
-    KeyedArchiveRootList::elements(tree, 2, 5, &error);
+    KeyedUnarchiver::unarchivePlainRootElements(tree, 2, 5, &error);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(KeyedArchiveRootList::size(
+    QCOMPARE(KeyedUnarchiver::rootListSize(
                  KeyedArchiver::archiveTree(QVariant::fromValue(ArchivableRef(first)))),
              -1);
-    QCOMPARE(KeyedArchiveRootList::size(QVariant(QStringLiteral("no archive"))), -1);
+    QCOMPARE(KeyedUnarchiver::rootListSize(QVariant(QStringLiteral("no archive"))), -1);
 }
 
 QTEST_GUILESS_MAIN(tst_KeyedArchive)

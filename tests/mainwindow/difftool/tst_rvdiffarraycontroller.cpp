@@ -127,9 +127,8 @@ EntryPtr tst_RVDiffArrayController::listed(const QVariantMap& diffs, std::shared
     entry->removeFlag(Entry::LocalOnly);
     entry->addFlag(Entry::ChangedLocally);
     (blog ? blog : m_blog)->addEntry(entry);
-    entry->setPublishTexts(entry->body(), QString(), QString());
     entry->setDiffs(diffs);
-    m_tool->addEntry(entry);
+    m_tool->addEntry(entry, PublishPayload{entry->body(), QString(), QString()});
     return entry;
 }
 
@@ -334,7 +333,7 @@ void tst_RVDiffArrayController::acceptTakesTheServerCopyAndWritesTheFile()
     QCOMPARE(entry->keywords(), QStringLiteral("local, words"));
     QVERIFY(!entry->hasFlag(Entry::ChangedLocally));
     QVERIFY(!entry->diffs().has_value());
-    QVERIFY(entry->pubBody().isNull()); // the next comparison starts from the accepted text
+    QVERIFY(!m_tool->payload(entry.get())); // the next comparison starts from the accepted text
     QVERIFY(!m_tool->contains(entry.get()));
     QVERIFY(m_tool->contains(other.get())); // the all box is off
     QCOMPARE(other->title(), QStringLiteral("Post 2"));

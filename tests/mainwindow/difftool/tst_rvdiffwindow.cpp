@@ -127,9 +127,8 @@ EntryPtr tst_RVDiffWindow::listed(const QVariantMap& diffs)
     entry->setEntryDate(QDateTime(QDate(2024, 7, 1), QTime(12, 0), QTimeZone::utc()));
     entry->removeFlag(Entry::LocalOnly);
     m_blog->addEntry(entry);
-    entry->setPublishTexts(entry->body(), QString(), QString());
     entry->setDiffs(diffs);
-    m_tool->addEntry(entry);
+    m_tool->addEntry(entry, PublishPayload{entry->body(), QString(), QString()});
     return entry;
 }
 

@@ -55,6 +55,7 @@ struct Outcome {
     int endings = 0;
     Job::State state = Job::State::Waiting;
     QString message;
+    int code = 0;
     int requests = 0;
     bool edit = false;
 };
@@ -73,6 +74,7 @@ public:
                       outcome->ended = true;
                       outcome->state = job->state();
                       outcome->message = job->error() ? job->error()->message : QString();
+                      outcome->code = job->error() ? job->error()->code : 0;
                       outcome->requests = job->requestCount();
                       outcome->edit = job->isEdit();
                   });

@@ -1,11 +1,13 @@
 #include "AccountBusyToken.h"
 #include "ActivityList.h"
 #include "AddonManager.h"
+#include "AtomDriver.h"
 #include "Attachment.h"
 #include "AttachmentLibrary.h"
 #include "AttachmentUploads.h"
 #include "BlogEntryStore.h"
 #include "Category.h"
+#include "DraftFailurePresenter.h"
 #include "DraftRegistry.h"
 #include "EntryContent.h"
 #include "EntryFile.h"
@@ -14,6 +16,7 @@
 #include "PropertyList.h"
 #include "PublishPrompter.h"
 #include "PublishTesting.h"
+#include "RVDiffTool.h"
 #include "RVPingTool.h"
 #include "ServerRoads.h"
 #include "StringExtensions.h"
@@ -67,6 +70,15 @@ public:
     QList<const Entry*> opened;
     bool stillPublishing = false;
     QList<QPair<QString, QString>> alerts;
+};
+
+// The shipped Atom driver sends tags as categories; a server whose driver
+// puts them into a block of links in the body gets this.
+class TagBlockAtomDriver : public AtomDriver {
+    Q_OBJECT
+public:
+    QString pluginKey() const override { return QStringLiteral("Atom tag blocks"); }
+    bool treatCategoriesAsTags() const override { return false; }
 };
 
 // The user, answering the question before a post is published again.
@@ -175,6 +187,8 @@ private slots:
     void atomNewPostWithoutItsEntryIsFoundAtItsAddress();
     void contentRules_data();
     void contentRules();
+    void aTagBlockIsSentButNotComparedOnEitherProtocol_data();
+    void aTagBlockIsSentButNotComparedOnEitherProtocol();
     void pingRules_data();
     void pingRules();
     void stoppingAQueuedPublish();
@@ -190,6 +204,8 @@ private slots:
     void textsThatCannotBeReadBackAreNotSent();
     void attachmentsGoUpOneAfterAnother();
     void aFailureReopensTheDraftWithTheReason();
+    void aFailureShowsOnlyThroughThePresenter_data();
+    void aFailureShowsOnlyThroughThePresenter();
     void aPublishIsAnnouncedToEventAddonsWhenAsked();
 
 private:
@@ -205,6 +221,7 @@ private:
     QStringList m_methods;
     QList<QByteArray> m_bodies;
     QByteArray m_editAnswer;
+    TagBlockAtomDriver m_tagBlockAtom;
 };
 
 void tst_PublishJob::initTestCase()
@@ -212,6 +229,8 @@ void tst_PublishJob::initTestCase()
     QString error;
     QVERIFY2(m_keyring.start(&error), qPrintable(error));
     loadDrivers();
+    QVERIFY(
+        PluginManager::sharedInstance().registerPlugin(&m_tagBlockAtom, QStringLiteral("test")));
 }
 
 void tst_PublishJob::init()
@@ -614,7 +633,7 @@ void tst_PublishJob::contentRules()
         QCOMPARE(sentMember(request, it.key()), it.value().toString());
     if (!sent.contains(QStringLiteral("mt_tags")))
         QVERIFY(sentMember(request, QStringLiteral("mt_tags")).isNull());
-    // The buffers stay as the comparison reads them: the block went onto a copy.
+    // The entry keeps its own texts: the block went onto a copy.
     QVERIFY(!entry->body().contains(QLatin1String("posttagsblock")));
     // The options as whole numbers, the format as it is.
     const QString text = QString::fromUtf8(request);
@@ -623,6 +642,56 @@ void tst_PublishJob::contentRules()
     QVERIFY(text.contains(QRegularExpression(
         QStringLiteral("<name>mt_allow_pings</name>\\s*<value>\\s*<(int|i4)>0</"))));
     QCOMPARE(sentMember(request, QStringLiteral("mt_convert_breaks")), QStringLiteral("markdown"));
+}
+
+void tst_PublishJob::aTagBlockIsSentButNotComparedOnEitherProtocol_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("XML-RPC") << "MetaWeblog";
+    QTest::newRow("Atom") << "Atom tag blocks";
+}
+
+// The block of tag links goes out after the body, and a server keeps it; the
+// way back takes it out of the server's text again (its tags become the
+// entry's). What was sent is compared without it, on either protocol: a server
+// that kept the post as it was sent shows no difference.
+void tst_PublishJob::aTagBlockIsSentButNotComparedOnEitherProtocol()
+{
+    QFETCH(QString, driver);
+    // The server keeps the post as it came: its text, block and all.
+    QByteArray kept;
+    m_server->setHandler([&kept](const TestHttpServer::Request& request) {
+        const QString method = methodOf(request.body);
+        if (method == QLatin1String("metaWeblog.newPost")) {
+            kept = sentMember(request.body, QStringLiteral("description")).toUtf8();
+            return Response::ok(answer("<string>77</string>"), "text/xml");
+        }
+        if (method == QLatin1String("metaWeblog.getPost"))
+            return Response::ok(storedPost("77", "Title", QString::fromUtf8(kept)), "text/xml");
+        static const QRegularExpression content(QStringLiteral("<content[^>]*>(.*)</content>"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+        const QString escaped = content.match(QString::fromUtf8(request.body)).captured(1);
+        kept = escaped.toUtf8();
+        QByteArray entry = atomEntry(QStringLiteral("tag:example.org,2024:entry-77"),
+                                     QUrl(QStringLiteral("http://blog.example/atom/77")));
+        entry.replace("&lt;p&gt;Body&lt;/p&gt;", kept);
+        return Response::ok(entry, "application/atom+xml");
+    });
+    const EntryPtr entry = newEntry(driver);
+    m_setup.blog->addService(QStringLiteral("service.post"),
+                             m_server->url(QStringLiteral("/atom/posts")).toString());
+    auto tagTemplate = std::make_shared<Template>();
+    tagTemplate->setUrl(QStringLiteral("http://blog.example/tag"));
+    m_setup.blog->setTagTemplate(tagTemplate);
+    EntryContent(*entry).addTags({QStringLiteral("news")});
+
+    const Outcome outcome = publish(*m_road, entry);
+    QCOMPARE(outcome.state, Job::State::Finished);
+    QVERIFY2(kept.contains("posttagsblock"), kept.constData());
+    QVERIFY2(entry->diffs().value_or(QVariantMap()).isEmpty(),
+             qPrintable(entry->diffs().value_or(QVariantMap()).keys().join(u',')));
+    QVERIFY(!RVDiffTool::sharedInstance().contains(entry.get()));
+    QVERIFY(!entry->body().contains(QLatin1String("posttagsblock")));
 }
 
 void tst_PublishJob::pingRules_data()
@@ -1160,6 +1229,8 @@ void tst_PublishJob::aFailureReopensTheDraftWithTheReason()
 {
     FailureDrafts drafts;
     DraftRegistry::setSharedInstance(&drafts);
+    DraftFailurePresenter presenter; // as the program installs it
+    PublishFailurePresenter::setSharedInstance(&presenter);
     m_server->setHandler([](const TestHttpServer::Request&) {
         return Response::xmlrpcFault(403, QStringLiteral("Incorrect username or password."));
     });
@@ -1172,6 +1243,76 @@ void tst_PublishJob::aFailureReopensTheDraftWithTheReason()
     QCOMPARE(drafts.alerts.size(), 1);
     QCOMPARE(drafts.alerts.first().first, QStringLiteral("Publishing Failure!"));
     QCOMPARE(drafts.alerts.first().second, QStringLiteral("Incorrect username or password."));
+}
+
+void tst_PublishJob::aFailureShowsOnlyThroughThePresenter_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("presenter");
+    QTest::addColumn<int>("code");
+    for (const bool presenter : {false, true}) {
+        const char* with = presenter ? "presenter" : "no presenter";
+        QTest::addRow("server fault, %s", with) << "fault" << presenter << 403;
+        QTest::addRow("Atom status, %s", with) << "status" << presenter << 409;
+        // The road's own refusal, before any job: no server to give a code.
+        QTest::addRow("road, %s", with) << "road" << presenter << 0;
+    }
+}
+
+// The road and its jobs show nothing themselves: the presenter the program
+// installs opens the draft; without one, the failure shows in its row alone.
+// The job's error keeps the server's fault code or HTTP status.
+void tst_PublishJob::aFailureShowsOnlyThroughThePresenter()
+{
+    QFETCH(QString, failing);
+    QFETCH(bool, presenter);
+    QFETCH(int, code);
+    FailureDrafts drafts;
+    DraftRegistry::setSharedInstance(&drafts);
+    DraftFailurePresenter shown;
+    if (presenter)
+        PublishFailurePresenter::setSharedInstance(&shown);
+    EntryPtr entry;
+    if (failing == QLatin1String("fault")) {
+        m_server->setHandler([](const TestHttpServer::Request&) {
+            return Response::xmlrpcFault(403, QStringLiteral("Incorrect username or password."));
+        });
+        entry = newEntry(QStringLiteral("MetaWeblog"));
+    } else if (failing == QLatin1String("status")) {
+        m_server->setHandler(
+            [](const TestHttpServer::Request&) { return Response::withStatus(409, QByteArray()); });
+        entry = newEntry(QStringLiteral("Atom 1.0"));
+        m_setup.blog->addService(QStringLiteral("service.post"),
+                                 m_server->url(QStringLiteral("/atom/posts")).toString());
+    } else {
+        // A key no library can be asked about.
+        entry = newEntry(QStringLiteral("MetaWeblog"));
+        const QString key = QStringLiteral("0A0A0A0A0A0A0A0A0A0A0A0A0A0A0A01");
+        entry->setBody(QStringLiteral("<p>Look: ") + key + QStringLiteral("</p>"));
+        entry->addKeyToAttachments(key);
+    }
+    if (failing == QLatin1String("road")) {
+        QVERIFY(entry->publish());
+    } else {
+        const Outcome outcome = publish(*m_road, entry);
+        QCOMPARE(outcome.state, Job::State::Failed);
+        QCOMPARE(outcome.code, code);
+    }
+    PublishFailurePresenter::setSharedInstance(nullptr);
+    DraftRegistry::setSharedInstance(nullptr);
+    QVERIFY(!entry->beingPublished());
+    const QString said = errorRowMessage(*m_list);
+    QVERIFY(!said.isEmpty());
+    if (!presenter) {
+        QVERIFY(drafts.opened.isEmpty());
+        QVERIFY(drafts.alerts.isEmpty());
+        return;
+    }
+    QCOMPARE(drafts.opened, QList<const Entry*>{entry.get()});
+    QVERIFY(!drafts.stillPublishing);
+    QCOMPARE(drafts.alerts.size(), 1);
+    QCOMPARE(drafts.alerts.first().first, QStringLiteral("Publishing Failure!"));
+    QCOMPARE(drafts.alerts.first().second, said);
 }
 
 void tst_PublishJob::aPublishIsAnnouncedToEventAddonsWhenAsked()
