@@ -161,12 +161,12 @@ DraftEditor* Draft::focusedEditor() const
     return m_focus->focusedEditor();
 }
 
-DraftEditor* Draft::viewForiPhoto() const
+DraftEditor* Draft::viewForImportedMedia() const
 {
-    return m_insertions->viewForiPhoto();
+    return m_insertions->viewForImportedMedia();
 }
 
-void Draft::iphoto()
+void Draft::showMediaImport()
 {
     if (const auto& open = DraftExtensions::sharedInstance().importMedia)
         open(*this, m_insertions->editorInFocus());

@@ -214,7 +214,7 @@ void DraftActions::buildInsertionActions()
     m_mediaAction = new QAction(localized("Draft", "Import Media"), m_draft.window());
     m_mediaAction->setToolTip(localized("Draft", "Import images, sound and movies"));
     m_mediaAction->setEnabled(false);
-    QObject::connect(m_mediaAction, &QAction::triggered, &m_draft, &Draft::iphoto);
+    QObject::connect(m_mediaAction, &QAction::triggered, &m_draft, &Draft::showMediaImport);
 }
 
 void DraftActions::validate()

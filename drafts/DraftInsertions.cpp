@@ -208,7 +208,7 @@ void DraftInsertions::insertURL(const RVURL& link, const QString& text)
     source->customReplaceText(applyLinkTemplate(linkTemplate, text, link.title(), link.href()));
 }
 
-DraftEditor* DraftInsertions::viewForiPhoto() const
+DraftEditor* DraftInsertions::viewForImportedMedia() const
 {
     if (DraftEditor* focused = editorInFocus())
         return focused;
@@ -217,6 +217,6 @@ DraftEditor* DraftInsertions::viewForiPhoto() const
 
 void DraftInsertions::importMedia(const QList<EditorImportItem>& items)
 {
-    if (DraftEditor* editor = viewForiPhoto())
-        editor->addFromiPhoto(items);
+    if (DraftEditor* editor = viewForImportedMedia())
+        editor->addImportedMedia(items);
 }

@@ -44,7 +44,7 @@ public:
 
     // The editor the media browser puts its files into: the one with the
     // focus, else the main editor of the kind shown.
-    DraftEditor* viewForiPhoto() const;
+    DraftEditor* viewForImportedMedia() const;
     // The media browser's choice (paths with their captions) into that editor.
     void importMedia(const QList<EditorImportItem>& items);
 

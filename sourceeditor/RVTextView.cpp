@@ -558,7 +558,7 @@ void RVTextView::dropEvent(QDropEvent* event)
 
 // --- attachments ------------------------------------------------------------
 
-void RVTextView::addFromiPhoto(const QList<EditorImportItem>& items)
+void RVTextView::addImportedMedia(const QList<EditorImportItem>& items)
 {
     QStringList paths, captions;
     for (const EditorImportItem& item : items) {
@@ -570,7 +570,7 @@ void RVTextView::addFromiPhoto(const QList<EditorImportItem>& items)
 
 void RVTextView::addAttachments(const QList<AttachmentImportItem>& items)
 {
-    m_drops->addFromiPhoto(items);
+    m_drops->addImportedMedia(items);
 }
 
 void RVTextView::insertAttachment(const AttachmentPtr& attachment)

@@ -360,13 +360,13 @@ void tst_DraftToolbar::itemsFollowTheirMenuCommands()
     QTRY_COMPARE(draft->focusedEditor(), main);
     media->trigger();
     QCOMPARE(delegate, std::optional<DraftEditor*>(main));
-    QCOMPARE(draft->viewForiPhoto(), main);
+    QCOMPARE(draft->viewForImportedMedia(), main);
     mainWidget->clearFocus();
     QTRY_VERIFY(!draft->focusedEditor());
     draft->actions().mediaAction()->trigger();
     QCOMPARE(delegate, std::optional<DraftEditor*>(nullptr));
     // The browser's target then is the main editor of the kind shown.
-    QCOMPARE(draft->viewForiPhoto(), main);
+    QCOMPARE(draft->viewForImportedMedia(), main);
     DraftExtensions::sharedInstance().importMedia = {};
     draft->window()->resize(1000, 500);
     saveScreenshot(draft->actions().toolbar(), QStringLiteral("draft-toolbar"));

@@ -2,11 +2,11 @@
 #include "DraftEditor.h"
 #include "MediaBrowserView.h"
 #include "MediaFixtures.h"
+#include "MediaImport.h"
 #include "MediaLibraryModel.h"
 #include "MediaThumbnailer.h"
 #include "ScreenshotSaver.h"
 #include "UserDefaults.h"
-#include "iPhotoImport.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -40,7 +40,7 @@ public:
     void italic() override {}
     void undo() override {}
     void redo() override {}
-    void addFromiPhoto(const QList<EditorImportItem>& items) override { imports.append(items); }
+    void addImportedMedia(const QList<EditorImportItem>& items) override { imports.append(items); }
     QList<QList<EditorImportItem>> imports;
 };
 
@@ -78,7 +78,7 @@ private:
     QTemporaryDir m_root;
     QString m_pictures, m_music, m_videos;
     std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<iPhotoImport> m_window;
+    std::unique_ptr<MediaImport> m_window;
 };
 
 void tst_iPhotoImport::initTestCase()
@@ -118,7 +118,7 @@ void tst_iPhotoImport::init()
     m_defaults->setValue(QStringLiteral("media_root_photos"), m_pictures);
     m_defaults->setValue(QStringLiteral("media_root_audio"), m_music);
     m_defaults->setValue(QStringLiteral("media_root_movies"), m_videos);
-    m_window = std::make_unique<iPhotoImport>(nullptr, m_defaults.get());
+    m_window = std::make_unique<MediaImport>(nullptr, m_defaults.get());
     m_window->browser()->thumbnails()->setCacheFolder(
         m_root.filePath(QStringLiteral("thumbnails-%1").arg(n)));
     m_window->setPosterPacing(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
@@ -172,7 +172,7 @@ void tst_iPhotoImport::pageFollowsMediaTab()
         m_defaults->setValue(QStringLiteral("media_tab"), stored);
     else
         m_defaults->setValue(QStringLiteral("media_tab"), QVariant());
-    m_window = std::make_unique<iPhotoImport>(nullptr, m_defaults.get());
+    m_window = std::make_unique<MediaImport>(nullptr, m_defaults.get());
     QCOMPARE(m_window->browser()->kind(), kind);
     QCOMPARE(m_window->tabs()->currentIndex(), tab);
     // A click on another tab is kept.
@@ -183,7 +183,7 @@ void tst_iPhotoImport::pageFollowsMediaTab()
 void tst_iPhotoImport::missingFolderOffersAnother()
 {
     m_defaults->setValue(QStringLiteral("media_root_photos"), QString());
-    m_window = std::make_unique<iPhotoImport>(nullptr, m_defaults.get());
+    m_window = std::make_unique<MediaImport>(nullptr, m_defaults.get());
     // The test's home has no Pictures folder.
     QVERIFY(!QFileInfo::exists(MediaLibraryModel::defaultRoot(Kind::Photos)));
     m_window->changeTab(1);
