@@ -25,7 +25,8 @@ constexpr ToolbarItemText items[] = {
     {DraftToolbar::wordCountItem, "Word Count", "Calculate Text Statistics",
      "accessories-text-editor"},
     {DraftToolbar::mediaItem, "Import Media",
-     "Import images, sound and movies from iPhoto, Aperture, iTunes", "insert-image"},
+     "Import pictures, sound and movies from your Pictures, Music and Videos folders",
+     "insert-image"},
 };
 
 // Whether `path` names a file inside the folder `bundle` (links resolved, so

@@ -172,7 +172,7 @@ void tst_DraftToolbar::items_data()
     row("post-trackback", "Trackback", "Manage Trackback URLs");
     row("post-wordcount", "Word Count", "Calculate Text Statistics");
     row("mediabrowser", "Import Media",
-        "Import images, sound and movies from iPhoto, Aperture, iTunes");
+        "Import pictures, sound and movies from your Pictures, Music and Videos folders");
 }
 
 void tst_DraftToolbar::items()
