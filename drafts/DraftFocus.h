@@ -9,7 +9,6 @@ class RVTextView;
 // Where the focus is in a draft window. The commands that act on one editor
 // (the Format and Add-ons menus, the Edit menu) ask here which one; the keys
 // the window hands on to its views are routed by the same answers.
-// Part of the Draft.
 class DraftFocus {
 public:
     explicit DraftFocus(const Draft& draft);

@@ -25,7 +25,7 @@ class RVTextView;
 //
 // Imports run beside the window (see AttachmentImport); once one has ended,
 // its attachments go in where the caret was, together, as one step the user
-// can undo. Part of the view.
+// can undo.
 class SourceViewDrops {
 public:
     explicit SourceViewDrops(RVTextView& view);
