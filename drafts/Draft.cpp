@@ -1,4 +1,3 @@
-// The coordinator of one draft window: makes its parts, runs the commit, and answers for them.
 #include "Draft.h"
 
 #include "Blog.h"

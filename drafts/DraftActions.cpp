@@ -1,4 +1,3 @@
-// Makes a draft window's commands, menus and toolbar, and keeps their states current.
 #include "DraftActions.h"
 
 #include "Account.h"

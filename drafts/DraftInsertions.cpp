@@ -1,4 +1,3 @@
-// Puts links and pictures into the draft's editor that has the focus.
 #include "DraftInsertions.h"
 
 #include "Draft.h"

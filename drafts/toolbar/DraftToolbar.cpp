@@ -1,4 +1,3 @@
-// The draft window's customisable toolbar: its items, their lists, and the add-on items.
 #include "DraftToolbar.h"
 
 #include "AddonManager.h"
