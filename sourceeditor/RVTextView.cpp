@@ -1,4 +1,3 @@
-// The HTML source view of a draft window: its text, caret and commands.
 #include "RVTextView.h"
 
 #include "Attachment.h"

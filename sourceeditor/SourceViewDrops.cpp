@@ -1,4 +1,3 @@
-// Pastes and drops of pictures, files, stored posts and links into a source view.
 #include "SourceViewDrops.h"
 
 #include "Attachment.h"
