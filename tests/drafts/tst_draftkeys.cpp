@@ -165,9 +165,7 @@ bool tst_DraftKeys::focusIn(QWidget* target)
     if (!QTest::qWaitFor([&] { return holdsFocus(target); }, 5000))
         return false;
     if (auto* rich = qobject_cast<TKWebView*>(target)) {
-        // Keys sent before the page itself has the focus go nowhere.
-        return waitFor(rich, QStringLiteral("document.hasFocus() && !!document.activeElement && "
-                                            "document.activeElement.id === 'plumetcontent'"));
+        return pageHasFocus(rich);
     }
     return true;
 }
