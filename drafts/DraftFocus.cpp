@@ -1,5 +1,6 @@
 #include "DraftFocus.h"
 
+#include "CommandFocus.h"
 #include "Draft.h"
 #include "DraftEditor.h"
 #include "RVTextView.h"
@@ -8,11 +9,15 @@
 #include <QApplication>
 #include <QLineEdit>
 
-DraftFocus::DraftFocus(const Draft& draft) : m_draft(draft) {}
+DraftFocus::DraftFocus(const Draft& draft) : m_draft(draft)
+{
+    CommandFocus::track();
+}
 
 DraftEditor* DraftFocus::focusedEditor() const
 {
-    DraftEditor* focused = DraftEditor::containing(QApplication::focusWidget());
+    // While a menu of the window has the keys, the editor that had them before.
+    DraftEditor* focused = DraftEditor::containing(CommandFocus::widget());
     for (const int mode : {Draft::RichMode, Draft::SourceMode}) {
         for (const bool sub : {false, true}) {
             if (focused && m_draft.editor(mode, sub) == focused)
