@@ -307,7 +307,6 @@ void tst_DraftRichEditor::anUntouchedMegabytePostSavesNothing()
     const QString file = blog.entryFilePath(*entry);
     Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    TKWebView* rich = richView(draft);
     // Any write from here on would bring the file back.
     QVERIFY(QFile::remove(file));
 
@@ -486,13 +485,10 @@ void tst_DraftRichEditor::linkPanelByKeys()
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Some words here</p>");
     entry->setEditMode(Draft::RichMode);
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    draft->window()->show();
     QVERIFY(QTest::qWaitForWindowActive(draft->window()));
     TKWebView* rich = richView(draft);
-    QVERIFY(rich);
-    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
     rich->setFocus();
     QTRY_VERIFY(draft->focusedEditor() == rich);
     evaluate(rich, selected ? QStringLiteral("(function(){var t=document.getElementById("
