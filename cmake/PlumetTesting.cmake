@@ -29,6 +29,10 @@ function(plumet_add_test)
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
+  if("web" IN_LIST T_LABELS)
+    # A slot of the web engine pool (tests/CMakeLists.txt).
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_GROUPS webengine:1)
+  endif()
   set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
   # Qt and the keyring daemon want a private runtime folder that exists.
   file(MAKE_DIRECTORY ${home}/runtime)

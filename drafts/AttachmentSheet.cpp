@@ -1,4 +1,3 @@
-// The attachment sheet of a draft window: one attachment's settings, destination and upload.
 #include "AttachmentSheet.h"
 
 #include "Attachment.h"

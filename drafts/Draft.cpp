@@ -1,4 +1,3 @@
-// The coordinator of one draft window: makes its parts, runs the commit, and answers for them.
 #include "Draft.h"
 
 #include "Blog.h"
@@ -161,12 +160,12 @@ DraftEditor* Draft::focusedEditor() const
     return m_focus->focusedEditor();
 }
 
-DraftEditor* Draft::viewForiPhoto() const
+DraftEditor* Draft::viewForImportedMedia() const
 {
-    return m_insertions->viewForiPhoto();
+    return m_insertions->viewForImportedMedia();
 }
 
-void Draft::iphoto()
+void Draft::showMediaImport()
 {
     if (const auto& open = DraftExtensions::sharedInstance().importMedia)
         open(*this, m_insertions->editorInFocus());

@@ -246,10 +246,10 @@ public:
     // --- media ---
     // The editor the media browser inserts into: the one with the focus in
     // this window, else the main editor of the kind shown.
-    DraftEditor* viewForiPhoto() const;
+    DraftEditor* viewForImportedMedia() const;
     // Opens the media browser ("Import Media") with the editor that has the
     // focus in this window as its delegate, or none when it is elsewhere.
-    void iphoto();
+    void showMediaImport();
 
     // --- links and pictures (see DraftInsertions) ---
     // Opens the link tool for the focused editor's selection.

@@ -1,4 +1,3 @@
-// Makes a draft window's commands, menus and toolbar, and keeps their states current.
 #include "DraftActions.h"
 
 #include "Account.h"
@@ -218,7 +217,7 @@ void DraftActions::buildInsertionActions()
     m_mediaAction = new QAction(localized("Draft", "Import Media"), m_draft.window());
     m_mediaAction->setToolTip(localized("Draft", "Import images, sound and movies"));
     m_mediaAction->setEnabled(false);
-    QObject::connect(m_mediaAction, &QAction::triggered, &m_draft, &Draft::iphoto);
+    QObject::connect(m_mediaAction, &QAction::triggered, &m_draft, &Draft::showMediaImport);
 }
 
 void DraftActions::validate()

@@ -19,7 +19,6 @@ class ToolbarController;
 // and its toolbar. Each command calls the draft; validate() brings the
 // enabled states and titles up to date, validateEditing() those of the
 // commands that act on the focused editor, as the focus moves.
-// Part of the Draft.
 class DraftActions {
 public:
     explicit DraftActions(Draft& draft);

@@ -1,4 +1,3 @@
-// A draft's Add-ons menu and the hand-over of the focused editor's text to a menu add-on.
 #include "DraftAddons.h"
 
 #include "AddonManager.h"

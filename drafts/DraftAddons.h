@@ -12,7 +12,7 @@ class QMenu;
 
 // The menu add-ons of a draft window: their menu with the recorded
 // shortcuts, and the road that hands an add-on the focused editor's text
-// (see Draft::callAddon). Part of the Draft.
+// (see Draft::callAddon).
 class DraftAddons {
 public:
     explicit DraftAddons(Draft& draft);

@@ -1,4 +1,3 @@
-// A draft's attachments as its editors see them: listed or temporary, and where each goes.
 #include "DraftAttachments.h"
 
 #include "Account.h"

@@ -14,7 +14,7 @@ class Draft;
 // The attachment side of the draft as editor host: the attachments the
 // entry lists and the temporary ones an editor shows before they are
 // listed, where a new one is uploaded, and the attachment sheet.
-// Part of the Draft; see DraftEditorHost for each call.
+// See DraftEditorHost for each call.
 class DraftAttachments {
 public:
     explicit DraftAttachments(Draft& draft);

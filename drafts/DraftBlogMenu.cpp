@@ -1,4 +1,3 @@
-// The blog menu of a draft window, which moves the post to another blog, and its format pop-up.
 #include "DraftBlogMenu.h"
 
 #include "Account.h"

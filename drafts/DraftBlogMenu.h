@@ -28,7 +28,7 @@ class QToolButton;
 // being published or deleted is not moved.
 //
 // The format pop-up lists "None" and the account's formats, one item per
-// title. Part of the Draft.
+// title.
 class DraftBlogMenu : public QObject {
     Q_OBJECT
 public:

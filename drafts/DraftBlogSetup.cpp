@@ -1,4 +1,3 @@
-// Sets a draft up from its blog: rich editing, the lower pane, the title rows, the panel.
 #include "DraftBlogSetup.h"
 
 #include "Account.h"

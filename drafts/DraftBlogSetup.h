@@ -10,7 +10,7 @@ class PLUMETDraftPanel;
 // when its entry moves to another blog: whether the rich editors may be
 // edited (the text filter, "fixedRichText"), the lower pane's state and
 // tab, which title rows show, and the blog system's own panel in the lower
-// pane. Part of the Draft.
+// pane.
 class DraftBlogSetup {
 public:
     explicit DraftBlogSetup(Draft& draft);

@@ -1,4 +1,3 @@
-// The categories and tags a draft ticks: built from its blog, kept in step, written into the entry.
 #include "DraftCategories.h"
 
 #include "Account.h"

@@ -25,7 +25,7 @@ class RVCatsController;
 // written back while it stays ticked: a save never drops what the user did
 // not untick.
 //
-// Part of the Draft; it is the list controller's delegate.
+// The categories list's controller asks it, as its delegate.
 class DraftCategories : public CatsControllerDelegate {
 public:
     explicit DraftCategories(Draft& draft);

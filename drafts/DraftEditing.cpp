@@ -1,4 +1,3 @@
-// A draft's editing commands: lower pane, summary, style, reloading and reverting.
 #include "DraftEditing.h"
 
 #include "AlertBox.h"

@@ -11,7 +11,7 @@ class DraftWindowLayout;
 // lower pane, a summary made from the body, new colours after a style
 // change, the entry taken anew, and the reverts to the saved post and to
 // a revision with the Revisions menu they come from. Each commits the
-// editors first. Part of the Draft; see Draft for each call.
+// editors first; see Draft for each call.
 class DraftEditing {
 public:
     explicit DraftEditing(Draft& draft);

@@ -1,4 +1,3 @@
-// A draft's four editors: making them, filling them from the entry, reading them, switching kinds.
 #include "DraftEditors.h"
 
 #include "AsyncDraftEditor.h"

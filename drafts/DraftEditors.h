@@ -18,7 +18,6 @@ class QWidget;
 // pair. The rich editors show the entry's HTML rendered for rich editing;
 // a text that does not render asks the user, who may take Tidy's
 // correction or refuse, which leaves the draft in source mode.
-// Part of the Draft.
 class DraftEditors {
 public:
     // One text to render for rich editing.

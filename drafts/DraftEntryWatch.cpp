@@ -1,4 +1,3 @@
-// Follows the entry under a draft: its changes, its move, its leaving or going away.
 #include "DraftEntryWatch.h"
 
 #include "Blog.h"

@@ -14,7 +14,6 @@ class Draft;
 // moves to another blog follows the entry standing there; an entry taken
 // out of its blog while the draft is open closes the draft, saving changed
 // text first; an entry that goes away closes it at once.
-// Part of the Draft.
 class DraftEntryWatch {
 public:
     explicit DraftEntryWatch(Draft& draft);

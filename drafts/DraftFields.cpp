@@ -1,4 +1,3 @@
-// The entry fields a draft's editors show, by the keys the commit uses.
 #include "DraftFields.h"
 
 #include "Draft.h"

@@ -1,4 +1,3 @@
-// Tells which of a draft's editors and fields has the focus and which views are in use.
 #include "DraftFocus.h"
 
 #include "CommandFocus.h"

@@ -11,7 +11,6 @@ class RVTextView;
 // the window hands on to its views are routed by the same answers. While a
 // menu of the window has the keys (opened with Alt and a letter), the answer
 // is the editor that had them before (CommandFocus).
-// Part of the Draft.
 class DraftFocus {
 public:
     explicit DraftFocus(const Draft& draft);

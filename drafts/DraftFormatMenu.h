@@ -19,7 +19,7 @@ class RVTextView;
 // and validating in the HTML source view. Each acts in the editor with the
 // focus, is checked as that editor's selection is, and is disabled where it
 // cannot act (the rich editor's items in the source view or a field, any of
-// them in a read-only editor). Part of the Draft's commands.
+// them in a read-only editor).
 class DraftFormatMenu : public QObject {
     Q_OBJECT
 public:

@@ -1,4 +1,3 @@
-// Puts links and pictures into the draft's editor that has the focus.
 #include "DraftInsertions.h"
 
 #include "AttributeEscaping.h"
@@ -191,7 +190,7 @@ void DraftInsertions::insertURL(const RVURL& link, const QString& text)
     source->customReplaceText(applyLinkTemplate(linkTemplate, text, link.title(), link.href()));
 }
 
-DraftEditor* DraftInsertions::viewForiPhoto() const
+DraftEditor* DraftInsertions::viewForImportedMedia() const
 {
     if (DraftEditor* focused = editorInFocus())
         return focused;
@@ -200,6 +199,6 @@ DraftEditor* DraftInsertions::viewForiPhoto() const
 
 void DraftInsertions::importMedia(const QList<EditorImportItem>& items)
 {
-    if (DraftEditor* editor = viewForiPhoto())
-        editor->addFromiPhoto(items);
+    if (DraftEditor* editor = viewForImportedMedia())
+        editor->addImportedMedia(items);
 }

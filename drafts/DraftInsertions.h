@@ -17,7 +17,7 @@ class RVURL;
 // the clipboard, and the link the tool made. The source view gets markup in
 // place of its selection (through the format's link template when it has
 // one); the rich editor makes the elements itself. With the focus in neither
-// editor (the title field, say) nothing is inserted. Part of the Draft.
+// editor (the title field, say) nothing is inserted.
 class DraftInsertions {
 public:
     explicit DraftInsertions(Draft& draft);
@@ -44,7 +44,7 @@ public:
 
     // The editor the media browser puts its files into: the one with the
     // focus, else the main editor of the kind shown.
-    DraftEditor* viewForiPhoto() const;
+    DraftEditor* viewForImportedMedia() const;
     // The media browser's choice (paths with their captions) into that editor.
     void importMedia(const QList<EditorImportItem>& items);
 

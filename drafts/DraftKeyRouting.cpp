@@ -1,5 +1,3 @@
-// Tab through a draft window's editing areas, the preview that follows the typing, and the
-// editor buttons that follow the focus.
 #include "DraftKeyRouting.h"
 
 #include "Draft.h"

@@ -28,7 +28,6 @@ class RVDraftWindow;
 //
 // The web view takes its keys in a widget of its own (its focus proxy), so
 // the keys are filtered on whichever widget of the window has the focus.
-// Part of the RVDraftWindow.
 class DraftKeyRouting : public QObject {
     Q_OBJECT
 public:

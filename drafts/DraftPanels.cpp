@@ -1,4 +1,3 @@
-// The heads-up panels of a draft window: the date, the trackbacks and the text statistics.
 #include "DraftPanels.h"
 
 #include "DateHUDPanel.h"

@@ -9,7 +9,7 @@ class StatisticsHUDPanel;
 class TrackbackHUDPanel;
 
 // The three heads-up panels of a draft window, shown one at a time in the
-// window's DraftHUD layer (made on first use). Part of the Draft.
+// window's DraftHUD layer (made on first use).
 class DraftPanels {
 public:
     explicit DraftPanels(Draft& draft);

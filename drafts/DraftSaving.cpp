@@ -1,4 +1,3 @@
-// Saves and closes a draft: the needs-save test, the writing, the question, the roads.
 #include "DraftSaving.h"
 
 #include "AlertBox.h"

@@ -11,7 +11,7 @@ class Draft;
 // needs-save test compares with and "Don't Save" restores; writing the
 // entry; and the roads that save and then close the window (the close
 // button, the save question, the autosave, the quit, a forced close).
-// Part of the Draft; see Draft for each call.
+// See Draft for each call.
 class DraftSaving {
 public:
     explicit DraftSaving(Draft& draft);

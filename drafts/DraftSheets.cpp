@@ -1,4 +1,3 @@
-// Shows a draft's sheets, its questions and alerts, on its window one at a time.
 #include "DraftSheets.h"
 
 #include "AlertBox.h"

@@ -11,7 +11,6 @@ class QAbstractButton;
 
 // The sheet of a draft window: a question the draft waits on (the save
 // question) replaces any sheet open before; alerts tell and wait on nothing.
-// Part of the Draft.
 class DraftSheets {
 public:
     explicit DraftSheets(Draft& draft);

@@ -1,4 +1,3 @@
-// Builds a draft window's widgets and keeps them showing what the draft shows.
 #include "DraftWindowLayout.h"
 
 #include "Draft.h"

@@ -29,7 +29,7 @@ class RVTagButtonView;
 // editors (rich at RichMode, source at SourceMode) and, in the lower one,
 // the blog system's panel at PluginTag.
 //
-// Part of the Draft: it builds the window once and keeps the tabs, the
+// It builds the window once and keeps the tabs, the
 // buttons and the title in step with the draft. The commands, menus and
 // toolbar are DraftActions'.
 class DraftWindowLayout {

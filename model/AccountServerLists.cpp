@@ -1,5 +1,3 @@
-// Merges what an account's refresh brings from the server: its blogs, the user's information and
-// the text filters.
 #include "AccountServerLists.h"
 
 #include "Blog.h"

@@ -1,5 +1,3 @@
-// One weblog of an account: its address, settings, account fields, entries and categories, and the
-// roads it starts.
 #include "Blog.h"
 
 #include "Account.h"

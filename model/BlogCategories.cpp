@@ -1,5 +1,3 @@
-// How a blog's list of categories and tags changes: the server's lists merged, tags added and
-// removed, renames followed.
 #include "BlogCategories.h"
 
 #include "Blog.h"

@@ -1,5 +1,3 @@
-// A blog's list of entries, with the index of their identifiers and the entries marked as found on
-// the server.
 #include "BlogEntryList.h"
 
 #include "Entry.h"

@@ -1,4 +1,3 @@
-// When a blog's roads may start, and how a fetched page sets the blog's charset option.
 #include "BlogRoadRequests.h"
 
 #include "Account.h"

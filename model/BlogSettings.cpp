@@ -1,5 +1,3 @@
-// A blog's settings with their defaults: time zone, language, script, format, options, lists and
-// templates.
 #include "BlogSettings.h"
 
 #include "Localization.h"

@@ -1,4 +1,3 @@
-// The table of the keys a blog keeps in its archive.
 #include "BlogStoredForm.h"
 
 #include "Blog.h"

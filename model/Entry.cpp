@@ -1,5 +1,3 @@
-// One post or page of a blog: its fields with their defaults, its flags, and what it asks of its
-// blog and the roads.
 #include "Entry.h"
 
 #include "Account.h"

@@ -1,4 +1,3 @@
-// Whether an entry differs from its last saved copy.
 #include "EntryComparison.h"
 
 #include "Category.h"

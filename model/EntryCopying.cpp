@@ -1,5 +1,3 @@
-// Copies of an entry: a draft's saved state and its restore, and the move of an entry into another
-// blog.
 #include "EntryCopying.h"
 
 #include "Account.h"

@@ -1,4 +1,3 @@
-// An entry's requests to the draft windows, made through the installed draft registry.
 #include "EntryDraftRequests.h"
 
 #include "DraftRegistry.h"

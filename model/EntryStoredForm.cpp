@@ -1,4 +1,3 @@
-// The stored forms of an entry: the table of its archived and file keys, and its dictionary.
 #include "EntryStoredForm.h"
 
 #include "Category.h"

@@ -16,4 +16,7 @@ fi
 # Tests that need the Secret Service start a bus and a keyring daemon of their
 # own. The rest share this bus, which starts no service by activation: a stray
 # keychain call fails instead of starting the desktop's keyring in the real home.
-dbus-run-session --config-file="$root/tests/support/test-session-bus.conf" -- ctest --test-dir "$build" --output-on-failure -LE 'perf|fuzz' -j "$(nproc)"
+# The web tests run a few at a time beside the others, as many as the pool the
+# build sized for this machine holds (tests/CMakeLists.txt).
+dbus-run-session --config-file="$root/tests/support/test-session-bus.conf" -- ctest --test-dir "$build" --output-on-failure -LE 'perf|fuzz' -j "$(nproc)" \
+  --resource-spec-file "$build/ctest-resources.json"

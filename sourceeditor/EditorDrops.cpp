@@ -1,4 +1,3 @@
-// What a drop or a paste onto a draft's editors holds, read as both editors read it.
 #include "EditorDrops.h"
 
 #include "AttributeEscaping.h"

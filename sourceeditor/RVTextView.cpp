@@ -1,4 +1,3 @@
-// The HTML source view of a draft window: its text, caret and commands.
 #include "RVTextView.h"
 
 #include "Attachment.h"
@@ -558,7 +557,7 @@ void RVTextView::dropEvent(QDropEvent* event)
 
 // --- attachments ------------------------------------------------------------
 
-void RVTextView::addFromiPhoto(const QList<EditorImportItem>& items)
+void RVTextView::addImportedMedia(const QList<EditorImportItem>& items)
 {
     QStringList paths, captions;
     for (const EditorImportItem& item : items) {
@@ -570,7 +569,7 @@ void RVTextView::addFromiPhoto(const QList<EditorImportItem>& items)
 
 void RVTextView::addAttachments(const QList<AttachmentImportItem>& items)
 {
-    m_drops->addFromiPhoto(items);
+    m_drops->addImportedMedia(items);
 }
 
 void RVTextView::insertAttachment(const AttachmentPtr& attachment)

@@ -114,7 +114,7 @@ public:
     // pictures are made (beside the window). Files that cannot be attached
     // are named in the draft window; with "attachment_sheet_on_add" the
     // first new attachment's sheet opens.
-    void addFromiPhoto(const QList<EditorImportItem>& items) override;
+    void addImportedMedia(const QList<EditorImportItem>& items) override;
     void addAttachments(const QList<AttachmentImportItem>& items);
     // The attachment's markup in place of the selection (a picture from the
     // web: already on a server, so plain text), the caret after it.

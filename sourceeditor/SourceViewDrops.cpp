@@ -1,4 +1,3 @@
-// Pastes and drops of pictures, files, stored posts and links into a source view.
 #include "SourceViewDrops.h"
 
 #include "Attachment.h"
@@ -133,7 +132,7 @@ bool SourceViewDrops::drop(QDropEvent* event)
     m_view.viewport()->update();
     m_view.setFocus(Qt::OtherFocusReason);
     if (!items.isEmpty()) {
-        addFromiPhoto(items, landing);
+        addImportedMedia(items, landing);
         event->acceptProposedAction();
         return true;
     }
@@ -156,7 +155,7 @@ bool SourceViewDrops::paste(const QMimeData* data)
     // would go to the blog as words.
     if (const QStringList files = EditorDrops::localFiles(data); !files.isEmpty()) {
         if (!m_view.isReadOnly())
-            addFromiPhoto(EditorDrops::itemsForPaths(files));
+            addImportedMedia(EditorDrops::itemsForPaths(files));
         return true;
     }
     // A picture with words beside it is pasted as the words.
@@ -166,12 +165,12 @@ bool SourceViewDrops::paste(const QMimeData* data)
     const QImage picture = EditorDrops::picture(data);
     if (picture.isNull())
         return true;
-    addFromiPhoto({AttachmentImportItem::image(picture, DroppedPicture::timeStampedName())});
+    addImportedMedia({AttachmentImportItem::image(picture, DroppedPicture::timeStampedName())});
     return true;
 }
 
-void SourceViewDrops::addFromiPhoto(const QList<AttachmentImportItem>& items,
-                                    std::optional<int> position)
+void SourceViewDrops::addImportedMedia(const QList<AttachmentImportItem>& items,
+                                       std::optional<int> position)
 {
     if (items.isEmpty())
         return;
@@ -290,7 +289,7 @@ void SourceViewDrops::selectAttachment()
     dialog->setOption(QFileDialog::ShowDirsOnly, false);
     dialog->setWindowModality(Qt::WindowModal);
     QObject::connect(dialog, &QFileDialog::fileSelected, &m_view, [this](const QString& path) {
-        addFromiPhoto(EditorDrops::itemsForPaths({path}));
+        addImportedMedia(EditorDrops::itemsForPaths({path}));
     });
     dialog->open();
 }

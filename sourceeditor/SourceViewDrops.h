@@ -25,7 +25,7 @@ class RVTextView;
 //
 // Imports run beside the window (see AttachmentImport); once one has ended,
 // its attachments go in where the caret was, together, as one step the user
-// can undo. Part of the view.
+// can undo.
 class SourceViewDrops {
 public:
     explicit SourceViewDrops(RVTextView& view);
@@ -44,9 +44,9 @@ public:
     bool paste(const QMimeData* data);
 
     // Attaches the items at `position`, or before the selection, which stays
-    // selected (see RVTextView::addFromiPhoto).
-    void addFromiPhoto(const QList<AttachmentImportItem>& items,
-                       std::optional<int> position = std::nullopt);
+    // selected (see RVTextView::addImportedMedia).
+    void addImportedMedia(const QList<AttachmentImportItem>& items,
+                          std::optional<int> position = std::nullopt);
     // Moves the run of an attachment already in the post to the caret.
     bool moveAttachment(const AttachmentPtr& attachment);
     // The open dialog, window-modal: one file, which is attached.

@@ -1,4 +1,3 @@
-// Builds a source view's right-click menu.
 #include "SourceViewMenu.h"
 
 #include "DraftEditorHost.h"

@@ -1,4 +1,3 @@
-// The attachment runs of a source view's text: finding them, writing them, following their markup.
 #include "SourceViewRuns.h"
 
 #include "Attachment.h"

@@ -20,7 +20,7 @@ class QTextCursor;
 // carry the attachment's key as their link. Stored text written into the
 // view shows each of the draft's attachments it names as its run; a run's
 // markup is redrawn when its attachment's markup changes, and becomes plain
-// text once the attachment is uploaded. Part of the view.
+// text once the attachment is uploaded.
 class SourceViewRuns {
 public:
     explicit SourceViewRuns(RVTextView& view);

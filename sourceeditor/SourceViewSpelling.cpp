@@ -1,4 +1,3 @@
-// Marks the misspelt words a source view shows and offers guesses for them.
 #include "SourceViewSpelling.h"
 
 #include "HtmlSyntaxHighlighter.h"

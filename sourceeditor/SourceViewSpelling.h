@@ -17,7 +17,6 @@ class SpellChecker;
 // The spelling of an RVTextView: the misspelt words of the lines in view, in
 // text outside tags, are underlined a moment after the text or the scroll
 // position changes; the marks are drawn over the text and never enter it.
-// Part of the view.
 class SourceViewSpelling {
 public:
     explicit SourceViewSpelling(RVTextView& view);

@@ -1,4 +1,3 @@
-// Gives a source view the font and colours of the blog's HTML template.
 #include "SourceViewStyle.h"
 
 #include "DraftEditorHost.h"

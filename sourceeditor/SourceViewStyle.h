@@ -6,7 +6,7 @@ class RVTextView;
 // The look of an RVTextView: the font, the text and background colours of
 // the draft's HTML template (the default template's where it names none),
 // the colours of the markup, and whether the text is drawn without
-// anti-aliasing ("no_alias"). Part of the view.
+// anti-aliasing ("no_alias").
 class SourceViewStyle {
 public:
     explicit SourceViewStyle(RVTextView& view);

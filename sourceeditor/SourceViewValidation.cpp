@@ -1,4 +1,3 @@
-// Checks a source view's HTML with Tidy, says the result, and marks the first error.
 #include "SourceViewValidation.h"
 
 #include "AlertBox.h"

@@ -14,7 +14,7 @@ class RVTextView;
 
 // The validation of an RVTextView (see RVTextView::validateHTML): the check
 // runs beside the window, its result shows in a sheet, and the first error's
-// line and character stay tinted until the next edit. Part of the view.
+// line and character stay tinted until the next edit.
 class SourceViewValidation {
 public:
     explicit SourceViewValidation(RVTextView& view);

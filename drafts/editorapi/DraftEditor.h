@@ -120,7 +120,7 @@ public:
     virtual void insertAttachment(const AttachmentPtr& attachment) { Q_UNUSED(attachment); }
     // Inserts each file, in order, as an attachment at the caret: the media
     // browser, the draft's import action and drops hand their files here.
-    virtual void addFromiPhoto(const QList<EditorImportItem>& items) { Q_UNUSED(items); }
+    virtual void addImportedMedia(const QList<EditorImportItem>& items) { Q_UNUSED(items); }
     // One step back or forward in the editor's undo history.
     virtual void undo() = 0;
     virtual void redo() = 0;

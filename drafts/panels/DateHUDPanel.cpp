@@ -1,4 +1,3 @@
-// The draft window's date panel: the post's publication date and the custom-date mark.
 #include "DateHUDPanel.h"
 
 #include "Blog.h"

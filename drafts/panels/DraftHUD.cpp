@@ -1,4 +1,3 @@
-// The overlay of a draft window in which its heads-up panels show, one at a time.
 #include "DraftHUD.h"
 
 #include "RVAnimView.h"

@@ -1,4 +1,3 @@
-// The draft window's Word Count panel: paragraphs, lines, words, letters and characters.
 #include "StatisticsHUDPanel.h"
 
 #include "Draft.h"

@@ -1,4 +1,3 @@
-// The draft window's trackback panel: the addresses a post pings when published.
 #include "TrackbackHUDPanel.h"
 
 #include "Draft.h"

@@ -18,7 +18,7 @@ class TKWebView;
 // settings change, resized by their handles, and a plain picture of the post
 // made an attachment when it is double-clicked, for its sheet. Every element
 // is built here (RichAttachmentMarkup) and put in by the page script, whose
-// insertions are steps of the editor's history. Part of the TKWebView.
+// insertions are steps of the editor's history.
 class RichAttachments : public QObject {
     Q_OBJECT
 public:

@@ -21,7 +21,7 @@ class TKWebView;
 // attachments of the draft, put in at the drop point (or the caret) in the
 // order they came, as each is ready; the window goes on meanwhile. A drag
 // that starts inside the editor, and anything else, is the engine's. The
-// page never sees a local path. Part of the TKWebView.
+// page never sees a local path.
 class RichDrops : public QObject {
     Q_OBJECT
 public:

@@ -16,7 +16,7 @@ class TKWebView;
 // undo and redo in the page's own history, pastes (as encoded too) and
 // custom tags. Each is one step of the page's history, done by the page
 // script; here the commands are asked for and the page's notices put in
-// words. Part of the TKWebView.
+// words.
 class RichEditorCommands : public QObject {
     Q_OBJECT
 public:

@@ -9,7 +9,7 @@ class TKWebView;
 // clicked: the engine's items less those that open or save a link's target
 // and with our Undo and Redo in place of its own,
 // the sheet of a picture that is an attachment, Edit Link… and Remove Link on
-// a link, and the draft's insertions from the clipboard. Part of the TKWebView.
+// a link, and the draft's insertions from the clipboard.
 class RichEditorMenu {
 public:
     // Adds our items to `menu` (the engine's standard menu) for `target`:

@@ -479,7 +479,7 @@ void TKWebView::insertAttachment(const AttachmentPtr& attachment)
     m_attachments->endInsert(insertion);
 }
 
-void TKWebView::addFromiPhoto(const QList<EditorImportItem>& items)
+void TKWebView::addImportedMedia(const QList<EditorImportItem>& items)
 {
     QStringList paths, captions;
     for (const EditorImportItem& item : items) {

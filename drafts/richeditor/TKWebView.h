@@ -133,7 +133,7 @@ public:
     void insertAttachment(const AttachmentPtr& attachment) override;
     // Each file at the caret, as its element (entry files as links to their
     // stored posts), once it is ready; the window goes on meanwhile.
-    void addFromiPhoto(const QList<EditorImportItem>& items) override;
+    void addImportedMedia(const QList<EditorImportItem>& items) override;
     bool isComposing() const override { return m_selectionState.composing; }
 
     // EditorFormatting

@@ -1,4 +1,3 @@
-// The draft window's customisable toolbar: its items, their lists, and the add-on items.
 #include "DraftToolbar.h"
 
 #include "AddonManager.h"
@@ -25,7 +24,8 @@ constexpr ToolbarItemText items[] = {
     {DraftToolbar::wordCountItem, "Word Count", "Calculate Text Statistics",
      "accessories-text-editor"},
     {DraftToolbar::mediaItem, "Import Media",
-     "Import images, sound and movies from iPhoto, Aperture, iTunes", "insert-image"},
+     "Import pictures, sound and movies from your Pictures, Music and Videos folders",
+     "insert-image"},
 };
 
 // Whether `path` names a file inside the folder `bundle` (links resolved, so

@@ -3,8 +3,8 @@
 #include "Draft.h"
 #include "DraftController.h"
 #include "DraftExtensions.h"
+#include "MediaImport.h"
 #include "RVDraftWindow.h"
-#include "iPhotoImport.h"
 
 namespace {
 
@@ -20,13 +20,13 @@ AppMediaImport::AppMediaImport(QObject* parent) : QObject(parent) {}
 
 AppMediaImport::~AppMediaImport()
 {
-    iPhotoImport::cleanUp();
+    MediaImport::cleanUp();
 }
 
-iPhotoImport& AppMediaImport::browser()
+MediaImport& AppMediaImport::browser()
 {
-    const bool made = iPhotoImport::instanceExists();
-    iPhotoImport& window = iPhotoImport::sharedInstance();
+    const bool made = MediaImport::instanceExists();
+    MediaImport& window = MediaImport::sharedInstance();
     if (made)
         return window;
     window.setFrontDraft({
@@ -40,7 +40,7 @@ iPhotoImport& AppMediaImport::browser()
                 shown->showNormal();
             shown->raise();
             shown->activateWindow();
-            DraftEditor* view = draft->viewForiPhoto();
+            DraftEditor* view = draft->viewForImportedMedia();
             if (QWidget* widget = DraftEditor::widgetOf(view))
                 widget->setFocus(Qt::OtherFocusReason);
             return view;
@@ -49,9 +49,9 @@ iPhotoImport& AppMediaImport::browser()
     if (DraftController::instanceExists()) {
         DraftController& drafts = DraftController::sharedInstance();
         QObject::connect(&drafts, &DraftController::draftOpened, &window,
-                         &iPhotoImport::validateImport);
+                         &MediaImport::validateImport);
         QObject::connect(&drafts, &DraftController::draftClosed, &window,
-                         &iPhotoImport::validateImport, Qt::QueuedConnection);
+                         &MediaImport::validateImport, Qt::QueuedConnection);
     }
     return window;
 }
@@ -59,7 +59,7 @@ iPhotoImport& AppMediaImport::browser()
 void AppMediaImport::install(DraftExtensions& drafts)
 {
     drafts.importMedia = [](Draft&, DraftEditor* delegate) {
-        iPhotoImport& window = browser();
+        MediaImport& window = browser();
         window.setDelegate(delegate);
         window.showWindow();
     };

@@ -3,7 +3,7 @@
 #include <QObject>
 
 struct DraftExtensions;
-class iPhotoImport;
+class MediaImport;
 
 // Joins the media browser and the draft windows: a draft's Import Media
 // opens the browser with the editor that had the focus as its delegate; with
@@ -19,5 +19,5 @@ public:
     // Plugs the browser into every draft's Import Media.
     void install(DraftExtensions& drafts);
     // The browser, made and joined to the drafts on first use.
-    static iPhotoImport& browser();
+    static MediaImport& browser();
 };

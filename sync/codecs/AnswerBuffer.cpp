@@ -1,4 +1,3 @@
-// Keeping an answer's bytes whole as they arrive, in one buffer that is never copied to grow.
 #include "AnswerBuffer.h"
 
 void AnswerBuffer::append(QByteArray& buffer, QByteArrayView piece, qint64 room)

@@ -1,4 +1,3 @@
-// Reads the structure of an XML-RPC answer, as it streams in, into its value tree.
 #include "XMLRPCValueReader.h"
 
 #include "StringEncoding.h"

@@ -1,4 +1,3 @@
-// The struct member names of an XML-RPC answer as the program stores them.
 #include "XmlRpcMemberNames.h"
 
 #include <QByteArrayView>

@@ -1,4 +1,3 @@
-// The value of an XML-RPC scalar element from its type and its text.
 #include "XmlRpcScalarDecoder.h"
 
 #include "Base64Encoding.h"

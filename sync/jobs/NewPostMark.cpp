@@ -1,6 +1,3 @@
-// The mark on an entry's file while the request that makes its post is
-// unanswered, so a publish cut short there asks before it posts again.
-
 #include "NewPostMark.h"
 
 #include "ActivityItem.h"

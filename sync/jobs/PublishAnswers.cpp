@@ -1,6 +1,3 @@
-// What the server's answers to a publish put into its entry: the id of a new
-// post, the address a new Atom post is at, and the copy read back.
-
 #include "PublishAnswers.h"
 
 #include "Entry.h"

@@ -1,6 +1,3 @@
-// The fields a publish sends for its entry: the XML-RPC content map, the Atom
-// entry data and the tag block the blog's tag template asks for.
-
 #include "PublishContent.h"
 
 #include "Blog.h"

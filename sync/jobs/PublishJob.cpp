@@ -1,5 +1,3 @@
-// One publish of one entry: its requests in their phases, its answers, and its end.
-
 #include "PublishJob.h"
 
 #include "Account.h"

@@ -9,12 +9,13 @@
 // A road of several steps run one after the other: each step starts when the
 // one before it has finished well; the first failure ends the whole road with
 // that step's error, and cancelling the road cancels the step that runs.
-// Written one step to a line where the road is defined:
+// Written one step to a line where the road is defined, as the publish
+// road uploads a post's attachments before the post:
 //
-//     auto* road = new SequentialJob;
-//     road->addStep(new FetchBlogsJob(account));
-//     road->addStep([account] { return new FetchCategoriesJob(account); });
-//     road->start();
+//     auto* uploads = new SequentialJob(this);
+//     for (const AttachmentPtr& attachment : pending)
+//         uploads->addStep(new AttachmentUploadStep(attachment, entry));
+//     uploads->start();
 //
 // The road shows the status, sub-status and progress of the step that runs.
 class SequentialJob : public Job {

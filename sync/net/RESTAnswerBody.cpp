@@ -1,5 +1,3 @@
-// What an HTTP call keeps of the answer's body as it arrives: its bytes, or an XML-RPC answer read
-// on the way.
 #include "RESTAnswerBody.h"
 
 #include "AnswerBuffer.h"

@@ -1,4 +1,3 @@
-// One asynchronous HTTP exchange with a blog server, from its request to its one ending.
 #include "RESTCall.h"
 
 #include "CertificateTrustStore.h"

@@ -1,5 +1,3 @@
-// What one HTTP call writes to the network console: its request, the answer's head and body,
-// redirects, challenges and failures.
 #include "RESTCallConsole.h"
 
 #include "ConsoleSink.h"

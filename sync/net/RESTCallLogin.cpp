@@ -1,5 +1,3 @@
-// How one HTTP call answers login challenges: the stored login for its own origin, a typed one, or
-// the login sheet.
 #include "RESTCallLogin.h"
 
 #include "AuthChallenge.h"

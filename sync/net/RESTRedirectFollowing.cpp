@@ -1,5 +1,3 @@
-// Follows the redirects of one HTTP call: which are followed, where to, and with what of the
-// request.
 #include "RESTRedirectFollowing.h"
 
 #include "HttpErrors.h"

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Draft.h"
+#include "DraftController.h"
 #include "DraftExtensions.h"
+#include "Entry.h"
 #include "RichEditorPane.h"
 #include "TKWebView.h"
 
+#include <QDebug>
+#include <QSize>
 #include <QTest>
 #include <QWebEngineScript>
 #include <memory>
@@ -48,6 +52,69 @@ inline QVariant evaluate(TKWebView* view, const QString& script)
 inline bool waitFor(TKWebView* view, const QString& condition)
 {
     return QTest::qWaitFor([&] { return evaluate(view, condition).toBool(); }, PageTimeout);
+}
+
+// Whether the editor's page itself came to have the focus in time, its
+// content the active element: keys sent before go nowhere.
+inline bool pageHasFocus(TKWebView* view)
+{
+    return waitFor(view, QStringLiteral("document.hasFocus() && !!document.activeElement && "
+                                        "document.activeElement.id === 'plumetcontent'"));
+}
+
+// Opens the entry's draft window at `size` and waits until it is exposed and,
+// when it opens in the rich editor, until the editor's page is ready. Null,
+// with a warning that says which did not come, when one does not.
+inline Draft* openDraftWindow(const EntryPtr& entry, QSize size = QSize(820, 640))
+{
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    if (!draft) {
+        qWarning("the draft did not open");
+        return nullptr;
+    }
+    draft->window()->resize(size);
+    draft->window()->show();
+    if (!QTest::qWaitForWindowExposed(draft->window())) {
+        qWarning("the draft window was not shown");
+        return nullptr;
+    }
+    if (draft->mode() != Draft::RichMode)
+        return draft;
+    TKWebView* rich = richView(draft);
+    if (!rich) {
+        qWarning("the draft has no rich editor");
+        return nullptr;
+    }
+    if (!QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout)) {
+        qWarning("the rich editor's page was not ready");
+        return nullptr;
+    }
+    return draft;
+}
+
+// Gives the rich editor the focus as a click would, runs `select` in its page
+// (a script that places the caret or the selection), and waits until the page
+// has the focus; false when it does not come.
+inline bool focusInPage(TKWebView* rich, const QString& select)
+{
+    rich->setFocus();
+    if (!QTest::qWaitFor([&] { return rich->focusProxy() && rich->focusProxy()->hasFocus(); },
+                         PageTimeout)) {
+        qWarning("the rich editor did not take the focus");
+        return false;
+    }
+    evaluate(rich, select);
+    return pageHasFocus(rich);
+}
+
+// The script that puts the caret at the end of the post's last block.
+inline QString caretAtTheEnd()
+{
+    return QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
+                          "d.focus();"
+                          "var r=document.createRange();r.selectNodeContents(d.lastChild);"
+                          "r.collapse(false);getSelection().removeAllRanges();"
+                          "getSelection().addRange(r);return true;})()");
 }
 
 } // namespace plumet::test

@@ -59,8 +59,7 @@ bool selectInRich(TKWebView* rich, const QString& start, const QString& end = {}
                                   "r.setEnd(%2);getSelection().removeAllRanges();"
                                   "getSelection().addRange(r);return true;})()")
                        .arg(node(start), node(end.isEmpty() ? start : end)));
-    return waitFor(rich, QStringLiteral("document.hasFocus() && document.activeElement && "
-                                        "document.activeElement.id === 'plumetcontent'"));
+    return pageHasFocus(rich);
 }
 
 } // namespace
@@ -104,16 +103,10 @@ Draft* tst_DraftFormatMenu::openRich(const QString& body)
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", body);
     entry->setEditMode(Draft::RichMode);
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
-    if (!draft)
-        return nullptr;
-    draft->window()->resize(860, 640);
-    draft->window()->show();
-    if (!QTest::qWaitForWindowActive(draft->window()))
+    Draft* draft = openDraftWindow(entry, QSize(860, 640));
+    if (!draft || !QTest::qWaitForWindowActive(draft->window()))
         return nullptr;
     TKWebView* rich = richView(draft);
-    if (!rich || !QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout))
-        return nullptr;
     rich->setFocus();
     if (!QTest::qWaitFor([&] { return rich->focusProxy() && rich->focusProxy()->hasFocus(); },
                          PageTimeout))

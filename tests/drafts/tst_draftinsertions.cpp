@@ -302,9 +302,10 @@ void tst_DraftInsertions::theMediaBrowserGoesToTheFocusedEditorElseTheMainOne()
 {
     Draft* draft = openDraft(QStringLiteral("<p>Body</p>"), Draft::SourceMode);
     focus(draft, "title");
-    QCOMPARE(draft->insertions().viewForiPhoto(), draft->editor(Draft::SourceMode, false));
+    QCOMPARE(draft->insertions().viewForImportedMedia(), draft->editor(Draft::SourceMode, false));
     focus(draft, "source");
-    QCOMPARE(draft->insertions().viewForiPhoto(), static_cast<DraftEditor*>(sourceView(draft)));
+    QCOMPARE(draft->insertions().viewForImportedMedia(),
+             static_cast<DraftEditor*>(sourceView(draft)));
     // The Import Media command itself waits for the media browser.
     QVERIFY(!draft->actions().mediaAction()->isEnabled());
     DraftController::sharedInstance().close(draft);

@@ -165,9 +165,7 @@ bool tst_DraftKeys::focusIn(QWidget* target)
     if (!QTest::qWaitFor([&] { return holdsFocus(target); }, 5000))
         return false;
     if (auto* rich = qobject_cast<TKWebView*>(target)) {
-        // Keys sent before the page itself has the focus go nowhere.
-        return waitFor(rich, QStringLiteral("document.hasFocus() && !!document.activeElement && "
-                                            "document.activeElement.id === 'plumetcontent'"));
+        return pageHasFocus(rich);
     }
     return true;
 }
@@ -175,11 +173,19 @@ bool tst_DraftKeys::focusIn(QWidget* target)
 bool tst_DraftKeys::setState(int mode, bool keywords, bool expanded)
 {
     if (m_draft->mode() != mode) {
+        // Focus in a source view comes back to the rich editor beside it a
+        // moment after the switch: wait for it, or it would move the focus
+        // a test has set since.
+        QWidget* returning = nullptr;
+        if (mode == Draft::RichMode && holdsFocus(sourceView(m_draft)))
+            returning = richView(m_draft);
+        else if (mode == Draft::RichMode && holdsFocus(sourceView(m_draft, true)))
+            returning = richView(m_draft, true);
         m_draft->switchEditor(mode);
         if (!QTest::qWaitFor([&] { return m_draft->mode() == mode; }, PageTimeout))
             return false;
-        // The focus comes back to the editor a moment after a switch.
-        QTest::qWait(400);
+        if (returning && !QTest::qWaitFor([&] { return holdsFocus(returning); }, PageTimeout))
+            return false;
     }
     if (m_draft->layout().keywordView()->isHidden() == keywords)
         m_draft->toggleKeywords();
@@ -315,16 +321,17 @@ void tst_DraftKeys::tabWalksTheAreasInUse()
             QTRY_VERIFY_WITH_TIMEOUT(rich->selectionState().composing, PageTimeout);
     }
     QTest::keyClick(keys, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
-    QTest::qWait(rich ? 300 : 20);
 
     if (expected.isEmpty()) {
-        QCOMPARE(spy.tabs, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.tabs, 1, PageTimeout);
     } else {
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            holdsFocus(area(expected)),
+            qPrintable(QApplication::focusWidget()
+                           ? QApplication::focusWidget()->metaObject()->className()
+                           : QStringLiteral("nothing")),
+            PageTimeout);
         QCOMPARE(spy.tabs, 0);
-        QVERIFY2(holdsFocus(area(expected)),
-                 qPrintable(QApplication::focusWidget()
-                                ? QApplication::focusWidget()->metaObject()->className()
-                                : QStringLiteral("nothing")));
     }
 
     if (composing && rich) {
@@ -339,6 +346,11 @@ void tst_DraftKeys::tabWalksTheAreasInUse()
         QInputMethodEvent end;
         end.setCommitString(QStringLiteral("ka"));
         QApplication::sendEvent(keys, &end);
+    } else if (rich && expected.isEmpty()) {
+        // Checked already; the engine acts on a key it was handed in its own
+        // time (a Shift-Tab may take the focus out of the page), and must not
+        // move the focus the next row sets.
+        QTest::qWait(300);
     }
     keys->removeEventFilter(&spy);
 }

@@ -134,27 +134,12 @@ void tst_DraftRichEditor::writeSaveSwitchAndBack()
         "href=\"https://example.org/?a=1&amp;b=2\" title=\"Say &quot;hi&quot;\">a link</a> "
         "&amp; &lt;entities&gt;.</p>");
     entry->setEditMode(Draft::RichMode);
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    draft->window()->resize(820, 640);
-    draft->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
     TKWebView* rich = richView(draft);
-    QVERIFY(rich);
-    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
 
     // The user clicks after the first line and writes on.
-    rich->setFocus();
-    QVERIFY(QTest::qWaitFor([&] { return rich->focusProxy() && rich->focusProxy()->hasFocus(); },
-                            PageTimeout));
-    evaluate(rich, QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
-                                  "d.focus();"
-                                  "var r=document.createRange();r.selectNodeContents(d.lastChild);"
-                                  "r.collapse(false);getSelection().removeAllRanges();"
-                                  "getSelection().addRange(r);return true;})()"));
-    // Keys sent before the page itself has the focus go nowhere.
-    QVERIFY(waitFor(rich, QStringLiteral("document.hasFocus() && !!document.activeElement && "
-                                         "document.activeElement.id === 'plumetcontent'")));
+    QVERIFY(focusInPage(rich, caretAtTheEnd()));
     QWidget* keys = rich->focusProxy();
     QTest::keyClick(keys, Qt::Key_Return);
     QTest::keyClicks(keys, QStringLiteral("Then "));
@@ -270,13 +255,9 @@ void tst_DraftRichEditor::untouchedServerPostsKeepTheirBytes()
     entry->setFlag(0); // on the server
     entry->setEditMode(Draft::RichMode);
     QVERIFY(blog.save(*entry));
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    draft->window()->resize(820, 640);
-    draft->window()->show();
     TKWebView* rich = richView(draft);
-    QVERIFY(rich);
-    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
     // Each attachment is shown as its element, not its key.
     for (const QString& key : std::as_const(keys))
         QVERIFY2(waitFor(rich, QStringLiteral("!!document.getElementById('%1')").arg(key)),
@@ -324,13 +305,8 @@ void tst_DraftRichEditor::anUntouchedMegabytePostSavesNothing()
     entry->setEditMode(Draft::RichMode);
     QVERIFY(blog.save(*entry));
     const QString file = blog.entryFilePath(*entry);
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    draft->window()->resize(820, 640);
-    draft->window()->show();
-    TKWebView* rich = richView(draft);
-    QVERIFY(rich);
-    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
     // Any write from here on would bring the file back.
     QVERIFY(QFile::remove(file));
 
@@ -352,11 +328,8 @@ void tst_DraftRichEditor::switchFromTheSourceViewLetsTheUserTypeOn()
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Typed in source.</p>");
     entry->setEditMode(Draft::SourceMode);
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    draft->window()->resize(820, 640);
-    draft->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
     sourceView(draft)->setFocus();
     QTRY_VERIFY(sourceView(draft)->hasFocus());
 
@@ -366,8 +339,7 @@ void tst_DraftRichEditor::switchFromTheSourceViewLetsTheUserTypeOn()
     QTRY_COMPARE_WITH_TIMEOUT(draft->mode(), int(Draft::RichMode), PageTimeout);
     TKWebView* rich = richView(draft);
     QVERIFY(rich);
-    QVERIFY(waitFor(rich, QStringLiteral("document.hasFocus() && !!document.activeElement && "
-                                         "document.activeElement.id === 'plumetcontent'")));
+    QVERIFY(pageHasFocus(rich));
     QTest::keyClicks(rich->focusProxy(), QStringLiteral(" And on."));
     QVERIFY(waitFor(rich, QStringLiteral("document.getElementById('plumetcontent').innerText"
                                          ".trim() === 'Typed in source. And on.'")));
@@ -378,25 +350,11 @@ void tst_DraftRichEditor::aRendererThatDiesGetsItsLastTextBack()
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>A first line.</p>");
     entry->setEditMode(Draft::RichMode);
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    draft->window()->resize(820, 640);
-    draft->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
     TKWebView* rich = richView(draft);
-    QVERIFY(rich);
-    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
 
-    rich->setFocus();
-    QVERIFY(QTest::qWaitFor([&] { return rich->focusProxy() && rich->focusProxy()->hasFocus(); },
-                            PageTimeout));
-    evaluate(rich, QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
-                                  "d.focus();"
-                                  "var r=document.createRange();r.selectNodeContents(d.lastChild);"
-                                  "r.collapse(false);getSelection().removeAllRanges();"
-                                  "getSelection().addRange(r);return true;})()"));
-    QVERIFY(waitFor(rich, QStringLiteral("document.hasFocus() && !!document.activeElement && "
-                                         "document.activeElement.id === 'plumetcontent'")));
+    QVERIFY(focusInPage(rich, caretAtTheEnd()));
     QString handedOver;
     connect(rich, &TKWebView::contentSnapshotted, this,
             [&](const QString& html) { handedOver = html; });
@@ -429,21 +387,15 @@ void tst_DraftRichEditor::addonsMenuActsOnTheRichEditor()
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Body and more</p>");
     entry->setEditMode(Draft::RichMode);
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    draft->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
     TKWebView* rich = richView(draft);
-    QVERIFY(rich);
-    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
-    rich->setFocus();
-    QVERIFY(QTest::qWaitFor([&] { return rich->focusProxy() && rich->focusProxy()->hasFocus(); },
-                            PageTimeout));
-    evaluate(rich, QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
-                                  "d.focus();var t=d.firstChild.firstChild;"
-                                  "var r=document.createRange();r.setStart(t,0);r.setEnd(t,4);"
-                                  "getSelection().removeAllRanges();getSelection().addRange(r);"
-                                  "return true;})()"));
+    QVERIFY(focusInPage(
+        rich, QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
+                             "d.focus();var t=d.firstChild.firstChild;"
+                             "var r=document.createRange();r.setStart(t,0);r.setEnd(t,4);"
+                             "getSelection().removeAllRanges();getSelection().addRange(r);"
+                             "return true;})()")));
     const QString content =
         QStringLiteral("document.getElementById('plumetcontent').innerHTML === '%1'");
 
@@ -478,14 +430,9 @@ void tst_DraftRichEditor::insertionsInTheContextMenu()
         "<p><img id=\"pic\" width=\"60\" height=\"60\" src=\"data:image/gif;base64,"
         "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\"> words</p>");
     entry->setEditMode(Draft::RichMode);
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    draft->window()->resize(820, 640);
-    draft->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(draft->window()));
     TKWebView* rich = richView(draft);
-    QVERIFY(rich);
-    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
     const QVariantList box =
         evaluate(rich, QStringLiteral("(function(){var r=document.getElementById('pic')"
                                       ".getBoundingClientRect();return [r.left+r.width/2,"
@@ -538,13 +485,10 @@ void tst_DraftRichEditor::linkPanelByKeys()
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Some words here</p>");
     entry->setEditMode(Draft::RichMode);
-    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    Draft* draft = openDraftWindow(entry);
     QVERIFY(draft);
-    draft->window()->show();
     QVERIFY(QTest::qWaitForWindowActive(draft->window()));
     TKWebView* rich = richView(draft);
-    QVERIFY(rich);
-    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
     rich->setFocus();
     QTRY_VERIFY(draft->focusedEditor() == rich);
     evaluate(rich, selected ? QStringLiteral("(function(){var t=document.getElementById("

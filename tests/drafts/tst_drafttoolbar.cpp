@@ -172,7 +172,7 @@ void tst_DraftToolbar::items_data()
     row("post-trackback", "Trackback", "Manage Trackback URLs");
     row("post-wordcount", "Word Count", "Calculate Text Statistics");
     row("mediabrowser", "Import Media",
-        "Import images, sound and movies from iPhoto, Aperture, iTunes");
+        "Import pictures, sound and movies from your Pictures, Music and Videos folders");
 }
 
 void tst_DraftToolbar::items()
@@ -360,13 +360,13 @@ void tst_DraftToolbar::itemsFollowTheirMenuCommands()
     QTRY_COMPARE(draft->focusedEditor(), main);
     media->trigger();
     QCOMPARE(delegate, std::optional<DraftEditor*>(main));
-    QCOMPARE(draft->viewForiPhoto(), main);
+    QCOMPARE(draft->viewForImportedMedia(), main);
     mainWidget->clearFocus();
     QTRY_VERIFY(!draft->focusedEditor());
     draft->actions().mediaAction()->trigger();
     QCOMPARE(delegate, std::optional<DraftEditor*>(nullptr));
     // The browser's target then is the main editor of the kind shown.
-    QCOMPARE(draft->viewForiPhoto(), main);
+    QCOMPARE(draft->viewForImportedMedia(), main);
     DraftExtensions::sharedInstance().importMedia = {};
     draft->window()->resize(1000, 500);
     saveScreenshot(draft->actions().toolbar(), QStringLiteral("draft-toolbar"));

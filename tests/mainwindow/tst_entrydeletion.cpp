@@ -1,5 +1,4 @@
 #include "BlogEntryStore.h"
-#include "BlogRoads.h"
 #include "Draft.h"
 #include "DraftController.h"
 #include "DraftRegistry.h"
@@ -9,6 +8,7 @@
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
 #include "RoadTesting.h"
+#include "RoadsRig.h"
 #include "TestSecretService.h"
 
 #include <QAbstractButton>
@@ -96,9 +96,7 @@ private:
     QString fileOf(const QString& id) const;
 
     plumet::test::TestKeyring m_keyring;
-    TestHttpServer* m_server = nullptr;
-    ActivityList* m_list = nullptr;
-    BlogRoads* m_roads = nullptr;
+    RoadsRig m_rig;
     BlogSetup m_setup;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<EntryDeletion> m_deletion;
@@ -113,15 +111,9 @@ void tst_EntryDeletion::initTestCase()
 
 void tst_EntryDeletion::init()
 {
-    m_server = new TestHttpServer(this);
-    QVERIFY(m_server->listen());
-    m_list = new ActivityList(this);
-    m_list->setRetryInterval(20);
-    m_roads = new BlogRoads(*m_list, this);
-    m_roads->setTimeOut(5);
-    m_roads->setResponseTimeout(std::chrono::milliseconds(1000));
-    ServerRoads::setSharedInstance(m_roads);
-    m_setup = makeBlog(QStringLiteral("Wordpress"), m_server->url(QStringLiteral("/xmlrpc.php")));
+    QVERIFY(m_rig.start(this, std::chrono::milliseconds(1000)));
+    m_setup =
+        makeBlog(QStringLiteral("Wordpress"), m_rig.server->url(QStringLiteral("/xmlrpc.php")));
     m_window = std::make_unique<QWidget>();
     m_window->resize(500, 300);
     m_window->show();
@@ -133,10 +125,7 @@ void tst_EntryDeletion::cleanup()
     DraftRegistry::setSharedInstance(nullptr);
     m_deletion.reset();
     m_window.reset();
-    ServerRoads::setSharedInstance(nullptr);
-    delete m_roads;
-    delete m_list;
-    delete m_server;
+    m_rig.stop();
     m_setup = {};
 }
 
@@ -269,7 +258,7 @@ void tst_EntryDeletion::theSheetAsksAndNoLeavesEverything()
     buttonTitled(m_deletion->sheet(), QStringLiteral("Yes"))->click();
     QCOMPARE(m_setup.blog->entries(), QList<EntryPtr>{published});
     QVERIFY(!QFile::exists(fileOf(local->uniqueID())));
-    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(m_rig.server->requests().isEmpty());
 }
 
 void tst_EntryDeletion::localCopiesOnlySendNothing()
@@ -282,13 +271,13 @@ void tst_EntryDeletion::localCopiesOnlySendNothing()
     for (const QString& id : {local->uniqueID(), QStringLiteral("42"), QStringLiteral("43")})
         QVERIFY(!QFile::exists(fileOf(id)));
     QTest::qWait(100);
-    QVERIFY(m_server->requests().isEmpty());
-    QVERIFY(m_list->items().isEmpty());
+    QVERIFY(m_rig.server->requests().isEmpty());
+    QVERIFY(m_rig.list->items().isEmpty());
 }
 
 void tst_EntryDeletion::serverCopiesAreDeletedOnTheServer()
 {
-    m_server->enqueue(xmlrpcAnswer(true));
+    m_rig.server->enqueue(xmlrpcAnswer(true));
     const EntryPtr published = addEntry(QStringLiteral("42"), 0);
     const EntryPtr other = addEntry(QStringLiteral("43"), 0);
     QSignalSpy failed(m_deletion.get(), &EntryDeletion::failed);
@@ -297,16 +286,16 @@ void tst_EntryDeletion::serverCopiesAreDeletedOnTheServer()
     QVERIFY(published->hasFlag(Entry::BeingDeleted));
     QTRY_COMPARE(m_setup.blog->entries(), QList<EntryPtr>{other});
     QVERIFY(!QFile::exists(fileOf(QStringLiteral("42"))));
-    QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(methodOf(m_server->requests().first()), QStringLiteral("blogger.deletePost"));
-    QCOMPARE(paramsOf(m_server->requests().first()).value(1), QStringLiteral("42"));
+    QCOMPARE(m_rig.server->requests().size(), 1);
+    QCOMPARE(methodOf(m_rig.server->requests().first()), QStringLiteral("blogger.deletePost"));
+    QCOMPARE(paramsOf(m_rig.server->requests().first()).value(1), QStringLiteral("42"));
     QCOMPARE(failed.count(), 0);
     QVERIFY(!m_deletion->alert());
 }
 
 void tst_EntryDeletion::localOnlyEntriesNeverReachTheServer()
 {
-    m_server->enqueue(xmlrpcAnswer(true));
+    m_rig.server->enqueue(xmlrpcAnswer(true));
     const EntryPtr local = addEntry({}, 1);
     const EntryPtr published = addEntry(QStringLiteral("42"), 0);
     m_deletion->perform({local, published}, EntryDeletion::Choice::LocalAndServer);
@@ -314,9 +303,9 @@ void tst_EntryDeletion::localOnlyEntriesNeverReachTheServer()
     QVERIFY(!m_setup.blog->entries().contains(local));
     QVERIFY(!QFile::exists(fileOf(local->uniqueID())));
     QTRY_VERIFY(m_setup.blog->entries().isEmpty());
-    QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(paramsOf(m_server->requests().first()).value(1), QStringLiteral("42"));
-    for (const auto& request : m_server->requests())
+    QCOMPARE(m_rig.server->requests().size(), 1);
+    QCOMPARE(paramsOf(m_rig.server->requests().first()).value(1), QStringLiteral("42"));
+    for (const auto& request : m_rig.server->requests())
         QVERIFY(!request.body.contains(local->uniqueID().toUtf8()));
 }
 
@@ -338,7 +327,7 @@ void tst_EntryDeletion::aFailedDeletionLeavesTheEntryUsable()
 {
     QFETCH(Response, answer);
     QFETCH(QString, message);
-    m_server->enqueue(answer);
+    m_rig.server->enqueue(answer);
     const EntryPtr published = addEntry(QStringLiteral("42"), 4);
     QSignalSpy failed(m_deletion.get(), &EntryDeletion::failed);
     m_deletion->perform({published}, EntryDeletion::Choice::LocalAndServer);
@@ -360,7 +349,7 @@ void tst_EntryDeletion::aFailedDeletionLeavesTheEntryUsable()
     m_deletion->alert()->close();
 
     // Asking again starts a new deletion, which the server now grants.
-    m_server->enqueue(xmlrpcAnswer(true));
+    m_rig.server->enqueue(xmlrpcAnswer(true));
     m_deletion->perform({published}, EntryDeletion::Choice::LocalAndServer);
     QTRY_VERIFY_WITH_TIMEOUT(m_setup.blog->entries().isEmpty(), 20000);
     QCOMPARE(failed.count(), 1);
@@ -410,7 +399,7 @@ void tst_EntryDeletion::draftsCloseFirst()
     QCOMPARE(kept->flag(), 0);
     QCOMPARE(m_setup.blog->entries(), QList<EntryPtr>{kept});
     QTest::qWait(100);
-    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(m_rig.server->requests().isEmpty());
 }
 
 void tst_EntryDeletion::anOpenDraftLeavesNoMarkWhenTheServerRefuses_data()
@@ -432,7 +421,7 @@ void tst_EntryDeletion::anOpenDraftLeavesNoMarkWhenTheServerRefuses()
         DraftController::cleanUp();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
-    m_server->enqueue(
+    m_rig.server->enqueue(
         Response::xmlrpcFault(401, QStringLiteral("Sorry, you are not allowed to delete this "
                                                   "post.")));
     const EntryPtr published = addEntry(QStringLiteral("42"), 0);

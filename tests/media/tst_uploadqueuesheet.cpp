@@ -413,13 +413,18 @@ void tst_UploadQueueSheet::longMessagesWrap()
         UploadQueueSheet sheet(queue, m_window);
         sheet.upload({makeAttachment("long.txt")});
         QTRY_COMPARE(sheet.currentView(), UploadQueueSheet::View::Error);
-        QTest::qWait(20); // as the eye meets it: laid out
-        QCOMPARE(sheet.width(), 750);
         QLabel* label = sheet.errorField();
+        QScrollArea* scroller = sheet.errorScroller();
+        // As the eye meets it: once the scroll area has laid the message out
+        // in its width, as high as its lines, scrolling what does not fit.
+        QTRY_VERIFY(label->width() <= scroller->viewport()->width() &&
+                    label->height() >= label->heightForWidth(label->width()) &&
+                    (label->height() <= scroller->viewport()->height() ||
+                     scroller->verticalScrollBar()->maximum() > 0));
+        QCOMPARE(sheet.width(), 750);
         QCOMPARE(shown(label), message.trimmed());
         saveScreenshot(&sheet, message == word ? QStringLiteral("uploadqueuesheet-long-word")
                                                : QStringLiteral("uploadqueuesheet-long-message"));
-        QScrollArea* scroller = sheet.errorScroller();
         // Within the sheet's width, as high as its lines: nothing cut off at the side.
         QVERIFY(label->width() <= scroller->viewport()->width());
         QVERIFY(label->height() >= label->heightForWidth(label->width()));

@@ -431,7 +431,10 @@ void tst_EntryRendering::tidyLaterAnswersOnceWithinItsTimeLimit()
     QVERIFY(timer.elapsed() < 2000);
     QVERIFY(!answers.first().checked && answers.first().valid);
     QVERIFY(answers.first().report.contains(QLatin1String("too long")));
-    QTest::qWait(3000);
+    // Tidy goes on with its own copy of the text on its worker; once it has let
+    // that go it has answered, and the answer went nowhere.
+    QTRY_VERIFY_WITH_TIMEOUT(large.isDetached(), 60000);
+    QCoreApplication::processEvents();
     QCOMPARE(answers.size(), 1);
 
     QStringList pretty;

@@ -6,8 +6,7 @@
 #include "PublishTesting.h"
 #include "RestExchange.h"
 #include "ServerRoads.h"
-#include "TestSecretService.h"
-#include "WordPressServer.h"
+#include "WordPressPeer.h"
 #include "XMLRPCDecoder.h"
 #include "XMLRPCEncoder.h"
 
@@ -18,20 +17,14 @@
 // it as the program does, and posts read back from WordPress.
 namespace plumet::test {
 
-class DraftPeerWorld {
+class DraftPeerWorld : public WordPressPeer {
 public:
     // Starts the keyring, the drivers, WordPress and the road; false, with
     // the reason in `problem`, when one does not start.
     bool start(QObject* parent, QString* problem)
     {
-        if (!m_keyring.start(problem))
+        if (!WordPressPeer::start(parent, problem))
             return false;
-        loadDrivers();
-        wordpress = new WordPressServer(parent);
-        if (!wordpress->start()) {
-            *problem = wordpress->problem();
-            return false;
-        }
         m_list = new ActivityList(parent);
         road = new PublishRoad(*m_list, parent);
         ServerRoads::setSharedInstance(road);
@@ -46,13 +39,6 @@ public:
         letDraftsGo();
         DraftExtensions::sharedInstance() = DraftExtensions();
         ServerRoads::setSharedInstance(nullptr);
-    }
-
-    // A WordPress blog of the test's server.
-    BlogSetup blog() const
-    {
-        return makeBlog(QStringLiteral("Wordpress"), wordpress->xmlrpcUrl(), wordpress->username(),
-                        wordpress->password(), QStringLiteral("1"));
     }
 
     // The post as WordPress gives it to any client (metaWeblog.getPost);
@@ -82,11 +68,9 @@ public:
         return decoded.value().toMap();
     }
 
-    WordPressServer* wordpress = nullptr;
     PublishRoad* road = nullptr;
 
 private:
-    TestKeyring m_keyring;
     ActivityList* m_list = nullptr;
 };
 

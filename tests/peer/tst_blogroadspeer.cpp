@@ -17,7 +17,7 @@
 #include "TestSecretService.h"
 #include "UploadRoad.h"
 #include "UserDefaults.h"
-#include "WordPressServer.h"
+#include "WordPressPeer.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -115,13 +115,11 @@ private:
     Setup wordpressBlog(const QString& driver);
     Setup atomBlog();
     Job::State runRoad(const std::function<bool()>& start, QString* message = nullptr);
-    QString php(const QString& code);
     QStringList serverIDs(const QString& type);
-    QString logs() const { return QLatin1Char('\n') + m_wordpress->logs(); }
+    QString logs() const { return QLatin1Char('\n') + m_peer.wordpress->logs(); }
 
-    plumet::test::TestKeyring m_keyring;
+    WordPressPeer m_peer;
     QTemporaryDir m_files;
-    WordPressServer* m_wordpress = nullptr;
     AtomPubServer* m_atom = nullptr;
     ActivityList* m_list = nullptr;
     BlogRoads* m_roads = nullptr;
@@ -133,15 +131,9 @@ private:
 void tst_BlogRoadsPeer::initTestCase()
 {
     QString error;
-    QVERIFY2(m_keyring.start(&error), qPrintable(error));
-    PluginManager& drivers = PluginManager::sharedInstance();
-    drivers.setBuiltInFolder(QStringLiteral(PLUMET_PLUGIN_FOLDER));
-    drivers.setUserFolder(QString());
-    drivers.loadPlugins();
-    m_wordpress = new WordPressServer(this);
-    QVERIFY2(m_wordpress->start(), qPrintable(m_wordpress->problem()));
+    QVERIFY2(m_peer.start(this, &error), qPrintable(error));
     // 120 posts in three categories and 15 pages besides WordPress's own.
-    const QString seeded = php(QStringLiteral(
+    const QString seeded = m_peer.php(QStringLiteral(
         "$cats = [];\n"
         "foreach (['Alpha', 'Beta & Co', 'Gämma'] as $name) {\n"
         "  $term = wp_insert_term($name, 'category');\n"
@@ -189,20 +181,13 @@ void tst_BlogRoadsPeer::cleanup()
         UserDefaults::sharedInstance().remove(QString::fromLatin1(key));
 }
 
-QString tst_BlogRoadsPeer::php(const QString& code)
-{
-    QString output;
-    if (!m_wordpress->runInWordPress(code, &output))
-        qWarning("%s", qPrintable(m_wordpress->problem()));
-    return output.trimmed();
-}
-
 QStringList tst_BlogRoadsPeer::serverIDs(const QString& type)
 {
-    QStringList ids = php(QStringLiteral("echo implode(',', get_posts(['numberposts' => -1, "
-                                         "'post_type' => '%1', 'post_status' => 'any', "
-                                         "'fields' => 'ids']));")
-                              .arg(type))
+    QStringList ids = m_peer
+                          .php(QStringLiteral("echo implode(',', get_posts(['numberposts' => -1, "
+                                              "'post_type' => '%1', 'post_status' => 'any', "
+                                              "'fields' => 'ids']));")
+                                   .arg(type))
                           .split(QLatin1Char(','), Qt::SkipEmptyParts);
     ids.sort();
     return ids;
@@ -213,12 +198,12 @@ Setup tst_BlogRoadsPeer::wordpressBlog(const QString& driver)
     Setup setup;
     setup.account = Account::create();
     setup.account->setPluginKey(driver);
-    setup.account->setUrl(m_wordpress->xmlrpcUrl().toString());
-    setup.account->setUsername(m_wordpress->username());
-    setup.account->setPassword(m_wordpress->password());
+    setup.account->setUrl(m_peer.wordpress->xmlrpcUrl().toString());
+    setup.account->setUsername(m_peer.wordpress->username());
+    setup.account->setPassword(m_peer.wordpress->password());
     setup.blog = std::make_shared<Blog>();
     setup.blog->setUniqueID(QStringLiteral("1"));
-    setup.blog->setTitle(m_wordpress->blogTitle());
+    setup.blog->setTitle(m_peer.wordpress->blogTitle());
     setup.account->addBlog(setup.blog);
     m_accounts->insertAccount(setup.account, -1);
     return setup;
@@ -292,7 +277,7 @@ void tst_BlogRoadsPeer::postsAndPagesIntoAnEmptyBlog()
     QVERIFY(posts.size() > 120);
     QCOMPARE(sortedIDs(setup.blog->entries()), posts);
     const EntryPtr seeded = setup.blog->entryWithID(
-        php(QStringLiteral("echo get_page_by_title('Seeded post 7', OBJECT, 'post')->ID;")));
+        m_peer.php(QStringLiteral("echo get_page_by_title('Seeded post 7', OBJECT, 'post')->ID;")));
     QVERIFY(seeded);
     QCOMPARE(seeded->body(), QStringLiteral("<p>Body 7</p>"));
 
@@ -320,9 +305,9 @@ void tst_BlogRoadsPeer::refreshKeepsLocalWork()
 {
     QFETCH(QString, driver);
     const bool pages = PageDrivers.contains(driver);
-    const QString victimPost = php(QStringLiteral(
+    const QString victimPost = m_peer.php(QStringLiteral(
         "echo wp_insert_post(['post_title' => 'Going', 'post_status' => 'publish']);"));
-    const QString victimPage = php(QStringLiteral(
+    const QString victimPage = m_peer.php(QStringLiteral(
         "echo wp_insert_post(['post_title' => 'Going page', 'post_status' => 'publish', "
         "'post_type' => 'page']);"));
     const Setup setup = wordpressBlog(driver);
@@ -340,7 +325,8 @@ void tst_BlogRoadsPeer::refreshKeepsLocalWork()
     changed->addFlag(Entry::ChangedLocally);
 
     // Gone from the server; the changed post too.
-    php(QStringLiteral("wp_delete_post(%1, true); wp_delete_post(%2, true); wp_delete_post(%3, "
+    m_peer.php(
+        QStringLiteral("wp_delete_post(%1, true); wp_delete_post(%2, true); wp_delete_post(%3, "
                        "true);")
             .arg(victimPost, victimPage, changed->uniqueID()));
     UserDefaults::sharedInstance().setValue(QStringLiteral("keep_old_entries"), true);
@@ -391,10 +377,11 @@ void tst_BlogRoadsPeer::categoriesOfEachPost()
                 local << category->title() + QLatin1Char('=') + category->uniqueID();
         local.sort();
         QStringList server =
-            php(QStringLiteral("foreach (get_the_category(%1) as $c) echo "
-                               "html_entity_decode($c->name, ENT_QUOTES, 'UTF-8'), '=', "
-                               "$c->term_id, \"\\n\";")
-                    .arg(post->uniqueID()))
+            m_peer
+                .php(QStringLiteral("foreach (get_the_category(%1) as $c) echo "
+                                    "html_entity_decode($c->name, ENT_QUOTES, 'UTF-8'), '=', "
+                                    "$c->term_id, \"\\n\";")
+                         .arg(post->uniqueID()))
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         server.sort();
         QCOMPARE(local, server);
@@ -414,14 +401,16 @@ void tst_BlogRoadsPeer::deletePostAndPage()
     QFETCH(QString, driver);
     const Setup setup = wordpressBlog(driver);
     QList<std::pair<QString, bool>> victims{
-        {php(QStringLiteral("echo wp_insert_post(['post_title' => 'Doomed', 'post_status' => "
+        {m_peer.php(
+             QStringLiteral("echo wp_insert_post(['post_title' => 'Doomed', 'post_status' => "
                             "'publish']);")),
          false}};
     if (PageDrivers.contains(driver))
-        victims.append({php(QStringLiteral("echo wp_insert_post(['post_title' => 'Doomed page', "
-                                           "'post_status' => 'publish', 'post_type' => "
-                                           "'page']);")),
-                        true});
+        victims.append(
+            {m_peer.php(QStringLiteral("echo wp_insert_post(['post_title' => 'Doomed page', "
+                                       "'post_status' => 'publish', 'post_type' => "
+                                       "'page']);")),
+             true});
     for (const auto& [id, page] : victims) {
         auto entry = Entry::create();
         entry->setUniqueID(id);
@@ -434,7 +423,8 @@ void tst_BlogRoadsPeer::deletePostAndPage()
                  Job::State::Finished);
         QVERIFY2(message.isEmpty(), qPrintable(message + logs()));
         QVERIFY(!setup.blog->hasEntryWithID(id));
-        const QString status = php(QStringLiteral("echo get_post_status(%1) ?: 'gone';").arg(id));
+        const QString status =
+            m_peer.php(QStringLiteral("echo get_post_status(%1) ?: 'gone';").arg(id));
         QVERIFY2(status == QLatin1String("trash") || status == QLatin1String("gone"),
                  qPrintable(status));
     }
@@ -530,7 +520,7 @@ void tst_BlogRoadsPeer::publishingUploadsAttachmentsFirst()
     QVERIFY2(!entry->hasFlag(Entry::LocalOnly), qPrintable(logs()));
     QVERIFY(!attachment->uploadPath().isEmpty());
     const QString content =
-        php(QStringLiteral("echo get_post(%1)->post_content;").arg(entry->uniqueID()));
+        m_peer.php(QStringLiteral("echo get_post(%1)->post_content;").arg(entry->uniqueID()));
     QVERIFY2(content.contains(QUrl(attachment->uploadPath()).path()), qPrintable(content));
     QVERIFY(!content.contains(attachment->uniqueID()));
 }

@@ -14,7 +14,7 @@
 #include "TestSecretService.h"
 #include "UserDefaults.h"
 #include "WebContentView.h"
-#include "WordPressServer.h"
+#include "WordPressPeer.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -33,32 +33,15 @@ private slots:
     void aPostChangedOnTheServerShowsAfterTheNextRefresh();
 
 private:
-    QString php(const QString& code);
-
-    plumet::test::TestKeyring m_keyring;
-    WordPressServer* m_wordpress = nullptr;
+    plumet::test::WordPressPeer m_peer;
     QString m_postID;
 };
-
-QString tst_DiffToolPeer::php(const QString& code)
-{
-    QString output;
-    if (!m_wordpress->runInWordPress(code, &output))
-        qWarning("%s", qPrintable(m_wordpress->problem()));
-    return output.trimmed();
-}
 
 void tst_DiffToolPeer::initTestCase()
 {
     QString error;
-    QVERIFY2(m_keyring.start(&error), qPrintable(error));
-    PluginManager& drivers = PluginManager::sharedInstance();
-    drivers.setBuiltInFolder(QStringLiteral(PLUMET_PLUGIN_FOLDER));
-    drivers.setUserFolder(QString());
-    drivers.loadPlugins();
-    m_wordpress = new WordPressServer(this);
-    QVERIFY2(m_wordpress->start(), qPrintable(m_wordpress->problem()));
-    m_postID = php(QStringLiteral(
+    QVERIFY2(m_peer.start(this, &error), qPrintable(error));
+    m_postID = m_peer.php(QStringLiteral(
         "echo wp_insert_post(['post_title' => 'Harbour walk',\n"
         "  'post_content' => '<p>We walked along the old harbour wall at dawn.</p>',\n"
         "  'post_status' => 'publish']);"));
@@ -77,12 +60,12 @@ void tst_DiffToolPeer::aPostChangedOnTheServerShowsAfterTheNextRefresh()
     auto account = Account::create();
     account->setTitle(QStringLiteral("WordPress"));
     account->setPluginKey(QStringLiteral("Wordpress"));
-    account->setUrl(m_wordpress->xmlrpcUrl().toString());
-    account->setUsername(m_wordpress->username());
-    account->setPassword(m_wordpress->password());
+    account->setUrl(m_peer.wordpress->xmlrpcUrl().toString());
+    account->setUsername(m_peer.wordpress->username());
+    account->setPassword(m_peer.wordpress->password());
     auto blog = std::make_shared<Blog>();
     blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(m_wordpress->blogTitle());
+    blog->setTitle(m_peer.wordpress->blogTitle());
     account->addBlog(blog);
     accounts.insertAccount(account, -1);
 
@@ -102,11 +85,12 @@ void tst_DiffToolPeer::aPostChangedOnTheServerShowsAfterTheNextRefresh()
     QVERIFY(!differences.isVisible());
 
     // Someone edits the post on the server.
-    QCOMPARE(php(QStringLiteral("wp_update_post(['ID' => %1, 'post_content' =>\n"
-                                "  '<p>We walked along the new harbour wall at noon.</p>']);\n"
-                                "echo 'edited';")
-                     .arg(m_postID)),
-             QStringLiteral("edited"));
+    QCOMPARE(
+        m_peer.php(QStringLiteral("wp_update_post(['ID' => %1, 'post_content' =>\n"
+                                  "  '<p>We walked along the new harbour wall at noon.</p>']);\n"
+                                  "echo 'edited';")
+                       .arg(m_postID)),
+        QStringLiteral("edited"));
 
     window.retrieveEntries();
     QTRY_VERIFY_WITH_TIMEOUT(RVDiffTool::sharedInstance().contains(post().get()), 120000);

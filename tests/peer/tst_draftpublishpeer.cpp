@@ -92,17 +92,13 @@ void tst_DraftPublishPeer::writeInTheRichEditorAndPublish()
     draft->layout().titleField()->selectAll();
     QTest::keyClicks(draft->layout().titleField(), QStringLiteral("A walk by the river"));
 
-    rich->setFocus();
-    QVERIFY(QTest::qWaitFor([&] { return rich->focusProxy() && rich->focusProxy()->hasFocus(); },
-                            PageTimeout));
     // The caret at the end of the (empty) post.
-    evaluate(rich, QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
-                                  "d.focus();"
-                                  "var r=document.createRange();r.selectNodeContents(d);"
-                                  "r.collapse(false);getSelection().removeAllRanges();"
-                                  "getSelection().addRange(r);return true;})()"));
-    QVERIFY(waitFor(rich, QStringLiteral("document.hasFocus() && document.activeElement && "
-                                         "document.activeElement.id === 'plumetcontent'")));
+    QVERIFY(focusInPage(rich,
+                        QStringLiteral("(function(){var d=document.getElementById('plumetcontent');"
+                                       "d.focus();"
+                                       "var r=document.createRange();r.selectNodeContents(d);"
+                                       "r.collapse(false);getSelection().removeAllRanges();"
+                                       "getSelection().addRange(r);return true;})()")));
     QWidget* keys = rich->focusProxy();
     QTest::keyClicks(keys, QStringLiteral("We didn't walk far."));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.includes('far.')")));

@@ -16,7 +16,7 @@
 #include "RVSplitView.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
-#include "WordPressServer.h"
+#include "WordPressPeer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,31 +36,14 @@ private slots:
     void deletingAPostOnTheServer();
 
 private:
-    QString php(const QString& code);
-
-    plumet::test::TestKeyring m_keyring;
-    WordPressServer* m_wordpress = nullptr;
+    plumet::test::WordPressPeer m_peer;
 };
-
-QString tst_MainWindowPeer::php(const QString& code)
-{
-    QString output;
-    if (!m_wordpress->runInWordPress(code, &output))
-        qWarning("%s", qPrintable(m_wordpress->problem()));
-    return output.trimmed();
-}
 
 void tst_MainWindowPeer::initTestCase()
 {
     QString error;
-    QVERIFY2(m_keyring.start(&error), qPrintable(error));
-    PluginManager& drivers = PluginManager::sharedInstance();
-    drivers.setBuiltInFolder(QStringLiteral(PLUMET_PLUGIN_FOLDER));
-    drivers.setUserFolder(QString());
-    drivers.loadPlugins();
-    m_wordpress = new WordPressServer(this);
-    QVERIFY2(m_wordpress->start(), qPrintable(m_wordpress->problem()));
-    const QString seeded = php(QStringLiteral(
+    QVERIFY2(m_peer.start(this, &error), qPrintable(error));
+    const QString seeded = m_peer.php(QStringLiteral(
         "for ($i = 1; $i <= 5; $i++)\n"
         "  wp_insert_post(['post_title' => \"Window post $i\", 'post_content' => \"<p>$i</p>\",\n"
         "    'post_status' => 'publish']);\n"
@@ -82,12 +65,12 @@ void tst_MainWindowPeer::selectingABlogFetchesAndListsItsPosts()
     auto account = Account::create();
     account->setTitle(QStringLiteral("WordPress"));
     account->setPluginKey(QStringLiteral("Wordpress"));
-    account->setUrl(m_wordpress->xmlrpcUrl().toString());
-    account->setUsername(m_wordpress->username());
-    account->setPassword(m_wordpress->password());
+    account->setUrl(m_peer.wordpress->xmlrpcUrl().toString());
+    account->setUsername(m_peer.wordpress->username());
+    account->setPassword(m_peer.wordpress->password());
     auto blog = std::make_shared<Blog>();
     blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(m_wordpress->blogTitle());
+    blog->setTitle(m_peer.wordpress->blogTitle());
     account->addBlog(blog);
     accounts.insertAccount(account, -1);
 
@@ -138,12 +121,12 @@ void tst_MainWindowPeer::deletingAPostOnTheServer()
     auto account = Account::create();
     account->setTitle(QStringLiteral("WordPress"));
     account->setPluginKey(QStringLiteral("Wordpress"));
-    account->setUrl(m_wordpress->xmlrpcUrl().toString());
-    account->setUsername(m_wordpress->username());
-    account->setPassword(m_wordpress->password());
+    account->setUrl(m_peer.wordpress->xmlrpcUrl().toString());
+    account->setUsername(m_peer.wordpress->username());
+    account->setPassword(m_peer.wordpress->password());
     auto blog = std::make_shared<Blog>();
     blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(m_wordpress->blogTitle());
+    blog->setTitle(m_peer.wordpress->blogTitle());
     account->addBlog(blog);
     accounts.insertAccount(account, -1);
 
@@ -163,7 +146,8 @@ void tst_MainWindowPeer::deletingAPostOnTheServer()
     QTRY_VERIFY_WITH_TIMEOUT(!account->isCritical(), 60000);
     const EntryPtr doomed = find(QStringLiteral("Window post 3"));
     const QString id = doomed->uniqueID();
-    QCOMPARE(php(QStringLiteral("echo get_post_status(%1);").arg(id)), QStringLiteral("publish"));
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post_status(%1);").arg(id)),
+             QStringLiteral("publish"));
 
     // Selected: the preview shows it as the blog's template renders it.
     EntryArrayController* arranged = window.arrangedEntries();
@@ -184,7 +168,8 @@ void tst_MainWindowPeer::deletingAPostOnTheServer()
     both->click();
     QTRY_VERIFY_WITH_TIMEOUT(!find(QStringLiteral("Window post 3")), 60000);
     QVERIFY(window.inlinePreview()->shownEntry() != doomed.get());
-    const QString status = php(QStringLiteral("echo get_post_status(%1) ?: 'gone';").arg(id));
+    const QString status =
+        m_peer.php(QStringLiteral("echo get_post_status(%1) ?: 'gone';").arg(id));
     QVERIFY2(status == QLatin1String("trash") || status == QLatin1String("gone"),
              qPrintable(status));
 

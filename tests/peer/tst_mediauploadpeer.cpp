@@ -12,7 +12,7 @@
 #include "UploadJob.h"
 #include "UploadRoad.h"
 #include "UserDefaults.h"
-#include "WordPressServer.h"
+#include "WordPressPeer.h"
 #include "XMLRPCDecoder.h"
 #include "XMLRPCEncoder.h"
 
@@ -171,18 +171,17 @@ private:
     QString publishedBody(const EntryPtr& entry);
     EntryPtr entryWith(const AttachmentPtr& attachment, const QString& title);
     void publishAndWait(const EntryPtr& entry);
-    QString php(const QString& code);
     int mediaOnServer()
     {
-        return php(QStringLiteral("echo count(get_posts(['post_type' => "
-                                  "'attachment', 'numberposts' => -1, "
-                                  "'post_status' => 'any']));"))
+        return m_peer
+            .php(QStringLiteral("echo count(get_posts(['post_type' => "
+                                "'attachment', 'numberposts' => -1, "
+                                "'post_status' => 'any']));"))
             .toInt();
     }
 
-    plumet::test::TestKeyring m_keyring;
+    WordPressPeer m_peer;
     QTemporaryDir m_files;
-    WordPressServer* m_wordpress = nullptr;
     ActivityList* m_list = nullptr;
     PublishRoad* m_road = nullptr;
     UploadRoad* m_uploads = nullptr;
@@ -195,13 +194,9 @@ private:
 void tst_MediaUploadPeer::initTestCase()
 {
     QString error;
-    QVERIFY2(m_keyring.start(&error), qPrintable(error));
+    QVERIFY2(m_peer.start(this, &error), qPrintable(error));
     QVERIFY(m_files.isValid());
-    loadDrivers();
-    m_wordpress = new WordPressServer(this);
-    QVERIFY2(m_wordpress->start(), qPrintable(m_wordpress->problem()));
-    m_setup = makeBlog(QStringLiteral("Wordpress"), m_wordpress->xmlrpcUrl(),
-                       m_wordpress->username(), m_wordpress->password(), QStringLiteral("1"));
+    m_setup = m_peer.blog();
     // Thumbnails link to their pictures the way this blog's theme wants.
     auto link = std::make_shared<Template>();
     link->setHtml(QStringLiteral(
@@ -229,14 +224,6 @@ void tst_MediaUploadPeer::cleanupTestCase()
     AttachmentLibrary::setSharedInstance(nullptr);
     AttachmentUploads::setSharedInstance(nullptr);
     ServerRoads::setSharedInstance(nullptr);
-}
-
-QString tst_MediaUploadPeer::php(const QString& code)
-{
-    QString output;
-    if (!m_wordpress->runInWordPress(code, &output))
-        qWarning("%s", qPrintable(m_wordpress->problem()));
-    return output.trimmed();
 }
 
 EntryPtr tst_MediaUploadPeer::entryWith(const AttachmentPtr& attachment, const QString& title)
@@ -271,10 +258,10 @@ std::shared_ptr<ImageAttachment> tst_MediaUploadPeer::addImage(const QString& pa
 // request named.
 QString tst_MediaUploadPeer::typeOnServer(const QString& address)
 {
-    return php(QStringLiteral("global $wpdb; echo $wpdb->get_var($wpdb->prepare("
-                              "\"SELECT post_mime_type FROM $wpdb->posts WHERE guid = %s\", "
-                              "base64_decode('%1')));")
-                   .arg(QString::fromLatin1(address.toUtf8().toBase64())));
+    return m_peer.php(QStringLiteral("global $wpdb; echo $wpdb->get_var($wpdb->prepare("
+                                     "\"SELECT post_mime_type FROM $wpdb->posts WHERE guid = %s\", "
+                                     "base64_decode('%1')));")
+                          .arg(QString::fromLatin1(address.toUtf8().toBase64())));
 }
 
 // The post as any client reads it back.
@@ -283,12 +270,12 @@ QString tst_MediaUploadPeer::publishedBody(const EntryPtr& entry)
     XMLRPCEncoder encoder;
     encoder.setMethod(QStringLiteral("metaWeblog.getPost"));
     encoder.setObjects({{QStringLiteral("postid"), entry->uniqueID()},
-                        {QStringLiteral("username"), m_wordpress->username()},
-                        {QStringLiteral("password"), m_wordpress->password()}});
+                        {QStringLiteral("username"), m_peer.wordpress->username()},
+                        {QStringLiteral("password"), m_peer.wordpress->password()}});
     encoder.setKeys(
         {QStringLiteral("postid"), QStringLiteral("username"), QStringLiteral("password")});
     const RestExchange::Result answer =
-        RestExchange(m_wordpress->xmlrpcUrl(), "POST", encoder.document(), "text/xml").run();
+        RestExchange(m_peer.wordpress->xmlrpcUrl(), "POST", encoder.document(), "text/xml").run();
     if (!answer.ok())
         return QStringLiteral("(no answer: %1)").arg(answer.problem);
     const DecodeResult decoded = XMLRPCDecoder::decode(answer.body);
@@ -719,7 +706,7 @@ void tst_MediaUploadPeer::failedThumbnailPassSendsOnlyTheThumbnailNext()
         connect(m_uploads, &UploadRoad::jobCreated, this, [&](Job* job) {
             connect(job, &Job::statusChanged, this, [&](const QString& status) {
                 if (!refused && status.startsWith(QLatin1String("Uploading thumbnail")))
-                    refused = php(refuse) == QLatin1String("refused");
+                    refused = m_peer.php(refuse) == QLatin1String("refused");
             });
         });
     const int before = mediaOnServer();
@@ -727,7 +714,7 @@ void tst_MediaUploadPeer::failedThumbnailPassSendsOnlyTheThumbnailNext()
     publishAndWait(entry);
     disconnect(created);
     QVERIFY(refused);
-    php(QStringLiteral("get_role('administrator')->add_cap('upload_files');"));
+    m_peer.php(QStringLiteral("get_role('administrator')->add_cap('upload_files');"));
     QVERIFY(entry->hasFlag(Entry::LocalOnly));
     QVERIFY2(errorRowMessage(*m_list).contains(QLatin1String("upload")),
              qPrintable(errorRowMessage(*m_list)));

@@ -5,7 +5,7 @@
 #include "RoadStarts.h"
 #include "SupportFolder.h"
 #include "TestSecretService.h"
-#include "WordPressServer.h"
+#include "WordPressPeer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,10 +42,8 @@ private:
     // its blog and, for `road`, the post it works on; the password in the
     // keyring only. Answers the post's title.
     QString leaveSupportFolder(const QString& road);
-    QString php(const QString& code);
 
-    TestKeyring m_keyring;
-    WordPressServer* m_wordpress = nullptr;
+    WordPressPeer m_peer;
     QTemporaryDir m_files;
     QString m_uploadFile;
     QString m_postId; // the post a delete removes
@@ -55,22 +53,12 @@ private:
 void tst_PasswordRoadsPeer::initTestCase()
 {
     QString error;
-    QVERIFY2(m_keyring.start(&error), qPrintable(error));
+    QVERIFY2(m_peer.start(this, &error), qPrintable(error));
     QVERIFY(m_files.isValid());
-    m_wordpress = new WordPressServer(this);
-    QVERIFY2(m_wordpress->start(), qPrintable(m_wordpress->problem()));
     m_uploadFile = m_files.filePath(QStringLiteral("notes.txt"));
     QFile file(m_uploadFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.write("Notes for after the restart.\n") > 0);
-}
-
-QString tst_PasswordRoadsPeer::php(const QString& code)
-{
-    QString output;
-    if (!m_wordpress->runInWordPress(code, &output))
-        qWarning("%s", qPrintable(m_wordpress->problem()));
-    return output.trimmed();
 }
 
 QString tst_PasswordRoadsPeer::leaveSupportFolder(const QString& road)
@@ -84,12 +72,12 @@ QString tst_PasswordRoadsPeer::leaveSupportFolder(const QString& road)
     auto account = Account::create();
     account->setTitle(QStringLiteral("Peer"));
     account->setPluginKey(QStringLiteral("Wordpress"));
-    account->setUrl(m_wordpress->xmlrpcUrl().toString());
-    account->setUsername(m_wordpress->username());
+    account->setUrl(m_peer.wordpress->xmlrpcUrl().toString());
+    account->setUsername(m_peer.wordpress->username());
     auto blog = std::make_shared<Blog>();
     blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(m_wordpress->blogTitle());
-    blog->setUrl(m_wordpress->siteUrl().toString());
+    blog->setTitle(m_peer.wordpress->blogTitle());
+    blog->setUrl(m_peer.wordpress->siteUrl().toString());
     account->addBlog(blog);
 
     const QString title = QStringLiteral("After the restart %1").arg(++m_runs);
@@ -98,9 +86,9 @@ QString tst_PasswordRoadsPeer::leaveSupportFolder(const QString& road)
         entry->setTitle(title);
         entry->setBody(QStringLiteral("<p>Written before the restart.</p>"));
         if (road == QLatin1String("delete")) {
-            m_postId = php(QStringLiteral("echo wp_insert_post(['post_title' => '%1', "
-                                          "'post_status' => 'publish']);")
-                               .arg(title));
+            m_postId = m_peer.php(QStringLiteral("echo wp_insert_post(['post_title' => '%1', "
+                                                 "'post_status' => 'publish']);")
+                                      .arg(title));
             entry->setUniqueID(m_postId);
             entry->setFlag(0);
         }
@@ -115,9 +103,9 @@ QString tst_PasswordRoadsPeer::leaveSupportFolder(const QString& road)
         return {};
     }
     // As the account sheet left it: in the keyring, and nowhere else.
-    if (!KeyChain::sharedInstance().setGenericPassword(m_wordpress->password(),
+    if (!KeyChain::sharedInstance().setGenericPassword(m_peer.wordpress->password(),
                                                        KeyChain::serviceForAddress(account->url()),
-                                                       m_wordpress->username(), &error)) {
+                                                       m_peer.wordpress->username(), &error)) {
         qWarning("%s", qPrintable(error));
         return {};
     }
@@ -142,8 +130,9 @@ void tst_PasswordRoadsPeer::firstRoadAfterARestart()
     QVERIFY(!title.isEmpty());
 
     const auto attachments = [this] {
-        return php(QStringLiteral("echo count(get_posts(['post_type' => 'attachment', "
-                                  "'post_status' => 'any', 'numberposts' => -1]));"))
+        return m_peer
+            .php(QStringLiteral("echo count(get_posts(['post_type' => 'attachment', "
+                                "'post_status' => 'any', 'numberposts' => -1]));"))
             .toInt();
     };
     const int attachmentsBefore = attachments();
@@ -157,11 +146,11 @@ void tst_PasswordRoadsPeer::firstRoadAfterARestart()
     QTimer keyringAnswers;
     keyringAnswers.setSingleShot(true);
     keyringAnswers.setTimerType(Qt::PreciseTimer);
-    connect(&keyringAnswers, &QTimer::timeout, this, [this] { m_keyring.resume(); });
+    connect(&keyringAnswers, &QTimer::timeout, this, [this] { m_peer.keyring().resume(); });
     // However the row ends, the keyring goes on for the next one.
-    const auto goOn = qScopeGuard([this] { m_keyring.resume(); });
+    const auto goOn = qScopeGuard([this] { m_peer.keyring().resume(); });
     if (keyringLate) {
-        QVERIFY(m_keyring.pause());
+        QVERIFY(m_peer.keyring().pause());
         keyringAnswers.start(KeyringDelayMs);
     }
     QElapsedTimer clock;
@@ -173,21 +162,22 @@ void tst_PasswordRoadsPeer::firstRoadAfterARestart()
     const QString output = QString::fromLocal8Bit(child.readAll());
     QVERIFY2(ended, qPrintable(output));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(output + m_wordpress->logs()));
-    QVERIFY2(m_keyring.resume(), "the test's keyring daemon has ended");
+             qPrintable(output + m_peer.wordpress->logs()));
+    QVERIFY2(m_peer.keyring().resume(), "the test's keyring daemon has ended");
     QVERIFY2(output.contains(road + QStringLiteral(" ok")), qPrintable(output));
     if (keyringLate) // it waited for the keyring, and went on when it answered
         QVERIFY2(clock.elapsed() >= KeyringDelayMs, qPrintable(QString::number(clock.elapsed())));
 
     // What the server did with it.
     if (road == QLatin1String("publish")) {
-        QCOMPARE(php(QStringLiteral("echo count(get_posts(['title' => '%1', 'post_status' => "
-                                    "'any']));")
-                         .arg(title)),
-                 QStringLiteral("1"));
+        QCOMPARE(
+            m_peer.php(QStringLiteral("echo count(get_posts(['title' => '%1', 'post_status' => "
+                                      "'any']));")
+                           .arg(title)),
+            QStringLiteral("1"));
     } else if (road == QLatin1String("delete")) {
         const QString status =
-            php(QStringLiteral("echo get_post_status(%1) ?: 'gone';").arg(m_postId));
+            m_peer.php(QStringLiteral("echo get_post_status(%1) ?: 'gone';").arg(m_postId));
         QVERIFY2(status == QLatin1String("trash") || status == QLatin1String("gone"),
                  qPrintable(status));
     } else if (road == QLatin1String("upload")) {

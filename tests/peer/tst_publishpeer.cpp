@@ -9,7 +9,7 @@
 #include "ServerRoads.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
-#include "WordPressServer.h"
+#include "WordPressPeer.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -80,13 +80,11 @@ private:
     Job::State runRoad(BlogRoads& roads, const std::function<bool()>& start, QString* message);
     // `notKept`: the fields the server is known to ignore.
     void checkPublished(const Entry& entry, const QDateTime& date, const QStringList& notKept = {});
-    QString php(const QString& code);
     // How many posts and pages the blog holds, whatever their status.
     int postCount();
-    QString logs() const { return QLatin1Char('\n') + m_wordpress->logs(); }
+    QString logs() const { return QLatin1Char('\n') + m_peer.wordpress->logs(); }
 
-    plumet::test::TestKeyring m_keyring;
-    WordPressServer* m_wordpress = nullptr;
+    WordPressPeer m_peer;
     AtomPubServer* m_atom = nullptr;
     ActivityList* m_list = nullptr;
     PublishRoad* m_road = nullptr;
@@ -96,14 +94,12 @@ private:
 void tst_PublishPeer::initTestCase()
 {
     QString error;
-    QVERIFY2(m_keyring.start(&error), qPrintable(error));
-    loadDrivers();
-    m_wordpress = new WordPressServer(this);
-    QVERIFY2(m_wordpress->start(), qPrintable(m_wordpress->problem()));
-    const QString ids = php(QStringLiteral("update_option('timezone_string', 'Europe/Berlin');\n"
-                                           "$a = wp_insert_term(\"Tom & Jerry's\", 'category');\n"
-                                           "$b = wp_insert_term('News', 'category');\n"
-                                           "echo $a['term_id'], ',', $b['term_id'];"));
+    QVERIFY2(m_peer.start(this, &error), qPrintable(error));
+    const QString ids =
+        m_peer.php(QStringLiteral("update_option('timezone_string', 'Europe/Berlin');\n"
+                                  "$a = wp_insert_term(\"Tom & Jerry's\", 'category');\n"
+                                  "$b = wp_insert_term('News', 'category');\n"
+                                  "echo $a['term_id'], ',', $b['term_id'];"));
     const QStringList parts = ids.split(QLatin1Char(','));
     QCOMPARE(parts.size(), 2);
     m_tomAndJerry = parts.at(0);
@@ -127,18 +123,11 @@ void tst_PublishPeer::cleanup()
     delete m_list;
 }
 
-QString tst_PublishPeer::php(const QString& code)
-{
-    QString output;
-    if (!m_wordpress->runInWordPress(code, &output))
-        qWarning("%s", qPrintable(m_wordpress->problem()));
-    return output.trimmed();
-}
-
 int tst_PublishPeer::postCount()
 {
-    return php(QStringLiteral("global $wpdb; echo $wpdb->get_var(\"SELECT COUNT(*) FROM "
-                              "$wpdb->posts WHERE post_type IN ('post', 'page')\");"))
+    return m_peer
+        .php(QStringLiteral("global $wpdb; echo $wpdb->get_var(\"SELECT COUNT(*) FROM "
+                            "$wpdb->posts WHERE post_type IN ('post', 'page')\");"))
         .toInt();
 }
 
@@ -246,7 +235,7 @@ void tst_PublishPeer::datesSurviveInEveryZone()
         tzset();
         UserDefaults::sharedInstance().remove(QStringLiteral("num_entries"));
         for (const QString& id : made)
-            php(QStringLiteral("wp_delete_post(%1, true);").arg(id));
+            m_peer.php(QStringLiteral("wp_delete_post(%1, true);").arg(id));
     });
     const auto utc = [](int month, int day, int hour, int minute) {
         return QDateTime(QDate(2024, month, day), QTime(hour, minute), QTimeZone::utc());
@@ -271,8 +260,7 @@ void tst_PublishPeer::datesSurviveInEveryZone()
     ServerRoads::setSharedInstance(&roads);
     const auto uninstall = qScopeGuard([this] { ServerRoads::setSharedInstance(m_road); });
     AccountList accounts;
-    const BlogSetup setup = makeBlog(driver, m_wordpress->xmlrpcUrl(), m_wordpress->username(),
-                                     m_wordpress->password(), QStringLiteral("1"));
+    const BlogSetup setup = m_peer.blog(driver);
     accounts.insertAccount(setup.account, -1);
     if (blogClock) {
         setup.blog->setOption(QStringLiteral("utcMode"), false);
@@ -280,9 +268,10 @@ void tst_PublishPeer::datesSurviveInEveryZone()
     }
     const auto checkServer = [&](const EntryPtr& entry, const Dated& dated) {
         const QString id = entry->uniqueID();
-        QCOMPARE(php(QStringLiteral("echo get_post(%1)->post_date_gmt;").arg(id)),
+        QCOMPARE(m_peer.php(QStringLiteral("echo get_post(%1)->post_date_gmt;").arg(id)),
                  dated.date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        QCOMPARE(php(QStringLiteral("echo get_post(%1)->post_date;").arg(id)), dated.berlinClock);
+        QCOMPARE(m_peer.php(QStringLiteral("echo get_post(%1)->post_date;").arg(id)),
+                 dated.berlinClock);
     };
 
     QList<EntryPtr> entries;
@@ -304,8 +293,7 @@ void tst_PublishPeer::datesSurviveInEveryZone()
     // date it was published with (the publish's own read-back has already
     // found ours alike).
     UserDefaults::sharedInstance().setValue(QStringLiteral("num_entries"), 10);
-    const BlogSetup reader = makeBlog(driver, m_wordpress->xmlrpcUrl(), m_wordpress->username(),
-                                      m_wordpress->password(), QStringLiteral("1"));
+    const BlogSetup reader = m_peer.blog(driver);
     accounts.insertAccount(reader.account, -1);
     setup.blog->applySettingsTo(*reader.blog);
     QString message;
@@ -358,8 +346,7 @@ void tst_PublishPeer::publishThroughEachDriver()
     QFETCH(bool, wordpressTags);
     QFETCH(QStringList, notKept);
     QFETCH(QStringList, pageNotKept);
-    const BlogSetup setup = makeBlog(driver, m_wordpress->xmlrpcUrl(), m_wordpress->username(),
-                                     m_wordpress->password(), QStringLiteral("1"));
+    const BlogSetup setup = m_peer.blog(driver);
     // The server shows dates on the blog's clock, not ours.
     setup.blog->setOption(QStringLiteral("utcMode"), false);
     setup.blog->setTimeZone(QStringLiteral("Europe/Berlin"));
@@ -373,11 +360,12 @@ void tst_PublishPeer::publishThroughEachDriver()
     QCOMPARE(outcome.endings, 1);
     checkPublished(*entry, winter, notKept);
     const QString id = entry->uniqueID();
-    QCOMPARE(php(QStringLiteral("echo get_post_status(%1);").arg(id)), QStringLiteral("draft"));
-    QCOMPARE(php(QStringLiteral("echo get_post(%1)->post_date_gmt;").arg(id)),
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post_status(%1);").arg(id)),
+             QStringLiteral("draft"));
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post(%1)->post_date_gmt;").arg(id)),
              QStringLiteral("2024-01-15 10:15:00"));
     // On the blog's clock: an hour ahead in winter, two in summer.
-    QCOMPARE(php(QStringLiteral("echo get_post(%1)->post_date;").arg(id)),
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post(%1)->post_date;").arg(id)),
              QStringLiteral("2024-01-15 11:15:00"));
 
     entry->setDraftOrPublish(false);
@@ -388,13 +376,14 @@ void tst_PublishPeer::publishThroughEachDriver()
     QVERIFY(outcome.edit);
     checkPublished(*entry, summer, notKept);
     QCOMPARE(entry->uniqueID(), id);
-    QCOMPARE(php(QStringLiteral("echo get_post_status(%1);").arg(id)), QStringLiteral("publish"));
-    QCOMPARE(php(QStringLiteral("echo get_post(%1)->post_date_gmt;").arg(id)),
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post_status(%1);").arg(id)),
+             QStringLiteral("publish"));
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post(%1)->post_date_gmt;").arg(id)),
              QStringLiteral("2024-07-01 10:15:00"));
-    QCOMPARE(php(QStringLiteral("echo get_post(%1)->post_date;").arg(id)),
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post(%1)->post_date;").arg(id)),
              QStringLiteral("2024-07-01 12:15:00"));
-    QCOMPARE(php(QStringLiteral("echo get_post(%1)->post_title;").arg(id)), hardTitle);
-    const QString categories = php(
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post(%1)->post_title;").arg(id)), hardTitle);
+    const QString categories = m_peer.php(
         QStringLiteral("echo implode('|', wp_get_post_categories(%1, array('fields' => 'ids')));")
             .arg(id));
     QVERIFY2(categories.split(QLatin1Char('|')).contains(m_tomAndJerry), qPrintable(categories));
@@ -411,9 +400,9 @@ void tst_PublishPeer::publishThroughEachDriver()
     QCOMPARE(tagNames(*entry), QStringList({"peer two", "peer-one"}));
     if (wordpressTags) {
         // Real tags on the server, kept by the edit.
-        QCOMPARE(php(QStringLiteral("$t = wp_get_post_tags(%1, array('fields' => 'names')); "
-                                    "sort($t); echo implode('|', $t);")
-                         .arg(id)),
+        QCOMPARE(m_peer.php(QStringLiteral("$t = wp_get_post_tags(%1, array('fields' => 'names')); "
+                                           "sort($t); echo implode('|', $t);")
+                                .arg(id)),
                  QStringLiteral("peer two|peer-one"));
         QCOMPARE(tagNames(*entry), QStringList({"peer two", "peer-one"}));
     }
@@ -427,9 +416,9 @@ void tst_PublishPeer::publishThroughEachDriver()
     outcome = publish(*m_road, page);
     QVERIFY2(outcome.state == Job::State::Finished, qPrintable(outcome.message + logs()));
     checkPublished(*page, between, pageNotKept);
-    QCOMPARE(php(QStringLiteral("echo get_post(%1)->post_date;").arg(page->uniqueID())),
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post(%1)->post_date;").arg(page->uniqueID())),
              QStringLiteral("2024-03-20 11:15:00"));
-    QCOMPARE(php(QStringLiteral("echo get_post_type(%1);").arg(page->uniqueID())),
+    QCOMPARE(m_peer.php(QStringLiteral("echo get_post_type(%1);").arg(page->uniqueID())),
              QStringLiteral("page"));
 }
 
@@ -444,8 +433,9 @@ void tst_PublishPeer::wrongPasswordKeepsThePostLocal_data()
 void tst_PublishPeer::wrongPasswordKeepsThePostLocal()
 {
     QFETCH(QString, driver);
-    const BlogSetup setup = makeBlog(driver, m_wordpress->xmlrpcUrl(), m_wordpress->username(),
-                                     QStringLiteral("not the password"), QStringLiteral("1"));
+    const BlogSetup setup =
+        makeBlog(driver, m_peer.wordpress->xmlrpcUrl(), m_peer.wordpress->username(),
+                 QStringLiteral("not the password"), QStringLiteral("1"));
     const EntryPtr entry = makeEntry(setup);
     const QString localID = entry->uniqueID();
     const int posts = postCount();
@@ -489,13 +479,12 @@ void tst_PublishPeer::namesWithMarkupCharactersArriveAsTyped()
 {
     QFETCH(QString, driver);
     QFETCH(QString, tagsGo);
-    const BlogSetup setup = makeBlog(driver, m_wordpress->xmlrpcUrl(), m_wordpress->username(),
-                                     m_wordpress->password(), QStringLiteral("1"));
+    const BlogSetup setup = m_peer.blog(driver);
     setup.blog->setOption(QStringLiteral("utcMode"), false);
     setup.blog->setTimeZone(QStringLiteral("Europe/Berlin"));
     const QString countTerms =
         QStringLiteral("echo count(get_terms(['taxonomy' => '%1', 'hide_empty' => false]));");
-    const QString categoriesBefore = php(countTerms.arg(QStringLiteral("category")));
+    const QString categoriesBefore = m_peer.php(countTerms.arg(QStringLiteral("category")));
 
     auto entry = Entry::create();
     entry->setTitle(QStringLiteral("Names with markup characters"));
@@ -527,41 +516,42 @@ void tst_PublishPeer::namesWithMarkupCharactersArriveAsTyped()
         const QString id = entry->uniqueID();
 
         // The category already there, found by its name or its number; no new one.
-        QCOMPARE(php(QStringLiteral("echo implode('|', wp_get_post_categories(%1));").arg(id)),
-                 m_tomAndJerry);
-        QCOMPARE(php(countTerms.arg(QStringLiteral("category"))), categoriesBefore);
+        QCOMPARE(
+            m_peer.php(QStringLiteral("echo implode('|', wp_get_post_categories(%1));").arg(id)),
+            m_tomAndJerry);
+        QCOMPARE(m_peer.php(countTerms.arg(QStringLiteral("category"))), categoriesBefore);
 
         const QString postTags =
-            php(QStringLiteral("$t = array_map(fn($n) => html_entity_decode($n, ENT_QUOTES, "
-                               "'UTF-8'), wp_get_post_tags(%1, ['fields' => 'names'])); "
-                               "sort($t); echo implode('|', $t);")
-                    .arg(id));
+            m_peer.php(QStringLiteral("$t = array_map(fn($n) => html_entity_decode($n, ENT_QUOTES, "
+                                      "'UTF-8'), wp_get_post_tags(%1, ['fields' => 'names'])); "
+                                      "sort($t); echo implode('|', $t);")
+                           .arg(id));
         if (tagsGo == QLatin1String("terms")) {
             // What WordPress shows of each tag is what was typed, and so is
             // what came home.
             QCOMPARE(postTags, typed.join(QLatin1Char('|')));
             QCOMPARE(tagNames(*entry), typed);
             // The tag WordPress itself makes of "A & B" is the one on the post.
-            QCOMPARE(php(QStringLiteral("$t = get_term_by('name', 'A & B', 'post_tag'); "
-                                        "echo $t && has_term($t->term_id, 'post_tag', %1) ? "
-                                        "'same' : 'other';")
-                             .arg(id)),
+            QCOMPARE(m_peer.php(QStringLiteral("$t = get_term_by('name', 'A & B', 'post_tag'); "
+                                               "echo $t && has_term($t->term_id, 'post_tag', %1) ? "
+                                               "'same' : 'other';")
+                                    .arg(id)),
                      QStringLiteral("same"));
         } else if (tagsGo == QLatin1String("block")) {
             QCOMPARE(postTags, QString());
             QCOMPARE(tagNames(*entry), typed);
             // The tag block shows the names as typed, as links.
             const QString shown =
-                php(QStringLiteral("echo html_entity_decode(wp_strip_all_tags(get_post(%1)->"
-                                   "post_content), ENT_QUOTES, 'UTF-8');")
-                        .arg(id));
+                m_peer.php(QStringLiteral("echo html_entity_decode(wp_strip_all_tags(get_post(%1)->"
+                                          "post_content), ENT_QUOTES, 'UTF-8');")
+                               .arg(id));
             QVERIFY2(shown.contains(QLatin1String("A & B, Q's <tag>")), qPrintable(shown));
         } else {
             QCOMPARE(postTags, QString());
             QCOMPARE(tagNames(*entry), typed);
         }
         // The edit made no tag besides those of the first publish.
-        const QString tagTerms = php(countTerms.arg(QStringLiteral("post_tag")));
+        const QString tagTerms = m_peer.php(countTerms.arg(QStringLiteral("post_tag")));
         if (edit)
             QCOMPARE(tagTerms, tagsAfterFirst);
         tagsAfterFirst = tagTerms;
@@ -573,9 +563,7 @@ void tst_PublishPeer::namesWithMarkupCharactersArriveAsTyped()
 // server did not keep; what WordPress did keep makes no difference.
 void tst_PublishPeer::tagsTheServerIgnoresStayWithTheEntry()
 {
-    const BlogSetup setup =
-        makeBlog(QStringLiteral("MovableType 4"), m_wordpress->xmlrpcUrl(), m_wordpress->username(),
-                 m_wordpress->password(), QStringLiteral("1"));
+    const BlogSetup setup = m_peer.blog(QStringLiteral("MovableType 4"));
     setup.blog->setOption(QStringLiteral("utcMode"), false);
     setup.blog->setTimeZone(QStringLiteral("Europe/Berlin"));
     auto entry = Entry::create();
@@ -598,8 +586,9 @@ void tst_PublishPeer::tagsTheServerIgnoresStayWithTheEntry()
                  qPrintable(describe(*entry)));
         QCOMPARE(diffs.value(EntryServerMerge::notKeptKey).toStringList(), QStringList{"tags"});
         QVERIFY(!entry->hasFlag(Entry::ChangedLocally));
-        QCOMPARE(php(QStringLiteral("echo count(wp_get_post_tags(%1));").arg(entry->uniqueID())),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            m_peer.php(QStringLiteral("echo count(wp_get_post_tags(%1));").arg(entry->uniqueID())),
+            QStringLiteral("0"));
     }
 }
 

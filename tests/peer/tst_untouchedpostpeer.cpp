@@ -16,7 +16,7 @@
 #include "StringExtensions.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
-#include "WordPressServer.h"
+#include "WordPressPeer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,38 +44,25 @@ private slots:
 private:
     // The post's content as WordPress stores it, every byte; null when PHP fails.
     QByteArray storedContent(const QString& postID);
-    QString php(const QString& code);
 
-    TestKeyring m_keyring;
-    WordPressServer* m_wordpress = nullptr;
+    WordPressPeer m_peer;
     ActivityList* m_list = nullptr;
     BlogRoads* m_roads = nullptr;
 };
-
-QString tst_UntouchedPostPeer::php(const QString& code)
-{
-    QString output;
-    if (!m_wordpress->runInWordPress(code, &output))
-        qWarning("%s", qPrintable(m_wordpress->problem()));
-    return output.trimmed();
-}
 
 QByteArray tst_UntouchedPostPeer::storedContent(const QString& postID)
 {
     // Base64, so that nothing on the way trims or converts it.
     const QString encoded =
-        php(QStringLiteral("echo base64_encode(get_post_field('post_content', %1, 'raw'));")
-                .arg(postID));
+        m_peer.php(QStringLiteral("echo base64_encode(get_post_field('post_content', %1, 'raw'));")
+                       .arg(postID));
     return QByteArray::fromBase64(encoded.toLatin1());
 }
 
 void tst_UntouchedPostPeer::initTestCase()
 {
     QString problem;
-    QVERIFY2(m_keyring.start(&problem), qPrintable(problem));
-    loadDrivers();
-    m_wordpress = new WordPressServer(this);
-    QVERIFY2(m_wordpress->start(), qPrintable(m_wordpress->problem()));
+    QVERIFY2(m_peer.start(this, &problem), qPrintable(problem));
     m_list = new ActivityList(this);
     m_list->setRetryInterval(20);
     m_roads = new BlogRoads(*m_list, this);
@@ -123,17 +110,16 @@ void tst_UntouchedPostPeer::openedSavedAndRepublishedUntouched()
     QFETCH(int, mode);
     UserDefaults::sharedInstance().setValue(QStringLiteral("usesHTMLEditor"), mode);
 
-    const QString postID = php(QStringLiteral("echo wp_insert_post(wp_slash(['post_title' => "
-                                              "'Untouched', 'post_content' => base64_decode('%1'),"
-                                              " 'post_status' => 'publish']));")
-                                   .arg(QString::fromLatin1(content.toUtf8().toBase64())));
-    QVERIFY2(postID.toInt() > 0, qPrintable(postID + m_wordpress->logs()));
+    const QString postID =
+        m_peer.php(QStringLiteral("echo wp_insert_post(wp_slash(['post_title' => "
+                                  "'Untouched', 'post_content' => base64_decode('%1'),"
+                                  " 'post_status' => 'publish']));")
+                       .arg(QString::fromLatin1(content.toUtf8().toBase64())));
+    QVERIFY2(postID.toInt() > 0, qPrintable(postID + m_peer.wordpress->logs()));
     const QByteArray before = storedContent(postID);
     QCOMPARE(QString::fromUtf8(before), content);
 
-    const BlogSetup setup =
-        makeBlog(QStringLiteral("Wordpress"), m_wordpress->xmlrpcUrl(), m_wordpress->username(),
-                 m_wordpress->password(), QStringLiteral("1"));
+    const BlogSetup setup = m_peer.blog();
     QVERIFY(setup.blog->retrieveEntries());
     QTRY_VERIFY_WITH_TIMEOUT(setup.blog->entryWithID(postID) && !setup.account->isCritical(),
                              120000);

@@ -9,7 +9,7 @@
 #include "UploadJob.h"
 #include "UploadQueue.h"
 #include "UploadRoad.h"
-#include "WordPressServer.h"
+#include "WordPressPeer.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -74,17 +74,16 @@ private slots:
 private:
     bool writeFile(const QString& path, const QByteArray& bytes);
     AttachmentPtr attach(const QString& path);
-    QString php(const QString& code);
     int mediaOnServer()
     {
-        return php(QStringLiteral("echo count(get_posts(['post_type' => 'attachment', "
-                                  "'numberposts' => -1, 'post_status' => 'any']));"))
+        return m_peer
+            .php(QStringLiteral("echo count(get_posts(['post_type' => 'attachment', "
+                                "'numberposts' => -1, 'post_status' => 'any']));"))
             .toInt();
     }
 
-    plumet::test::TestKeyring m_keyring;
+    WordPressPeer m_peer;
     QTemporaryDir m_files;
-    WordPressServer* m_wordpress = nullptr;
     ActivityList* m_list = nullptr;
     AccountList* m_accounts = nullptr;
     UploadRoad* m_road = nullptr;
@@ -97,26 +96,14 @@ private:
 void tst_UploadQueuePeer::initTestCase()
 {
     QString error;
-    QVERIFY2(m_keyring.start(&error), qPrintable(error));
+    QVERIFY2(m_peer.start(this, &error), qPrintable(error));
     QVERIFY(m_files.isValid());
-    loadDrivers();
-    m_wordpress = new WordPressServer(this);
-    QVERIFY2(m_wordpress->start(), qPrintable(m_wordpress->problem()));
-    m_setup = makeBlog(QStringLiteral("Wordpress"), m_wordpress->xmlrpcUrl(),
-                       m_wordpress->username(), m_wordpress->password(), QStringLiteral("1"));
+    m_setup = m_peer.blog();
     m_accounts = new AccountList(this);
     m_accounts->insertAccount(m_setup.account, -1);
     m_list = new ActivityList(this);
     m_road = new UploadRoad(*m_list, this);
     m_road->setAccountList(m_accounts);
-}
-
-QString tst_UploadQueuePeer::php(const QString& code)
-{
-    QString output;
-    if (!m_wordpress->runInWordPress(code, &output))
-        qWarning("%s", qPrintable(m_wordpress->problem()));
-    return output.trimmed();
 }
 
 bool tst_UploadQueuePeer::writeFile(const QString& path, const QByteArray& bytes)

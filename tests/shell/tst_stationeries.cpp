@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -156,13 +157,15 @@ void tst_Stationeries::emptyNameOrCancelChangesNothing()
                     return d;
             return static_cast<SaveStationeryDialog*>(nullptr);
         }()));
+        const QPointer<SaveStationeryDialog> closing(dialog);
         if (cancel) {
             dialog->reject();
         } else {
             dialog->nameField()->clear();
             dialog->accept();
         }
-        QTest::qWait(10);
+        // Gone once its answer is taken: the next question opens anew.
+        QTRY_VERIFY(!closing);
     }
     QCOMPARE(names(stationeries), QStringList{QStringLiteral("kept")});
     QFile file(m_path);
@@ -246,8 +249,9 @@ void tst_Stationeries::emptiedNameLeavesTheMenuButStaysInTheFile()
     QVERIFY(model->setData(model->index(0), QString(), Qt::EditRole));
     QVERIFY(model->removeRows(1, 1));
     QCOMPARE(model->rowCount(), 2);
+    const QPointer<ManageStationeriesDialog> closing(dialog);
     dialog->accept();
-    QTest::qWait(10);
+    QTRY_VERIFY(!closing);
 
     QCOMPARE(itemTitles(menu), (QStringList{QStringLiteral("gamma"), QStringLiteral("-"), Manage}));
     Stationeries reread(m_path);

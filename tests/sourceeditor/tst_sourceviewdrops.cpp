@@ -322,8 +322,8 @@ void tst_SourceViewDrops::oneImportIsOneUndoAndTheSheetOpensForTheFirst()
     selection.setPosition(13);
     selection.setPosition(16, QTextCursor::KeepAnchor);
     m_view->setTextCursor(selection);
-    m_view->addFromiPhoto({{m_files->magickPicture("a.jpg"), QStringLiteral("First")},
-                           {m_files->magickPicture("b.png"), QString()}});
+    m_view->addImportedMedia({{m_files->magickPicture("a.jpg"), QStringLiteral("First")},
+                              {m_files->magickPicture("b.png"), QString()}});
     QTRY_COMPARE(m_view->pendingImports(), 0);
     QCOMPARE(m_host->added.size(), 2);
     const QString first = m_host->added.at(0)->uniqueID();

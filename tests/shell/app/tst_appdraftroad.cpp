@@ -16,6 +16,7 @@
 #include "EntryListModel.h"
 #include "LaunchedApp.h"
 #include "MediaBrowserView.h"
+#include "MediaImport.h"
 #include "MediaLibraryModel.h"
 #include "PublishPrompter.h"
 #include "RVDraftWindow.h"
@@ -24,7 +25,6 @@
 #include "SingleInstance.h"
 #include "TestSecretService.h"
 #include "UserDefaults.h"
-#include "iPhotoImport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -391,8 +391,8 @@ void tst_AppDraftRoad::importMediaGoesToTheDraftsEditor()
     UserDefaults::sharedInstance().setValue(QStringLiteral("media_root_photos"), pictures.path());
     UserDefaults::sharedInstance().setValue(QStringLiteral("media_tab"), 1);
     draft->actions().mediaAction()->trigger();
-    QVERIFY(iPhotoImport::instanceExists());
-    iPhotoImport& browser = iPhotoImport::sharedInstance();
+    QVERIFY(MediaImport::instanceExists());
+    MediaImport& browser = MediaImport::sharedInstance();
     QVERIFY(browser.isVisible());
     QCOMPARE(browser.delegate(), static_cast<DraftEditor*>(source));
 
@@ -432,7 +432,7 @@ void tst_AppDraftRoad::importMediaGoesToTheDraftsEditor()
     QTRY_COMPARE(m_quits, quits + 1);
     control->applicationWillTerminate();
     control.reset();
-    QVERIFY(!iPhotoImport::instanceExists());
+    QVERIFY(!MediaImport::instanceExists());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

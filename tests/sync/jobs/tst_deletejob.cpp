@@ -4,6 +4,7 @@
 #include "DeleteJob.h"
 #include "EntryFile.h"
 #include "RoadTesting.h"
+#include "RoadsRig.h"
 #include "TestSecretService.h"
 
 #include <QCoreApplication>
@@ -43,9 +44,7 @@ private:
     std::shared_ptr<Ending> deleteNow(const EntryPtr& entry);
 
     plumet::test::TestKeyring m_keyring;
-    TestHttpServer* m_server = nullptr;
-    ActivityList* m_list = nullptr;
-    BlogRoads* m_roads = nullptr;
+    RoadsRig m_rig;
     QList<QMetaObject::Connection> m_watching;
     std::shared_ptr<Ending> m_lastEnding;
 };
@@ -59,23 +58,14 @@ void tst_DeleteJob::initTestCase()
 
 void tst_DeleteJob::init()
 {
-    m_server = new TestHttpServer(this);
-    QVERIFY(m_server->listen());
-    m_list = new ActivityList(this);
-    m_list->setRetryInterval(20);
-    m_roads = new BlogRoads(*m_list, this);
-    m_roads->setTimeOut(5);
-    m_roads->setResponseTimeout(std::chrono::milliseconds(3000));
-    ServerRoads::setSharedInstance(m_roads);
-    connect(m_roads, &BlogRoads::jobCreated, this, [this](Job* job) { m_lastEnding = watch(job); });
+    QVERIFY(m_rig.start(this));
+    connect(m_rig.roads, &BlogRoads::jobCreated, this,
+            [this](Job* job) { m_lastEnding = watch(job); });
 }
 
 void tst_DeleteJob::cleanup()
 {
-    ServerRoads::setSharedInstance(nullptr);
-    delete m_roads;
-    delete m_list;
-    delete m_server;
+    m_rig.stop();
     m_lastEnding.reset();
 }
 
@@ -85,7 +75,7 @@ EntryPtr tst_DeleteJob::addPublishedEntry(Blog& blog, const QString& id, bool pa
     entry->setUniqueID(id);
     entry->setTitle(QStringLiteral("Post %1").arg(id));
     entry->setFlag(page ? Entry::IsPage : 0);
-    entry->setEditURI(m_server->url(QStringLiteral("/atom/blog/%1").arg(id)).toString());
+    entry->setEditURI(m_rig.server->url(QStringLiteral("/atom/blog/%1").arg(id)).toString());
     blog.addEntry(entry);
     QString error;
     [&] { QVERIFY2(blog.save(*entry, &error), qPrintable(error)); }();
@@ -131,8 +121,8 @@ void tst_DeleteJob::deletesPostsAndPages()
     QFETCH(QString, method);
     QFETCH(QStringList, params);
 
-    m_server->enqueue(xmlrpcAnswer(true));
-    const BlogSetup setup = makeBlog(driver, m_server->url(QStringLiteral("/xmlrpc.php")));
+    m_rig.server->enqueue(xmlrpcAnswer(true));
+    const BlogSetup setup = makeBlog(driver, m_rig.server->url(QStringLiteral("/xmlrpc.php")));
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"), page);
     const EntryPtr other = addPublishedEntry(*setup.blog, QStringLiteral("43"), page);
     const QString file = entryFile(*setup.blog, QStringLiteral("42"));
@@ -142,14 +132,14 @@ void tst_DeleteJob::deletesPostsAndPages()
     QVERIFY(ending);
     QCOMPARE(ending->endings, 1);
     QCOMPARE(ending->state, Job::State::Finished);
-    QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(methodOf(m_server->requests().at(0)), method);
-    QCOMPARE(paramsOf(m_server->requests().at(0)), params);
+    QCOMPARE(m_rig.server->requests().size(), 1);
+    QCOMPARE(methodOf(m_rig.server->requests().at(0)), method);
+    QCOMPARE(paramsOf(m_rig.server->requests().at(0)), params);
     QCOMPARE(setup.blog->entries(), QList<EntryPtr>{other});
     QVERIFY(!QFile::exists(file));
     QVERIFY(QFile::exists(entryFile(*setup.blog, QStringLiteral("43"))));
     QVERIFY(!setup.account->isCritical());
-    QTRY_COMPARE(m_list->count(), 0);
+    QTRY_COMPARE(m_rig.list->count(), 0);
 }
 
 void tst_DeleteJob::refusalsKeepTheEntry_data()
@@ -173,15 +163,15 @@ void tst_DeleteJob::refusalsKeepTheEntry()
     QFETCH(Response, answer);
     QFETCH(QString, message);
 
-    m_server->enqueue(answer);
-    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_server->url());
+    m_rig.server->enqueue(answer);
+    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_rig.server->url());
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"));
     const auto ending = deleteNow(entry);
     QVERIFY(ending);
     QCOMPARE(ending->endings, 1);
     QCOMPARE(ending->state, Job::State::Failed);
     QCOMPARE(ending->message, message);
-    QCOMPARE(errorRowMessage(*m_list), message);
+    QCOMPARE(errorRowMessage(*m_rig.list), message);
     QCOMPARE(setup.blog->entries(), QList<EntryPtr>{entry});
     QVERIFY(QFile::exists(entryFile(*setup.blog, QStringLiteral("42"))));
     QVERIFY(!entry->hasFlag(Entry::BeingDeleted));
@@ -190,7 +180,7 @@ void tst_DeleteJob::refusalsKeepTheEntry()
 
 void tst_DeleteJob::pageThroughADriverWithoutPages()
 {
-    const BlogSetup setup = makeBlog(QStringLiteral("MetaWeblog"), m_server->url());
+    const BlogSetup setup = makeBlog(QStringLiteral("MetaWeblog"), m_rig.server->url());
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"), true);
     const auto ending = deleteNow(entry);
     QVERIFY(ending);
@@ -198,8 +188,8 @@ void tst_DeleteJob::pageThroughADriverWithoutPages()
     const QString message = QStringLiteral(
         "\"Post 42\" is a page, and this blog system has no pages to delete it from.");
     QCOMPARE(ending->message, message);
-    QCOMPARE(errorRowMessage(*m_list), message);
-    QVERIFY(m_server->requests().isEmpty());
+    QCOMPARE(errorRowMessage(*m_rig.list), message);
+    QVERIFY(m_rig.server->requests().isEmpty());
     QCOMPARE(setup.blog->entries(), QList<EntryPtr>{entry});
     QVERIFY(!entry->hasFlag(Entry::BeingDeleted));
 }
@@ -228,13 +218,13 @@ void tst_DeleteJob::atomDeletesByItsEditAddress()
     QFETCH(bool, deleted);
     QFETCH(QString, message);
 
-    m_server->enqueue(answer);
-    const BlogSetup setup = makeBlog(QStringLiteral("Atom 1.0"), m_server->url("/atom"));
+    m_rig.server->enqueue(answer);
+    const BlogSetup setup = makeBlog(QStringLiteral("Atom 1.0"), m_rig.server->url("/atom"));
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"));
     const auto ending = deleteNow(entry);
     QVERIFY(ending);
     QCOMPARE(ending->endings, 1);
-    const TestHttpServer::Request& request = m_server->requests().value(0);
+    const TestHttpServer::Request& request = m_rig.server->requests().value(0);
     QCOMPARE(request.method, QByteArray("DELETE"));
     QCOMPARE(request.target, QByteArray("/atom/blog/42"));
     QVERIFY(request.body.isEmpty());
@@ -253,7 +243,7 @@ void tst_DeleteJob::atomDeletesByItsEditAddress()
 
 void tst_DeleteJob::atomWithoutEditAddress()
 {
-    const BlogSetup setup = makeBlog(QStringLiteral("Atom 1.0"), m_server->url("/atom"));
+    const BlogSetup setup = makeBlog(QStringLiteral("Atom 1.0"), m_rig.server->url("/atom"));
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"));
     entry->setEditURI(QString());
     const auto ending = deleteNow(entry);
@@ -262,7 +252,7 @@ void tst_DeleteJob::atomWithoutEditAddress()
     QCOMPARE(ending->message,
              QStringLiteral("There is no access point to send DELETE requests to. This blog "
                             "system may not support deleting posts by third party clients."));
-    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(m_rig.server->requests().isEmpty());
     QCOMPARE(setup.blog->entries().size(), 1);
 }
 
@@ -287,16 +277,16 @@ void tst_DeleteJob::hostileServer()
     QFETCH(Response, answer);
     QFETCH(QString, driver);
 
-    m_roads->setResponseTimeout(std::chrono::milliseconds(500));
-    m_server->enqueue(answer);
-    const BlogSetup setup = makeBlog(driver, m_server->url("/xmlrpc"));
+    m_rig.roads->setResponseTimeout(std::chrono::milliseconds(500));
+    m_rig.server->enqueue(answer);
+    const BlogSetup setup = makeBlog(driver, m_rig.server->url("/xmlrpc"));
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"));
     const auto ending = deleteNow(entry);
     QVERIFY(ending);
     QCOMPARE(ending->endings, 1);
     QCOMPARE(ending->state, Job::State::Failed);
     QVERIFY(!ending->message.isEmpty());
-    QCOMPARE(errorRowMessage(*m_list), ending->message);
+    QCOMPARE(errorRowMessage(*m_rig.list), ending->message);
     QCOMPARE(setup.blog->entries(), QList<EntryPtr>{entry});
     QVERIFY(QFile::exists(entryFile(*setup.blog, QStringLiteral("42"))));
     QVERIFY(!setup.account->isCritical());
@@ -304,16 +294,16 @@ void tst_DeleteJob::hostileServer()
 
 void tst_DeleteJob::secondDeletionWaitsForTheRowToGo()
 {
-    m_server->enqueue(xmlrpcAnswer(false));
-    m_server->enqueue(xmlrpcAnswer(true));
-    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_server->url());
+    m_rig.server->enqueue(xmlrpcAnswer(false));
+    m_rig.server->enqueue(xmlrpcAnswer(true));
+    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_rig.server->url());
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"));
     QVERIFY(deleteNow(entry));
     QVERIFY(entry->deleteActivity());
     // The error row stays until the user clears it, and with it the deletion.
     QVERIFY(!entry->deleteFromServer());
-    QCOMPARE(m_server->requests().size(), 1);
-    m_list->itemAt(0)->stop();
+    QCOMPARE(m_rig.server->requests().size(), 1);
+    m_rig.list->itemAt(0)->stop();
     QTRY_VERIFY(!entry->deleteActivity());
     const auto second = deleteNow(entry);
     QVERIFY(second);
@@ -323,18 +313,18 @@ void tst_DeleteJob::secondDeletionWaitsForTheRowToGo()
 
 void tst_DeleteJob::entryBeingPublishedIsNotDeleted()
 {
-    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_server->url());
+    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_rig.server->url());
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"));
     entry->setBeingPublished(true);
     QVERIFY(!entry->deleteFromServer());
-    QCOMPARE(m_list->count(), 0);
-    QVERIFY(m_server->requests().isEmpty());
+    QCOMPARE(m_rig.list->count(), 0);
+    QVERIFY(m_rig.server->requests().isEmpty());
 }
 
 void tst_DeleteJob::waitsForTheAccount()
 {
-    m_server->enqueue(xmlrpcAnswer(true));
-    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_server->url());
+    m_rig.server->enqueue(xmlrpcAnswer(true));
+    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_rig.server->url());
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"));
     AccountBusyToken other = AccountBusyToken::take(setup.account.get());
     QVERIFY(other);
@@ -342,7 +332,7 @@ void tst_DeleteJob::waitsForTheAccount()
     QVERIFY(entry->deleteFromServer());
     auto ending = m_lastEnding;
     QTest::qWait(100);
-    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(m_rig.server->requests().isEmpty());
     QCOMPARE(ending->endings, 0);
     other.release();
     QVERIFY(waitForEnd(ending));
@@ -352,20 +342,20 @@ void tst_DeleteJob::waitsForTheAccount()
 
 void tst_DeleteJob::blogGoingAwayStopsTheDeletion()
 {
-    m_server->enqueue(Response::timeOut());
-    BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_server->url());
+    m_rig.server->enqueue(Response::timeOut());
+    BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_rig.server->url());
     const EntryPtr entry = addPublishedEntry(*setup.blog, QStringLiteral("42"));
     entry->addFlag(Entry::BeingDeleted);
     QVERIFY(entry->deleteFromServer());
     auto ending = m_lastEnding;
-    QTRY_COMPARE(m_server->requests().size(), 1);
+    QTRY_COMPARE(m_rig.server->requests().size(), 1);
     setup.account->setBlogs({});
     setup.blog.reset();
     QVERIFY(waitForEnd(ending));
     QCOMPARE(ending->state, Job::State::Cancelled);
     QVERIFY(!entry->hasFlag(Entry::BeingDeleted));
     QVERIFY(!setup.account->isCritical());
-    QTRY_COMPARE(m_list->count(), 0);
+    QTRY_COMPARE(m_rig.list->count(), 0);
 }
 
 PLUMET_SECRET_SERVICE_TEST_MAIN(tst_DeleteJob)

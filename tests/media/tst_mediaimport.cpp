@@ -2,11 +2,11 @@
 #include "DraftEditor.h"
 #include "MediaBrowserView.h"
 #include "MediaFixtures.h"
+#include "MediaImport.h"
 #include "MediaLibraryModel.h"
 #include "MediaThumbnailer.h"
 #include "ScreenshotSaver.h"
 #include "UserDefaults.h"
-#include "iPhotoImport.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -40,7 +40,7 @@ public:
     void italic() override {}
     void undo() override {}
     void redo() override {}
-    void addFromiPhoto(const QList<EditorImportItem>& items) override { imports.append(items); }
+    void addImportedMedia(const QList<EditorImportItem>& items) override { imports.append(items); }
     QList<QList<EditorImportItem>> imports;
 };
 
@@ -54,7 +54,7 @@ QStringList captions(const QList<EditorImportItem>& items)
 
 } // namespace
 
-class tst_iPhotoImport : public QObject {
+class tst_MediaImport : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -78,10 +78,10 @@ private:
     QTemporaryDir m_root;
     QString m_pictures, m_music, m_videos;
     std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<iPhotoImport> m_window;
+    std::unique_ptr<MediaImport> m_window;
 };
 
-void tst_iPhotoImport::initTestCase()
+void tst_MediaImport::initTestCase()
 {
     QVERIFY(!imageTool(QStringLiteral("exiftool")).isEmpty());
     QDir root(m_root.path());
@@ -110,7 +110,7 @@ void tst_iPhotoImport::initTestCase()
                     QDir(m_music).filePath("song.mp3")}));
 }
 
-void tst_iPhotoImport::init()
+void tst_MediaImport::init()
 {
     static int n = 0;
     m_defaults = std::make_unique<UserDefaults>(
@@ -118,26 +118,26 @@ void tst_iPhotoImport::init()
     m_defaults->setValue(QStringLiteral("media_root_photos"), m_pictures);
     m_defaults->setValue(QStringLiteral("media_root_audio"), m_music);
     m_defaults->setValue(QStringLiteral("media_root_movies"), m_videos);
-    m_window = std::make_unique<iPhotoImport>(nullptr, m_defaults.get());
+    m_window = std::make_unique<MediaImport>(nullptr, m_defaults.get());
     m_window->browser()->thumbnails()->setCacheFolder(
         m_root.filePath(QStringLiteral("thumbnails-%1").arg(n)));
     m_window->setPosterPacing(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
     m_window->resize(900, 600);
 }
 
-void tst_iPhotoImport::cleanup()
+void tst_MediaImport::cleanup()
 {
     MediaThumbnailer::setDecodeObserver({});
     m_window.reset();
 }
 
-void tst_iPhotoImport::waitForListing()
+void tst_MediaImport::waitForListing()
 {
     MediaLibraryModel* model = m_window->browser()->model();
     QTRY_VERIFY_WITH_TIMEOUT(!model->isListing(), 30000);
 }
 
-void tst_iPhotoImport::select(const QStringList& names)
+void tst_MediaImport::select(const QStringList& names)
 {
     waitForListing();
     MediaLibraryModel* model = m_window->browser()->model();
@@ -150,7 +150,7 @@ void tst_iPhotoImport::select(const QStringList& names)
     }
 }
 
-void tst_iPhotoImport::pageFollowsMediaTab_data()
+void tst_MediaImport::pageFollowsMediaTab_data()
 {
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<Kind>("kind");
@@ -162,7 +162,7 @@ void tst_iPhotoImport::pageFollowsMediaTab_data()
     QTest::newRow("5 movies") << QVariant(5) << Kind::Movies << 2;
 }
 
-void tst_iPhotoImport::pageFollowsMediaTab()
+void tst_MediaImport::pageFollowsMediaTab()
 {
     QFETCH(QVariant, stored);
     QFETCH(Kind, kind);
@@ -172,7 +172,7 @@ void tst_iPhotoImport::pageFollowsMediaTab()
         m_defaults->setValue(QStringLiteral("media_tab"), stored);
     else
         m_defaults->setValue(QStringLiteral("media_tab"), QVariant());
-    m_window = std::make_unique<iPhotoImport>(nullptr, m_defaults.get());
+    m_window = std::make_unique<MediaImport>(nullptr, m_defaults.get());
     QCOMPARE(m_window->browser()->kind(), kind);
     QCOMPARE(m_window->tabs()->currentIndex(), tab);
     // A click on another tab is kept.
@@ -180,10 +180,10 @@ void tst_iPhotoImport::pageFollowsMediaTab()
     QCOMPARE(m_defaults->value(QStringLiteral("media_tab")).toInt(), (tab + 1) % 3);
 }
 
-void tst_iPhotoImport::missingFolderOffersAnother()
+void tst_MediaImport::missingFolderOffersAnother()
 {
     m_defaults->setValue(QStringLiteral("media_root_photos"), QString());
-    m_window = std::make_unique<iPhotoImport>(nullptr, m_defaults.get());
+    m_window = std::make_unique<MediaImport>(nullptr, m_defaults.get());
     // The test's home has no Pictures folder.
     QVERIFY(!QFileInfo::exists(MediaLibraryModel::defaultRoot(Kind::Photos)));
     m_window->changeTab(1);
@@ -212,7 +212,7 @@ void tst_iPhotoImport::missingFolderOffersAnother()
     QCOMPARE(m_defaults->string(QStringLiteral("media_root_photos")), QDir::cleanPath(m_pictures));
 }
 
-void tst_iPhotoImport::thumbnailsAreNeverDecodedOnTheGuiThread()
+void tst_MediaImport::thumbnailsAreNeverDecodedOnTheGuiThread()
 {
     std::atomic<int> onGui{0};
     std::atomic<int> elsewhere{0};
@@ -247,7 +247,7 @@ void tst_iPhotoImport::thumbnailsAreNeverDecodedOnTheGuiThread()
     QVERIFY(elsewhere.load() > 0);
 }
 
-void tst_iPhotoImport::posterQueue_data()
+void tst_MediaImport::posterQueue_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("duplicates") << "duplicates";
@@ -255,7 +255,7 @@ void tst_iPhotoImport::posterQueue_data()
     QTest::newRow("hidden tab") << "hidden";
 }
 
-void tst_iPhotoImport::posterQueue()
+void tst_MediaImport::posterQueue()
 {
     QFETCH(QString, kind);
     const QDir videos(m_videos);
@@ -311,7 +311,7 @@ void tst_iPhotoImport::posterQueue()
     QVERIFY(!m_window->browser()->thumbnails()->cached(harbour).isNull());
 }
 
-void tst_iPhotoImport::handOver_data()
+void tst_MediaImport::handOver_data()
 {
     QTest::addColumn<QString>("target");
     QTest::newRow("delegate") << "delegate";
@@ -320,7 +320,7 @@ void tst_iPhotoImport::handOver_data()
     QTest::newRow("none") << "none";
 }
 
-void tst_iPhotoImport::handOver()
+void tst_MediaImport::handOver()
 {
     QFETCH(QString, target);
     auto delegate = std::make_unique<RecordingEditor>();
@@ -370,7 +370,7 @@ void tst_iPhotoImport::handOver()
     }
 }
 
-void tst_iPhotoImport::songsAndGoneFiles()
+void tst_MediaImport::songsAndGoneFiles()
 {
     RecordingEditor editor;
     m_window->setDelegate(&editor);
@@ -400,7 +400,7 @@ void tst_iPhotoImport::songsAndGoneFiles()
     QVERIFY(QFile::rename(doomed + QStringLiteral(".keep"), doomed));
 }
 
-void tst_iPhotoImport::screenshots()
+void tst_MediaImport::screenshots()
 {
     RecordingEditor editor;
     m_window->setDelegate(&editor);
@@ -431,5 +431,5 @@ void tst_iPhotoImport::screenshots()
     }
 }
 
-QTEST_MAIN(tst_iPhotoImport)
-#include "tst_iphotoimport.moc"
+QTEST_MAIN(tst_MediaImport)
+#include "tst_mediaimport.moc"

@@ -1,4 +1,4 @@
-#include "iPhotoImport.h"
+#include "MediaImport.h"
 
 #include "MediaBrowserLog.h"
 #include "MediaBrowserView.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-iPhotoImport* s_instance = nullptr;
+MediaImport* s_instance = nullptr;
 
 const QString tabKey = QStringLiteral("media_tab");
 
@@ -66,13 +66,13 @@ Prepared prepare(const QList<MediaBrowserView::Item>& selected)
 
 } // namespace
 
-iPhotoImport::iPhotoImport(QWidget* parent, UserDefaults* defaults)
+MediaImport::MediaImport(QWidget* parent, UserDefaults* defaults)
     : QWidget(parent, Qt::Window),
       m_defaults(defaults ? *defaults : UserDefaults::sharedInstance()), m_tabs(new QTabBar),
       m_browser(new MediaBrowserView(nullptr, &m_defaults)), m_note(new QLabel),
       m_import(new QPushButton(tr("Import")))
 {
-    setObjectName(QStringLiteral("iPhotoImport"));
+    setObjectName(QStringLiteral("MediaImport"));
     setWindowTitle(tr("Import Media"));
     m_tabs->setObjectName(QStringLiteral("mediaTabs"));
     m_tabs->addTab(tr("Audio"));
@@ -102,51 +102,51 @@ iPhotoImport::iPhotoImport(QWidget* parent, UserDefaults* defaults)
     WindowPlacement::remember(this, QStringLiteral("ImportMedia"));
 
     m_posterTimer.setSingleShot(true);
-    connect(&m_posterTimer, &QTimer::timeout, this, &iPhotoImport::handleMovieImage);
+    connect(&m_posterTimer, &QTimer::timeout, this, &MediaImport::handleMovieImage);
     connect(m_browser, &MediaBrowserView::selectionDidChange, this,
-            &iPhotoImport::mediaBrowserSelectionDidChange);
+            &MediaImport::mediaBrowserSelectionDidChange);
     connect(m_browser, &MediaBrowserView::requestImageForMovieFile, this,
-            &iPhotoImport::requestImageForMovieFile);
+            &MediaImport::requestImageForMovieFile);
     connect(m_browser->thumbnails(), &MediaThumbnailer::posterMade, this,
-            &iPhotoImport::handleMovieImageDone);
-    connect(m_import, &QPushButton::clicked, this, &iPhotoImport::import);
+            &MediaImport::handleMovieImageDone);
+    connect(m_import, &QPushButton::clicked, this, &MediaImport::import);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { changeTab(index); });
 
     changeTab(-1);
     validateImport();
 }
 
-iPhotoImport::~iPhotoImport()
+MediaImport::~MediaImport()
 {
     if (s_instance == this)
         s_instance = nullptr;
 }
 
-iPhotoImport& iPhotoImport::sharedInstance()
+MediaImport& MediaImport::sharedInstance()
 {
     if (!s_instance)
-        s_instance = new iPhotoImport;
+        s_instance = new MediaImport;
     return *s_instance;
 }
 
-bool iPhotoImport::instanceExists()
+bool MediaImport::instanceExists()
 {
     return s_instance != nullptr;
 }
 
-void iPhotoImport::cleanUp()
+void MediaImport::cleanUp()
 {
     delete s_instance;
     s_instance = nullptr;
 }
 
-void iPhotoImport::setFrontDraft(FrontDraft frontDraft)
+void MediaImport::setFrontDraft(FrontDraft frontDraft)
 {
     m_frontDraft = std::move(frontDraft);
     validateImport();
 }
 
-void iPhotoImport::setDelegate(DraftEditor* editor)
+void MediaImport::setDelegate(DraftEditor* editor)
 {
     if (m_delegateWidget)
         disconnect(m_delegateWidget, nullptr, this, nullptr);
@@ -155,24 +155,24 @@ void iPhotoImport::setDelegate(DraftEditor* editor)
     if (!m_delegateWidget)
         m_delegate = nullptr;
     else
-        connect(m_delegateWidget, &QObject::destroyed, this, &iPhotoImport::validateImport,
+        connect(m_delegateWidget, &QObject::destroyed, this, &MediaImport::validateImport,
                 Qt::QueuedConnection);
     validateImport();
 }
 
-DraftEditor* iPhotoImport::delegate() const
+DraftEditor* MediaImport::delegate() const
 {
     return m_delegateWidget ? m_delegate : nullptr;
 }
 
-void iPhotoImport::showWindow()
+void MediaImport::showWindow()
 {
     resumePosterPass();
     cutils::bringToFront(this);
     validateImport();
 }
 
-void iPhotoImport::changeTab(int tab)
+void MediaImport::changeTab(int tab)
 {
     if (tab >= 0)
         m_defaults.setValue(tabKey, tab);
@@ -194,7 +194,7 @@ void iPhotoImport::changeTab(int tab)
     resumePosterPass();
 }
 
-void iPhotoImport::mediaBrowserSelectionDidChange(bool hasSelection)
+void MediaImport::mediaBrowserSelectionDidChange(bool hasSelection)
 {
     if (m_hasSelection != hasSelection) {
         m_hasSelection = hasSelection;
@@ -203,12 +203,12 @@ void iPhotoImport::mediaBrowserSelectionDidChange(bool hasSelection)
     validateImport();
 }
 
-bool iPhotoImport::hasTarget() const
+bool MediaImport::hasTarget() const
 {
     return delegate() || (m_frontDraft.exists && m_frontDraft.exists());
 }
 
-void iPhotoImport::validateImport()
+void MediaImport::validateImport()
 {
     const bool target = hasTarget();
     m_import->setEnabled(m_hasSelection && target && !m_importing);
@@ -217,14 +217,14 @@ void iPhotoImport::validateImport()
     m_note->setVisible(!note.isEmpty());
 }
 
-void iPhotoImport::changeEvent(QEvent* event)
+void MediaImport::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         validateImport();
 }
 
-void iPhotoImport::import()
+void MediaImport::import()
 {
     const QList<MediaBrowserView::Item> selected = m_browser->selectedObjects();
     if (m_importing || selected.isEmpty() || !hasTarget())
@@ -241,7 +241,7 @@ void iPhotoImport::import()
     watcher->setFuture(QtConcurrent::run(prepare, selected));
 }
 
-void iPhotoImport::handOver(const QList<EditorImportItem>& items, const QStringList& gone)
+void MediaImport::handOver(const QList<EditorImportItem>& items, const QStringList& gone)
 {
     m_importing = false;
     m_leftOut =
@@ -256,7 +256,7 @@ void iPhotoImport::handOver(const QList<EditorImportItem>& items, const QStringL
     if (editor && !items.isEmpty()) {
         if (gone.isEmpty())
             hide();
-        editor->addFromiPhoto(items);
+        editor->addImportedMedia(items);
         emit imported(items);
     }
     validateImport();
@@ -264,13 +264,13 @@ void iPhotoImport::handOver(const QList<EditorImportItem>& items, const QStringL
 
 // --- posters ------------------------------------------------------------------------------
 
-void iPhotoImport::setPosterPacing(std::chrono::milliseconds first, std::chrono::milliseconds next)
+void MediaImport::setPosterPacing(std::chrono::milliseconds first, std::chrono::milliseconds next)
 {
     m_firstPoster = first;
     m_nextPoster = next;
 }
 
-void iPhotoImport::requestImageForMovieFile(const QString& path)
+void MediaImport::requestImageForMovieFile(const QString& path)
 {
     if (!m_movieQueue.contains(path) && path != m_posterFile)
         m_movieQueue.append(path);
@@ -280,7 +280,7 @@ void iPhotoImport::requestImageForMovieFile(const QString& path)
     }
 }
 
-void iPhotoImport::resumePosterPass()
+void MediaImport::resumePosterPass()
 {
     if (m_busy || m_movieQueue.isEmpty())
         return;
@@ -288,7 +288,7 @@ void iPhotoImport::resumePosterPass()
     m_posterTimer.start(m_firstPoster);
 }
 
-void iPhotoImport::handleMovieImage()
+void MediaImport::handleMovieImage()
 {
     // Only while the movies show; the queue waits for them otherwise.
     if (m_movieQueue.isEmpty() || m_tabs->currentIndex() != MoviesTab) {
@@ -302,7 +302,7 @@ void iPhotoImport::handleMovieImage()
          MediaLibraryModel::Kind::Movies});
 }
 
-void iPhotoImport::handleMovieImageDone(const QString& path, const QImage& poster)
+void MediaImport::handleMovieImageDone(const QString& path, const QImage& poster)
 {
     if (path != m_posterFile)
         return;

@@ -34,7 +34,7 @@ class UserDefaults;
 // seconds after each, while the movies show and the window is open; a pass
 // that stops (another tab, the window closed, a file that has none) takes up
 // the queue again when the movies show or the window opens.
-class iPhotoImport : public QWidget {
+class MediaImport : public QWidget {
     Q_OBJECT
 public:
     // Where the items go when no delegate takes them: the front-most draft.
@@ -46,11 +46,11 @@ public:
         std::function<DraftEditor*()> bringForward;
     };
 
-    explicit iPhotoImport(QWidget* parent = nullptr, UserDefaults* defaults = nullptr);
-    ~iPhotoImport() override;
+    explicit MediaImport(QWidget* parent = nullptr, UserDefaults* defaults = nullptr);
+    ~MediaImport() override;
 
     // The one window, made on first use; cleanUp() lets it go.
-    static iPhotoImport& sharedInstance();
+    static MediaImport& sharedInstance();
     static bool instanceExists();
     static void cleanUp();
 
