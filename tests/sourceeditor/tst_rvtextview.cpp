@@ -84,6 +84,7 @@ private slots:
     void openLinkOpensOnlyMediaFilesAndTheCache();
     void clickOnARunOpensItsSettings();
     void spellingMarksWordsOutsideTags();
+    void spellingMarksAndTheErrorTintShowTogether();
     void draftEditorInterface();
     void antiAliasPreference();
     void screenshot();
@@ -430,10 +431,14 @@ void tst_RVTextView::markupChangeRerendersWithoutUndo()
     select(0, 0);
     QTest::keyClicks(m_view.get(), QStringLiteral("x"));
     QVERIFY(m_view->document()->isUndoAvailable());
+    // Redrawn markup is no edit of the user's: the draft is not told of one.
+    int changes = 0;
+    m_view->setChangeHandler([&changes] { ++changes; });
 
     m_image->setAlt(QStringLiteral("A sunny day"));
     m_image->setMarkup(QString());
     QCOMPARE(m_view->shownText(), QStringLiteral("x<p>%1</p>").arg(markupOf(m_image)));
+    QCOMPARE(changes, 0);
     QVERIFY(markupOf(m_image).contains(QStringLiteral("A sunny day")));
     QCOMPARE(m_view->linkRuns().size(), 1);
     QVERIFY(!m_view->document()->isUndoAvailable());
@@ -443,6 +448,9 @@ void tst_RVTextView::markupChangeRerendersWithoutUndo()
     m_image->setUploadPath(QStringLiteral("https://blog.example/photo.jpg"));
     m_image->setMarkup(QString());
     QVERIFY(m_view->linkRuns().isEmpty());
+    QCOMPARE(changes, 0);
+    QTest::keyClicks(m_view.get(), QStringLiteral("y"));
+    QCOMPARE(changes, 1);
     QCOMPARE(m_view->string(), QStringLiteral("x<p>%1</p>").arg(markupOf(m_image)));
 
     // In rich mode the view is left alone.
@@ -628,6 +636,41 @@ void tst_RVTextView::spellingMarksWordsOutsideTags()
              (QStringList{QStringLiteral("helo"), QStringLiteral("frum"), QStringLiteral("wrld")}));
     m_view->setContinuousSpellChecking(false);
     QTRY_VERIFY(m_view->extraSelections().isEmpty());
+}
+
+// Both kinds of marks lie over the text at once: the spelling's underlines,
+// then the error's tint; each comes and goes without the other.
+void tst_RVTextView::spellingMarksAndTheErrorTintShowTogether()
+{
+    m_view->setSpellingLanguage(QStringLiteral("en_US"));
+    m_view->setContinuousSpellChecking(true);
+    show(QStringLiteral("<p>helo</p>\n<p>two <b>three</p>"));
+    QTRY_COMPARE(m_view->extraSelections().size(), 1);
+
+    m_view->validateHTML();
+    QTRY_VERIFY(m_view->errorHighlighted());
+    m_view->alertSheet()->accept();
+    QList<QTextEdit::ExtraSelection> marks = m_view->extraSelections();
+    QCOMPARE(marks.size(), 3);
+    QCOMPARE(marks.first().cursor.selectedText(), QStringLiteral("helo"));
+    QCOMPARE(marks.at(1).cursor.selectionStart(), positionOf(QStringLiteral("<p>two")));
+    QCOMPARE(marks.last().format.background().color(), TidyDiagnostics::errorCharacterColor());
+
+    // The words marked anew keep the tint.
+    m_view->setContinuousSpellChecking(false);
+    QTRY_COMPARE(m_view->extraSelections().size(), 2);
+    QVERIFY(m_view->errorHighlighted());
+    marks = m_view->extraSelections();
+    QCOMPARE(marks.first().cursor.selectionStart(), positionOf(QStringLiteral("<p>two")));
+
+    // An edit takes the tint away and leaves the words' marks as they are.
+    m_view->setContinuousSpellChecking(true);
+    QTRY_COMPARE(m_view->extraSelections().size(), 3);
+    QTest::keyClicks(m_view.get(), QStringLiteral("x"));
+    QVERIFY(!m_view->errorHighlighted());
+    marks = m_view->extraSelections();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.first().cursor.selectedText(), QStringLiteral("helo"));
 }
 
 void tst_RVTextView::draftEditorInterface()
