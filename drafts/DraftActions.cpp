@@ -22,6 +22,7 @@
 #include "RVDraftWindow.h"
 #include "RVSubView.h"
 #include "RVTagTool.h"
+#include "StandardKeys.h"
 #include "ToolbarController.h"
 
 #include <QAction>
@@ -42,15 +43,18 @@ void DraftActions::build()
         QObject::connect(action, &QAction::triggered, &m_draft, slot);
         return action;
     };
-    m_saveAction = make(localized("Draft", "Save"), QKeySequence::Save, &Draft::saveDocument);
-    m_saveAsAction =
-        make(localized("Draft", "Save As…"), QKeySequence::SaveAs, &Draft::saveDocumentAs);
+    m_saveAction = make(localized("Draft", "Save"), QKeySequence(), &Draft::saveDocument);
+    m_saveAsAction = make(localized("Draft", "Save As…"), QKeySequence(), &Draft::askToSaveAs);
     m_revertAction =
-        make(localized("Draft", "Revert to Saved"), QKeySequence(), &Draft::revertDocumentToSaved);
-    m_closeAction = make(localized("Draft", "Close"), QKeySequence::Close, [this] {
+        make(localized("Draft", "Revert to Saved"), QKeySequence(), &Draft::askToRevert);
+    m_closeAction = make(localized("Draft", "Close"), QKeySequence(), [this] {
         if (m_draft.window())
             m_draft.window()->close();
     });
+    // Ctrl+S, Ctrl+Shift+S and Ctrl+W whatever the desktop's key scheme.
+    StandardKeys::apply(m_saveAction, QKeySequence::Save);
+    StandardKeys::apply(m_saveAsAction, QKeySequence::SaveAs);
+    StandardKeys::apply(m_closeAction, QKeySequence::Close);
     m_switchEditorAction =
         make(localized("Draft", "Make HTML Text"), QKeySequence(Draft::tr("Ctrl+Shift+H")),
              [this] { m_draft.switchEditor(); });

@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -103,8 +104,15 @@ bool DraftSaving::writeEntry()
 
 void DraftSaving::renewCopy()
 {
-    if (const EntryPtr edited = m_draft.entry())
-        m_copy = edited->copy();
+    const EntryPtr edited = m_draft.entry();
+    if (!edited)
+        return;
+    m_copy = edited->copy();
+    // A post that never reached the disk was saved as no text at all: the
+    // text it came with (pasted, sent by another program) is unsaved work,
+    // closed and quit with as typed text is.
+    if (edited->isNew())
+        m_copy->setBody(QString());
 }
 
 void DraftSaving::saveDocument()
@@ -133,9 +141,33 @@ void DraftSaving::saveDocument()
     });
 }
 
-void DraftSaving::saveDocumentAs()
+void DraftSaving::askToSaveAs()
 {
-    m_draft.commit(QStringLiteral("save as"), [this](const EditorCommitter::Result& result) {
+    const EntryPtr edited = m_draft.entry();
+    if (!edited || !m_draft.window())
+        return;
+    // As a save-as does: the copy is named first.
+    auto* question = new QInputDialog(m_draft.window());
+    question->setObjectName(QStringLiteral("saveAsSheet"));
+    question->setWindowTitle(localized("Draft", "Save As"));
+    question->setLabelText(localized("Draft", "Save a copy of this post, titled:"));
+    question->setTextValue(edited->title());
+    question->setOkButtonText(localized("AppControl", "Save"));
+    question->setCancelButtonText(localized("AppControl", "Cancel"));
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<Draft> self(&m_draft);
+    QObject::connect(question, &QInputDialog::textValueSelected, &m_draft,
+                     [this, self](const QString& title) {
+                         if (self && !self->isClosed())
+                             saveDocumentAs(title);
+                     });
+    question->open();
+}
+
+void DraftSaving::saveDocumentAs(const QString& title)
+{
+    m_draft.commit(QStringLiteral("save as"), [this, title](const EditorCommitter::Result& result) {
         const EntryPtr edited = m_draft.entry();
         EntryOwner* blog = m_draft.owner();
         if (!edited || !blog || !m_copy)
@@ -153,6 +185,7 @@ void DraftSaving::saveDocumentAs()
             blog->addEntry(stored);
         }
         m_draft.saveToEntry(result);
+        edited->setTitle(title);
         if (saveToDisk())
             renewCopy();
         m_draft.m_layout->updateWindowTitle();

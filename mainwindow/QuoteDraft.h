@@ -37,9 +37,6 @@ UrlQuery parseUrl(const QString& text);
 // title or the quote reads.
 QString withoutControls(const QString& text);
 
-// The text with &, <, >, " and ' as entities: safe in text and in quoted attributes.
-QString escaped(const QString& text);
-
 // An http or https address with a host, trimmed; anything else gives "".
 QString webAddress(const QString& text);
 

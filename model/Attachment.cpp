@@ -1,5 +1,6 @@
 #include "Attachment.h"
 
+#include "AttributeEscaping.h"
 #include "DisplayStrings.h"
 #include "FileKinds.h"
 #include "Localization.h"
@@ -47,40 +48,6 @@ QImage themeIcon(const QString& path, int height)
 double nowInSeconds()
 {
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
-
-// Server addresses go inside a double-quoted attribute: the characters that could
-// end the attribute or open a tag, and spaces, are percent-escaped; an ampersand is
-// written as the entity HTML reads back as one.
-QString attributeAddress(const QString& address)
-{
-    QString escaped;
-    escaped.reserve(address.size());
-    for (const QChar c : address) {
-        switch (c.unicode()) {
-        case '&':
-            escaped += QLatin1String("&amp;");
-            break;
-        case '"':
-            escaped += QLatin1String("%22");
-            break;
-        case '<':
-            escaped += QLatin1String("%3C");
-            break;
-        case '>':
-            escaped += QLatin1String("%3E");
-            break;
-        case ' ':
-            escaped += QLatin1String("%20");
-            break;
-        default:
-            if (c.isSpace() || c.category() == QChar::Other_Control)
-                escaped += QString::fromLatin1(QUrl::toPercentEncoding(QString(c)));
-            else
-                escaped += c;
-        }
-    }
-    return escaped;
 }
 
 // Whether an address may become a link in a post or a preview: the web's own
@@ -345,8 +312,13 @@ QString Attachment::generateMarkup(bool forEditor, const Template*) const
                                 ? m_uploadPath
                                 : QUrl::fromLocalFile(cachedPath()).toString();
     QString markup = QStringLiteral("<a");
-    if (isLinkable(address))
-        markup += QStringLiteral(" href=\"%1\"").arg(attributeAddress(address));
+    if (isLinkable(address)) {
+        // Spaces are escaped too (a cached file's address keeps its path's), and
+        // an ampersand is written as the entity HTML reads back as one.
+        markup += QStringLiteral(" href=\"%1\"")
+                      .arg(rv::escapedAttribute(address, rv::Ampersands::Escaped,
+                                                rv::AttributeForm::AddressWithoutSpaces));
+    }
     if (forEditor)
         markup += QStringLiteral(" id=\"%1\"").arg(rv::encodeXML(uniqueID()));
     const QString name = rv::encodeXML(fileName());

@@ -1,5 +1,6 @@
 #include "MediaAttachment.h"
 
+#include "AttributeEscaping.h"
 #include "ImageMetadata.h"
 #include "ImageObject.h"
 #include "MediaCache.h"
@@ -55,24 +56,7 @@ MediaAttachment::~MediaAttachment()
 
 QString MediaAttachment::attributeAddress(const QString& address)
 {
-    QString escaped;
-    escaped.reserve(address.size());
-    for (const QChar c : address) {
-        switch (c.unicode()) {
-        case '"':
-            escaped += QLatin1String("%22");
-            break;
-        case '<':
-            escaped += QLatin1String("%3C");
-            break;
-        case '>':
-            escaped += QLatin1String("%3E");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return rv::escapedAttribute(address, rv::Ampersands::Kept, rv::AttributeForm::Address);
 }
 
 QString MediaAttachment::fileURL(const QString& path)

@@ -31,8 +31,10 @@ packages=(
   # interpreters the script runner's tests run scripts with
   python3 ruby
   gnome-keyring dbus dbus-x11 libsecret-tools xvfb xauth
-  # the key-name tests switch the X layout and type keys under Xvfb
-  x11-xkb-utils xdotool
+  # the key-name tests switch the X layout and type keys under Xvfb; the tests of
+  # keys, focus and window placement run under a window manager (openbox, seen
+  # up through xprop) and the desktop's Qt settings (qt6ct)
+  x11-xkb-utils xdotool openbox x11-utils qt6ct
   # the launcher and file types are checked as installed
   desktop-file-utils shared-mime-info
   # a spelling dictionary, so the language lists have one, and the converter

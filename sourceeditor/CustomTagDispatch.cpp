@@ -1,5 +1,6 @@
 #include "CustomTagDispatch.h"
 
+#include "CommandFocus.h"
 #include "DraftEditor.h"
 #include "RVTag.h"
 
@@ -11,7 +12,7 @@ DraftEditor* focusedEditor(const QWidget* window)
 {
     if (!window)
         return nullptr;
-    QWidget* focus = window->window()->focusWidget();
+    QWidget* focus = CommandFocus::widgetIn(window);
     return focus ? DraftEditor::containing(focus) : nullptr;
 }
 

@@ -41,8 +41,6 @@ bool isEntryFile(const QString& path);
 QString storedPostLink(const StoredPost& post, const QString& text);
 // <a href="href" title="title">title</a>
 QString titledLink(const QString& href, const QString& title);
-// The text of a double-quoted attribute value: '"' and '<' escaped.
-QString attributeValue(const QString& value);
 
 // The local files of the drop, in order.
 QStringList localFiles(const QMimeData* data);

@@ -1,5 +1,6 @@
 #include "RVTagTool.h"
 
+#include "CommandFocus.h"
 #include "CustomTagDispatch.h"
 #include "KeyedArchiver.h"
 #include "Localization.h"
@@ -38,6 +39,7 @@ RVTagTool::RVTagTool(const QString& path, QObject* parent) : QObject(parent), m_
     m_saveTimer.setInterval(500);
     connect(&m_saveTimer, &QTimer::timeout, this, &RVTagTool::saveNow);
     loadTags(&m_loadReport);
+    CommandFocus::track();
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(application, &QApplication::focusChanged, this, &RVTagTool::enableMenuItems);
 }
@@ -223,6 +225,7 @@ void RVTagTool::rebuildMenu()
     const ShortcutCollisions program = ShortcutCollisions::forApplication(
         &UserDefaults::sharedInstance(), QString::fromLatin1(TagGroup));
     ShortcutCollisions earlier;
+    bool anyItem = false;
     for (const RVTagPtr& tag : std::as_const(m_tags)) {
         const QKeySequence keys = ShortcutString::toKeySequence(tag->shortcut());
         bool bound = !keys.isEmpty();
@@ -242,6 +245,7 @@ void RVTagTool::rebuildMenu()
         if (!m_menu || tag->title().isEmpty())
             continue;
         QAction* item = m_menu->addAction(tag->title());
+        anyItem = true;
         item->setProperty(ShortcutCollisions::GroupProperty, QString::fromLatin1(TagGroup));
         if (bound)
             item->setShortcut(keys);
@@ -250,6 +254,14 @@ void RVTagTool::rebuildMenu()
             if (const RVTagPtr applied = held.lock())
                 CustomTagDispatch::tagClickAction(*applied, QApplication::activeWindow());
         });
+    }
+    // The menu always leads to the tag editor, and says when it has no tag.
+    if (m_menu) {
+        if (!anyItem)
+            m_menu->addAction(localized(Table, "No custom tags yet"))->setEnabled(false);
+        m_menu->addSeparator();
+        connect(m_menu->addAction(localized(Table, "Edit Custom Tags…")), &QAction::triggered, this,
+                &RVTagTool::showWindow);
     }
     enableMenuItems();
     emit menuRebuilt();
@@ -265,8 +277,11 @@ void RVTagTool::enableMenuItems()
     if (!m_menu)
         return;
     const bool editor = CustomTagDispatch::focusedEditor(QApplication::activeWindow()) != nullptr;
-    for (QAction* item : m_menu->actions())
-        item->setEnabled(editor);
+    const QString group = QString::fromLatin1(TagGroup);
+    for (QAction* item : m_menu->actions()) {
+        if (item->property(ShortcutCollisions::GroupProperty).toString() == group)
+            item->setEnabled(editor);
+    }
 }
 
 // --- window and bars --------------------------------------------------------------------

@@ -70,9 +70,10 @@ public:
     void cleanUp();
 
     // The menu that lists the tags (not owned): one item per tag with a title,
-    // with the tag's shortcut, applying the tag in the focused editor. Items
-    // are enabled only while the focus is in an editor, kept so as the focus
-    // moves (a disabled item swallows its shortcut).
+    // with the tag's shortcut, applying the tag in the focused editor, then
+    // "Edit Custom Tags…" (after "No custom tags yet" when there is none).
+    // The tags' items are enabled only while the focus is in an editor, kept
+    // so as the focus moves (a disabled item swallows its shortcut).
     void loadUI(QMenu* menu);
     QMenu* customTagMenu() const { return m_menu; }
     // Builds the menu anew and binds the shortcuts. A shortcut that a command

@@ -8,6 +8,7 @@
 #include "ShortcutCollisions.h"
 #include "ShortcutSheet.h"
 #include "ShortcutString.h"
+#include "StandardKeys.h"
 #include "TagIconGrid.h"
 #include "TagPreviewPage.h"
 #include "UserDefaults.h"
@@ -65,9 +66,9 @@ TagEditorWindow::TagEditorWindow(RVTagToolArrayController& tags, QWidget* parent
     auto* menus = new QMenuBar(this);
     QMenu* edit = menus->addMenu(localized(Table, "&Edit"));
     QAction* undo = m_tags.undoStack()->createUndoAction(this, localized(Table, "Undo"));
-    undo->setShortcut(QKeySequence::Undo);
+    StandardKeys::apply(undo, QKeySequence::Undo);
     QAction* redo = m_tags.undoStack()->createRedoAction(this, localized(Table, "Redo"));
-    redo->setShortcut(QKeySequence::Redo);
+    StandardKeys::apply(redo, QKeySequence::Redo);
     for (QAction* action : {undo, redo})
         action->setShortcutContext(Qt::WindowShortcut);
     edit->addActions({undo, redo});

@@ -4,6 +4,7 @@
 #include "RVTag.h"
 #include "RichDrops.h"
 #include "RichEditorLog.h"
+#include "StandardKeys.h"
 #include "TKWebView.h"
 
 #include <QClipboard>
@@ -247,7 +248,7 @@ bool RichEditorCommands::isOurPaste(const QKeyEvent* key) const
 {
     // A paste into a post that cannot change is refused in words; files on
     // the clipboard are attached. Anything else is the page's own paste.
-    return key->matches(QKeySequence::Paste) &&
+    return StandardKeys::matches(*key, QKeySequence::Paste) &&
            (!m_view.isEditable() || RichDrops::clipboardHoldsFiles());
 }
 
@@ -258,8 +259,8 @@ bool RichEditorCommands::keyEvent(QEvent* event)
     case QEvent::ShortcutOverride:
         // Ours, not the engine's (its history knows nothing of our steps,
         // its paste without styles is not ours) nor a window's command.
-        if (isPasteAsEncoded(key) || key->matches(QKeySequence::Undo) ||
-            key->matches(QKeySequence::Redo) || isOurPaste(key)) {
+        if (isPasteAsEncoded(key) || StandardKeys::matches(*key, QKeySequence::Undo) ||
+            StandardKeys::matches(*key, QKeySequence::Redo) || isOurPaste(key)) {
             event->accept();
             return true;
         }
@@ -269,11 +270,11 @@ bool RichEditorCommands::keyEvent(QEvent* event)
             pasteAsEncoded();
             return true;
         }
-        if (key->matches(QKeySequence::Undo)) {
+        if (StandardKeys::matches(*key, QKeySequence::Undo)) {
             undo();
             return true;
         }
-        if (key->matches(QKeySequence::Redo)) {
+        if (StandardKeys::matches(*key, QKeySequence::Redo)) {
             redo();
             return true;
         }

@@ -20,6 +20,7 @@
 #include "BlogRoads.h"
 #include "ConsoleObject.h"
 #include "DeferredStyleCapture.h"
+#include "DesktopLinks.h"
 #include "Draft.h"
 #include "DraftController.h"
 #include "DraftExtensions.h"
@@ -68,7 +69,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -470,8 +470,16 @@ void AppControl::newDraftWithItem(const QVariantMap& item)
 
 void AppControl::newDraftFromClipboard()
 {
-    if (m_window)
-        m_window->newDraftWithPasteboard(QGuiApplication::clipboard()->mimeData());
+    if (!m_window || m_window->newDraftWithPasteboard(QGuiApplication::clipboard()->mimeData()))
+        return;
+    // Nothing to make a post of: said, never a command that does nothing.
+    auto* alert = new AlertBox(
+        QMessageBox::Information, localized(table, "New Draft from Clipboard"),
+        localized(table, "The clipboard holds no text."), QMessageBox::Ok, m_window.get());
+    alert->setObjectName(QStringLiteral("emptyClipboardAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
 }
 
 void AppControl::activate()
@@ -654,7 +662,7 @@ void AppControl::installBookmarklet()
         qCWarning(lcApp).noquote() << error;
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    DesktopLinks::openOwnPage(path, m_window.get());
 }
 
 void AppControl::importOldPlumet()

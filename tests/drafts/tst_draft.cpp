@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,6 +50,20 @@
 #include <QThreadPool>
 
 using namespace plumet::test;
+
+namespace {
+
+// The window's command of that menu text.
+QAction* windowAction(Draft* draft, const char* text)
+{
+    for (QAction* action : draft->window()->findChildren<QAction*>()) {
+        if (action->text() == QString::fromUtf8(text))
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 namespace {
 
@@ -138,6 +153,9 @@ private slots:
     void closeRoad_data();
     void closeRoad();
     void neverSavedEntryLeavesItsBlogWhenClosedUnsaved();
+    void aDraftThatCameWithTextClosesAsATypedOne_data();
+    void aDraftThatCameWithTextClosesAsATypedOne();
+    void revertToSavedAsksFirst();
     void switchEditorCarriesTheTextBothWays();
     void switchOfALongPostShowsItsBytesAndYieldsToALaterClick();
     void richEditorsComeWhenTheirMomentIsGiven();
@@ -557,8 +575,25 @@ void tst_Draft::saveAsGivesANewEntryAndKeepsTheStoredPost()
     NotificationCenter::sharedInstance().observe(QStringLiteral("entriesRetrieved"), &receiver,
                                                  [&](const Notification&) { ++retrieved; });
 
-    draft->saveDocumentAs();
-    QVERIFY(entry->uniqueID() != oldID);
+    // Save As asks for the copy's title first; cancelled, nothing is made.
+    const auto question = [draft] {
+        return draft->window()->findChild<QInputDialog*>(QStringLiteral("saveAsSheet"));
+    };
+    windowAction(draft, "Save As…")->trigger();
+    QTRY_VERIFY(question() && question()->isVisible());
+    QCOMPARE(question()->textValue(), QStringLiteral("Post"));
+    question()->reject();
+    QTRY_VERIFY(!question());
+    QCOMPARE(entry->uniqueID(), oldID);
+    QCOMPARE(blog.entries().size(), 1);
+
+    windowAction(draft, "Save As…")->trigger();
+    QTRY_VERIFY(question() && question()->isVisible());
+    question()->setTextValue(QStringLiteral("Post, another version"));
+    question()->accept();
+    QTRY_VERIFY(entry->uniqueID() != oldID);
+    QCOMPARE(entry->title(), QStringLiteral("Post, another version"));
+    QCOMPARE(draft->layout().titleField()->text(), QStringLiteral("Post, another version"));
     QCOMPARE(entry->flag(), int(Entry::LocalOnly));
     QVERIFY(entry->permaLink().isNull());
     QCOMPARE(retrieved, 1);
@@ -635,6 +670,74 @@ void tst_Draft::closeRoad()
                  fileTime);
     if (!closed)
         QVERIFY(draft->window()->isVisible());
+    letDraftsGo();
+}
+
+// A new draft that came with text (pasted from the clipboard, sent by another
+// program) holds the user's words as a typed one does: closing it saves them
+// or asks, by the autosave rule; an untouched empty one goes quietly.
+void tst_Draft::aDraftThatCameWithTextClosesAsATypedOne_data()
+{
+    QTest::addColumn<QString>("how"); // "came with text", "typed" or "empty"
+    QTest::addColumn<bool>("autoSave");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("came with text, saving on") << "came with text" << true << false << true;
+    QTest::newRow("typed, saving on") << "typed" << true << false << true;
+    QTest::newRow("empty, saving on") << "empty" << true << false << false;
+    QTest::newRow("came with text, saving off") << "came with text" << false << true << true;
+    QTest::newRow("typed, saving off") << "typed" << false << true << true;
+    QTest::newRow("empty, saving off") << "empty" << false << false << false;
+}
+
+void tst_Draft::aDraftThatCameWithTextClosesAsATypedOne()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, autoSave);
+    QFETCH(bool, asked);
+    QFETCH(bool, kept);
+    UserDefaults::sharedInstance().setValue(QStringLiteral("shouldAutoSave"), autoSave);
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    const EntryPtr entry = DraftWorld::addNewEntry(blog);
+    if (how == QLatin1String("came with text"))
+        entry->setBody(QStringLiteral("<p>From the clipboard</p>"));
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    if (how == QLatin1String("typed"))
+        typeInto(sourceView(draft), QStringLiteral("<p>From the clipboard</p>"));
+
+    // Ctrl+W, as the File menu's Close.
+    windowAction(draft, "Close")->trigger();
+    QCOMPARE(draft->sheet() != nullptr, asked);
+    if (asked)
+        QVERIFY(clickButton(draft->sheet(), QStringLiteral("Save")));
+    QVERIFY(!DraftController::sharedInstance().listOfDrafts().contains(draft));
+    QCOMPARE(blog.entries().contains(entry), kept);
+    QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()),
+             kept ? std::optional<QString>(QStringLiteral("<p>From the clipboard</p>"))
+                  : std::nullopt);
+    letDraftsGo();
+}
+
+// Revert to Saved says what goes and asks; only Revert reverts.
+void tst_Draft::revertToSavedAsksFirst()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Saved</p>");
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    typeInto(sourceView(draft), QStringLiteral("<p>Typed since</p>"));
+
+    windowAction(draft, "Revert to Saved")->trigger();
+    QVERIFY(draft->sheet());
+    QCOMPARE(plainText(draft->sheet()->text()),
+             QStringLiteral("Revert \u201cPost\u201d to the version last saved?"));
+    QVERIFY(draft->sheet()->informativeText().contains(QLatin1String("Revisions")));
+    QVERIFY(clickButton(draft->sheet(), QStringLiteral("Cancel")));
+    QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Typed since</p>"));
+
+    windowAction(draft, "Revert to Saved")->trigger();
+    QVERIFY(clickButton(draft->sheet(), QStringLiteral("Revert")));
+    QTRY_COMPARE(sourceView(draft)->string(), QStringLiteral("<p>Saved</p>"));
+    QCOMPARE(entry->body(), QStringLiteral("<p>Saved</p>"));
     letDraftsGo();
 }
 
@@ -1209,7 +1312,9 @@ void tst_Draft::customTagMenuAppliesTagsInTheFocusedEditor()
     QTRY_VERIFY(view->hasFocus());
     view->selectAll();
     emit tagMenu.aboutToShow();
-    QCOMPARE(tagMenu.actions().size(), 1);
+    // The tag, then the way to the tag editor.
+    QCOMPARE(tagMenu.actions().size(), 3);
+    QCOMPARE(tagMenu.actions().last()->text(), QStringLiteral("Edit Custom Tags…"));
     QVERIFY(tagMenu.actions().first()->isEnabled());
     tagMenu.actions().first()->trigger();
     QCOMPARE(view->string(), QStringLiteral("<em>Body</em>"));

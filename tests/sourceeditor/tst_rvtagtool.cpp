@@ -52,8 +52,10 @@ QByteArray readAll(const QString& path)
 QStringList itemTitles(const QMenu& menu)
 {
     QStringList result;
-    for (QAction* action : menu.actions())
-        result.append(action->text());
+    for (QAction* action : menu.actions()) {
+        if (!action->isSeparator())
+            result.append(action->text());
+    }
     return result;
 }
 
@@ -242,12 +244,24 @@ void tst_RVTagTool::menuListsTitledTagsWithTheirShortcuts()
     store.setCustomTags({bold, untitled});
     QMenu menu;
     store.loadUI(&menu);
-    QCOMPARE(itemTitles(menu), QStringList{QStringLiteral("Bold")});
+    // The tags, then always the way to the tag editor.
+    QCOMPARE(itemTitles(menu),
+             (QStringList{QStringLiteral("Bold"), QStringLiteral("Edit Custom Tags…")}));
     QCOMPARE(menu.actions().first()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
     bold->setTitle(QStringLiteral("Strong"));
     QCOMPARE(itemTitles(menu).first(), QStringLiteral("Strong"));
+
+    // None: the menu says so and still leads to the editor, whatever the focus.
     store.setCustomTags({});
-    QVERIFY(menu.actions().isEmpty());
+    emit menu.aboutToShow();
+    QCOMPARE(itemTitles(menu), (QStringList{QStringLiteral("No custom tags yet"),
+                                            QStringLiteral("Edit Custom Tags…")}));
+    QVERIFY(!menu.actions().first()->isEnabled());
+    QAction* edit = menu.actions().last();
+    QVERIFY(edit->isEnabled());
+    edit->trigger();
+    QVERIFY(store.window() && store.window()->isVisible());
+    store.window()->close();
 }
 
 void tst_RVTagTool::quitWithoutChangesLeavesTheFileAlone()
@@ -358,8 +372,9 @@ void tst_RVTagTool::collidingShortcutsAreNotBound()
     RVTagTool store(m_path);
     QMenu* tags = window.menuBar()->addMenu(QStringLiteral("Custom Tags"));
     store.loadUI(tags);
-    const QList<QAction*> items = tags->actions();
-    QCOMPARE(items.size(), 3);
+    // The tags' items, before the way to the tag editor.
+    const QList<QAction*> items = tags->actions().mid(0, 3);
+    QCOMPARE(tags->actions().size(), 5);
     QVERIFY(items.at(0)->shortcut().isEmpty());
     QCOMPARE(items.at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_2));
     QVERIFY(items.at(2)->shortcut().isEmpty());

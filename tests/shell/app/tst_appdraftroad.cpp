@@ -14,9 +14,9 @@
 #include "DraftController.h"
 #include "Entry.h"
 #include "EntryListModel.h"
+#include "LaunchedApp.h"
 #include "MediaBrowserView.h"
 #include "MediaLibraryModel.h"
-#include "NotesAccount.h"
 #include "PublishPrompter.h"
 #include "RVDraftWindow.h"
 #include "RVEntriesView.h"
@@ -74,36 +74,28 @@ private:
 
 void tst_AppDraftRoad::initTestCase()
 {
-    AppControl::initialize();
-    UserDefaults& defaults = UserDefaults::sharedInstance();
-    defaults.setValue(QStringLiteral("draft_option"), 1); // no new draft at start
-    defaults.setValue(QStringLiteral("remember_open_drafts"), true);
-    defaults.setValue(QStringLiteral("refresh_option"), false);
-
-    // One account with one blog and one stored post, edited in the HTML view.
-    AccountList accounts;
-    const std::shared_ptr<Blog> blog = plumet::test::addNotesAccount(accounts);
-    Account* account = blog->account();
-    const EntryPtr entry = Entry::create();
-    entry->setTitle(QStringLiteral("By the river"));
-    entry->setBody(QStringLiteral("<p>As first written.</p>"));
-    entry->setEditMode(Draft::SourceMode);
-    blog->addEntry(entry);
+    // One account with one blog and one stored post, edited in the HTML view,
+    // and a second blog, whose entries nobody looks at during the launch.
+    EntryPtr kept;
+    const auto diaryBlog = [&kept](Account& account, QString* error) {
+        auto diary = std::make_shared<Blog>();
+        diary->setUniqueID(QStringLiteral("2"));
+        diary->setTitle(QStringLiteral("Diary"));
+        account.addBlog(diary);
+        kept = Entry::create();
+        kept->setTitle(QStringLiteral("Kept"));
+        kept->setBody(QStringLiteral("<p>Still here.</p>"));
+        diary->addEntry(kept);
+        return diary->save(*kept, error);
+    };
     QString error;
-    QVERIFY2(blog->save(*entry, &error), qPrintable(error));
-    // A second blog, whose entries nobody looks at during the launch.
-    auto diary = std::make_shared<Blog>();
-    diary->setUniqueID(QStringLiteral("2"));
-    diary->setTitle(QStringLiteral("Diary"));
-    account->addBlog(diary);
-    const EntryPtr kept = Entry::create();
-    kept->setTitle(QStringLiteral("Kept"));
-    kept->setBody(QStringLiteral("<p>Still here.</p>"));
-    diary->addEntry(kept);
-    QVERIFY2(diary->save(*kept, &error), qPrintable(error));
-    QVERIFY2(accounts.saveAccounts(AccountList::defaultPath(), &error), qPrintable(error));
-    m_entryID = entry->uniqueID();
-    m_accountID = account->accountID();
+    plumet::test::LaunchedApp::Seeded seeded;
+    QVERIFY2(plumet::test::LaunchedApp::seed(&error, QStringLiteral("<p>As first written.</p>"),
+                                             &seeded, diaryBlog),
+             qPrintable(error));
+    UserDefaults::sharedInstance().setValue(QStringLiteral("remember_open_drafts"), true);
+    m_entryID = seeded.post->uniqueID();
+    m_accountID = seeded.account->accountID();
     m_diaryEntryID = kept->uniqueID();
 }
 
