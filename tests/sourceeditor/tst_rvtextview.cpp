@@ -461,7 +461,7 @@ void tst_RVTextView::markupChangeRerendersWithoutUndo()
     QCOMPARE(changes, 0);
     QTest::keyClicks(m_view.get(), QStringLiteral("y"));
     QCOMPARE(changes, 1);
-    QCOMPARE(m_view->string(), QStringLiteral("x<p>%1</p>").arg(markupOf(m_image)));
+    QCOMPARE(m_view->string(), QStringLiteral("xy<p>%1</p>").arg(markupOf(m_image)));
 
     // In rich mode the view is left alone.
     show(QStringLiteral("%1").arg(m_movie->uniqueID()));
