@@ -19,6 +19,7 @@
 #include "Localization.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
+#include "SourceViewStyle.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -116,7 +117,7 @@ void DraftEditing::refreshSource()
                 if (slot == &editors().slot(Draft::SourceMode, true) && code <= 0)
                     continue;
                 if (auto* view = dynamic_cast<RVTextView*>(slot->editor))
-                    view->setDefaults(true);
+                    view->textStyle().setDefaults(true);
             }
             return;
         }

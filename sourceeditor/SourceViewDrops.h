@@ -15,6 +15,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
 class RVTextView;
+class SourceViewRuns;
 
 // What a source view makes of a paste or a drop: pictures and files become
 // attachments of the draft, shown as their runs; stored posts become links
@@ -25,10 +26,13 @@ class RVTextView;
 //
 // Imports run beside the window (see AttachmentImport); once one has ended,
 // its attachments go in where the caret was, together, as one step the user
-// can undo. Part of the view.
+// can undo.
+//
+// Part of the view: reads its draft, and writes its text and caret, the
+// attachments through the runs.
 class SourceViewDrops {
 public:
-    explicit SourceViewDrops(RVTextView& view);
+    SourceViewDrops(RVTextView& view, SourceViewRuns& runs);
     ~SourceViewDrops();
 
     void dragEnter(QDragEnterEvent* event);
@@ -44,7 +48,11 @@ public:
     bool paste(const QMimeData* data);
 
     // Attaches the items at `position`, or before the selection, which stays
-    // selected (see RVTextView::addFromiPhoto).
+    // selected: entry files as links to their stored posts, the others as
+    // attachments of the draft shown as their runs, all as one step the user
+    // can undo once the pictures are made (beside the window). Files that
+    // cannot be attached are named in the draft window; with
+    // "attachment_sheet_on_add" the first new attachment's sheet opens.
     void addFromiPhoto(const QList<AttachmentImportItem>& items,
                        std::optional<int> position = std::nullopt);
     // Moves the run of an attachment already in the post to the caret.
@@ -66,6 +74,7 @@ private:
     void setExtended(bool on);
 
     RVTextView& m_view;
+    SourceViewRuns& m_runs;
     bool m_extended = false;
     QList<Pending*> m_imports;
 };
