@@ -18,6 +18,7 @@
 #include "Localization.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
+#include "SourceViewStyle.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -115,7 +116,7 @@ void DraftEditing::refreshSource()
                 if (slot == &editors().slot(Draft::SourceMode, true) && code <= 0)
                     continue;
                 if (auto* view = dynamic_cast<RVTextView*>(slot->editor))
-                    view->setDefaults(true);
+                    view->textStyle().setDefaults(true);
             }
             return;
         }

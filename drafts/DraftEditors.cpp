@@ -15,6 +15,8 @@
 #include "PendingRichEditor.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
+#include "SourceViewDocument.h"
+#include "SourceViewSpelling.h"
 #include "ValidationSheet.h"
 
 #include <QApplication>
@@ -59,9 +61,9 @@ DraftEditor* DraftEditors::editor(int mode, bool sub) const
 void DraftEditors::setSpellingLanguage(const QString& language)
 {
     if (auto* source = dynamic_cast<RVTextView*>(m_sourceMain.editor))
-        source->setSpellingLanguage(language);
+        source->spelling().setSpellingLanguage(language);
     if (auto* source = dynamic_cast<RVTextView*>(m_sourceSub.editor))
-        source->setSpellingLanguage(language);
+        source->spelling().setSpellingLanguage(language);
 }
 
 void DraftEditors::setUpEditor(EditorSlot& slot, DraftEditor* editor)
@@ -455,7 +457,7 @@ void DraftEditors::switchToSource(const EditorCommitter::Result& result)
                 m_draft.m_mode == Draft::RichMode)
                 showSource(result);
         };
-        if (view->prepareString(sourceTexts(result).body, ready))
+        if (view->nextDocument().prepare(sourceTexts(result).body, ready))
             return;
     }
     showSource(result);

@@ -4,6 +4,7 @@
 #include "EditorFormatting.h"
 #include "Localization.h"
 #include "RVTextView.h"
+#include "SourceViewValidation.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -138,7 +139,7 @@ void DraftFormatMenu::perform(Command command)
         break;
     case Command::ValidateHTML:
         if (source)
-            source->validateHTML();
+            source->validation().validateHTML();
         break;
     case Command::Bold:
     case Command::Italic:

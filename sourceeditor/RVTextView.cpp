@@ -7,6 +7,7 @@
 #include "HtmlSyntaxHighlighter.h"
 #include "NotificationCenter.h"
 #include "RVTag.h"
+#include "SourceViewDocument.h"
 #include "SourceViewDrops.h"
 #include "SourceViewMenu.h"
 #include "SourceViewRuns.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QTextBlock>
 #include <QToolTip>
 #include <algorithm>
 
@@ -54,32 +56,35 @@ QString RVTextView::lineFeeds(QString text)
 }
 
 RVTextView::RVTextView(QWidget* parent)
-    : QPlainTextEdit(parent), m_runs(std::make_unique<SourceViewRuns>(*this)),
-      m_validation(std::make_unique<SourceViewValidation>(*this)),
-      m_spelling(std::make_unique<SourceViewSpelling>(*this)),
-      m_menu(std::make_unique<SourceViewMenu>(*this)),
+    : QPlainTextEdit(parent), m_runs(std::make_unique<SourceViewRuns>(*this, m_state)),
+      m_document(std::make_unique<SourceViewDocument>(*this, m_state, *m_runs)),
+      m_validation(
+          std::make_unique<SourceViewValidation>(*this, [this] { refreshExtraSelections(); })),
+      m_spelling(std::make_unique<SourceViewSpelling>(*this, [this] { refreshExtraSelections(); })),
+      m_menu(std::make_unique<SourceViewMenu>(*this, *m_runs, *m_spelling)),
       m_style(std::make_unique<SourceViewStyle>(*this)),
-      m_drops(std::make_unique<SourceViewDrops>(*this))
+      m_drops(std::make_unique<SourceViewDrops>(*this, *m_runs))
 {
     setUndoRedoEnabled(true);
-    m_highlighter = new HtmlSyntaxHighlighter(document());
+    m_state.highlighter = new HtmlSyntaxHighlighter(document());
     // Nothing is left pending: every later change is coloured as it happens.
-    m_highlighter->rehighlight();
+    m_state.highlighter->rehighlight();
     connect(document(), &QTextDocument::contentsChange, this, &RVTextView::textEdited);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &RVTextView::snapSelection);
     connect(this, &QPlainTextEdit::selectionChanged, this, &RVTextView::snapSelection);
 
     viewport()->setMouseTracking(true);
-    readPreferences();
+    m_style->readPreference();
+    m_spelling->readPreference();
     NotificationCenter& center = NotificationCenter::sharedInstance();
     center.observe(QStringLiteral("no_alias"), this, [this](const Notification&) {
-        setNoAntiAlias(UserDefaults::sharedInstance().boolean(QStringLiteral("no_alias")));
+        m_style->setNoAntiAlias(UserDefaults::sharedInstance().boolean(QStringLiteral("no_alias")));
     });
     center.observe(QStringLiteral("spell_check"), this, [this](const Notification&) {
         const QVariant on = UserDefaults::sharedInstance().value(QStringLiteral("spell_check"));
-        setContinuousSpellChecking(!on.isValid() || on.toBool());
+        m_spelling->setContinuousSpellChecking(!on.isValid() || on.toBool());
     });
-    setDefaults(false);
+    m_style->setDefaults(false);
 }
 
 RVTextView::~RVTextView()
@@ -88,49 +93,13 @@ RVTextView::~RVTextView()
     m_runs->stopObservingAll();
 }
 
-void RVTextView::readPreferences()
-{
-    m_style->readPreference();
-    m_spelling->readPreference();
-}
-
 // --- settings ---------------------------------------------------------------
 
 void RVTextView::setDraft(DraftEditorHost* draft)
 {
     m_draft = draft;
-    setDefaults(false);
+    m_style->setDefaults(false);
     setCurrentCharFormat(QTextCharFormat());
-}
-
-void RVTextView::setDefaults(bool recolour)
-{
-    m_style->setDefaults(recolour);
-}
-
-bool RVTextView::noAntiAlias() const
-{
-    return m_style->noAntiAlias();
-}
-
-void RVTextView::setNoAntiAlias(bool noAntiAlias)
-{
-    m_style->setNoAntiAlias(noAntiAlias);
-}
-
-void RVTextView::setSpellingLanguage(const QString& language)
-{
-    m_spelling->setSpellingLanguage(language);
-}
-
-bool RVTextView::continuousSpellChecking() const
-{
-    return m_spelling->continuousSpellChecking();
-}
-
-void RVTextView::setContinuousSpellChecking(bool on)
-{
-    m_spelling->setContinuousSpellChecking(on);
 }
 
 // --- text in and out --------------------------------------------------------
@@ -142,7 +111,7 @@ QString RVTextView::shownText() const
 
 void RVTextView::setString(const QString& text)
 {
-    ++m_quiet;
+    ++m_state.quiet;
     m_runs->stopObservingAll();
     m_validation->clearErrorHighlight();
 
@@ -150,11 +119,13 @@ void RVTextView::setString(const QString& text)
     QList<AttachmentPtr> attachments;
     const AttachmentRuns::Shown shown = m_runs->shownForm(stored, attachments);
 
-    if (!SourceViewDocument::take(*this, shown)) {
+    if (m_document->take(shown)) {
+        connect(document(), &QTextDocument::contentsChange, this, &RVTextView::textEdited);
+    } else {
         document()->setUndoRedoEnabled(false);
         // A long text shows at once, and takes its colours a slice at a time.
-        if (shown.text.size() > colourLaterFrom)
-            m_highlighter->setTextColouringLater([&] { setPlainText(shown.text); });
+        if (shown.text.size() > SourceViewDocument::colourLaterFrom)
+            m_state.highlighter->setTextColouringLater([&] { setPlainText(shown.text); });
         else
             setPlainText(shown.text);
         QTextCursor cursor(document());
@@ -168,14 +139,9 @@ void RVTextView::setString(const QString& text)
     m_runs->observePlaced(shown, attachments);
     m_lastSelection = {};
     setCurrentCharFormat(QTextCharFormat());
-    plainTypingAtCaret();
-    --m_quiet;
+    m_runs->plainTypingAtCaret();
+    --m_state.quiet;
     m_spelling->schedule();
-}
-
-bool RVTextView::prepareString(const QString& text, std::function<void()> ready)
-{
-    return SourceViewDocument::prepare(*this, text, std::move(ready));
 }
 
 QString RVTextView::string() const
@@ -187,21 +153,6 @@ QString RVTextView::storedSelection() const
 {
     const QTextCursor cursor = textCursor();
     return m_runs->storedText(cursor.selectionStart(), cursor.selectionEnd());
-}
-
-QList<Run> RVTextView::linkRuns() const
-{
-    return m_runs->linkRuns();
-}
-
-std::optional<Run> RVTextView::runAt(qsizetype position) const
-{
-    return m_runs->runAt(position);
-}
-
-void RVTextView::openLink(LinkCommand command, std::optional<qsizetype> position)
-{
-    m_runs->openLink(command, position);
 }
 
 // --- commands ---------------------------------------------------------------
@@ -301,21 +252,6 @@ void RVTextView::setSelectedRange(qsizetype start, qsizetype length)
     ensureCursorVisible();
 }
 
-void RVTextView::validateHTML()
-{
-    m_validation->validateHTML();
-}
-
-bool RVTextView::errorHighlighted() const
-{
-    return m_validation->errorHighlighted();
-}
-
-QMessageBox* RVTextView::alertSheet() const
-{
-    return m_validation->alertSheet();
-}
-
 void RVTextView::refreshExtraSelections()
 {
     setExtraSelections(m_spelling->marks() + m_validation->errorMarks());
@@ -325,15 +261,7 @@ void RVTextView::refreshExtraSelections()
 
 bool RVTextView::refusesDeletion(qsizetype start, qsizetype length) const
 {
-    return length == 1 && start >= 0 && runAt(start).has_value();
-}
-
-// Text typed at the caret takes the plain format, never that of a run beside it.
-void RVTextView::plainTypingAtCaret()
-{
-    const QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection() && cursor.charFormat().isAnchor())
-        setCurrentCharFormat(QTextCharFormat());
+    return length == 1 && start >= 0 && m_runs->runAt(start).has_value();
 }
 
 void RVTextView::snapSelection()
@@ -347,7 +275,7 @@ void RVTextView::snapSelection()
     const CaretSnapping::Range snapped =
         CaretSnapping::snap(m_lastSelection, proposed, document()->characterCount() - 1,
                             [this](qsizetype index) -> std::optional<CaretSnapping::Range> {
-                                if (const std::optional<Run> run = runAt(index))
+                                if (const std::optional<Run> run = m_runs->runAt(index))
                                     return CaretSnapping::Range{run->start, run->length};
                                 return std::nullopt;
                             });
@@ -360,12 +288,12 @@ void RVTextView::snapSelection()
         m_snapping = false;
     }
     m_lastSelection = snapped;
-    plainTypingAtCaret();
+    m_runs->plainTypingAtCaret();
 }
 
 void RVTextView::textEdited()
 {
-    if (m_quiet)
+    if (m_state.quiet)
         return;
     m_validation->clearErrorHighlight();
     if (document()->isEmpty())
@@ -408,7 +336,7 @@ void RVTextView::keyPressEvent(QKeyEvent* event)
         cursor.endEditBlock();
     } else {
         if (typesText(event))
-            plainTypingAtCaret();
+            m_runs->plainTypingAtCaret();
         QPlainTextEdit::keyPressEvent(event);
     }
 }
@@ -416,7 +344,7 @@ void RVTextView::keyPressEvent(QKeyEvent* event)
 void RVTextView::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty())
-        plainTypingAtCaret();
+        m_runs->plainTypingAtCaret();
     QPlainTextEdit::inputMethodEvent(event);
 }
 
@@ -458,14 +386,9 @@ void RVTextView::insertFromMimeData(const QMimeData* source)
 
 // --- mouse and menus --------------------------------------------------------
 
-QMenu* RVTextView::contextMenuAt(const QPoint& position)
-{
-    return m_menu->menuAt(position);
-}
-
 void RVTextView::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = contextMenuAt(event->pos());
+    QMenu* menu = m_menu->menuAt(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
@@ -509,6 +432,19 @@ bool RVTextView::viewportEvent(QEvent* event)
         return true;
     }
     return QPlainTextEdit::viewportEvent(event);
+}
+
+QList<QTextBlock> RVTextView::blocksInView() const
+{
+    QList<QTextBlock> shown;
+    const QPointF offset = contentOffset();
+    const qreal bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(offset).top() > bottom)
+            break;
+        shown.append(block);
+    }
+    return shown;
 }
 
 void RVTextView::resizeEvent(QResizeEvent* event)
@@ -564,12 +500,7 @@ void RVTextView::addImportedMedia(const QList<EditorImportItem>& items)
         paths.append(item.path);
         captions.append(item.caption);
     }
-    addAttachments(EditorDrops::itemsForPaths(paths, captions));
-}
-
-void RVTextView::addAttachments(const QList<AttachmentImportItem>& items)
-{
-    m_drops->addImportedMedia(items);
+    m_drops->addImportedMedia(EditorDrops::itemsForPaths(paths, captions));
 }
 
 void RVTextView::insertAttachment(const AttachmentPtr& attachment)
@@ -578,21 +509,6 @@ void RVTextView::insertAttachment(const AttachmentPtr& attachment)
         return;
     customReplaceText(
         attachment->generateMarkup(false, m_draft ? m_draft->imageTemplate() : nullptr));
-}
-
-bool RVTextView::moveAttachment(const AttachmentPtr& attachment)
-{
-    return m_drops->moveAttachment(attachment);
-}
-
-void RVTextView::selectAttachment()
-{
-    m_drops->selectAttachment();
-}
-
-int RVTextView::pendingImports() const
-{
-    return m_drops->pendingImports();
 }
 
 // --- the draft's editor -----------------------------------------------------
@@ -645,17 +561,17 @@ QString RVTextView::selectedAttachmentKey() const
     const qsizetype start = cursor.selectionStart();
     const qsizetype end = cursor.selectionEnd();
     if (start < end) {
-        for (const Run& run : linkRuns()) {
+        for (const Run& run : m_runs->linkRuns()) {
             if (run.start >= start && run.start < end)
                 return run.key;
         }
         return {};
     }
     if (start > 0) {
-        if (const std::optional<Run> before = runAt(start - 1))
+        if (const std::optional<Run> before = m_runs->runAt(start - 1))
             return before->key;
     }
-    const std::optional<Run> after = runAt(start);
+    const std::optional<Run> after = m_runs->runAt(start);
     return after ? after->key : QString();
 }
 

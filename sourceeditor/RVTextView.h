@@ -6,20 +6,16 @@
 #include "CaretSnapping.h"
 #include "DraftEditor.h"
 #include "ModelTypes.h"
-#include "SourceViewDocument.h"
-#include "TidyDiagnostics.h"
+#include "TextViewState.h"
 
-#include <QHash>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
 class DraftEditorHost;
 class HtmlSyntaxHighlighter;
-class QMenu;
+class QTextBlock;
+class SourceViewDocument;
 class SourceViewDrops;
 class SourceViewMenu;
 class SourceViewRuns;
@@ -43,8 +39,11 @@ class SourceViewValidation;
 // over the text and never enter it, its undo history or a copy.
 //
 // The view keeps the text, the caret and the commands; its parts keep the
-// rest: SourceViewRuns (the attachment runs), SourceViewStyle (font and
-// colours), SourceViewSpelling, SourceViewValidation and SourceViewMenu.
+// rest, and callers ask them directly: runs() (the attachment runs),
+// textStyle() (font and colours), spelling(), validation(), menu(), drops()
+// (pastes, drops and added files) and nextDocument() (a long text made ready
+// beside the window). What the parts share with the view is its
+// TextViewState.
 class RVTextView : public QPlainTextEdit, public DraftEditor {
     Q_OBJECT
 public:
@@ -56,14 +55,18 @@ public:
     // The draft window (not owned; it outlives the view). Takes its template.
     void setDraft(DraftEditorHost* draft);
     DraftEditorHost* draft() const { return m_draft; }
-    // Font and colours from the draft's HTML template; recolours when asked.
-    void setDefaults(bool recolour);
 
-    // Makes a long `text` into the view's next document beside the window
-    // and calls `ready` once it is (never once the view is gone): a
-    // setString() of the text then shows it in one step. False, and no call,
-    // when the text is short enough to set at once.
-    bool prepareString(const QString& text, std::function<void()> ready);
+    // The parts of the view.
+    SourceViewRuns& runs() const { return *m_runs; }
+    SourceViewStyle& textStyle() const { return *m_style; }
+    SourceViewSpelling& spelling() const { return *m_spelling; }
+    SourceViewValidation& validation() const { return *m_validation; }
+    SourceViewMenu& menu() const { return *m_menu; }
+    SourceViewDrops& drops() const { return *m_drops; }
+    SourceViewDocument& nextDocument() const { return *m_document; }
+
+    // `text` with line feeds for every kind of line end.
+    static QString lineFeeds(QString text);
 
     // The body in its stored form, in and out.
     void setString(const QString& text);
@@ -89,54 +92,21 @@ public:
     void customInsertText(const QString& text);
     // Inserts the end tag of the innermost element open before the selection.
     void closeOpenTag();
-    // Checks the HTML with HTML Tidy and says the result in a sheet; the first
-    // error's line and character are highlighted until the next edit. The check
-    // runs beside the window; its answer is dropped when the text has changed or
-    // another check was asked for meanwhile.
-    void validateHTML();
-    // Works on the attachment run at `position` (the selection's start when
-    // omitted): opens its file or address, opens its settings, or deletes it.
-    void openLink(LinkCommand command, std::optional<qsizetype> position = std::nullopt);
     // Selects, when `start` lies in the text; a range running past the end
     // becomes a caret at `start`. Scrolls it into view.
     void setSelectedRange(qsizetype start, qsizetype length);
 
-    bool noAntiAlias() const;
-    void setNoAntiAlias(bool noAntiAlias);
-    // The blog's language: a dictionary title or code (see SpellChecker).
-    void setSpellingLanguage(const QString& language);
-    bool continuousSpellChecking() const;
-    void setContinuousSpellChecking(bool on);
-
-    // Attaches each file (or library attachment, by key) at the caret: entry
-    // files as links to their stored posts, the others as attachments of the
-    // draft shown as their runs, all as one step the user can undo once the
-    // pictures are made (beside the window). Files that cannot be attached
-    // are named in the draft window; with "attachment_sheet_on_add" the
-    // first new attachment's sheet opens.
+    // Attaches each file (or library attachment, by key) at the caret, as
+    // drops().addImportedMedia() does.
     void addImportedMedia(const QList<EditorImportItem>& items) override;
-    void addAttachments(const QList<AttachmentImportItem>& items);
     // The attachment's markup in place of the selection (a picture from the
     // web: already on a server, so plain text), the caret after it.
     void insertAttachment(const AttachmentPtr& attachment) override;
-    // Moves the run of an attachment already in the post to the caret.
-    bool moveAttachment(const AttachmentPtr& attachment);
-    // The open dialog, window-modal; the file chosen is attached.
-    void selectAttachment();
-    // Imports of attachments still being made.
-    int pendingImports() const;
 
-    // The link runs of the text, in order.
-    QList<AttachmentRuns::Run> linkRuns() const;
-    // The run holding the character at `position`.
-    std::optional<AttachmentRuns::Run> runAt(qsizetype position) const;
-    HtmlSyntaxHighlighter* highlighter() const { return m_highlighter; }
-    bool errorHighlighted() const;
-    // The sheet last shown (validation result), while it is open.
-    QMessageBox* alertSheet() const;
-    // The menu for a right click at `position` (viewport coordinates); the
-    // caller owns it.
-    QMenu* contextMenuAt(const QPoint& position);
+    // The colourer of the current document.
+    HtmlSyntaxHighlighter* highlighter() const { return m_state.highlighter; }
+    // The lines shown, partly shown ones too, first to last.
+    QList<QTextBlock> blocksInView() const;
 
     // DraftEditor
     QWidget* editorWidget() override { return this; }
@@ -177,42 +147,25 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    friend class SourceViewDocument;
-    friend class SourceViewDrops;
-    friend class SourceViewMenu;
-    friend class SourceViewRuns;
-    friend class SourceViewSpelling;
-    friend class SourceViewStyle;
-    friend class SourceViewValidation;
-
-    // `text` with line feeds for every kind of line end.
-    static QString lineFeeds(QString text);
     QString storedSelection() const;
     // Replaces the selection with stored text; the caret ends `back`
     // characters before the end of the new text.
     void replaceSelectionWith(const QString& stored, qsizetype back);
     bool refusesDeletion(qsizetype start, qsizetype length) const;
-    void plainTypingAtCaret();
     void snapSelection();
     void textEdited();
     void refreshExtraSelections();
-    void readPreferences();
 
     DraftEditorHost* m_draft = nullptr;
+    TextViewState m_state;
     std::unique_ptr<SourceViewRuns> m_runs;
+    std::unique_ptr<SourceViewDocument> m_document;
     std::unique_ptr<SourceViewValidation> m_validation;
     std::unique_ptr<SourceViewSpelling> m_spelling;
     std::unique_ptr<SourceViewMenu> m_menu;
     std::unique_ptr<SourceViewStyle> m_style;
     std::unique_ptr<SourceViewDrops> m_drops;
-    HtmlSyntaxHighlighter* m_highlighter = nullptr;
-    // A text set whole that is longer takes its colours after it shows.
-    static constexpr qsizetype colourLaterFrom = 64 * 1024;
-    // The document prepareString() made last, until a setString() takes it.
-    std::shared_ptr<SourceViewDocument::Prepared> m_prepared;
-    quint64 m_preparing = 0; // the last prepareString()
     CaretSnapping::Range m_lastSelection;
     bool m_snapping = false;
-    int m_quiet = 0; // changes made by the view itself, not the user
     QPoint m_pressPosition;
 };

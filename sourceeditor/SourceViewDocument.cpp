@@ -3,6 +3,7 @@
 #include "HtmlSyntaxHighlighter.h"
 #include "RVTextView.h"
 #include "SourceViewRuns.h"
+#include "TextViewState.h"
 
 #include <QFutureWatcher>
 #include <QPlainTextDocumentLayout>
@@ -22,36 +23,45 @@ constexpr int letGoAfterMs = 100;
 
 } // namespace
 
-bool SourceViewDocument::prepare(RVTextView& view, const QString& text, std::function<void()> ready)
+SourceViewDocument::SourceViewDocument(RVTextView& view, TextViewState& state,
+                                       const SourceViewRuns& runs)
+    : m_view(view), m_state(state), m_runs(runs)
+{
+}
+
+SourceViewDocument::~SourceViewDocument() = default;
+
+bool SourceViewDocument::prepare(const QString& text, std::function<void()> ready)
 {
     const QString stored = RVTextView::lineFeeds(text);
     QList<AttachmentPtr> attachments;
     auto prepared = std::make_shared<Prepared>();
-    prepared->shown = view.m_runs->shownForm(stored, attachments);
-    if (prepared->shown.text.size() <= RVTextView::colourLaterFrom)
+    prepared->shown = m_runs.shownForm(stored, attachments);
+    if (prepared->shown.text.size() <= colourLaterFrom)
         return false;
     QList<QTextCharFormat> formats;
     for (const AttachmentRuns::Run& run : std::as_const(prepared->shown.runs))
-        formats.append(view.m_runs->runFormat(run.key));
-    const QTextDocument* now = view.document();
+        formats.append(m_runs.runFormat(run.key));
+    const QTextDocument* now = m_view.document();
     Look look{now->defaultFont(), now->defaultTextOption(), now->documentMargin(),
-              now->useDesignMetrics(), view.m_highlighter->colors()};
-    const quint64 asked = ++view.m_preparing;
-    view.m_prepared.reset();
-    makeLater(std::move(prepared), std::move(formats), std::move(look), &view,
-              [&view, asked, ready = std::move(ready)](std::shared_ptr<Prepared> made) {
-                  if (asked != view.m_preparing)
+              now->useDesignMetrics(), m_state.highlighter->colors()};
+    const quint64 asked = ++m_preparing;
+    m_prepared.reset();
+    makeLater(std::move(prepared), std::move(formats), std::move(look), &m_view,
+              [this, asked, ready = std::move(ready)](std::shared_ptr<Prepared> made) {
+                  if (asked != m_preparing)
                       return; // a later text was asked for
-                  view.m_prepared = std::move(made);
+                  m_prepared = std::move(made);
                   if (ready)
                       ready();
               });
     return true;
 }
 
-bool SourceViewDocument::take(RVTextView& view, const AttachmentRuns::Shown& shown)
+bool SourceViewDocument::take(const AttachmentRuns::Shown& shown)
 {
-    const std::shared_ptr<Prepared> prepared = std::exchange(view.m_prepared, {});
+    RVTextView& view = m_view;
+    const std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, {});
     if (!prepared || !prepared->document || prepared->shown.text != shown.text ||
         prepared->shown.runs != shown.runs)
         return false;
@@ -67,10 +77,9 @@ bool SourceViewDocument::take(RVTextView& view, const AttachmentRuns::Shown& sho
     // Not on the turn that shows the new one, nor the next: deleteLater()
     // would run it with the events this one posts, in one stretch.
     QTimer::singleShot(letGoAfterMs, previous, [previous] { delete previous; });
-    view.m_highlighter = prepared->highlighter;
-    QObject::connect(next, &QTextDocument::contentsChange, &view, &RVTextView::textEdited);
+    m_state.highlighter = prepared->highlighter;
     next->setUndoRedoEnabled(true);
-    view.m_highlighter->startColouring();
+    m_state.highlighter->startColouring();
     return true;
 }
 

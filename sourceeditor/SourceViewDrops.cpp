@@ -25,7 +25,10 @@ QString tr(const char* text)
 
 } // namespace
 
-SourceViewDrops::SourceViewDrops(RVTextView& view) : m_view(view) {}
+SourceViewDrops::SourceViewDrops(RVTextView& view, SourceViewRuns& runs)
+    : m_view(view), m_runs(runs)
+{
+}
 
 SourceViewDrops::~SourceViewDrops()
 {
@@ -209,7 +212,7 @@ void SourceViewDrops::insertImported(Pending& pending)
     qsizetype kept = pending.keptLength;
     // Never inside an attachment run: at the end of the text then.
     const qsizetype position = cursor.position();
-    if (const auto run = m_view.runAt(position); run && run->start < position) {
+    if (const auto run = m_runs.runAt(position); run && run->start < position) {
         cursor.movePosition(QTextCursor::End);
         kept = 0;
     }
@@ -231,7 +234,7 @@ void SourceViewDrops::insertImported(Pending& pending)
             if (firstKey.isEmpty())
                 firstKey = key;
             cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
-            m_view.m_runs->insertStored(cursor, key);
+            m_runs.insertStored(cursor, key);
             cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
         } else {
             cursor.insertText(result.markup, QTextCharFormat());
@@ -241,7 +244,7 @@ void SourceViewDrops::insertImported(Pending& pending)
         cursor.endEditBlock();
         m_view.setSelectedRange(cursor.position(), kept);
         // Typing goes on plain; a format set on the selection would be a step.
-        m_view.plainTypingAtCaret();
+        m_runs.plainTypingAtCaret();
     }
     if (draft && !failures.isEmpty())
         draft->showMessage(failures.join(u'\n'));
@@ -258,7 +261,7 @@ bool SourceViewDrops::moveAttachment(const AttachmentPtr& attachment)
     QTextCursor caret = m_view.textCursor();
     qsizetype at = caret.selectionStart();
     std::optional<AttachmentRuns::Run> found;
-    for (const AttachmentRuns::Run& run : m_view.linkRuns()) {
+    for (const AttachmentRuns::Run& run : m_runs.linkRuns()) {
         if (run.key == key) {
             found = run;
             break;
@@ -274,10 +277,10 @@ bool SourceViewDrops::moveAttachment(const AttachmentPtr& attachment)
         cursor.removeSelectedText();
     }
     cursor.setPosition(int(at));
-    m_view.m_runs->insertStored(cursor, key);
+    m_runs.insertStored(cursor, key);
     cursor.endEditBlock();
     m_view.setTextCursor(cursor);
-    m_view.plainTypingAtCaret();
+    m_runs.plainTypingAtCaret();
     return true;
 }
 

@@ -15,6 +15,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
 class RVTextView;
+class SourceViewRuns;
 
 // What a source view makes of a paste or a drop: pictures and files become
 // attachments of the draft, shown as their runs; stored posts become links
@@ -26,9 +27,12 @@ class RVTextView;
 // Imports run beside the window (see AttachmentImport); once one has ended,
 // its attachments go in where the caret was, together, as one step the user
 // can undo.
+//
+// Reads its draft, and writes its text and caret, the
+// attachments through the runs.
 class SourceViewDrops {
 public:
-    explicit SourceViewDrops(RVTextView& view);
+    SourceViewDrops(RVTextView& view, SourceViewRuns& runs);
     ~SourceViewDrops();
 
     void dragEnter(QDragEnterEvent* event);
@@ -44,9 +48,13 @@ public:
     bool paste(const QMimeData* data);
 
     // Attaches the items at `position`, or before the selection, which stays
-    // selected (see RVTextView::addImportedMedia).
+    // selected: entry files as links to their stored posts, the others as
+    // attachments of the draft shown as their runs, all as one step the user
+    // can undo once the pictures are made (beside the window). Files that
+    // cannot be attached are named in the draft window; with
+    // "attachment_sheet_on_add" the first new attachment's sheet opens.
     void addImportedMedia(const QList<AttachmentImportItem>& items,
-                          std::optional<int> position = std::nullopt);
+                       std::optional<int> position = std::nullopt);
     // Moves the run of an attachment already in the post to the caret.
     bool moveAttachment(const AttachmentPtr& attachment);
     // The open dialog, window-modal: one file, which is attached.
@@ -66,6 +74,7 @@ private:
     void setExtended(bool on);
 
     RVTextView& m_view;
+    SourceViewRuns& m_runs;
     bool m_extended = false;
     QList<Pending*> m_imports;
 };

@@ -3,6 +3,7 @@
 #include "DraftEditorHost.h"
 #include "Localization.h"
 #include "RVTextView.h"
+#include "SourceViewRuns.h"
 #include "SourceViewSpelling.h"
 
 #include <QMenu>
@@ -15,11 +16,16 @@ const char RVTextViewTable[] = "RVTextView";
 
 } // namespace
 
-SourceViewMenu::SourceViewMenu(RVTextView& view) : m_view(view) {}
+SourceViewMenu::SourceViewMenu(RVTextView& view, SourceViewRuns& runs,
+                               const SourceViewSpelling& spelling)
+    : m_view(view), m_runs(runs), m_spelling(spelling)
+{
+}
 
 QMenu* SourceViewMenu::menuAt(const QPoint& position)
 {
-    if (!m_view.m_draft)
+    DraftEditorHost* const draft = m_view.draft();
+    if (!draft)
         return m_view.createStandardContextMenu(position);
     auto* menu = new QMenu(localized(RVTextViewTable, "Contextual Menu"));
 
@@ -33,7 +39,7 @@ QMenu* SourceViewMenu::menuAt(const QPoint& position)
     std::optional<qsizetype> runPosition;
     if (!key.isEmpty()) {
         for (qsizetype at : {qsizetype(clicked.position()), qsizetype(clicked.position()) - 1}) {
-            if (const std::optional<Run> run = at >= 0 ? m_view.runAt(at) : std::nullopt;
+            if (const std::optional<Run> run = at >= 0 ? m_runs.runAt(at) : std::nullopt;
                 run && run->key == key) {
                 runPosition = run->start;
                 break;
@@ -43,18 +49,18 @@ QMenu* SourceViewMenu::menuAt(const QPoint& position)
     if (runPosition) {
         const qsizetype at = *runPosition;
         menu->addAction(localized(RVTextViewTable, "Open Link"), &m_view,
-                        [this, at] { m_view.openLink(RVTextView::LinkCommand::Open, at); });
+                        [this, at] { m_runs.openLink(RVTextView::LinkCommand::Open, at); });
         menu->addAction(localized(RVTextViewTable, "Edit Link") + QChar(0x2026), &m_view,
-                        [this, at] { m_view.openLink(RVTextView::LinkCommand::Edit, at); })
-            ->setEnabled(m_view.m_draft && m_view.m_draft->canDisplayAttachmentSheet());
+                        [this, at] { m_runs.openLink(RVTextView::LinkCommand::Edit, at); })
+            ->setEnabled(draft->canDisplayAttachmentSheet());
         menu->addAction(localized(RVTextViewTable, "Remove Link"), &m_view,
-                        [this, at] { m_view.openLink(RVTextView::LinkCommand::Remove, at); });
+                        [this, at] { m_runs.openLink(RVTextView::LinkCommand::Remove, at); });
         menu->addSeparator();
     }
 
     QTextCursor wordCursor;
-    const QString word = m_view.m_spelling->wordAt(position, &wordCursor);
-    if (const std::optional<QStringList> guesses = m_view.m_spelling->guessesFor(word)) {
+    const QString word = m_spelling.wordAt(position, &wordCursor);
+    if (const std::optional<QStringList> guesses = m_spelling.guessesFor(word)) {
         for (const QString& guess : *guesses) {
             menu->addAction(guess, &m_view, [wordCursor, guess]() mutable {
                 wordCursor.insertText(guess, QTextCharFormat());
@@ -71,17 +77,17 @@ QMenu* SourceViewMenu::menuAt(const QPoint& position)
         menu->addAction(action);
 
     menu->addSeparator();
-    const bool insertions = m_view.m_draft && m_view.m_draft->canInsertWithClipboard();
+    const bool insertions = draft->canInsertWithClipboard();
     menu->addAction(localized(RVTextViewTable, "URL with Clipboard"), &m_view,
                     [this] {
-                        if (m_view.m_draft)
-                            m_view.m_draft->insertURLWithClipboard();
+                        if (DraftEditorHost* draft = m_view.draft())
+                            draft->insertURLWithClipboard();
                     })
         ->setEnabled(insertions);
     menu->addAction(localized(RVTextViewTable, "Image with Clipboard"), &m_view,
                     [this] {
-                        if (m_view.m_draft)
-                            m_view.m_draft->insertImageWithClipboard();
+                        if (DraftEditorHost* draft = m_view.draft())
+                            draft->insertImageWithClipboard();
                     })
         ->setEnabled(insertions);
     return menu;

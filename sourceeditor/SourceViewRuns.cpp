@@ -7,6 +7,7 @@
 #include "Localization.h"
 #include "MediaCache.h"
 #include "Template.h"
+#include "TextViewState.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -29,7 +30,10 @@ constexpr int AttachmentKeyProperty = QTextFormat::UserProperty + 1;
 
 } // namespace
 
-SourceViewRuns::SourceViewRuns(RVTextView& view) : m_view(view) {}
+SourceViewRuns::SourceViewRuns(RVTextView& view, TextViewState& state)
+    : m_view(view), m_state(state)
+{
+}
 
 SourceViewRuns::~SourceViewRuns()
 {
@@ -126,8 +130,8 @@ QString SourceViewRuns::storedText(qsizetype start, qsizetype end) const
     }
     return AttachmentRuns::storedForm(shown, links,
                                       [this](const QString& key) {
-                                          return m_view.m_draft &&
-                                                 m_view.m_draft->attachmentForKey(key);
+                                          DraftEditorHost* draft = m_view.draft();
+                                          return draft && draft->attachmentForKey(key);
                                       })
         .text;
 }
@@ -186,20 +190,21 @@ void SourceViewRuns::insertStored(QTextCursor& cursor, const QString& stored)
 void SourceViewRuns::openLink(RVTextView::LinkCommand command, std::optional<qsizetype> position)
 {
     const qsizetype at = position.value_or(m_view.textCursor().selectionStart());
-    if (!m_view.m_draft || at >= m_view.document()->characterCount() - 1)
+    DraftEditorHost* draft = m_view.draft();
+    if (!draft || at >= m_view.document()->characterCount() - 1)
         return;
     const std::optional<Run> run = runAt(at);
     if (!run)
         return;
     switch (command) {
     case RVTextView::LinkCommand::Open: {
-        const AttachmentPtr attachment = m_view.m_draft->attachmentForKey(run->key);
+        const AttachmentPtr attachment = draft->attachmentForKey(run->key);
         if (attachment)
             openAttachment(*attachment);
         break;
     }
     case RVTextView::LinkCommand::Edit:
-        m_view.m_draft->displayAttachmentSheet(run->key);
+        draft->displayAttachmentSheet(run->key);
         break;
     case RVTextView::LinkCommand::Remove: {
         QTextCursor cursor(m_view.document());
@@ -238,7 +243,7 @@ bool SourceViewRuns::mayOpenLocally(const Attachment& attachment, const QString&
 
 void SourceViewRuns::openAttachment(const Attachment& attachment)
 {
-    DraftEditorHost* draft = m_view.m_draft;
+    DraftEditorHost* draft = m_view.draft();
     if (!attachment.uploadPath().isEmpty()) {
         // The address a server returned: it may name any scheme.
         const QUrl address(attachment.uploadPath());
@@ -286,9 +291,10 @@ void SourceViewRuns::stopObserving(const QString& key)
 
 void SourceViewRuns::attachmentMarkupChanged(Attachment* attachment)
 {
-    if (!m_view.m_draft)
+    DraftEditorHost* draft = m_view.draft();
+    if (!draft)
         return;
-    if (Entry* entry = m_view.m_draft->entryBeingEdited(); entry && entry->editMode() == 0)
+    if (Entry* entry = draft->entryBeingEdited(); entry && entry->editMode() == 0)
         return;
     const QString key = attachment->uniqueID();
     QList<Run> runs;
@@ -301,9 +307,9 @@ void SourceViewRuns::attachmentMarkupChanged(Attachment* attachment)
         return;
     }
     const QString markup =
-        RVTextView::lineFeeds(attachment->generateMarkup(false, m_view.m_draft->imageTemplate()));
+        RVTextView::lineFeeds(attachment->generateMarkup(false, draft->imageTemplate()));
     const bool settled = attachment->uploadComplete();
-    ++m_view.m_quiet;
+    ++m_state.quiet;
     // The new markup shows the same attachment: no step of the user's to undo,
     // and the old steps would no longer fit the text.
     m_view.document()->setUndoRedoEnabled(false);
@@ -316,8 +322,15 @@ void SourceViewRuns::attachmentMarkupChanged(Attachment* attachment)
     }
     cursor.endEditBlock();
     m_view.document()->setUndoRedoEnabled(true);
-    --m_view.m_quiet;
+    --m_state.quiet;
     if (settled)
         stopObserving(key);
-    m_view.plainTypingAtCaret();
+    plainTypingAtCaret();
+}
+
+void SourceViewRuns::plainTypingAtCaret()
+{
+    const QTextCursor cursor = m_view.textCursor();
+    if (!cursor.hasSelection() && cursor.charFormat().isAnchor())
+        m_view.setCurrentCharFormat(QTextCharFormat());
 }

@@ -15,15 +15,20 @@
 class Attachment;
 class QTextBlock;
 class QTextCursor;
+struct TextViewState;
 
 // The attachment runs of an RVTextView (see there): the characters of a run
 // carry the attachment's key as their link. Stored text written into the
 // view shows each of the draft's attachments it names as its run; a run's
 // markup is redrawn when its attachment's markup changes, and becomes plain
-// text once the attachment is uploaded.
+// text once the attachment is uploaded. Typed text never joins a run.
+//
+// Reads and writes the view's text and caret; writes the
+// state's quiet count while it redraws a run's markup, which is no edit of
+// the user's.
 class SourceViewRuns {
 public:
-    explicit SourceViewRuns(RVTextView& view);
+    SourceViewRuns(RVTextView& view, TextViewState& state);
     ~SourceViewRuns();
 
     // The format of the characters of `key`'s run.
@@ -43,9 +48,14 @@ public:
     void stopObservingAll();
     // Inserts stored text at the cursor, attachments as their runs.
     void insertStored(QTextCursor& cursor, const QString& stored);
+    // Text typed at the caret takes the plain format, never that of a run
+    // beside it.
+    void plainTypingAtCaret();
 
-    // See RVTextView::openLink.
-    void openLink(RVTextView::LinkCommand command, std::optional<qsizetype> position);
+    // Works on the attachment run at `position` (the selection's start when
+    // omitted): opens its file or address, opens its settings, or deletes it.
+    void openLink(RVTextView::LinkCommand command,
+                  std::optional<qsizetype> position = std::nullopt);
 
     // Whether `path` may be handed to the desktop as `attachment`'s file: a
     // file of the media cache, or the attachment's own picture, movie,
@@ -63,5 +73,6 @@ private:
     void attachmentMarkupChanged(Attachment* attachment);
 
     RVTextView& m_view;
+    TextViewState& m_state;
     QHash<QString, QMetaObject::Connection> m_observed;
 };

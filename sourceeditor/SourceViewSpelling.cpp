@@ -19,7 +19,8 @@ bool isWordCharacter(QChar c)
 
 } // namespace
 
-SourceViewSpelling::SourceViewSpelling(RVTextView& view) : m_view(view)
+SourceViewSpelling::SourceViewSpelling(RVTextView& view, std::function<void()> marksChanged)
+    : m_view(view), m_marksChanged(std::move(marksChanged))
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(150);
@@ -94,13 +95,9 @@ void SourceViewSpelling::updateSpelling()
         QTextCharFormat mark;
         mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
         mark.setUnderlineColor(Qt::red);
-        const QPointF offset = m_view.contentOffset();
-        const qreal bottom = m_view.viewport()->height();
-        for (QTextBlock block = m_view.firstVisibleBlock(); block.isValid(); block = block.next()) {
-            if (m_view.blockBoundingGeometry(block).translated(offset).top() > bottom)
-                break;
+        for (const QTextBlock& block : m_view.blocksInView()) {
             const QString text = block.text();
-            for (const HtmlSyntax::Span& span : m_view.m_highlighter->spansOfBlock(block)) {
+            for (const HtmlSyntax::Span& span : m_view.highlighter()->spansOfBlock(block)) {
                 if (span.kind != HtmlSyntax::Kind::Plain)
                     continue;
                 qsizetype i = span.start;
@@ -136,5 +133,5 @@ void SourceViewSpelling::updateSpelling()
             }
         }
     }
-    m_view.refreshExtraSelections();
+    m_marksChanged();
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTextEdit>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,9 +18,12 @@ class SpellChecker;
 // The spelling of an RVTextView: the misspelt words of the lines in view, in
 // text outside tags, are underlined a moment after the text or the scroll
 // position changes; the marks are drawn over the text and never enter it.
+//
+// Reads its lines in view, their colouring and its scroll
+// position; calls `marksChanged` once its marks have changed.
 class SourceViewSpelling {
 public:
-    explicit SourceViewSpelling(RVTextView& view);
+    SourceViewSpelling(RVTextView& view, std::function<void()> marksChanged);
     ~SourceViewSpelling();
 
     // Takes "spell_check" (unset is on).
@@ -47,6 +51,7 @@ private:
     SpellChecker* speller() const;
 
     RVTextView& m_view;
+    std::function<void()> m_marksChanged;
     bool m_spellCheck = true;
     mutable std::shared_ptr<SpellChecker> m_speller;
     // The language whose dictionary speller() reads before it answers.

@@ -27,7 +27,8 @@ void SourceViewStyle::readPreference()
 
 void SourceViewStyle::setDefaults(bool recolour)
 {
-    const Template* given = m_view.m_draft ? m_view.m_draft->htmlTemplate() : nullptr;
+    DraftEditorHost* draft = m_view.draft();
+    const Template* given = draft ? draft->htmlTemplate() : nullptr;
     const Template& fallback = fallbackTemplate();
     const Template& source = given ? *given : fallback;
 
@@ -47,10 +48,10 @@ void SourceViewStyle::setDefaults(bool recolour)
     colours.setColor(QPalette::Base, color(&Template::backgroundColor));
     colours.setColor(QPalette::Text, color(&Template::textColor));
     m_view.setPalette(colours);
-    m_view.m_highlighter->setColors(color(&Template::htmlColor), color(&Template::attributeColor),
+    m_view.highlighter()->setColors(color(&Template::htmlColor), color(&Template::attributeColor),
                                     color(&Template::bracketColor));
     if (recolour)
-        m_view.m_highlighter->rehighlight();
+        m_view.highlighter()->rehighlight();
 }
 
 void SourceViewStyle::setNoAntiAlias(bool noAntiAlias)

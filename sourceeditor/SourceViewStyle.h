@@ -7,11 +7,15 @@ class RVTextView;
 // the draft's HTML template (the default template's where it names none),
 // the colours of the markup, and whether the text is drawn without
 // anti-aliasing ("no_alias").
+//
+// Reads its draft's template; writes its font, palette and
+// the colours of its colourer.
 class SourceViewStyle {
 public:
     explicit SourceViewStyle(RVTextView& view);
 
-    // See RVTextView::setDefaults.
+    // Font and colours from the draft's HTML template; recolours the text
+    // when asked.
     void setDefaults(bool recolour);
     bool noAntiAlias() const { return m_noAntiAlias; }
     // Takes "no_alias" without redrawing.

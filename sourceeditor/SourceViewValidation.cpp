@@ -17,15 +17,19 @@ const char RVTextViewTable[] = "RVTextView";
 
 } // namespace
 
-SourceViewValidation::SourceViewValidation(RVTextView& view) : m_view(view) {}
+SourceViewValidation::SourceViewValidation(RVTextView& view, std::function<void()> marksChanged)
+    : m_view(view), m_marksChanged(std::move(marksChanged))
+{
+}
 
 SourceViewValidation::~SourceViewValidation() = default;
 
 void SourceViewValidation::validateHTML()
 {
-    if (!m_view.m_draft)
+    DraftEditorHost* draft = m_view.draft();
+    if (!draft)
         return;
-    Entry* entry = m_view.m_draft->entryBeingEdited();
+    Entry* entry = draft->entryBeingEdited();
     if (!entry)
         return;
     const QString shown = m_view.shownText();
@@ -96,7 +100,7 @@ void SourceViewValidation::showErrorHighlight(const TidyDiagnostics::ErrorSpot& 
         m_errorMarks.append(character);
     }
     m_errorHighlighted = true;
-    m_view.refreshExtraSelections();
+    m_marksChanged();
     // The caret goes to the error, which brings its line into view.
     m_view.setSelectedRange(spot.character >= 0 ? spot.character : spot.lineStart, 0);
 }
@@ -107,5 +111,5 @@ void SourceViewValidation::clearErrorHighlight()
         return;
     m_errorMarks.clear();
     m_errorHighlighted = false;
-    m_view.refreshExtraSelections();
+    m_marksChanged();
 }

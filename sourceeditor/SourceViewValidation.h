@@ -9,17 +9,25 @@
 #include <QPointer>
 #include <QString>
 #include <QTextEdit>
+#include <functional>
 
 class RVTextView;
 
-// The validation of an RVTextView (see RVTextView::validateHTML): the check
-// runs beside the window, its result shows in a sheet, and the first error's
-// line and character stay tinted until the next edit.
+// The validation of an RVTextView: the check runs beside the window, its
+// result shows in a sheet, and the first error's line and character stay
+// tinted until the next edit.
+//
+// Reads its draft and text, moves its caret to the error;
+// calls `marksChanged` once its tint has changed.
 class SourceViewValidation {
 public:
-    explicit SourceViewValidation(RVTextView& view);
+    SourceViewValidation(RVTextView& view, std::function<void()> marksChanged);
     ~SourceViewValidation();
 
+    // Checks the HTML with HTML Tidy and says the result in a sheet; the first
+    // error's line and character are highlighted until the next edit. The check
+    // runs beside the window; its answer is dropped when the text has changed or
+    // another check was asked for meanwhile.
     void validateHTML();
     void clearErrorHighlight();
     bool errorHighlighted() const { return m_errorHighlighted; }
@@ -34,6 +42,7 @@ private:
     void showErrorHighlight(const TidyDiagnostics::ErrorSpot& spot);
 
     RVTextView& m_view;
+    std::function<void()> m_marksChanged;
     QList<QTextEdit::ExtraSelection> m_errorMarks;
     bool m_errorHighlighted = false;
     QPointer<QMessageBox> m_alert;

@@ -24,6 +24,7 @@
 #include "RVTagTool.h"
 #include "RVTextView.h"
 #include "RVURLTool.h"
+#include "SourceViewValidation.h"
 #include "StringExtensions.h"
 #include "URLToolPanel.h"
 #include "UploaderManager.h"
@@ -1403,10 +1404,10 @@ void tst_Draft::formatMenuActsOnTheFocusedSourceView()
     typeInto(view, QStringLiteral("<p>one</p>\n<p>two <b>three</p>\n<p>four</p>"));
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
     // Validation answers later: wait for its sheet, not the one closed before.
-    QTRY_VERIFY(view->alertSheet() && view->alertSheet()->isVisible());
-    QCOMPARE(view->alertSheet()->text(), QStringLiteral("Invalid HTML!"));
-    QVERIFY(view->errorHighlighted());
-    view->alertSheet()->close();
+    QTRY_VERIFY(view->validation().alertSheet() && view->validation().alertSheet()->isVisible());
+    QCOMPARE(view->validation().alertSheet()->text(), QStringLiteral("Invalid HTML!"));
+    QVERIFY(view->validation().errorHighlighted());
+    view->validation().alertSheet()->close();
     typeInto(view, QStringLiteral("<p>one</p>"));
     // The closed sheet leaves no window active here, as a window manager would.
     draft->window()->activateWindow();
@@ -1414,14 +1415,14 @@ void tst_Draft::formatMenuActsOnTheFocusedSourceView()
     view->setFocus();
     QTRY_VERIFY(draft->actions().validateHTMLAction()->isEnabled());
     draft->actions().validateHTMLAction()->trigger();
-    QTRY_VERIFY(view->alertSheet() && view->alertSheet()->isVisible());
-    QCOMPARE(view->alertSheet()->text(), QStringLiteral("The HTML is valid!"));
+    QTRY_VERIFY(view->validation().alertSheet() && view->validation().alertSheet()->isVisible());
+    QCOMPARE(view->validation().alertSheet()->text(), QStringLiteral("The HTML is valid!"));
 
     format->popup(draft->window()->mapToGlobal(QPoint(60, 30)));
     QTRY_VERIFY(format->isVisible());
     saveScreenshot(format, QStringLiteral("draft-format-menu"));
     format->hide();
-    view->alertSheet()->close();
+    view->validation().alertSheet()->close();
 
     // Another window's focus turns them off: their keys are no longer taken.
     draft->layout().titleField()->setFocus();

@@ -9,6 +9,9 @@
 #include "PLUMETFormatterProtocol.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
+#include "SourceViewMenu.h"
+#include "SourceViewRuns.h"
+#include "SourceViewValidation.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -188,10 +191,10 @@ void tst_DraftEditMenu::validateHtmlChecksWithoutATextFilter()
     emit format->aboutToShow();
     QVERIFY(draft->actions().validateHTMLAction()->isEnabled());
     draft->actions().validateHTMLAction()->trigger();
-    QTRY_VERIFY(view->alertSheet() && view->alertSheet()->isVisible());
-    QCOMPARE(view->alertSheet()->text(), QStringLiteral("Invalid HTML!"));
-    QVERIFY(view->errorHighlighted());
-    view->alertSheet()->close();
+    QTRY_VERIFY(view->validation().alertSheet() && view->validation().alertSheet()->isVisible());
+    QCOMPARE(view->validation().alertSheet()->text(), QStringLiteral("Invalid HTML!"));
+    QVERIFY(view->validation().errorHighlighted());
+    view->validation().alertSheet()->close();
     EntryRenderer::setFormatterLookup({});
 }
 
@@ -205,10 +208,10 @@ void tst_DraftEditMenu::clipboardInsertionsAndTheSheetAreOffered()
     draft->addAttachment(attachment, false);
     RVTextView* view = sourceView(draft);
     view->setString(QStringLiteral("<p>%1</p>").arg(attachment->uniqueID()));
-    QCOMPARE(view->linkRuns().size(), 1);
+    QCOMPARE(view->runs().linkRuns().size(), 1);
     QTextCursor inside(view->document());
-    inside.setPosition(int(view->linkRuns().first().start + 4));
-    std::unique_ptr<QMenu> context(view->contextMenuAt(view->cursorRect(inside).center()));
+    inside.setPosition(int(view->runs().linkRuns().first().start + 4));
+    std::unique_ptr<QMenu> context(view->menu().menuAt(view->cursorRect(inside).center()));
     QStringList seen;
     for (QAction* item : context->actions()) {
         if (item->text() == QLatin1String("URL with Clipboard") ||

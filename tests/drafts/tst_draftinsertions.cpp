@@ -11,6 +11,7 @@
 #include "PictureDownloads.h"
 #include "RVURL.h"
 #include "RVURLTool.h"
+#include "SourceViewRuns.h"
 #include "URLToolPanel.h"
 
 #include <QClipboard>
@@ -244,7 +245,7 @@ void tst_DraftInsertions::insertionsFollowTheFocus()
                      QStringLiteral("<img src=\"http://e.example/pic.png?x=1&y=2#top\"")),
                  qPrintable(source->string()));
         // The markup is plain text: the picture is on a server.
-        QVERIFY(source->linkRuns().isEmpty());
+        QVERIFY(source->runs().linkRuns().isEmpty());
     }
     QVERIFY(draft->entry()->attachments().value_or(QStringList()).isEmpty());
     DraftController::sharedInstance().close(draft);

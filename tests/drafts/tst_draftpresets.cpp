@@ -11,6 +11,7 @@
 #include "PresetMenu.h"
 #include "Presets.h"
 #include "RVDraftWindow.h"
+#include "SourceViewRuns.h"
 
 #include <QAction>
 #include <QImage>
@@ -98,8 +99,8 @@ void tst_DraftPresets::presetCommandsActOnTheSelectedAttachment()
     QVERIFY(!applyPreset->isEnabled());
 
     // The caret at the attachment's run: it is the selected attachment.
-    QCOMPARE(view->linkRuns().size(), 1);
-    caret.setPosition(int(view->linkRuns().first().end()));
+    QCOMPARE(view->runs().linkRuns().size(), 1);
+    caret.setPosition(int(view->runs().linkRuns().first().end()));
     view->setTextCursor(caret);
     emit menu->aboutToShow();
     QVERIFY(newPreset->isEnabled());

@@ -1,6 +1,9 @@
 #include "GeneratedPost.h"
 #include "HtmlSyntaxHighlighter.h"
 #include "RVTextView.h"
+#include "SourceViewDocument.h"
+#include "SourceViewRuns.h"
+#include "SourceViewValidation.h"
 #include "TestDraftHost.h"
 
 #include <QApplication>
@@ -200,10 +203,11 @@ void tst_HtmlSyntaxHighlighter::randomEditsKeepFullPassColoursAndOnlyTextInTheUn
             view.closeOpenTag();
         } else {
             // The verdict comes from a worker; the edits go on once it is in.
-            const QPointer<QMessageBox> before = view.alertSheet();
-            view.validateHTML();
-            QTRY_VERIFY(view.alertSheet() && view.alertSheet() != before.data());
-            view.alertSheet()->close();
+            const QPointer<QMessageBox> before = view.validation().alertSheet();
+            view.validation().validateHTML();
+            QTRY_VERIFY(view.validation().alertSheet() &&
+                        view.validation().alertSheet() != before.data());
+            view.validation().alertSheet()->close();
         }
         const QStringList incremental = colours(*view.document());
         const QStringList full = fullPass(view.shownText(), host.htmlTemplate());
@@ -264,7 +268,7 @@ void tst_HtmlSyntaxHighlighter::longTextMadeReadyBesideTheWindowShowsAsSettingIt
     QVERIFY(QTest::qWaitForWindowExposed(&made));
     made.setString(QStringLiteral("<p>what was shown before</p>"));
     int ready = 0;
-    QVERIFY(made.prepareString(post, [&] { ++ready; }));
+    QVERIFY(made.nextDocument().prepare(post, [&] { ++ready; }));
     QTRY_COMPARE(ready, 1);
     int changes = 0;
     made.setChangeHandler([&] { ++changes; });
@@ -275,8 +279,8 @@ void tst_HtmlSyntaxHighlighter::longTextMadeReadyBesideTheWindowShowsAsSettingIt
 
     QCOMPARE(made.shownText(), set.shownText());
     QCOMPARE(made.string(), post);
-    QCOMPARE(made.linkRuns(), set.linkRuns());
-    QCOMPARE(made.linkRuns().size(), 1);
+    QCOMPARE(made.runs().linkRuns(), set.runs().linkRuns());
+    QCOMPARE(made.runs().linkRuns().size(), 1);
     QVERIFY(!made.document()->isUndoAvailable());
     QVERIFY(!made.document()->isModified());
     QTRY_VERIFY_WITH_TIMEOUT(!made.highlighter()->colouring(), 20000);
@@ -301,12 +305,12 @@ void tst_HtmlSyntaxHighlighter::onlyTheLastTextMadeReadyIsShownAndOnlyForThatTex
     const QString second = longPostWithKey(QStringLiteral("second"));
     RVTextView view;
     view.setDraft(&host);
-    QVERIFY(!view.prepareString(QStringLiteral("<p>short</p>"), [] { QFAIL("called"); }));
+    QVERIFY(!view.nextDocument().prepare(QStringLiteral("<p>short</p>"), [] { QFAIL("called"); }));
 
     int firstReady = 0;
     int secondReady = 0;
-    QVERIFY(view.prepareString(first, [&] { ++firstReady; }));
-    QVERIFY(view.prepareString(second, [&] { ++secondReady; }));
+    QVERIFY(view.nextDocument().prepare(first, [&] { ++firstReady; }));
+    QVERIFY(view.nextDocument().prepare(second, [&] { ++secondReady; }));
     QTRY_COMPARE(secondReady, 1);
     // The first's document, made meanwhile, is let go unseen.
     QThreadPool::globalInstance()->waitForDone();

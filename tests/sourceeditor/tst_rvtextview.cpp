@@ -7,6 +7,11 @@
 #include "RVTag.h"
 #include "RVTextView.h"
 #include "ScreenshotSaver.h"
+#include "SourceViewMenu.h"
+#include "SourceViewRuns.h"
+#include "SourceViewSpelling.h"
+#include "SourceViewStyle.h"
+#include "SourceViewValidation.h"
 #include "TestDraftHost.h"
 #include "UserDefaults.h"
 
@@ -85,6 +90,7 @@ private slots:
     void openLinkOpensOnlyMediaFilesAndTheCache();
     void clickOnARunOpensItsSettings();
     void spellingMarksWordsOutsideTags();
+    void spellingMarksAndTheErrorTintShowTogether();
     void draftEditorInterface();
     void antiAliasPreference();
     void screenshot();
@@ -155,7 +161,7 @@ void tst_RVTextView::storedAndShownRoundTrip()
     QCOMPARE(
         shown,
         QStringLiteral("<p>%1</p>\n<p>and %2 too</p>").arg(markupOf(m_image), markupOf(m_movie)));
-    const QList<AttachmentRuns::Run> runs = m_view->linkRuns();
+    const QList<AttachmentRuns::Run> runs = m_view->runs().linkRuns();
     QCOMPARE(runs.size(), 2);
     QCOMPARE(runs.at(0).key, m_image->uniqueID());
     QCOMPARE(runs.at(0).start, 3);
@@ -179,7 +185,7 @@ void tst_RVTextView::uploadedAttachmentIsPlainText()
 {
     m_image->setUploadPath(QStringLiteral("https://blog.example/photo.jpg"));
     show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
-    QVERIFY(m_view->linkRuns().isEmpty());
+    QVERIFY(m_view->runs().linkRuns().isEmpty());
     QCOMPARE(m_view->string(), QStringLiteral("<p>%1</p>").arg(markupOf(m_image)));
 }
 
@@ -209,13 +215,13 @@ void tst_RVTextView::boldAndItalicPlaceTheCaret()
 void tst_RVTextView::wrappingASelectionKeepsItsRun()
 {
     show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
-    const AttachmentRuns::Run run = m_view->linkRuns().first();
+    const AttachmentRuns::Run run = m_view->runs().linkRuns().first();
     select(int(run.start), int(run.end()));
     m_view->bold();
     QCOMPARE(m_view->string(),
              QStringLiteral("<p><strong>%1</strong></p>").arg(m_image->uniqueID()));
-    QCOMPARE(m_view->linkRuns().size(), 1);
-    QCOMPARE(m_view->linkRuns().first().start, run.start + 8);
+    QCOMPARE(m_view->runs().linkRuns().size(), 1);
+    QCOMPARE(m_view->runs().linkRuns().first().start, run.start + 8);
 }
 
 void tst_RVTextView::customTagPlacesTheCaret()
@@ -289,7 +295,7 @@ void tst_RVTextView::closeOpenTagInsertsBeforeTheSelection()
 void tst_RVTextView::deletionInsideARunIsRefused()
 {
     show(QStringLiteral("a%1b").arg(m_image->uniqueID()));
-    const AttachmentRuns::Run run = m_view->linkRuns().first();
+    const AttachmentRuns::Run run = m_view->runs().linkRuns().first();
     const QString shown = m_view->shownText();
     select(int(run.end()), int(run.end()));
     QTest::keyClick(m_view.get(), Qt::Key_Backspace);
@@ -304,13 +310,13 @@ void tst_RVTextView::deletionInsideARunIsRefused()
     QCOMPARE(m_view->shownText(), shown.mid(1));
 
     // The whole run, selected, goes.
-    const AttachmentRuns::Run moved = m_view->linkRuns().first();
+    const AttachmentRuns::Run moved = m_view->runs().linkRuns().first();
     select(int(moved.start), int(moved.end()));
     QTest::keyClick(m_view.get(), Qt::Key_Backspace);
     QCOMPARE(m_view->shownText(), QStringLiteral("b"));
-    QVERIFY(m_view->linkRuns().isEmpty());
+    QVERIFY(m_view->runs().linkRuns().isEmpty());
     m_view->undo();
-    QCOMPARE(m_view->linkRuns().size(), 1);
+    QCOMPARE(m_view->runs().linkRuns().size(), 1);
     QCOMPARE(m_view->string(), QStringLiteral("%1b").arg(m_image->uniqueID()));
 }
 
@@ -325,7 +331,7 @@ void tst_RVTextView::typedTextNeverJoinsARun()
     QTest::keyClicks(m_view.get(), QStringLiteral("yz"));
     QTest::keyClick(m_view.get(), Qt::Key_Return);
     QTest::keyClicks(m_view.get(), QStringLiteral("w"));
-    const QList<AttachmentRuns::Run> runs = m_view->linkRuns();
+    const QList<AttachmentRuns::Run> runs = m_view->runs().linkRuns();
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.first().start, 1);
     QCOMPARE(runs.first().length, markupOf(m_image).size());
@@ -334,7 +340,7 @@ void tst_RVTextView::typedTextNeverJoinsARun()
     // Typing over a selection that ends in the run replaces it with plain text.
     select(0, int(runs.first().end()));
     QTest::keyClicks(m_view.get(), QStringLiteral("q"));
-    QVERIFY(m_view->linkRuns().isEmpty());
+    QVERIFY(m_view->runs().linkRuns().isEmpty());
     QCOMPARE(m_view->string(), QStringLiteral("qyz\nw"));
     m_view->undo();
     QCOMPARE(m_view->string(), QStringLiteral("x%1yz\nw").arg(m_image->uniqueID()));
@@ -343,7 +349,7 @@ void tst_RVTextView::typedTextNeverJoinsARun()
 void tst_RVTextView::caretSnapsOutOfRuns()
 {
     show(QStringLiteral("ab%1cd").arg(m_image->uniqueID()));
-    const AttachmentRuns::Run run = m_view->linkRuns().first();
+    const AttachmentRuns::Run run = m_view->runs().linkRuns().first();
     select(2, 2);
     QTest::keyClick(m_view.get(), Qt::Key_Right);
     QCOMPARE(m_view->textCursor().position(), run.end());
@@ -369,7 +375,7 @@ void tst_RVTextView::caretSnapsOutOfRuns()
 void tst_RVTextView::copyAndPasteKeepRuns()
 {
     show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
-    const AttachmentRuns::Run run = m_view->linkRuns().first();
+    const AttachmentRuns::Run run = m_view->runs().linkRuns().first();
     select(0, int(run.end()));
     m_view->copy();
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
@@ -377,21 +383,21 @@ void tst_RVTextView::copyAndPasteKeepRuns()
     select(m_view->shownText().size(), m_view->shownText().size());
     m_view->paste();
     QCOMPARE(m_view->string(), QStringLiteral("<p>%1</p><p>%1").arg(m_image->uniqueID()));
-    QCOMPARE(m_view->linkRuns().size(), 2);
+    QCOMPARE(m_view->runs().linkRuns().size(), 2);
 
     // Text from elsewhere is plain text.
     QGuiApplication::clipboard()->setText(markupOf(m_movie));
     m_view->paste();
-    QCOMPARE(m_view->linkRuns().size(), 2);
+    QCOMPARE(m_view->runs().linkRuns().size(), 2);
     QVERIFY(m_view->string().endsWith(markupOf(m_movie)));
 }
 
 void tst_RVTextView::validationShowsTheFirstError()
 {
     show(QStringLiteral("<p>one</p>\n<p>two <b>three</p>\n<p>four</p>"));
-    m_view->validateHTML();
-    QTRY_VERIFY(m_view->errorHighlighted());
-    QMessageBox* alert = m_view->alertSheet();
+    m_view->validation().validateHTML();
+    QTRY_VERIFY(m_view->validation().errorHighlighted());
+    QMessageBox* alert = m_view->validation().alertSheet();
     QVERIFY(alert);
     QCOMPARE(alert->text(), QStringLiteral("Invalid HTML!"));
     QVERIFY2(
@@ -410,21 +416,21 @@ void tst_RVTextView::validationShowsTheFirstError()
     alert->accept();
 
     QTest::keyClicks(m_view.get(), QStringLiteral("x"));
-    QVERIFY(!m_view->errorHighlighted());
+    QVERIFY(!m_view->validation().errorHighlighted());
     QVERIFY(m_view->extraSelections().isEmpty());
 }
 
 void tst_RVTextView::validHtmlSaysSo()
 {
     show(QStringLiteral("<p>fine</p>"));
-    m_view->validateHTML();
-    QTRY_VERIFY(m_view->alertSheet());
-    QVERIFY(!m_view->errorHighlighted());
-    QCOMPARE(m_view->alertSheet()->text(), QStringLiteral("The HTML is valid!"));
-    QCOMPARE(m_view->alertSheet()->informativeText(),
+    m_view->validation().validateHTML();
+    QTRY_VERIFY(m_view->validation().alertSheet());
+    QVERIFY(!m_view->validation().errorHighlighted());
+    QCOMPARE(m_view->validation().alertSheet()->text(), QStringLiteral("The HTML is valid!"));
+    QCOMPARE(m_view->validation().alertSheet()->informativeText(),
              QStringLiteral("No problems were found in the HTML code."));
     // Wide enough to read, however short its words: its title is never cut.
-    QMessageBox* alert = m_view->alertSheet();
+    QMessageBox* alert = m_view->validation().alertSheet();
     QVERIFY(QTest::qWaitForWindowExposed(alert));
     QVERIFY(qobject_cast<AlertBox*>(alert));
     QVERIFY2(alert->width() >= AlertBox::MinimumTextWidth,
@@ -440,20 +446,27 @@ void tst_RVTextView::markupChangeRerendersWithoutUndo()
     select(0, 0);
     QTest::keyClicks(m_view.get(), QStringLiteral("x"));
     QVERIFY(m_view->document()->isUndoAvailable());
+    // Redrawn markup is no edit of the user's: the draft is not told of one.
+    int changes = 0;
+    m_view->setChangeHandler([&changes] { ++changes; });
 
     m_image->setAlt(QStringLiteral("A sunny day"));
     m_image->setMarkup(QString());
     QCOMPARE(m_view->shownText(), QStringLiteral("x<p>%1</p>").arg(markupOf(m_image)));
+    QCOMPARE(changes, 0);
     QVERIFY(markupOf(m_image).contains(QStringLiteral("A sunny day")));
-    QCOMPARE(m_view->linkRuns().size(), 1);
+    QCOMPARE(m_view->runs().linkRuns().size(), 1);
     QVERIFY(!m_view->document()->isUndoAvailable());
     QCOMPARE(m_view->string(), QStringLiteral("x<p>%1</p>").arg(m_image->uniqueID()));
 
     // Once uploaded the markup is plain text and stays in the body.
     m_image->setUploadPath(QStringLiteral("https://blog.example/photo.jpg"));
     m_image->setMarkup(QString());
-    QVERIFY(m_view->linkRuns().isEmpty());
-    QCOMPARE(m_view->string(), QStringLiteral("x<p>%1</p>").arg(markupOf(m_image)));
+    QVERIFY(m_view->runs().linkRuns().isEmpty());
+    QCOMPARE(changes, 0);
+    QTest::keyClicks(m_view.get(), QStringLiteral("y"));
+    QCOMPARE(changes, 1);
+    QCOMPARE(m_view->string(), QStringLiteral("xy<p>%1</p>").arg(markupOf(m_image)));
 
     // In rich mode the view is left alone.
     show(QStringLiteral("%1").arg(m_movie->uniqueID()));
@@ -480,7 +493,7 @@ void tst_RVTextView::foreignLinksNeverEnterTheText()
     QGuiApplication::clipboard()->setMimeData(stored);
     m_view->paste();
     QCOMPARE(m_view->shownText(), QStringLiteral("<p>a link 0123456789abcdef0123456789abcdef</p>"));
-    QVERIFY(m_view->linkRuns().isEmpty());
+    QVERIFY(m_view->runs().linkRuns().isEmpty());
 
     // A run whose attachment the draft let go is no attachment run any more.
     show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
@@ -497,12 +510,12 @@ void tst_RVTextView::contextMenuOnARun()
     QImage(8, 8, QImage::Format_RGB32).save(picture);
     m_image->setFilePath(picture);
     show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
-    const AttachmentRuns::Run run = m_view->linkRuns().first();
+    const AttachmentRuns::Run run = m_view->runs().linkRuns().first();
     QTextCursor inside(m_view->document());
     inside.setPosition(int(run.start + 4));
     const QPoint point = m_view->cursorRect(inside).center();
 
-    std::unique_ptr<QMenu> menu(m_view->contextMenuAt(point));
+    std::unique_ptr<QMenu> menu(m_view->menu().menuAt(point));
     QCOMPARE(menu->title(), QStringLiteral("Contextual Menu"));
     QList<QAction*> items = menu->actions();
     QCOMPARE(items.at(0)->text(), QStringLiteral("Open Link"));
@@ -523,7 +536,7 @@ void tst_RVTextView::contextMenuOnARun()
     QCOMPARE(m_view->string(), QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
 
     // Elsewhere, no link items.
-    menu.reset(m_view->contextMenuAt(m_view->cursorRect(QTextCursor(m_view->document())).center()));
+    menu.reset(m_view->menu().menuAt(m_view->cursorRect(QTextCursor(m_view->document())).center()));
     QCOMPARE(menu->actions().first()->text().contains(QStringLiteral("Link")), false);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
@@ -552,9 +565,9 @@ void tst_RVTextView::openLinkSendsOnlyWebAddressesOn()
             QDesktopServices::unsetUrlHandler(scheme);
     });
     show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
-    const AttachmentRuns::Run run = m_view->linkRuns().first();
+    const AttachmentRuns::Run run = m_view->runs().linkRuns().first();
     m_image->setUploadPath(address);
-    m_view->openLink(RVTextView::LinkCommand::Open, run.start + 2);
+    m_view->runs().openLink(RVTextView::LinkCommand::Open, run.start + 2);
     QCOMPARE(desktop.urls, opened ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
     // What is not opened is said in the window.
     QCOMPARE(m_host->messages.size(), opened ? 0 : 1);
@@ -607,7 +620,8 @@ void tst_RVTextView::openLinkOpensOnlyMediaFilesAndTheCache()
     });
     m_image->setFilePath(path);
     show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
-    m_view->openLink(RVTextView::LinkCommand::Open, m_view->linkRuns().first().start + 2);
+    m_view->runs().openLink(RVTextView::LinkCommand::Open,
+                            m_view->runs().linkRuns().first().start + 2);
     QCOMPARE(desktop.urls, opened ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
     QCOMPARE(m_host->messages.size(), opened ? 0 : 1);
     if (!opened)
@@ -617,7 +631,7 @@ void tst_RVTextView::openLinkOpensOnlyMediaFilesAndTheCache()
 void tst_RVTextView::clickOnARunOpensItsSettings()
 {
     show(QStringLiteral("<p>%1</p>").arg(m_image->uniqueID()));
-    const AttachmentRuns::Run run = m_view->linkRuns().first();
+    const AttachmentRuns::Run run = m_view->runs().linkRuns().first();
     QTextCursor inside(m_view->document());
     inside.setPosition(int(run.start + 3));
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
@@ -627,8 +641,8 @@ void tst_RVTextView::clickOnARunOpensItsSettings()
 
 void tst_RVTextView::spellingMarksWordsOutsideTags()
 {
-    m_view->setSpellingLanguage(QStringLiteral("en_US"));
-    m_view->setContinuousSpellChecking(true);
+    m_view->spelling().setSpellingLanguage(QStringLiteral("en_US"));
+    m_view->spelling().setContinuousSpellChecking(true);
     show(QStringLiteral("<p class=\"qwzx\">A helo frum the wrld&nbsp;now</p>"));
     QTRY_VERIFY(!m_view->extraSelections().isEmpty());
     QStringList marked;
@@ -636,8 +650,43 @@ void tst_RVTextView::spellingMarksWordsOutsideTags()
         marked.append(mark.cursor.selectedText());
     QCOMPARE(marked,
              (QStringList{QStringLiteral("helo"), QStringLiteral("frum"), QStringLiteral("wrld")}));
-    m_view->setContinuousSpellChecking(false);
+    m_view->spelling().setContinuousSpellChecking(false);
     QTRY_VERIFY(m_view->extraSelections().isEmpty());
+}
+
+// Both kinds of marks lie over the text at once: the spelling's underlines,
+// then the error's tint; each comes and goes without the other.
+void tst_RVTextView::spellingMarksAndTheErrorTintShowTogether()
+{
+    m_view->spelling().setSpellingLanguage(QStringLiteral("en_US"));
+    m_view->spelling().setContinuousSpellChecking(true);
+    show(QStringLiteral("<p>helo</p>\n<p>two <b>three</p>"));
+    QTRY_COMPARE(m_view->extraSelections().size(), 1);
+
+    m_view->validation().validateHTML();
+    QTRY_VERIFY(m_view->validation().errorHighlighted());
+    m_view->validation().alertSheet()->accept();
+    QList<QTextEdit::ExtraSelection> marks = m_view->extraSelections();
+    QCOMPARE(marks.size(), 3);
+    QCOMPARE(marks.first().cursor.selectedText(), QStringLiteral("helo"));
+    QCOMPARE(marks.at(1).cursor.selectionStart(), positionOf(QStringLiteral("<p>two")));
+    QCOMPARE(marks.last().format.background().color(), TidyDiagnostics::errorCharacterColor());
+
+    // The words marked anew keep the tint.
+    m_view->spelling().setContinuousSpellChecking(false);
+    QTRY_COMPARE(m_view->extraSelections().size(), 2);
+    QVERIFY(m_view->validation().errorHighlighted());
+    marks = m_view->extraSelections();
+    QCOMPARE(marks.first().cursor.selectionStart(), positionOf(QStringLiteral("<p>two")));
+
+    // An edit takes the tint away and leaves the words' marks as they are.
+    m_view->spelling().setContinuousSpellChecking(true);
+    QTRY_COMPARE(m_view->extraSelections().size(), 3);
+    QTest::keyClicks(m_view.get(), QStringLiteral("x"));
+    QVERIFY(!m_view->validation().errorHighlighted());
+    marks = m_view->extraSelections();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.first().cursor.selectedText(), QStringLiteral("helo"));
 }
 
 void tst_RVTextView::draftEditorInterface()
@@ -653,7 +702,7 @@ void tst_RVTextView::draftEditorInterface()
     editor->commitContent([&content](const QString& text) { content = text; });
     QCOMPARE(content, stored);
 
-    const AttachmentRuns::Run run = m_view->linkRuns().first();
+    const AttachmentRuns::Run run = m_view->runs().linkRuns().first();
     select(int(run.start), int(run.end()) + 5);
     QString selection;
     editor->fetchSelection([&selection](const QString& text) { selection = text; });
@@ -662,8 +711,8 @@ void tst_RVTextView::draftEditorInterface()
     editor->replaceSelection(QStringLiteral("<em>%1</em>").arg(m_movie->uniqueID()));
     QCOMPARE(changes, 1);
     QCOMPARE(m_view->string(), QStringLiteral("<p><em>%1</em></p>").arg(m_movie->uniqueID()));
-    QCOMPARE(m_view->linkRuns().size(), 1);
-    QCOMPARE(m_view->linkRuns().first().key, m_movie->uniqueID());
+    QCOMPARE(m_view->runs().linkRuns().size(), 1);
+    QCOMPARE(m_view->runs().linkRuns().first().key, m_movie->uniqueID());
     editor->undo();
     QCOMPARE(m_view->string(), stored);
     editor->redo();
@@ -676,11 +725,11 @@ void tst_RVTextView::antiAliasPreference()
     QVERIFY(!(m_view->font().styleStrategy() & QFont::NoAntialias));
     UserDefaults::sharedInstance().setValue(QStringLiteral("no_alias"), true);
     NotificationCenter::sharedInstance().post(QStringLiteral("no_alias"));
-    QVERIFY(m_view->noAntiAlias());
+    QVERIFY(m_view->textStyle().noAntiAlias());
     QVERIFY(m_view->font().styleStrategy() & QFont::NoAntialias);
     UserDefaults::sharedInstance().remove(QStringLiteral("no_alias"));
     NotificationCenter::sharedInstance().post(QStringLiteral("no_alias"));
-    QVERIFY(!m_view->noAntiAlias());
+    QVERIFY(!m_view->textStyle().noAntiAlias());
 }
 
 void tst_RVTextView::screenshot()
@@ -688,7 +737,7 @@ void tst_RVTextView::screenshot()
     m_host->html().setBackgroundColor(rv::Color(0.12, 0.13, 0.16));
     m_host->html().setTextColor(rv::Color(0.9, 0.9, 0.88));
     m_host->html().setFontSize(11.0);
-    m_view->setDefaults(true);
+    m_view->textStyle().setDefaults(true);
     show(QStringLiteral("<h2 class=\"title\">A day at the lake</h2>\n"
                         "<p>We walked <em>all</em> the way round, past the "
                         "<a href='http://example.com/boathouse'>boat house</a>.</p>\n"

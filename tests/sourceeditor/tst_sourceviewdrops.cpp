@@ -9,6 +9,7 @@
 #include "PropertyList.h"
 #include "RVTextView.h"
 #include "ScreenshotSaver.h"
+#include "SourceViewDrops.h"
 #include "TestDraftHost.h"
 #include "UserDefaults.h"
 
@@ -285,7 +286,7 @@ void tst_SourceViewDrops::dropsAndPastes()
     } else {
         drop(data, at);
     }
-    QTRY_COMPARE(m_view->pendingImports(), 0);
+    QTRY_COMPARE(m_view->drops().pendingImports(), 0);
 
     QCOMPARE(m_host->added.size(), kinds.size());
     for (int i = 0; i < kinds.size(); ++i) {
@@ -323,8 +324,8 @@ void tst_SourceViewDrops::oneImportIsOneUndoAndTheSheetOpensForTheFirst()
     selection.setPosition(16, QTextCursor::KeepAnchor);
     m_view->setTextCursor(selection);
     m_view->addImportedMedia({{m_files->magickPicture("a.jpg"), QStringLiteral("First")},
-                              {m_files->magickPicture("b.png"), QString()}});
-    QTRY_COMPARE(m_view->pendingImports(), 0);
+                           {m_files->magickPicture("b.png"), QString()}});
+    QTRY_COMPARE(m_view->drops().pendingImports(), 0);
     QCOMPARE(m_host->added.size(), 2);
     const QString first = m_host->added.at(0)->uniqueID();
     const QString second = m_host->added.at(1)->uniqueID();
