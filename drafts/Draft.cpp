@@ -12,6 +12,7 @@
 #include "DraftEditor.h"
 #include "DraftEditors.h"
 #include "DraftEntryWatch.h"
+#include "DraftEvents.h"
 #include "DraftExtensions.h"
 #include "DraftFields.h"
 #include "DraftFocus.h"
@@ -27,6 +28,7 @@
 #include "Localization.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "RVDraftWindow.h"
 #include "Template.h"
 
@@ -329,9 +331,8 @@ void Draft::toggleBloglist()
 
 void Draft::requestPreviewRefresh()
 {
-    commitThen(QStringLiteral("preview"), [this] {
-        NotificationCenter::sharedInstance().post(QStringLiteral("refreshPreview"), this);
-    });
+    commitThen(QStringLiteral("preview"),
+               [this] { emit DraftEvents::sharedInstance().previewRequested(this); });
 }
 
 void Draft::publish()
@@ -496,8 +497,8 @@ void Draft::switchAccount(Blog* target)
 void Draft::observeNotifications()
 {
     NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QStringLiteral("styleChanged"), this,
-                   [this](const Notification&) { refreshSource(); });
+    connect(&PreferenceNews::sharedInstance(), &PreferenceNews::editorStyleChanged, this,
+            [this] { refreshSource(); });
     center.observe(
         QStringLiteral("dividerDidCollapse"), this,
         [this](const Notification&) {

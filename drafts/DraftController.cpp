@@ -5,6 +5,7 @@
 #include "Category.h"
 #include "Draft.h"
 #include "DraftCategories.h"
+#include "DraftEvents.h"
 #include "DraftsLog.h"
 #include "Entry.h"
 #include "Localization.h"
@@ -322,7 +323,7 @@ void DraftController::close(Draft* draft)
 {
     if (!draft || !m_drafts.contains(draft))
         return;
-    NotificationCenter::sharedInstance().post(QStringLiteral("closingDraft"), draft);
+    emit DraftEvents::sharedInstance().draftClosing(draft);
     draft->close();
     m_drafts.removeAll(draft);
     m_activationOrder.removeAll(draft);

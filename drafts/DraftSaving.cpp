@@ -9,6 +9,7 @@
 #include "DraftBlogSetup.h"
 #include "DraftController.h"
 #include "DraftEntryWatch.h"
+#include "DraftEvents.h"
 #include "DraftSheets.h"
 #include "DraftWindowLayout.h"
 #include "DraftsLog.h"
@@ -330,7 +331,7 @@ void DraftSaving::tearDown()
     if (QMenu* revisionMenu = m_draft.m_actions->revisionMenu())
         revisionMenu->clear();
     NotificationCenter::sharedInstance().removeObserver(&m_draft);
-    NotificationCenter::sharedInstance().post(QStringLiteral("closePreview"), &m_draft);
+    emit DraftEvents::sharedInstance().draftClosed(&m_draft);
     m_draft.m_blogSetup->disposePluginPanel();
     m_draft.m_addons->dispose();
     // Its sheet goes, and with it a manual upload still running.
@@ -342,8 +343,7 @@ void DraftSaving::tearDown()
     }
     const EntryPtr edited = m_draft.entry();
     if (edited)
-        NotificationCenter::sharedInstance().post(QStringLiteral("refreshInlinePreview"),
-                                                  edited.get());
+        emit DraftEvents::sharedInstance().entryLeftDraft(edited.get());
     // A draft that never reached the disk takes its entry with it, now: the
     // program's clean-up at quit saves every blog's entries before a later
     // release would come. An entry leaving its blog already is left to that.

@@ -6,7 +6,7 @@
 #include "DraftEditorHost.h"
 #include "EditorDrops.h"
 #include "HtmlSyntaxHighlighter.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "RVTag.h"
 #include "SourceViewDrops.h"
 #include "SourceViewMenu.h"
@@ -72,20 +72,20 @@ RVTextView::RVTextView(QWidget* parent)
 
     viewport()->setMouseTracking(true);
     readPreferences();
-    NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QStringLiteral("no_alias"), this, [this](const Notification&) {
-        setNoAntiAlias(UserDefaults::sharedInstance().boolean(QStringLiteral("no_alias")));
-    });
-    center.observe(QStringLiteral("spell_check"), this, [this](const Notification&) {
-        const QVariant on = UserDefaults::sharedInstance().value(QStringLiteral("spell_check"));
-        setContinuousSpellChecking(!on.isValid() || on.toBool());
-    });
+    connect(&PreferenceNews::sharedInstance(), &PreferenceNews::preferenceChanged, this,
+            [this](const QString& key) {
+                if (key == QLatin1String("no_alias")) {
+                    setNoAntiAlias(UserDefaults::sharedInstance().boolean(key));
+                } else if (key == QLatin1String("spell_check")) {
+                    const QVariant on = UserDefaults::sharedInstance().value(key);
+                    setContinuousSpellChecking(!on.isValid() || on.toBool());
+                }
+            });
     setDefaults(false);
 }
 
 RVTextView::~RVTextView()
 {
-    NotificationCenter::sharedInstance().removeObserver(this);
     m_runs->stopObservingAll();
 }
 

@@ -9,6 +9,7 @@
 #include "FactoryDefaults.h"
 #include "GeneralPreferencesWindow.h"
 #include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "ShortcutListWindow.h"
 #include "UserDefaults.h"
 #include "WindowPlacement.h"
@@ -55,7 +56,7 @@ GeneralPreferencesWindow* Preferences::generalWindow()
 {
     if (!m_general) {
         m_general = new GeneralPreferencesWindow(UserDefaults::sharedInstance(),
-                                                 NotificationCenter::sharedInstance(),
+                                                 PreferenceNews::sharedInstance(),
                                                  FactoryDefaults::values());
         WindowPlacement::remember(m_general, QStringLiteral("Preferences"));
     }
@@ -66,7 +67,7 @@ BlogSettingsWindow* Preferences::blogSettingsWindow()
 {
     if (!m_blogSettings) {
         m_blogSettings = new BlogSettingsWindow(UserDefaults::sharedInstance(),
-                                                NotificationCenter::sharedInstance());
+                                                PreferenceNews::sharedInstance());
         m_blogSettings->setSaveAccounts([this] { saveAccounts(); });
         WindowPlacement::remember(m_blogSettings, QStringLiteral("BlogSettings"));
         reloadAccounts();
