@@ -499,21 +499,17 @@ void Draft::observeNotifications()
     NotificationCenter& center = NotificationCenter::sharedInstance();
     connect(&PreferenceNews::sharedInstance(), &PreferenceNews::editorStyleChanged, this,
             [this] { refreshSource(); });
-    center.observe(
-        QStringLiteral("dividerDidCollapse"), this,
-        [this](const Notification&) {
-            if (Blog* owning = blog())
-                owning->setOption(QStringLiteral("showExtraEdit"),
-                                  m_layout->paneStack()->isCollapsed());
-        },
-        m_layout->paneStack());
+    connect(m_layout->paneStack(), &DraftPaneStack::collapseToggled, this, [this] {
+        if (Blog* owning = blog())
+            owning->setOption(QStringLiteral("showExtraEdit"),
+                              m_layout->paneStack()->isCollapsed());
+    });
     // Attachment presets follow here once their part is built.
-    center.observe(QString::fromLatin1(ModelNotifications::categoriesRefreshed), this,
-                   [this](const Notification& notification) {
-                       m_categories->categoriesRefreshed(
-                           qobject_cast<Blog*>(notification.object.data()));
-                   });
-    center.observe(QStringLiteral("forceReload"), this, [this](const Notification&) {
+    center.observe(
+        ModelNotifications::categoriesRefreshed, this, [this](const Notification& notification) {
+            m_categories->categoriesRefreshed(qobject_cast<Blog*>(notification.object.data()));
+        });
+    center.observe(ModelNotifications::forceReload, this, [this](const Notification&) {
         m_blogSetup->configureTitleArea();
         m_blogMenu->setupBlogMenu();
     });

@@ -53,8 +53,7 @@ DraftController& DraftController::sharedInstance()
     if (!s_instance) {
         s_instance = new DraftController;
         DraftRegistry::setSharedInstance(s_instance);
-        NotificationCenter::sharedInstance().post(
-            QString::fromLatin1(ModelNotifications::draftRegistryInstalled));
+        NotificationCenter::sharedInstance().post(ModelNotifications::draftRegistryInstalled);
     }
     return *s_instance;
 }

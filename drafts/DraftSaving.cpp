@@ -16,6 +16,7 @@
 #include "Entry.h"
 #include "EntryOwner.h"
 #include "Localization.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "RVDraftWindow.h"
 #include "UniqueId.h"
@@ -192,7 +193,7 @@ void DraftSaving::saveDocumentAs(const QString& title)
         m_draft.m_layout->updateWindowTitle();
         // A blog that took the stored post said so itself.
         if (!wasStored)
-            NotificationCenter::sharedInstance().post(QStringLiteral("entriesRetrieved"),
+            NotificationCenter::sharedInstance().post(ModelNotifications::entriesRetrieved,
                                                       dynamic_cast<QObject*>(blog));
     });
 }

@@ -60,13 +60,12 @@ EntryPreview::EntryPreview(RVSplitView* split, QWidget* parent, Clock* clock)
     m_stack->addWidget(m_placeholder);
 
     NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QString::fromLatin1(ModelNotifications::clearInlineWebview), this,
-                   [this](const Notification&) {
-                       clear();
-                       // Another blog's entry may be the one leaving: once it
-                       // has gone, the selection shows again.
-                       QTimer::singleShot(0, this, [this] { updatePreview(); });
-                   });
+    center.observe(ModelNotifications::clearInlineWebview, this, [this](const Notification&) {
+        clear();
+        // Another blog's entry may be the one leaving: once it
+        // has gone, the selection shows again.
+        QTimer::singleShot(0, this, [this] { updatePreview(); });
+    });
     connect(&DraftEvents::sharedInstance(), &DraftEvents::entryLeftDraft, this,
             [this] { refresh(); });
     connect(&PreferenceNews::sharedInstance(), &PreferenceNews::previewStyleChanged, this,

@@ -5,6 +5,7 @@
 #include "InstallChecks.h"
 #include "NotificationCenter.h"
 #include "OneShotTimer.h"
+#include "PlatformNotifications.h"
 #include "PreferenceNews.h"
 #include "Reachability.h"
 #include "SimpleCall.h"
@@ -21,7 +22,6 @@
 namespace {
 
 const QString versionCheckKey = QStringLiteral("versionCheck");
-const QString goingToQuit = QStringLiteral("goingToQuitNotification");
 
 } // namespace
 
@@ -75,7 +75,7 @@ RVUpdater::RVUpdater(Environment environment, QObject* parent)
                 if (key == versionCheckKey)
                     handlePeriodicCheck();
             });
-    NotificationCenter::sharedInstance().observe(goingToQuit, this,
+    NotificationCenter::sharedInstance().observe(PlatformNotifications::goingToQuit, this,
                                                  [this](const Notification&) { cleanUp(); });
 }
 

@@ -8,7 +8,10 @@
 #include "BlogSettingsWindow.h"
 #include "FactoryDefaults.h"
 #include "GeneralPreferencesWindow.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
+#include "PlatformNotifications.h"
+#include "PluginHostNotifications.h"
 #include "PreferenceNews.h"
 #include "ShortcutListWindow.h"
 #include "UserDefaults.h"
@@ -26,13 +29,14 @@ Preferences& Preferences::sharedInstance()
 Preferences::Preferences()
 {
     NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QStringLiteral("goingToQuitNotification"), this,
+    center.observe(PlatformNotifications::goingToQuit, this,
                    [this](const Notification&) { cleanUp(); });
-    center.observe(QStringLiteral("forceReload"), this,
+    center.observe(ModelNotifications::forceReload, this,
                    [this](const Notification&) { reloadAccounts(); });
-    center.observe(QStringLiteral("displaySettings"), this, [this](const Notification& note) {
-        showAddonSettings(note.userInfo.value(QStringLiteral("key")).toString());
-    });
+    center.observe(PluginHostNotifications::displaySettings, this,
+                   [this](const Notification& note) {
+                       showAddonSettings(note.userInfo.value(QStringLiteral("key")).toString());
+                   });
 }
 
 void Preferences::setAccountList(AccountList* accounts, const QString& path)
