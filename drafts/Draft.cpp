@@ -11,6 +11,7 @@
 #include "DraftEditor.h"
 #include "DraftEditors.h"
 #include "DraftEntryWatch.h"
+#include "DraftEvents.h"
 #include "DraftExtensions.h"
 #include "DraftFields.h"
 #include "DraftFocus.h"
@@ -26,6 +27,7 @@
 #include "Localization.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "RVDraftWindow.h"
 #include "Template.h"
 
@@ -328,9 +330,8 @@ void Draft::toggleBloglist()
 
 void Draft::requestPreviewRefresh()
 {
-    commitThen(QStringLiteral("preview"), [this] {
-        NotificationCenter::sharedInstance().post(QStringLiteral("refreshPreview"), this);
-    });
+    commitThen(QStringLiteral("preview"),
+               [this] { emit DraftEvents::sharedInstance().previewRequested(this); });
 }
 
 void Draft::publish()
@@ -495,23 +496,19 @@ void Draft::switchAccount(Blog* target)
 void Draft::observeNotifications()
 {
     NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QStringLiteral("styleChanged"), this,
-                   [this](const Notification&) { refreshSource(); });
-    center.observe(
-        QStringLiteral("dividerDidCollapse"), this,
-        [this](const Notification&) {
-            if (Blog* owning = blog())
-                owning->setOption(QStringLiteral("showExtraEdit"),
-                                  m_layout->paneStack()->isCollapsed());
-        },
-        m_layout->paneStack());
+    connect(&PreferenceNews::sharedInstance(), &PreferenceNews::editorStyleChanged, this,
+            [this] { refreshSource(); });
+    connect(m_layout->paneStack(), &DraftPaneStack::collapseToggled, this, [this] {
+        if (Blog* owning = blog())
+            owning->setOption(QStringLiteral("showExtraEdit"),
+                              m_layout->paneStack()->isCollapsed());
+    });
     // Attachment presets follow here once their part is built.
-    center.observe(QString::fromLatin1(ModelNotifications::categoriesRefreshed), this,
-                   [this](const Notification& notification) {
-                       m_categories->categoriesRefreshed(
-                           qobject_cast<Blog*>(notification.object.data()));
-                   });
-    center.observe(QStringLiteral("forceReload"), this, [this](const Notification&) {
+    center.observe(
+        ModelNotifications::categoriesRefreshed, this, [this](const Notification& notification) {
+            m_categories->categoriesRefreshed(qobject_cast<Blog*>(notification.object.data()));
+        });
+    center.observe(ModelNotifications::forceReload, this, [this](const Notification&) {
         m_blogSetup->configureTitleArea();
         m_blogMenu->setupBlogMenu();
     });

@@ -139,7 +139,7 @@ public:
     // Shows `tag` in the lower pane, saving the text it showed into the entry.
     void toggleExtraEdit(int tag);
     void createSummary();
-    // Rebuilds the editors after a style change ("styleChanged").
+    // Rebuilds the editors after a style change (PreferenceNews::editorStyleChanged).
     void refreshSource();
     // Takes the entry's content anew (text the user typed stays).
     void reloadEntry();
@@ -153,7 +153,7 @@ public:
     DraftRevisions* revisions() const { return m_revisions; }
     void toggleKeywords();
     void toggleBloglist();
-    // Commits the editors, then posts "refreshPreview" with the draft.
+    // Commits the editors, then asks for its preview (DraftEvents).
     void requestPreviewRefresh();
     void publish();
     // A critical alert on the window, with one "OK" button (a failed publish, say).

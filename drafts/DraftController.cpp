@@ -5,6 +5,7 @@
 #include "Category.h"
 #include "Draft.h"
 #include "DraftCategories.h"
+#include "DraftEvents.h"
 #include "DraftsLog.h"
 #include "Entry.h"
 #include "Localization.h"
@@ -52,8 +53,7 @@ DraftController& DraftController::sharedInstance()
     if (!s_instance) {
         s_instance = new DraftController;
         DraftRegistry::setSharedInstance(s_instance);
-        NotificationCenter::sharedInstance().post(
-            QString::fromLatin1(ModelNotifications::draftRegistryInstalled));
+        NotificationCenter::sharedInstance().post(ModelNotifications::draftRegistryInstalled);
     }
     return *s_instance;
 }
@@ -322,7 +322,7 @@ void DraftController::close(Draft* draft)
 {
     if (!draft || !m_drafts.contains(draft))
         return;
-    NotificationCenter::sharedInstance().post(QStringLiteral("closingDraft"), draft);
+    emit DraftEvents::sharedInstance().draftClosing(draft);
     draft->close();
     m_drafts.removeAll(draft);
     m_activationOrder.removeAll(draft);

@@ -66,7 +66,7 @@ public:
     // then calls `closed` (at once when there is no draft). Refuses (false,
     // nothing called) an entry being published: it cannot be deleted now.
     bool forceClosure(Entry* entry, std::function<void()> closed = {}) override;
-    // Posts "closingDraft", tears the draft down and lets it go.
+    // Says the draft is closing (DraftEvents), tears the draft down and lets it go.
     void close(Draft* draft);
 
     // --- quitting ---

@@ -1,7 +1,6 @@
 #include "DraftPaneStack.h"
 
 #include "Localization.h"
-#include "NotificationCenter.h"
 #include "UserDefaults.h"
 
 #include <QAbstractButton>
@@ -68,7 +67,7 @@ DraftPaneStack::DraftPaneStack(QWidget* top, QWidget* bottom, QWidget* parent)
 
     connect(m_closure, &QToolButton::clicked, this, [this](bool checked) {
         refreshViews(checked);
-        NotificationCenter::sharedInstance().post(QStringLiteral("dividerDidCollapse"), this);
+        emit collapseToggled();
     });
     connect(m_segments, &QButtonGroup::idClicked, this, &DraftPaneStack::segmentChosen);
     m_resizeStore = new QTimer(this);

@@ -20,7 +20,7 @@ class QToolButton;
 // room to write in, and the area asks the window for room for both panes.
 //
 // Collapsing takes the lower pane away and leaves the bar; each toggle by
-// the user posts "dividerDidCollapse" with the stack as object.
+// the user is told as collapseToggled().
 class DraftPaneStack : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +43,7 @@ public:
     bool isCollapsed() const { return m_collapsed; }
     // Whether the bar shows at all (no lower pane: the main pane fills the area).
     bool dividerShown() const;
-    // As the closure button: toggles, then posts "dividerDidCollapse".
+    // As the closure button: toggles, then tells collapseToggled().
     void closureAction();
 
     // The segments' tags, in order.
@@ -77,6 +77,8 @@ public:
 signals:
     // The user chose a segment.
     void segmentChosen(int tag);
+    // The user collapsed or expanded the lower pane.
+    void collapseToggled();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -8,12 +8,14 @@
 #include "DraftBlogSetup.h"
 #include "DraftController.h"
 #include "DraftEntryWatch.h"
+#include "DraftEvents.h"
 #include "DraftSheets.h"
 #include "DraftWindowLayout.h"
 #include "DraftsLog.h"
 #include "Entry.h"
 #include "EntryOwner.h"
 #include "Localization.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "RVDraftWindow.h"
 #include "UniqueId.h"
@@ -190,7 +192,7 @@ void DraftSaving::saveDocumentAs(const QString& title)
         m_draft.m_layout->updateWindowTitle();
         // A blog that took the stored post said so itself.
         if (!wasStored)
-            NotificationCenter::sharedInstance().post(QStringLiteral("entriesRetrieved"),
+            NotificationCenter::sharedInstance().post(ModelNotifications::entriesRetrieved,
                                                       dynamic_cast<QObject*>(blog));
     });
 }
@@ -329,7 +331,7 @@ void DraftSaving::tearDown()
     if (QMenu* revisionMenu = m_draft.m_actions->revisionMenu())
         revisionMenu->clear();
     NotificationCenter::sharedInstance().removeObserver(&m_draft);
-    NotificationCenter::sharedInstance().post(QStringLiteral("closePreview"), &m_draft);
+    emit DraftEvents::sharedInstance().draftClosed(&m_draft);
     m_draft.m_blogSetup->disposePluginPanel();
     m_draft.m_addons->dispose();
     // Its sheet goes, and with it a manual upload still running.
@@ -341,8 +343,7 @@ void DraftSaving::tearDown()
     }
     const EntryPtr edited = m_draft.entry();
     if (edited)
-        NotificationCenter::sharedInstance().post(QStringLiteral("refreshInlinePreview"),
-                                                  edited.get());
+        emit DraftEvents::sharedInstance().entryLeftDraft(edited.get());
     // A draft that never reached the disk takes its entry with it, now: the
     // program's clean-up at quit saves every blog's entries before a later
     // release would come. An entry leaving its blog already is left to that.

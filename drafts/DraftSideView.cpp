@@ -31,7 +31,7 @@ DraftSideView::DraftSideView(QWidget* parent) : QWidget(parent)
 {
     m_bgColor = storedColor();
     NotificationCenter::sharedInstance().observe(
-        key(ColorViewSync::colorChangedByLists), this,
+        ColorViewSync::colorChangedByLists, this,
         [this](const Notification& notification) { changeColorNotification(notification); });
     // The colour is the palette's window, filled before the hairline is drawn.
     setAutoFillBackground(true);
@@ -116,7 +116,7 @@ void DraftSideView::doChangeColor(const QColor& color)
     UserDefaults::sharedInstance().setColor(key(ColorViewSync::preferenceKey),
                                             rv::Color::fromQColor(color));
     update();
-    NotificationCenter::sharedInstance().post(key(ColorViewSync::colorChangedBySidePanels), nullptr,
+    NotificationCenter::sharedInstance().post(ColorViewSync::colorChangedBySidePanels, nullptr,
                                               colorInfo(color));
 }
 
@@ -124,7 +124,7 @@ void DraftSideView::defaultColorAction()
 {
     const QColor color = defaultColor();
     applyColor(color);
-    NotificationCenter::sharedInstance().post(key(ColorViewSync::colorChangedBySidePanels), nullptr,
+    NotificationCenter::sharedInstance().post(ColorViewSync::colorChangedBySidePanels, nullptr,
                                               colorInfo(color));
 }
 

@@ -5,6 +5,7 @@
 #include "AccountOutlineModel.h"
 #include "Blog.h"
 #include "GradientOutlineView.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "ProgressSpinner.h"
 #include "RVAccountCell.h"
@@ -14,8 +15,6 @@
 #include <QHeaderView>
 
 namespace {
-// Posted by the roads when a blog's list of entries changed.
-constexpr auto entriesRetrievedName = "entriesRetrieved";
 constexpr int spinnerSize = 16;
 } // namespace
 
@@ -72,13 +71,13 @@ void AccountArrayController::awake()
     if (last > 0 && last < visibleRowCount())
         m_view->setCurrentIndex(indexAtVisibleRow(int(last)));
 
-    m_center.observe(QStringLiteral("forceReload"), this,
+    m_center.observe(ModelNotifications::forceReload, this,
                      [this](const Notification& n) { forceReload(n.object); });
-    m_center.observe(QString::fromLatin1(entriesRetrievedName), this,
+    m_center.observe(ModelNotifications::entriesRetrieved, this,
                      [this](const Notification& n) { entriesRetrieved(n.object); });
-    m_center.observe(QStringLiteral("accountInactive"), this,
+    m_center.observe(ModelNotifications::accountInactive, this,
                      [this](const Notification& n) { accountInactive(n.object); });
-    m_center.observe(QStringLiteral("accountActive"), this,
+    m_center.observe(ModelNotifications::accountActive, this,
                      [this](const Notification& n) { accountActive(n.object); });
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionDidChange(Fetch::Plain); });

@@ -16,6 +16,7 @@
 #include "ImportWindow.h"
 #include "Localization.h"
 #include "MainWindowLog.h"
+#include "ModelNotifications.h"
 #include "NewAccountWizard.h"
 #include "NotificationCenter.h"
 #include "PluginManager.h"
@@ -211,7 +212,7 @@ void AccountController::setSelectedAccount(Account* account)
 void AccountController::broadcastChange(QObject* object)
 {
     saveAccounts();
-    NotificationCenter::sharedInstance().post(QStringLiteral("forceReload"), object);
+    NotificationCenter::sharedInstance().post(ModelNotifications::forceReload, object);
 }
 
 void AccountController::scheduleBroadcast()
@@ -348,8 +349,8 @@ void AccountController::loadUI()
             m_window->applyBackground(color.value<rv::Color>().toQColor());
     };
     NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QLatin1String(ColorViewSync::colorChangedByLists), this, followColor);
-    center.observe(QLatin1String(ColorViewSync::colorChangedBySidePanels), this, followColor);
+    center.observe(ColorViewSync::colorChangedByLists, this, followColor);
+    center.observe(ColorViewSync::colorChangedBySidePanels, this, followColor);
 
     m_window->detailsBox()->hide();
     if (!m_autoSave->isArmed())

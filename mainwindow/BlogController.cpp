@@ -124,12 +124,11 @@ BlogController::BlogController(AccountList& accounts, QWidget* parent, UserDefau
 
     m_outsideDrafts = new OutsideDraftQueue(accounts, this, [this] { return newDraftBlog(); });
     // The draft commands, and the drafts other programs sent, wait for the draft windows.
-    NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::draftRegistryInstalled), this,
-        [this](const Notification&) {
-            validateActions();
-            m_outsideDrafts->askNext();
-        });
+    NotificationCenter::sharedInstance().observe(ModelNotifications::draftRegistryInstalled, this,
+                                                 [this](const Notification&) {
+                                                     validateActions();
+                                                     m_outsideDrafts->askNext();
+                                                 });
 
     m_pane->arranged()->setSortDescriptors(
         EntrySorting::restore(m_defaults.data(QString::fromLatin1(EntrySorting::defaultsKey))));

@@ -6,8 +6,8 @@
 #include "EntryRenderer.h"
 #include "EntrySearch.h"
 #include "Localization.h"
-#include "NotificationCenter.h"
 #include "PaletteColors.h"
+#include "PreferenceNews.h"
 #include "UserDefaults.h"
 
 #include <QFont>
@@ -53,8 +53,8 @@ EntryArrayController::EntryArrayController(EntryListModel* entries, QObject* par
         emit searchIndexed();
     });
 
-    NotificationCenter::sharedInstance().observe(QStringLiteral("labelChanged"), this,
-                                                 [this](const Notification&) { reloadColors(); });
+    connect(&PreferenceNews::sharedInstance(), &PreferenceNews::labelColorsChanged, this,
+            &EntryArrayController::reloadColors);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         for (const char* color : colorKeys) {
             if (key == QLatin1String(color)) {

@@ -80,7 +80,7 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
-    // The row colours as stored now; read again on "labelChanged".
+    // The row colours as stored now; read again on PreferenceNews::labelColorsChanged.
     QColor backgroundColor(int flag) const;
     QColor textColor(int flag) const;
 

@@ -5,6 +5,7 @@
 #include "DraftItemDrop.h"
 #include "Entry.h"
 #include "Localization.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
 
 #include <QCollator>
@@ -71,7 +72,7 @@ struct EntryListModel::Keys {
 EntryListModel::EntryListModel(QObject* parent) : QAbstractTableModel(parent)
 {
     // A renamed category or tag changes what the entries' tags read.
-    NotificationCenter::sharedInstance().observe(QStringLiteral("didRenameCategory"), this,
+    NotificationCenter::sharedInstance().observe(ModelNotifications::didRenameCategory, this,
                                                  [this](const Notification&) {
                                                      for (Row& row : m_rows)
                                                          row.keys.reset();

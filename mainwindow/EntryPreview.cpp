@@ -2,11 +2,13 @@
 
 #include "Blog.h"
 #include "ContentView.h"
+#include "DraftEvents.h"
 #include "Entry.h"
 #include "EntrySummaryPage.h"
 #include "Localization.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "RVSplitView.h"
 
 #include <QLabel>
@@ -58,17 +60,16 @@ EntryPreview::EntryPreview(RVSplitView* split, QWidget* parent, Clock* clock)
     m_stack->addWidget(m_placeholder);
 
     NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QString::fromLatin1(ModelNotifications::clearInlineWebview), this,
-                   [this](const Notification&) {
-                       clear();
-                       // Another blog's entry may be the one leaving: once it
-                       // has gone, the selection shows again.
-                       QTimer::singleShot(0, this, [this] { updatePreview(); });
-                   });
-    center.observe(QStringLiteral("refreshInlinePreview"), this,
-                   [this](const Notification&) { refresh(); });
-    center.observe(QStringLiteral("previewStyleChanged"), this,
-                   [this](const Notification&) { updatePreview(true); });
+    center.observe(ModelNotifications::clearInlineWebview, this, [this](const Notification&) {
+        clear();
+        // Another blog's entry may be the one leaving: once it
+        // has gone, the selection shows again.
+        QTimer::singleShot(0, this, [this] { updatePreview(); });
+    });
+    connect(&DraftEvents::sharedInstance(), &DraftEvents::entryLeftDraft, this,
+            [this] { refresh(); });
+    connect(&PreferenceNews::sharedInstance(), &PreferenceNews::previewStyleChanged, this,
+            [this] { updatePreview(true); });
     if (m_split)
         connect(m_split, &RVSplitView::subviewsResized, this, [this] { updatePreview(); });
 }

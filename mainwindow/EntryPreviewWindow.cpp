@@ -1,11 +1,11 @@
 #include "EntryPreviewWindow.h"
 
 #include "ContentView.h"
+#include "DraftEvents.h"
 #include "DraftRegistry.h"
 #include "Entry.h"
 #include "EntryPreview.h"
 #include "Localization.h"
-#include "NotificationCenter.h"
 
 #include <QVBoxLayout>
 
@@ -40,21 +40,20 @@ EntryPreviewWindow::EntryPreviewWindow(QWidget* parent, Clock* clock)
     layout->setContentsMargins(0, 0, 0, 0);
     resize(720, 640);
 
-    NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QStringLiteral("refreshPreview"), this, [this](const Notification& note) {
+    DraftEvents& events = DraftEvents::sharedInstance();
+    connect(&events, &DraftEvents::previewRequested, this, [this](QObject* draft) {
         DraftRegistry* drafts = DraftRegistry::sharedInstance();
-        Entry* entry = drafts && note.object ? drafts->entryOfDraft(note.object) : nullptr;
+        Entry* entry = drafts && draft ? drafts->entryOfDraft(draft) : nullptr;
         if (!entry)
             return;
-        m_draft = note.object.data();
+        m_draft = draft;
         // Shown beside the draft without taking its keys.
         setAttribute(Qt::WA_ShowWithoutActivating);
         QWidget::show();
         setAttribute(Qt::WA_ShowWithoutActivating, false);
         previewEntry(entry);
     });
-    center.observe(QStringLiteral("closePreview"), this,
-                   [this](const Notification& note) { draftClosed(note.object.data()); });
+    connect(&events, &DraftEvents::draftClosed, this, &EntryPreviewWindow::draftClosed);
 }
 
 EntryPreviewWindow::~EntryPreviewWindow()

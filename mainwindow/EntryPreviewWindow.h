@@ -12,9 +12,9 @@ class Entry;
 
 // The window that shows a draft's entry as its blog's preview template
 // renders it ("Preview Draft"). It follows the draft: the draft asks it to
-// refresh ("refreshPreview"), its entry's saved changes show (at most once
-// every 2 s, and once more after the last), and it goes when the draft
-// closes ("closePreview"). The same entry shown again keeps the reader's
+// refresh (DraftEvents::previewRequested), its entry's saved changes show (at
+// most once every 2 s, and once more after the last), and it goes when the
+// draft closes (DraftEvents::draftClosed). The same entry shown again keeps the reader's
 // place. As in the inline preview, no script of the page runs and links go
 // to the desktop's browser, and the formatter makes the page on a worker
 // thread, one run at a time.

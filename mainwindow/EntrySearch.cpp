@@ -4,6 +4,7 @@
 #include "Entry.h"
 #include "EntryArrayController.h"
 #include "EntryListModel.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
 
 #include <QThreadPool>
@@ -31,7 +32,7 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
     connect(entries, &QAbstractItemModel::modelReset, this, renew);
     connect(entries, &EntryListModel::rowsLoaded, this, renew);
     // A renamed tag changes what the entries' tags read, not the entries.
-    NotificationCenter::sharedInstance().observe(QStringLiteral("didRenameCategory"), this,
+    NotificationCenter::sharedInstance().observe(ModelNotifications::didRenameCategory, this,
                                                  [this](const Notification&) {
                                                      m_index.reset();
                                                      m_snapshot.reset();

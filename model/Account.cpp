@@ -9,6 +9,7 @@
 #include "KeyedUnarchiver.h"
 #include "Localization.h"
 #include "ModelLog.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "PluginManager.h"
 #include "RefreshRoads.h"
@@ -614,7 +615,7 @@ void Account::setIsCritical(bool critical)
     m_isCritical = critical;
     announce(QStringLiteral("isCritical"));
     NotificationCenter::sharedInstance().post(
-        critical ? QStringLiteral("accountActive") : QStringLiteral("accountInactive"), this);
+        critical ? ModelNotifications::accountActive : ModelNotifications::accountInactive, this);
 }
 
 PLUMETPluginProtocol* Account::plugin() const

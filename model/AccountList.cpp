@@ -6,6 +6,7 @@
 #include "KeyedArchiver.h"
 #include "Localization.h"
 #include "ModelLog.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "StoredArchive.h"
 #include "SupportFolder.h"
@@ -45,7 +46,7 @@ void AccountList::loadAccounts(const QString& path, QString* report)
     }
     m_accounts = accounts;
     emit accountsChanged();
-    NotificationCenter::sharedInstance().post(QStringLiteral("accountsDone"), this);
+    NotificationCenter::sharedInstance().post(ModelNotifications::accountsDone, this);
 }
 
 bool AccountList::saveAccounts(const QString& path, QString* error) const

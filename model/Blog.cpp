@@ -25,13 +25,11 @@
 Blog::Blog(QObject* parent) : Genetic(parent)
 {
     NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::didRenameCategory), this,
-        [this](const Notification& notification) {
+        ModelNotifications::didRenameCategory, this, [this](const Notification& notification) {
             BlogCategories::followRename(*this, notification);
         });
     NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::entriesWanted), this,
-        [this](const Notification& notification) {
+        ModelNotifications::entriesWanted, this, [this](const Notification& notification) {
             if (m_loadDeferred &&
                 notification.userInfo.value(QStringLiteral("account")).toString() == accountID())
                 ensureLoaded();
@@ -571,16 +569,14 @@ void Blog::addEntries(const QList<EntryPtr>& entries)
     m_entryList.append(added);
     emit entriesInserted(first, last);
     announce(QStringLiteral("entries"));
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::entriesRetrieved), this);
+    NotificationCenter::sharedInstance().post(ModelNotifications::entriesRetrieved, this);
 }
 
 void Blog::removeEntry(Entry* entry)
 {
     if (!entry)
         return;
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::clearInlineWebview));
+    NotificationCenter::sharedInstance().post(ModelNotifications::clearInlineWebview);
     store().removeFile(*entry);
     removeEntryKeepingFile(entry);
 }
@@ -609,8 +605,7 @@ void Blog::removeEntryKeepingFile(Entry* entry)
         emit entriesRemoved(row, row);
     }
     announce(QStringLiteral("entries"));
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::entriesRetrieved), this);
+    NotificationCenter::sharedInstance().post(ModelNotifications::entriesRetrieved, this);
 }
 
 void Blog::removeEntries(const QList<EntryPtr>& entries)
@@ -632,8 +627,7 @@ void Blog::removeEntries(const QList<EntryPtr>& entries)
     }
     if (!any)
         return;
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::clearInlineWebview));
+    NotificationCenter::sharedInstance().post(ModelNotifications::clearInlineWebview);
     for (const EntryPtr& entry : now) {
         if (leaving.contains(entry.get()))
             store().removeFile(*entry);
@@ -655,8 +649,7 @@ void Blog::removeEntries(const QList<EntryPtr>& entries)
         emit entriesRemoved(first, last);
     }
     announce(QStringLiteral("entries"));
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::entriesRetrieved), this);
+    NotificationCenter::sharedInstance().post(ModelNotifications::entriesRetrieved, this);
 }
 
 bool Blog::saveEntry(Entry* entry, QString* error)

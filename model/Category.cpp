@@ -130,8 +130,8 @@ void Category::setTitle(const QString& title)
     }
     storeTitle(stored, rv::trimHTML(stored));
     if (!rename.isEmpty())
-        NotificationCenter::sharedInstance().post(
-            QString::fromLatin1(ModelNotifications::didRenameCategory), this, rename);
+        NotificationCenter::sharedInstance().post(ModelNotifications::didRenameCategory, this,
+                                                  rename);
     m_notified = false;
 }
 

@@ -267,16 +267,14 @@ void Entry::addFlag(int bit)
 {
     const int current = flag();
     setFlag((current & bit) ? current : current | bit);
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::refreshEntryListing), this);
+    NotificationCenter::sharedInstance().post(ModelNotifications::refreshEntryListing, this);
 }
 
 void Entry::removeFlag(int bit)
 {
     const int current = flag();
     setFlag((current & bit) ? current & ~bit : current);
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::refreshEntryListing), this);
+    NotificationCenter::sharedInstance().post(ModelNotifications::refreshEntryListing, this);
 }
 
 void Entry::setDraftOrPublish(bool asDraft)

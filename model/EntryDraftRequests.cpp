@@ -53,10 +53,10 @@ void EntryDraftRequests::post(const QVariantMap& request)
 {
     // A blog not read yet holds no entry that could answer.
     NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::entriesWanted), nullptr,
+        ModelNotifications::entriesWanted, nullptr,
         {{QStringLiteral("account"), request.value(QStringLiteral("account"))}});
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::findAndOpenEntry), nullptr, request);
+    NotificationCenter::sharedInstance().post(ModelNotifications::findAndOpenEntry, nullptr,
+                                              request);
 }
 
 void EntryDraftRequests::answer(Entry& entry, const QVariantMap& request)

@@ -18,8 +18,8 @@ template <class Record> class LiveRecords {
 public:
     using Handler = std::function<void(Record&, const Notification&)>;
 
-    LiveRecords(const char* notificationName, Handler handler)
-        : m_name(QString::fromLatin1(notificationName)), m_handler(std::move(handler))
+    LiveRecords(QLatin1StringView notificationName, Handler handler)
+        : m_name(notificationName), m_handler(std::move(handler))
     {
     }
 

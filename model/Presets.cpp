@@ -5,8 +5,10 @@
 #include "Localization.h"
 #include "ModelArchiveClasses.h"
 #include "ModelLog.h"
+#include "ModelNotifications.h"
 #include "MovieAttachment.h"
 #include "NotificationCenter.h"
+#include "PlatformNotifications.h"
 #include "StoredArchive.h"
 #include "SupportFolder.h"
 #include "UserDefaults.h"
@@ -41,8 +43,8 @@ Presets& Presets::sharedInstance()
     QMutexLocker locker(&s_sharedLock);
     if (!s_shared) {
         s_shared = new Presets(defaultPath());
-        NotificationCenter::sharedInstance().observe(QStringLiteral("goingToQuitNotification"),
-                                                     s_shared, [](const Notification&) {
+        NotificationCenter::sharedInstance().observe(PlatformNotifications::goingToQuit, s_shared,
+                                                     [](const Notification&) {
                                                          if (s_shared)
                                                              s_shared->cleanUp();
                                                      });
@@ -229,7 +231,7 @@ void Presets::dialogEnded()
 {
     if (m_changed)
         savePresets();
-    NotificationCenter::sharedInstance().post(QString::fromLatin1(PresetsChangedNotification));
+    NotificationCenter::sharedInstance().post(ModelNotifications::presetsChanged);
 }
 
 bool Presets::sameKind(const Attachment& one, const Attachment& other)

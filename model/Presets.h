@@ -26,8 +26,6 @@ class Presets : public QObject {
 public:
     // The user default holding the name of the preset applied last.
     static constexpr auto LastUsedPresetKey = "lastUsedPreset";
-    // Posted (object none) after each preset dialog, also after a cancel.
-    static constexpr auto PresetsChangedNotification = "presetsChanged";
 
     // A store of its own file (the shared one uses defaultPath()); loads it.
     explicit Presets(const QString& path, QObject* parent = nullptr);

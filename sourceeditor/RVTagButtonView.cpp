@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "RVEdgePopUp.h"
 #include "RVTagTool.h"
+#include "SourceEditorNotifications.h"
 #include "TagBarLayout.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ void RVTagButtonView::followStore(RVTagTool* store)
     connect(store, &RVTagTool::customTagsChanged, this,
             [this] { setButtonsFromArray(m_store->customTags()); });
     NotificationCenter::sharedInstance().observe(
-        QStringLiteral("reorderTagButtons"), this, [this](const Notification& note) {
+        SourceEditorNotifications::reorderTagButtons, this, [this](const Notification& note) {
             if (m_store && (!note.object || note.object == m_store.data()))
                 setButtonsFromArray(m_store->customTags());
         });

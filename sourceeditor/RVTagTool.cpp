@@ -5,6 +5,7 @@
 #include "KeyedArchiver.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
+#include "PlatformNotifications.h"
 #include "RVTagButtonView.h"
 #include "RVTagToolArrayController.h"
 #include "ShortcutCollisions.h"
@@ -59,8 +60,8 @@ RVTagTool& RVTagTool::sharedInstance()
     QMutexLocker locker(&s_sharedLock);
     if (!s_shared) {
         s_shared = new RVTagTool(defaultPath());
-        NotificationCenter::sharedInstance().observe(QStringLiteral("goingToQuitNotification"),
-                                                     s_shared, [](const Notification&) {
+        NotificationCenter::sharedInstance().observe(PlatformNotifications::goingToQuit, s_shared,
+                                                     [](const Notification&) {
                                                          if (s_shared)
                                                              s_shared->cleanUp();
                                                      });

@@ -5,6 +5,7 @@
 #include "RVTagButtonCell.h"
 #include "RVTagButtonView.h"
 #include "RVTagTool.h"
+#include "SourceEditorNotifications.h"
 #include "TagEditCommand.h"
 
 #include <QDataStream>
@@ -224,7 +225,8 @@ void RVTagToolArrayController::setField(const RVTagPtr& tag, int column, const Q
 
 void RVTagToolArrayController::changed()
 {
-    NotificationCenter::sharedInstance().post(QStringLiteral("reorderTagButtons"), &m_store);
+    NotificationCenter::sharedInstance().post(SourceEditorNotifications::reorderTagButtons,
+                                              &m_store);
     m_store.rebuildMenu();
 }
 

@@ -5,7 +5,7 @@
 #include "DraftEditorHost.h"
 #include "EditorDrops.h"
 #include "HtmlSyntaxHighlighter.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "RVTag.h"
 #include "SourceViewDocument.h"
 #include "SourceViewDrops.h"
@@ -76,20 +76,20 @@ RVTextView::RVTextView(QWidget* parent)
     viewport()->setMouseTracking(true);
     m_style->readPreference();
     m_spelling->readPreference();
-    NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QStringLiteral("no_alias"), this, [this](const Notification&) {
-        m_style->setNoAntiAlias(UserDefaults::sharedInstance().boolean(QStringLiteral("no_alias")));
-    });
-    center.observe(QStringLiteral("spell_check"), this, [this](const Notification&) {
-        const QVariant on = UserDefaults::sharedInstance().value(QStringLiteral("spell_check"));
-        m_spelling->setContinuousSpellChecking(!on.isValid() || on.toBool());
-    });
+    connect(&PreferenceNews::sharedInstance(), &PreferenceNews::preferenceChanged, this,
+            [this](const QString& key) {
+                if (key == QLatin1String("no_alias")) {
+                    m_style->setNoAntiAlias(UserDefaults::sharedInstance().boolean(key));
+                } else if (key == QLatin1String("spell_check")) {
+                    const QVariant on = UserDefaults::sharedInstance().value(key);
+                    m_spelling->setContinuousSpellChecking(!on.isValid() || on.toBool());
+                }
+            });
     m_style->setDefaults(false);
 }
 
 RVTextView::~RVTextView()
 {
-    NotificationCenter::sharedInstance().removeObserver(this);
     m_runs->stopObservingAll();
 }
 

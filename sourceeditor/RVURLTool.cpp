@@ -3,6 +3,7 @@
 #include "KeyedArchiver.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
+#include "PlatformNotifications.h"
 #include "SourceEditorLog.h"
 #include "StoredArchive.h"
 #include "StringExtensions.h"
@@ -58,8 +59,8 @@ RVURLTool& RVURLTool::sharedInstance()
     QMutexLocker locker(&s_sharedLock);
     if (!s_shared) {
         s_shared = new RVURLTool(defaultPath());
-        NotificationCenter::sharedInstance().observe(QStringLiteral("goingToQuitNotification"),
-                                                     s_shared, [](const Notification&) {
+        NotificationCenter::sharedInstance().observe(PlatformNotifications::goingToQuit, s_shared,
+                                                     [](const Notification&) {
                                                          if (s_shared)
                                                              s_shared->cleanUp();
                                                      });

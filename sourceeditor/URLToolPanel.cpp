@@ -1,7 +1,7 @@
 #include "URLToolPanel.h"
 
+#include "DraftEvents.h"
 #include "Localization.h"
-#include "NotificationCenter.h"
 #include "StringExtensions.h"
 #include "URLAttributeModel.h"
 #include "URLCompletionModel.h"
@@ -55,9 +55,8 @@ URLToolPanel::URLToolPanel(RVURLTool& tool) : QWidget(nullptr, Qt::Tool), m_tool
     setPalette(shade);
     setAutoFillBackground(true);
     buildRows();
-    NotificationCenter::sharedInstance().observe(
-        QStringLiteral("closingDraft"), this,
-        [this](const Notification& note) { checkTarget(note.object); });
+    connect(&DraftEvents::sharedInstance(), &DraftEvents::draftClosing, this,
+            &URLToolPanel::checkTarget);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state != Qt::ApplicationActive && isVisible())
@@ -69,7 +68,6 @@ URLToolPanel::URLToolPanel(RVURLTool& tool) : QWidget(nullptr, Qt::Tool), m_tool
 
 URLToolPanel::~URLToolPanel()
 {
-    NotificationCenter::sharedInstance().removeObserver(this);
     delete m_historyWindow;
 }
 

@@ -134,8 +134,8 @@ CatsPanel::CatsPanel(CategoryListModel* model, QWidget* parent) : QWidget(parent
         if (color.isValid())
             applyColor(color);
     };
-    center.observe(QString::fromLatin1(ColorViewSync::colorChangedByLists), this, followColor);
-    center.observe(QString::fromLatin1(ColorViewSync::colorChangedBySidePanels), this, followColor);
+    center.observe(ColorViewSync::colorChangedByLists, this, followColor);
+    center.observe(ColorViewSync::colorChangedBySidePanels, this, followColor);
     connect(&UserDefaults::sharedInstance(), &UserDefaults::changed, this,
             [this](const QString& changed) {
                 if (changed == QLatin1String(CatsListDefaults::fontSizeKey))

@@ -8,7 +8,7 @@
 #include "Entry.h"
 #include "EntryRenderer.h"
 #include "HtmlTidy.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "RVTag.h"
 #include "RichAttachmentMarkup.h"
 #include "RichAttachments.h"
@@ -84,8 +84,11 @@ TKWebView::TKWebView(QWidget* parent)
         if (std::exchange(m_restarting, false))
             reportRecovered();
     });
-    NotificationCenter::sharedInstance().observe(
-        u"spell_check"_s, this, [this](const Notification&) { followSpellingPreference(); });
+    connect(&PreferenceNews::sharedInstance(), &PreferenceNews::preferenceChanged, this,
+            [this](const QString& key) {
+                if (key == u"spell_check"_s)
+                    followSpellingPreference();
+            });
     // The engine's widget that takes the keys comes and goes with the page's
     // renderer; whichever it is, its focus is watched.
     for (QObject* child : children())

@@ -5,7 +5,7 @@
 #include "CapturedStyle.h"
 #include "Entry.h"
 #include "Localization.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "StringExtensions.h"
 #include "StyleCaptureBridge.h"
 #include "StyleCaptureLog.h"
@@ -349,7 +349,7 @@ void RVWebView::apply(const Look& look)
     if (look.textColor)
         rich->setTextColor(*look.textColor);
     rich->setBackgroundColor(look.background);
-    NotificationCenter::sharedInstance().post(QStringLiteral("styleChanged"));
+    emit PreferenceNews::sharedInstance().editorStyleChanged();
 }
 
 void RVWebView::fail(const QString& message)

@@ -30,8 +30,8 @@ class QWidget;
 // styles of it, of the blocks around it and of sample elements put beside it
 // are read, and CapturedStyle keeps what matters. The template then holds
 // the rules (p, body for each enclosing block, inner first, a, pre, h1 to
-// h3, code, img), the font, its size and the colours, and "styleChanged"
-// tells the open drafts.
+// h3, code, img), the font, its size and the colours, and
+// PreferenceNews::editorStyleChanged tells the open drafts.
 //
 // Our script reads the page once it is parsed and its style sheets and fonts
 // are in; no fixed wait. The styles are taken once the load has ended well

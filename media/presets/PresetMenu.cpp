@@ -4,6 +4,7 @@
 #include "Localization.h"
 #include "ManagePresetsDialog.h"
 #include "MediaAttachment.h"
+#include "ModelNotifications.h"
 #include "NewPresetDialog.h"
 #include "NotificationCenter.h"
 #include "Presets.h"
@@ -36,9 +37,8 @@ PresetMenu::PresetMenu(Presets& store, Scope scope, QWidget* window)
     connect(create, &QAction::triggered, this, &PresetMenu::newPreset);
     connect(manage, &QAction::triggered, this, &PresetMenu::managePresets);
     connect(m_menu, &QMenu::aboutToShow, this, &PresetMenu::validate);
-    NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(Presets::PresetsChangedNotification), this,
-        [this](const Notification&) { rebuild(); });
+    NotificationCenter::sharedInstance().observe(ModelNotifications::presetsChanged, this,
+                                                 [this](const Notification&) { rebuild(); });
     rebuild();
 }
 

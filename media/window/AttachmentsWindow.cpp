@@ -12,6 +12,7 @@
 #include "ImageAttachment.h"
 #include "ImageSettingsView.h"
 #include "Localization.h"
+#include "ModelNotifications.h"
 #include "MovieAttachment.h"
 #include "MovieSettingsView.h"
 #include "NotificationCenter.h"
@@ -116,7 +117,7 @@ AttachmentsWindow::AttachmentsWindow(AttachmentController& library, Presets& pre
     connect(m_movieSettings, &MovieSettingsView::posterFrameRequested, this,
             &AttachmentsWindow::choosePosterFrame);
     connect(m_folder, &QLineEdit::editingFinished, this, &AttachmentsWindow::applyFolder);
-    NotificationCenter::sharedInstance().observe(QStringLiteral("forceReload"), this,
+    NotificationCenter::sharedInstance().observe(ModelNotifications::forceReload, this,
                                                  [this](const Notification&) {
                                                      m_target->rebuild();
                                                      updateButtons();

@@ -34,8 +34,10 @@
 #include "LaunchDrafts.h"
 #include "Localization.h"
 #include "MediaDownloadRoad.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "OutsideRequests.h"
+#include "PlatformNotifications.h"
 #include "PluginInstaller.h"
 #include "PluginManager.h"
 #include "PluginProblemsDialog.h"
@@ -270,7 +272,7 @@ void AppControl::applicationDidFinishLaunching()
     installServices();
 
     AccountController& accounts = AccountController::sharedInstance();
-    NotificationCenter::sharedInstance().observe(QStringLiteral("accountsDone"), this,
+    NotificationCenter::sharedInstance().observe(ModelNotifications::accountsDone, this,
                                                  [this](const Notification&) { accountsLoaded(); });
     const QString path = AccountList::defaultPath();
     if (QFile::exists(path)) {
@@ -291,7 +293,7 @@ void AppControl::accountsLoaded()
     const int draftOption = defaults.integer(QStringLiteral("draft_option"));
     const bool rememberOpenDrafts = defaults.boolean(QStringLiteral("remember_open_drafts"));
     const bool refreshOption = defaults.boolean(QStringLiteral("refresh_option"));
-    NotificationCenter::sharedInstance().removeObserver(this, QStringLiteral("accountsDone"));
+    NotificationCenter::sharedInstance().removeObserver(this, ModelNotifications::accountsDone);
 
     // The accounts window is made when it is first asked for (the first run's
     // wizard asks at once), not before the main window shows.
@@ -562,7 +564,7 @@ void AppControl::applicationWillTerminate()
         if (m_attachments)
             m_attachments->cleanUp();
         AccountController::cleanUp();
-        NotificationCenter::sharedInstance().post(QStringLiteral("goingToQuitNotification"));
+        NotificationCenter::sharedInstance().post(PlatformNotifications::goingToQuit);
         QString error;
         if (m_stationeries && !m_stationeries->saveStationeries(&error))
             qCWarning(lcApp).noquote() << "the stationery could not be saved:" << error;

@@ -16,6 +16,7 @@
 #include "EntriesPane.h"
 #include "FindPanelController.h"
 #include "Localization.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
 #include "RVDraftWindow.h"
@@ -75,8 +76,10 @@ AppMenus::AppMenus(AppControl& control, BlogController& window, QObject* parent)
     connect(&window, &BlogController::selectedAccountChanged, this, [this] { validate(); });
     if (QItemSelectionModel* selection = window.entriesView()->selectionModel())
         connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { validate(); });
-    for (const char* name : {"forceReload", "accountsDone", "entriesRetrieved"})
-        NotificationCenter::sharedInstance().observe(QString::fromLatin1(name), this,
+    for (QLatin1StringView name :
+         {ModelNotifications::forceReload, ModelNotifications::accountsDone,
+          ModelNotifications::entriesRetrieved})
+        NotificationCenter::sharedInstance().observe(name, this,
                                                      [this](const Notification&) { validate(); });
     if (FindPanelController* panel = FindPanelController::sharedInstance())
         connect(panel, &FindPanelController::searchStringChanged, this, [this] { validate(); });

@@ -4,6 +4,7 @@
 #include "ContentView.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
+#include "PlatformNotifications.h"
 #include "StringExtensions.h"
 #include "UserDefaults.h"
 #include "WindowPlacement.h"
@@ -65,7 +66,7 @@ FindPanelController::FindPanelController(QWidget* parent) : QWidget(parent, Qt::
 {
     setWindowTitle(localized(Table, "Find"));
     buildPanel();
-    NotificationCenter::sharedInstance().observe(QStringLiteral("goingToQuitNotification"), this,
+    NotificationCenter::sharedInstance().observe(PlatformNotifications::goingToQuit, this,
                                                  [this](const Notification&) { cleanUp(); });
     updateButtons();
 }

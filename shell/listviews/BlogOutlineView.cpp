@@ -38,7 +38,7 @@ BlogOutlineView::BlogOutlineView(UserDefaults& defaults, NotificationCenter& cen
 {
     show(m_defaults.color(QString::fromLatin1(ColorViewSync::preferenceKey),
                           ColorViewSync::defaultColor));
-    m_center.observe(QString::fromLatin1(ColorViewSync::colorChangedBySidePanels), this,
+    m_center.observe(ColorViewSync::colorChangedBySidePanels, this,
                      [this](const Notification& note) {
                          const QVariant color =
                              note.userInfo.value(QString::fromLatin1(ColorViewSync::colorKey));
@@ -84,7 +84,7 @@ void BlogOutlineView::applyColor(const rv::Color& color)
 void BlogOutlineView::defaultColor()
 {
     applyColor(ColorViewSync::defaultColor);
-    m_center.post(QString::fromLatin1(ColorViewSync::colorChangedByLists), nullptr,
+    m_center.post(ColorViewSync::colorChangedByLists, nullptr,
                   {{QString::fromLatin1(ColorViewSync::colorKey),
                     QVariant::fromValue(ColorViewSync::defaultColor)}});
 }
@@ -107,6 +107,6 @@ void BlogOutlineView::takeColorFromPanel(const QColor& picked)
 {
     const rv::Color color = rv::Color::fromQColor(picked);
     applyColor(color);
-    m_center.post(QString::fromLatin1(ColorViewSync::colorChangedByLists), nullptr,
+    m_center.post(ColorViewSync::colorChangedByLists, nullptr,
                   {{QString::fromLatin1(ColorViewSync::colorKey), QVariant::fromValue(color)}});
 }

@@ -5,6 +5,8 @@
 #include "InstallChecks.h"
 #include "NotificationCenter.h"
 #include "OneShotTimer.h"
+#include "PlatformNotifications.h"
+#include "PreferenceNews.h"
 #include "Reachability.h"
 #include "SimpleCall.h"
 #include "StringExtensions.h"
@@ -19,9 +21,7 @@
 
 namespace {
 
-const QString preferencesClosed = QStringLiteral("preferencesClosed");
 const QString versionCheckKey = QStringLiteral("versionCheck");
-const QString goingToQuit = QStringLiteral("goingToQuitNotification");
 
 } // namespace
 
@@ -62,17 +62,21 @@ RVUpdater::RVUpdater(Environment environment, QObject* parent)
                    InstallChecks::checkInstallFolder(install).isEmpty();
         };
 
-    NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(preferencesClosed, this, [this](const Notification&) { handlePeriodicCheck(); });
-    // The switch takes effect at once: the General window posts its key when
+    PreferenceNews& news = PreferenceNews::sharedInstance();
+    connect(&news, &PreferenceNews::blogSettingsClosed, this, [this] { handlePeriodicCheck(); });
+    // The switch takes effect at once: the General window tells its key when
     // the user flips it, and Factory Settings writes it without a word.
-    center.observe(versionCheckKey, this, [this](const Notification&) { handlePeriodicCheck(); });
+    connect(&news, &PreferenceNews::preferenceChanged, this, [this](const QString& key) {
+        if (key == versionCheckKey)
+            handlePeriodicCheck();
+    });
     connect(&UserDefaults::sharedInstance(), &UserDefaults::changed, this,
             [this](const QString& key) {
                 if (key == versionCheckKey)
                     handlePeriodicCheck();
             });
-    center.observe(goingToQuit, this, [this](const Notification&) { cleanUp(); });
+    NotificationCenter::sharedInstance().observe(PlatformNotifications::goingToQuit, this,
+                                                 [this](const Notification&) { cleanUp(); });
 }
 
 RVUpdater::~RVUpdater()
@@ -279,6 +283,7 @@ void RVUpdater::downloadAndInstall()
 void RVUpdater::cleanUp()
 {
     NotificationCenter::sharedInstance().removeObserver(this);
+    disconnect(&PreferenceNews::sharedInstance(), nullptr, this, nullptr);
     disconnect(&UserDefaults::sharedInstance(), nullptr, this, nullptr);
     m_environment.timer->stop();
     endCall();

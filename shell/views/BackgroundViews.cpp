@@ -1,5 +1,6 @@
 #include "BackgroundViews.h"
 
+#include "ColorViewSync.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 
@@ -83,8 +84,8 @@ RVHorizontalView::RVHorizontalView(QWidget* parent) : QWidget(parent)
         update();
     };
     NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QStringLiteral("colorView1"), this, follow);
-    center.observe(QStringLiteral("colorView2"), this, follow);
+    center.observe(ColorViewSync::colorChangedByLists, this, follow);
+    center.observe(ColorViewSync::colorChangedBySidePanels, this, follow);
 }
 
 RVHorizontalView::~RVHorizontalView()

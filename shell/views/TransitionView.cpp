@@ -13,7 +13,7 @@
 
 namespace {
 
-const char TransitionDone[] = "transitionDone";
+constexpr QLatin1StringView TransitionDone{"transitionDone"};
 
 // The flash fills the picture by this point of its own time, then fades.
 constexpr double FadeThreshold = 0.85;

@@ -4,6 +4,7 @@
 #include "ActivityZoom.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
+#include "PlatformNotifications.h"
 #include "RVActivityView.h"
 #include "UserDefaults.h"
 #include "WindowPlacement.h"
@@ -86,7 +87,7 @@ ActivityController::ActivityController(ActivityList& list) : m_list(list)
     connect(&list, &ActivityList::clearEnabledChanged, m_clear, &QPushButton::setEnabled);
     connect(m_clear, &QPushButton::clicked, &list, &ActivityList::clear);
 
-    NotificationCenter::sharedInstance().observe(QStringLiteral("goingToQuitNotification"), this,
+    NotificationCenter::sharedInstance().observe(PlatformNotifications::goingToQuit, this,
                                                  [this](const Notification&) { cleanUp(); });
     // Until the shell posts its quit notification, the end of the program will do.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &ActivityController::cleanUp);

@@ -86,8 +86,7 @@ void BlogRoads::retrieved(RetrieveEntriesJob* job)
     Blog* blog = job->blog();
     if (job->state() != Job::State::Finished || !blog)
         return;
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::entriesRetrieved), blog);
+    NotificationCenter::sharedInstance().post(ModelNotifications::entriesRetrieved, blog);
     AddonManager::sharedInstance().processNotification(
         {{QString::number(AddonManager::EntriesRetrieved), blog->title()}});
     if (job->kind() == EntryListMerge::Kind::Posts)

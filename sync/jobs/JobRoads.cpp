@@ -86,8 +86,7 @@ bool JobRoads::refreshCategories(Blog& blog)
         const auto* categories = static_cast<RefreshCategoriesJob*>(finished);
         if (finished->state() != Job::State::Finished || categories->hadNothingToFetch())
             return;
-        NotificationCenter::sharedInstance().post(
-            QString::fromLatin1(ModelNotifications::categoriesRefreshed), guard);
+        NotificationCenter::sharedInstance().post(ModelNotifications::categoriesRefreshed, guard);
         AddonManager::sharedInstance().processNotification(
             {{QString::number(AddonManager::CategoriesRetrieved), guard->title()}});
     });

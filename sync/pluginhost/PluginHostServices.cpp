@@ -5,6 +5,7 @@
 #include "HttpSettings.h"
 #include "KeyChain.h"
 #include "NotificationCenter.h"
+#include "PluginHostNotifications.h"
 #include "Reachability.h"
 #include "RedirectGuard.h"
 
@@ -105,6 +106,6 @@ bool PluginHostServices::isReachable(const QUrl& url) const
 
 void PluginHostServices::showSettings(const QString& key)
 {
-    NotificationCenter::sharedInstance().post(QStringLiteral("displaySettings"), nullptr,
+    NotificationCenter::sharedInstance().post(PluginHostNotifications::displaySettings, nullptr,
                                               {{QStringLiteral("key"), key}});
 }

@@ -7,7 +7,8 @@
 // The host's services for plug-ins: the keyring through KeyChain, under
 // "plumet(plugin) : <service>" so that no plug-in can name an account
 // password's item; the console; one network manager set up as plumet's own;
-// reachability; the settings window through "displaySettings".
+// reachability; the settings window through
+// PluginHostNotifications::displaySettings.
 class PluginHostServices : public PLUMETHostServices {
 public:
     static PluginHostServices& sharedInstance();

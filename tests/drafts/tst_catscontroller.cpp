@@ -753,12 +753,12 @@ void tst_CatsController::backgroundFollowsNotifications()
 {
     make(6901);
     const QColor ground = QApplication::palette(m_list->tableView()).color(QPalette::Base);
-    for (const char* name :
+    for (QLatin1StringView name :
          {ColorViewSync::colorChangedByLists, ColorViewSync::colorChangedBySidePanels}) {
         const QColor chosen = name == ColorViewSync::colorChangedByLists ? QColor(200, 30, 30)
                                                                          : QColor(30, 30, 200, 128);
         NotificationCenter::sharedInstance().post(
-            QString::fromLatin1(name), nullptr,
+            name, nullptr,
             {{QString::fromLatin1(ColorViewSync::colorKey),
               QVariant::fromValue(rv::Color::fromQColor(chosen))}});
         QCOMPARE(m_list->tableView()->palette().color(QPalette::Base),

@@ -19,6 +19,7 @@
 #include "PLUMETFormatterProtocol.h"
 #include "PLUMETUploaderAvailability.h"
 #include "PLUMETUploaderProtocol.h"
+#include "PreferenceNews.h"
 #include "RVDraftWindow.h"
 #include "RVSubView.h"
 #include "RVTagTool.h"
@@ -984,7 +985,7 @@ void tst_Draft::styleChangeRebuildsTheRichEditors()
     FakeRichEditor* rich = richEditor(draft);
     rich->type(QStringLiteral("<p>Typed before the style changed</p>"));
     const int loads = rich->loads;
-    NotificationCenter::sharedInstance().post(QStringLiteral("styleChanged"));
+    emit PreferenceNews::sharedInstance().editorStyleChanged();
     QCOMPARE(rich->loads, loads + 1);
     // Rebuilt from what the editor held, not from the older entry.
     QCOMPARE(rich->content, QStringLiteral("<p>Typed before the style changed</p>"));

@@ -178,8 +178,7 @@ void tst_DraftCategories::onlyTagsWithoutCategories()
     QVERIFY(!draft->categoryList()->hasCategories());
     // A refresh touches nothing where posts have no categories.
     blog.processCategories(QVariantList{listed("Music", "9")});
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::categoriesRefreshed), &blog);
+    NotificationCenter::sharedInstance().post(ModelNotifications::categoriesRefreshed, &blog);
     QCOMPARE(titles(listOf(draft)), QStringList{"travel"});
 }
 
@@ -235,8 +234,7 @@ void tst_DraftCategories::refresh()
     Draft* draft = DraftController::sharedInstance().openDraft(entry);
 
     blog.processCategories(server);
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::categoriesRefreshed), &blog);
+    NotificationCenter::sharedInstance().post(ModelNotifications::categoriesRefreshed, &blog);
     QCOMPARE(titles(listOf(draft)), listAfter);
     QCOMPARE(titles(listOf(draft), true), tickedAfter);
     QCOMPARE(foreignTitles(draft), marked);
@@ -262,8 +260,7 @@ void tst_DraftCategories::refreshedCopiesAreNotShared()
     Draft* two = drafts.openDraft(DraftWorld::addEntry(blog, "Two", "<p>2</p>"));
     blog.processCategories(
         QVariantList{listed("News", "3"), listed("Sport", "4"), listed("Music", "9")});
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::categoriesRefreshed), &blog);
+    NotificationCenter::sharedInstance().post(ModelNotifications::categoriesRefreshed, &blog);
 
     const CategoryPtr mine = one->categoryList()->hasCategoryWithName(QStringLiteral("Music"));
     const CategoryPtr theirs = two->categoryList()->hasCategoryWithName(QStringLiteral("Music"));

@@ -91,9 +91,9 @@ void tst_DraftController::installsItselfForTheRecordsAndSaysSo()
     QVERIFY(!DraftRegistry::available());
     int announced = 0;
     QObject receiver;
-    NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::draftRegistryInstalled), &receiver,
-        [&](const Notification&) { ++announced; });
+    NotificationCenter::sharedInstance().observe(ModelNotifications::draftRegistryInstalled,
+                                                 &receiver,
+                                                 [&](const Notification&) { ++announced; });
     DraftController& drafts = DraftController::sharedInstance();
     QCOMPARE(announced, 1);
     QVERIFY(DraftRegistry::available());

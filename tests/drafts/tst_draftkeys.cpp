@@ -2,13 +2,13 @@
 #include "DraftActions.h"
 #include "DraftCategories.h"
 #include "DraftEditMenu.h"
+#include "DraftEvents.h"
 #include "DraftKeyRouting.h"
 #include "DraftPaneStack.h"
 #include "DraftTesting.h"
 #include "DraftWindowLayout.h"
 #include "FindPanelController.h"
 #include "ManualClock.h"
-#include "NotificationCenter.h"
 #include "RVCatsController.h"
 #include "RVDraftWindow.h"
 #include "RVEdgePopUp.h"
@@ -99,15 +99,16 @@ void tst_DraftKeys::initTestCase()
         QVERIFY(rich);
         QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
     }
-    NotificationCenter::sharedInstance().observe(
-        QStringLiteral("refreshPreview"), this, [this](const Notification&) { ++m_refreshes; },
-        m_draft);
+    connect(&DraftEvents::sharedInstance(), &DraftEvents::previewRequested, this,
+            [this](QObject* draft) {
+                if (draft == m_draft)
+                    ++m_refreshes;
+            });
     connect(m_draft, &Draft::textEdited, this, [this] { ++m_edits; });
 }
 
 void tst_DraftKeys::cleanupTestCase()
 {
-    NotificationCenter::sharedInstance().removeObserver(this);
     m_world.reset();
     QTest::qWait(1000);
 }

@@ -155,8 +155,7 @@ void tst_BlogController::draftCommandsWaitForTheDraftWindows()
 
     // The registry says when it comes; the command follows.
     DraftRegistry::setSharedInstance(m_drafts.get());
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::draftRegistryInstalled));
+    NotificationCenter::sharedInstance().post(ModelNotifications::draftRegistryInstalled);
     QVERIFY(m_window->action(QStringLiteral("new"))->isEnabled());
 }
 

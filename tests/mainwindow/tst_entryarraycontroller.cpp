@@ -5,7 +5,7 @@
 #include "Entry.h"
 #include "EntryArrayController.h"
 #include "EntryListModel.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "StringExtensions.h"
 #include "UserDefaults.h"
 
@@ -482,7 +482,7 @@ void tst_EntryArrayController::rowColoursFromFlags()
     };
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
         m_defaults->setColor(it.key(), rv::Color::fromQColor(it.value()));
-    NotificationCenter::sharedInstance().post(QStringLiteral("labelChanged"));
+    emit PreferenceNews::sharedInstance().labelColorsChanged();
     Entry* entry = m_arranged->itemAtRow(0);
     entry->setFlag(flag);
     const QModelIndex index = m_arranged->index(0, EntryListModel::DateColumn);

@@ -3,6 +3,7 @@
 #include "BrowserCatcher.h"
 #include "Category.h"
 #include "DarkPalette.h"
+#include "DraftEvents.h"
 #include "DraftRegistry.h"
 #include "Entry.h"
 #include "EntryPreview.h"
@@ -10,7 +11,6 @@
 #include "EntryRenderer.h"
 #include "HostileSite.h"
 #include "ManualClock.h"
-#include "NotificationCenter.h"
 #include "PLUMETFormatterProtocol.h"
 #include "RVSplitView.h"
 #include "ScreenshotSaver.h"
@@ -558,7 +558,7 @@ void tst_EntryPreview::previewWindowFollowsADraft()
 
     // The draft asks for a refresh: the same entry again, at the reader's place.
     const int renders = window.renderCount();
-    NotificationCenter::sharedInstance().post(QStringLiteral("refreshPreview"), &draft);
+    emit DraftEvents::sharedInstance().previewRequested(&draft);
     QTRY_COMPARE(window.renderCount(), renders + 1);
     QVERIFY(loaded(web(window.webView())));
     QTRY_COMPARE_WITH_TIMEOUT(web(window.webView())->page()->scrollPosition().y(), 900.0,
@@ -571,9 +571,9 @@ void tst_EntryPreview::previewWindowFollowsADraft()
 
     // Another draft's closing leaves it; its own closes the window.
     QObject otherDraft;
-    NotificationCenter::sharedInstance().post(QStringLiteral("closePreview"), &otherDraft);
+    emit DraftEvents::sharedInstance().draftClosed(&otherDraft);
     QVERIFY(window.isVisible());
-    NotificationCenter::sharedInstance().post(QStringLiteral("closePreview"), &draft);
+    emit DraftEvents::sharedInstance().draftClosed(&draft);
     QVERIFY(!window.isVisible());
     QVERIFY(!window.previewedEntry());
     entry->setBody(QStringLiteral("<p>after</p>"));
@@ -652,7 +652,7 @@ void tst_EntryPreview::theFormatterWorksBesideTheWindow()
     window.preview(&draft);
     QVERIFY(window.isRendering());
     QTRY_COMPARE(gated.calls.load(), 4);
-    NotificationCenter::sharedInstance().post(QStringLiteral("closePreview"), &draft);
+    emit DraftEvents::sharedInstance().draftClosed(&draft);
     gated.gate.release();
     QTRY_VERIFY(!window.isRendering());
     QCOMPARE(window.renderCount(), 0);

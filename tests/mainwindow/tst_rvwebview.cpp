@@ -1,7 +1,7 @@
 #include "Account.h"
 #include "Blog.h"
 #include "Entry.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "RVWebView.h"
 #include "TKWebView.h"
 #include "Template.h"
@@ -125,16 +125,13 @@ void tst_RVWebView::init()
     m_view = std::make_unique<RVWebView>();
     m_completions = 0;
     m_styleChanges = 0;
-    NotificationCenter::sharedInstance().observe(QStringLiteral("styleChanged"), this,
-                                                 [this](const Notification& n) {
-                                                     QVERIFY(!n.object);
-                                                     ++m_styleChanges;
-                                                 });
+    connect(&PreferenceNews::sharedInstance(), &PreferenceNews::editorStyleChanged, this,
+            [this] { ++m_styleChanges; });
 }
 
 void tst_RVWebView::cleanup()
 {
-    NotificationCenter::sharedInstance().removeObserver(this);
+    disconnect(&PreferenceNews::sharedInstance(), nullptr, this, nullptr);
     m_view.reset();
     m_blog.reset();
     m_entry.reset();

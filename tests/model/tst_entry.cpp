@@ -53,9 +53,8 @@ int refreshesDuring(const std::function<void()>& action)
 {
     QObject observer;
     int count = 0;
-    NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::refreshEntryListing), &observer,
-        [&count](const Notification&) { ++count; });
+    NotificationCenter::sharedInstance().observe(ModelNotifications::refreshEntryListing, &observer,
+                                                 [&count](const Notification&) { ++count; });
     action();
     return count;
 }
@@ -574,8 +573,8 @@ void tst_Entry::findAndOpenEntry()
         {QStringLiteral("pos"), 42}};
     if (byFile)
         request.insert(QStringLiteral("file"), QStringLiteral("x.plumet"));
-    NotificationCenter::sharedInstance().post(
-        QString::fromLatin1(ModelNotifications::findAndOpenEntry), nullptr, request);
+    NotificationCenter::sharedInstance().post(ModelNotifications::findAndOpenEntry, nullptr,
+                                              request);
 
     QCOMPARE(drafts.openedFor, opens ? QList<Entry*>{entry.get()} : QList<Entry*>{});
     if (opens)

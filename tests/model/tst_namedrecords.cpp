@@ -38,9 +38,8 @@ int tst_NamedRecords::countRenames(const std::function<void()>& action)
 {
     QObject observer;
     int count = 0;
-    NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::didRenameCategory), &observer,
-        [&count](const Notification&) { ++count; });
+    NotificationCenter::sharedInstance().observe(ModelNotifications::didRenameCategory, &observer,
+                                                 [&count](const Notification&) { ++count; });
     action();
     return count;
 }
@@ -129,7 +128,7 @@ void tst_NamedRecords::renameIsPostedWithTheCategory()
     QObject observer;
     QList<Notification> received;
     NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::didRenameCategory), &observer,
+        ModelNotifications::didRenameCategory, &observer,
         [&received](const Notification& n) { received.append(n); });
     renamed.setTitle(QStringLiteral("Headlines"));
 

@@ -301,7 +301,7 @@ void tst_AccountRefreshPeer::standaloneCategories()
     bool refreshed = false;
     QObject observer;
     NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::categoriesRefreshed), &observer,
+        ModelNotifications::categoriesRefreshed, &observer,
         [&refreshed](const Notification&) { refreshed = true; }, blog.get());
     QVERIFY(blog->refreshCategories());
     QTRY_VERIFY_WITH_TIMEOUT(!blog->categoriesActivity(), JobLimitMs);

@@ -2,8 +2,8 @@
 #include "EntryRenderer.h"
 #include "HtmlSyntaxHighlighter.h"
 #include "MediaCache.h"
-#include "NotificationCenter.h"
 #include "PLUMETFormatterProtocol.h"
+#include "PreferenceNews.h"
 #include "RVTag.h"
 #include "RVTextView.h"
 #include "ScreenshotSaver.h"
@@ -724,11 +724,11 @@ void tst_RVTextView::antiAliasPreference()
 {
     QVERIFY(!(m_view->font().styleStrategy() & QFont::NoAntialias));
     UserDefaults::sharedInstance().setValue(QStringLiteral("no_alias"), true);
-    NotificationCenter::sharedInstance().post(QStringLiteral("no_alias"));
+    emit PreferenceNews::sharedInstance().preferenceChanged(QStringLiteral("no_alias"));
     QVERIFY(m_view->textStyle().noAntiAlias());
     QVERIFY(m_view->font().styleStrategy() & QFont::NoAntialias);
     UserDefaults::sharedInstance().remove(QStringLiteral("no_alias"));
-    NotificationCenter::sharedInstance().post(QStringLiteral("no_alias"));
+    emit PreferenceNews::sharedInstance().preferenceChanged(QStringLiteral("no_alias"));
     QVERIFY(!m_view->textStyle().noAntiAlias());
 }
 

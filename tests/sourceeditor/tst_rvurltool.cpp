@@ -1,3 +1,4 @@
+#include "DraftEvents.h"
 #include "KilledChild.h"
 #include "NotificationCenter.h"
 #include "PlistUid.h"
@@ -572,9 +573,9 @@ void tst_RVURLTool::closingDraftIsDroppedAsTarget()
     tool.activate({&draft, [&](const RVURL&, const QString&) { got.append("draft"); }},
                   QStringLiteral("t"));
     URLToolPanel* panel = tool.panel();
-    NotificationCenter::sharedInstance().post(QStringLiteral("closingDraft"), &front);
+    emit DraftEvents::sharedInstance().draftClosing(&front);
     QCOMPARE(panel->target().owner, &draft); // another draft closing
-    NotificationCenter::sharedInstance().post(QStringLiteral("closingDraft"), &draft);
+    emit DraftEvents::sharedInstance().draftClosing(&draft);
     QVERIFY(!panel->target().owner);
     panel->urlField()->setText(QStringLiteral("c.example"));
     panel->insertURL();

@@ -11,7 +11,7 @@
 #include "FontButton.h"
 #include "Format.h"
 #include "Localization.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "SpellDictionaries.h"
 #include "Template.h"
 #include "TimeZoneList.h"
@@ -61,10 +61,10 @@ QGroupBox* group(const QString& title, QLayout* layout)
 
 } // namespace
 
-BlogSettingsWindow::BlogSettingsWindow(UserDefaults& defaults, NotificationCenter& center,
+BlogSettingsWindow::BlogSettingsWindow(UserDefaults& defaults, PreferenceNews& news,
                                        QWidget* parent)
-    : QWidget(parent, Qt::Window), m_defaults(defaults), m_center(center),
-      m_binding(new DefaultsBinding(defaults, center, this)), m_applyToAll(defaults),
+    : QWidget(parent, Qt::Window), m_defaults(defaults), m_news(news),
+      m_binding(new DefaultsBinding(defaults, news, this)), m_applyToAll(defaults),
       m_charsetCheck(new BlogCharsetCheck(this))
 {
     setWindowTitle(tr("Blog Settings"));
@@ -95,7 +95,7 @@ BlogSettingsWindow::BlogSettingsWindow(UserDefaults& defaults, NotificationCente
     });
     tabs->addTab(m_pingsPage, tr("Pings"));
     tabs->addTab(makeEditorsPage(), tr("Editors"));
-    m_templatesPage = new BlogTemplatesPage(m_center);
+    m_templatesPage = new BlogTemplatesPage(m_news);
     tabs->addTab(m_templatesPage, tr("Templates"));
     m_settings = tabs;
 
@@ -249,17 +249,14 @@ QWidget* BlogSettingsWindow::makeEditorsPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    const QString style = QStringLiteral("styleChanged");
 
-    auto colorRow = [this, style](QFormLayout* form, bool rich, const QString& title,
-                                  std::optional<rv::Color> (Template::*get)() const,
-                                  void (Template::*set)(std::optional<rv::Color>)) {
+    auto colorRow = [this](QFormLayout* form, bool rich, const QString& title,
+                           std::optional<rv::Color> (Template::*get)() const,
+                           void (Template::*set)(std::optional<rv::Color>)) {
         auto* button = new ColorButton(title);
-        connect(button, &ColorButton::colorChosen, this,
-                [this, rich, set, style](const QColor& color) {
-                    editTemplate(
-                        rich, [&](Template& t) { (t.*set)(rv::Color::fromQColor(color)); }, style);
-                });
+        connect(button, &ColorButton::colorChosen, this, [this, rich, set](const QColor& color) {
+            editTemplate(rich, [&](Template& t) { (t.*set)(rv::Color::fromQColor(color)); });
+        });
         m_colorShows.append({button, [this, button, rich, get] {
                                  if (!m_blog)
                                      return;
@@ -280,10 +277,8 @@ QWidget* BlogSettingsWindow::makeEditorsPage()
     colorRow(rich, true, tr("Text"), &Template::textColor, &Template::setTextColor);
     m_richAlignment = new QComboBox;
     m_richAlignment->addItems({tr("Justified"), tr("Left"), tr("Right"), tr("Centred")});
-    connect(m_richAlignment, &QComboBox::activated, this, [this, style](int index) {
-        editTemplate(
-            true, [&](Template& t) { t.setAlignment(index); }, style);
-    });
+    connect(m_richAlignment, &QComboBox::activated, this,
+            [this](int index) { editTemplate(true, [&](Template& t) { t.setAlignment(index); }); });
     rich->addRow(tr("Alignment:"), m_richAlignment);
     m_grabCSSButton = new BlogStyleButton;
     connect(m_grabCSSButton, &BlogStyleButton::captureEnded, this, [this] {
@@ -308,14 +303,11 @@ QWidget* BlogSettingsWindow::makeEditorsPage()
 
     for (auto [button, rich] : {std::pair{m_richFont, true}, std::pair{m_htmlFont, false}}) {
         connect(button, &FontButton::fontChosen, this,
-                [this, rich = rich, style](const QString& family, double points) {
-                    editTemplate(
-                        rich,
-                        [&](Template& t) {
-                            t.setFontName(family);
-                            t.setFontSize(points);
-                        },
-                        style);
+                [this, rich = rich](const QString& family, double points) {
+                    editTemplate(rich, [&](Template& t) {
+                        t.setFontName(family);
+                        t.setFontSize(points);
+                    });
                 });
     }
     layout->addStretch();
@@ -407,7 +399,7 @@ void BlogSettingsWindow::showFor(Account* account, Blog* blog)
     raise();
     activateWindow();
     if (!wasVisible)
-        m_center.post(QStringLiteral("preferencesOpened"));
+        emit m_news.blogSettingsOpened();
 }
 
 void BlogSettingsWindow::chooseAccount(int index)
@@ -453,7 +445,7 @@ void BlogSettingsWindow::closeEvent(QCloseEvent* event)
     if (m_saveAccounts)
         m_saveAccounts();
     event->accept();
-    m_center.post(QStringLiteral("preferencesClosed"));
+    emit m_news.blogSettingsClosed();
 }
 
 // --- showing the blog ------------------------------------------------------------------
@@ -477,14 +469,13 @@ void BlogSettingsWindow::edit(const std::function<void(Blog&)>& change)
     m_writing = false;
 }
 
-void BlogSettingsWindow::editTemplate(bool rich, const std::function<void(Template&)>& change,
-                                      const QString& notification)
+void BlogSettingsWindow::editTemplate(bool rich, const std::function<void(Template&)>& change)
 {
     if (!m_blog)
         return;
     const TemplatePtr t = rich ? m_blog->richTemplate() : m_blog->htmlTemplate();
     change(*t);
-    m_center.post(notification);
+    emit m_news.editorStyleChanged();
 }
 
 void BlogSettingsWindow::showBlog()

@@ -17,7 +17,7 @@ class BlogTemplatesPage;
 class ColorButton;
 class DefaultsBinding;
 class FontButton;
-class NotificationCenter;
+class PreferenceNews;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -36,8 +36,7 @@ using AccountPtr = std::shared_ptr<Account>;
 class BlogSettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    BlogSettingsWindow(UserDefaults& defaults, NotificationCenter& center,
-                       QWidget* parent = nullptr);
+    BlogSettingsWindow(UserDefaults& defaults, PreferenceNews& news, QWidget* parent = nullptr);
     ~BlogSettingsWindow() override;
 
     // The accounts the pop-up offers; the shown account stays chosen when it
@@ -77,11 +76,11 @@ private:
     void blogValueChanged(const QString& key);
     // Runs a change to the shown blog without showing it back.
     void edit(const std::function<void(Blog&)>& change);
-    void editTemplate(bool rich, const std::function<void(Template&)>& change,
-                      const QString& notification);
+    // Runs a change to the shown blog's rich or HTML editor style, then tells it.
+    void editTemplate(bool rich, const std::function<void(Template&)>& change);
 
     UserDefaults& m_defaults;
-    NotificationCenter& m_center;
+    PreferenceNews& m_news;
     DefaultsBinding* m_binding;
     ApplyToAllBlogs m_applyToAll;
     BlogCharsetCheck* m_charsetCheck;

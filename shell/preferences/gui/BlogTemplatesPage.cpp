@@ -1,7 +1,7 @@
 #include "BlogTemplatesPage.h"
 
 #include "Blog.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "Template.h"
 
 #include <QComboBox>
@@ -23,8 +23,8 @@ QGroupBox* group(const QString& title, QLayout* layout)
 
 } // namespace
 
-BlogTemplatesPage::BlogTemplatesPage(NotificationCenter& center, QWidget* parent)
-    : QWidget(parent), m_center(center)
+BlogTemplatesPage::BlogTemplatesPage(PreferenceNews& news, QWidget* parent)
+    : QWidget(parent), m_news(news)
 {
     auto* layout = new QVBoxLayout(this);
 
@@ -93,7 +93,7 @@ BlogTemplatesPage::BlogTemplatesPage(NotificationCenter& center, QWidget* parent
         if (!m_blog || m_showing)
             return;
         m_blog->previewTemplate()->setCss(m_previewCss->toPlainText());
-        m_center.post(QStringLiteral("previewStyleChanged"));
+        emit m_news.previewStyleChanged();
     });
 
     layout->addStretch();

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class Blog;
-class NotificationCenter;
+class PreferenceNews;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,7 +14,7 @@ class QPlainTextEdit;
 class BlogTemplatesPage : public QWidget {
     Q_OBJECT
 public:
-    explicit BlogTemplatesPage(NotificationCenter& center, QWidget* parent = nullptr);
+    explicit BlogTemplatesPage(PreferenceNews& news, QWidget* parent = nullptr);
     ~BlogTemplatesPage() override;
 
     // The blog whose templates the fields show and write.
@@ -23,7 +23,7 @@ public:
     void showTemplates();
 
 private:
-    NotificationCenter& m_center;
+    PreferenceNews& m_news;
     QPointer<Blog> m_blog;
     bool m_showing = false;
 

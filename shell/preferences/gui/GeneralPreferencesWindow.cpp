@@ -3,7 +3,7 @@
 #include "ColorButton.h"
 #include "DefaultsBinding.h"
 #include "FactorySettings.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "UserDefaults.h"
 
 #include <QCheckBox>
@@ -45,11 +45,10 @@ QWidget* inLine(QWidget* first, QWidget* second, const QString& after = {})
 
 } // namespace
 
-GeneralPreferencesWindow::GeneralPreferencesWindow(UserDefaults& defaults,
-                                                   NotificationCenter& center,
+GeneralPreferencesWindow::GeneralPreferencesWindow(UserDefaults& defaults, PreferenceNews& news,
                                                    const QVariantMap& factory, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_defaults(defaults), m_center(center), m_factory(factory),
-      m_binding(new DefaultsBinding(defaults, center, this))
+    : QWidget(parent, Qt::Window), m_defaults(defaults), m_news(news), m_factory(factory),
+      m_binding(new DefaultsBinding(defaults, news, this))
 {
     setWindowTitle(tr("Preferences"));
     setObjectName(QStringLiteral("generalPreferences"));
@@ -205,7 +204,7 @@ QWidget* GeneralPreferencesWindow::makeEntriesPage()
     for (const auto& [key, title] : colours) {
         auto* button = new ColorButton(title);
         button->setObjectName(key);
-        m_binding->bind(button, key, QStringLiteral("labelChanged"));
+        m_binding->bind(button, key, &PreferenceNews::labelColorsChanged);
         listForm->addRow(title + QLatin1Char(':'), button);
     }
     layout->addWidget(list);
@@ -218,5 +217,5 @@ void GeneralPreferencesWindow::factorySettings()
 {
     FactorySettings::apply(m_defaults, m_factory);
     // The entries list repaints with the factory colours.
-    m_center.post(QStringLiteral("labelChanged"));
+    emit m_news.labelColorsChanged();
 }

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class DefaultsBinding;
-class NotificationCenter;
+class PreferenceNews;
 class UserDefaults;
 
 // The General preferences: start-up, saving, editing, entries and list colours.
@@ -15,7 +15,7 @@ class GeneralPreferencesWindow : public QWidget {
 public:
     // `factory` is the factory table registered at start-up (for the list
     // colours the Factory Settings button puts back).
-    GeneralPreferencesWindow(UserDefaults& defaults, NotificationCenter& center,
+    GeneralPreferencesWindow(UserDefaults& defaults, PreferenceNews& news,
                              const QVariantMap& factory, QWidget* parent = nullptr);
 
     const DefaultsBinding& binding() const { return *m_binding; }
@@ -29,7 +29,7 @@ private:
     QWidget* makeEntriesPage();
 
     UserDefaults& m_defaults;
-    NotificationCenter& m_center;
+    PreferenceNews& m_news;
     QVariantMap m_factory;
     DefaultsBinding* m_binding;
 };

@@ -8,7 +8,11 @@
 #include "BlogSettingsWindow.h"
 #include "FactoryDefaults.h"
 #include "GeneralPreferencesWindow.h"
+#include "ModelNotifications.h"
 #include "NotificationCenter.h"
+#include "PlatformNotifications.h"
+#include "PluginHostNotifications.h"
+#include "PreferenceNews.h"
 #include "ShortcutListWindow.h"
 #include "UserDefaults.h"
 #include "WindowPlacement.h"
@@ -25,13 +29,14 @@ Preferences& Preferences::sharedInstance()
 Preferences::Preferences()
 {
     NotificationCenter& center = NotificationCenter::sharedInstance();
-    center.observe(QStringLiteral("goingToQuitNotification"), this,
+    center.observe(PlatformNotifications::goingToQuit, this,
                    [this](const Notification&) { cleanUp(); });
-    center.observe(QStringLiteral("forceReload"), this,
+    center.observe(ModelNotifications::forceReload, this,
                    [this](const Notification&) { reloadAccounts(); });
-    center.observe(QStringLiteral("displaySettings"), this, [this](const Notification& note) {
-        showAddonSettings(note.userInfo.value(QStringLiteral("key")).toString());
-    });
+    center.observe(PluginHostNotifications::displaySettings, this,
+                   [this](const Notification& note) {
+                       showAddonSettings(note.userInfo.value(QStringLiteral("key")).toString());
+                   });
 }
 
 void Preferences::setAccountList(AccountList* accounts, const QString& path)
@@ -55,7 +60,7 @@ GeneralPreferencesWindow* Preferences::generalWindow()
 {
     if (!m_general) {
         m_general = new GeneralPreferencesWindow(UserDefaults::sharedInstance(),
-                                                 NotificationCenter::sharedInstance(),
+                                                 PreferenceNews::sharedInstance(),
                                                  FactoryDefaults::values());
         WindowPlacement::remember(m_general, QStringLiteral("Preferences"));
     }
@@ -66,7 +71,7 @@ BlogSettingsWindow* Preferences::blogSettingsWindow()
 {
     if (!m_blogSettings) {
         m_blogSettings = new BlogSettingsWindow(UserDefaults::sharedInstance(),
-                                                NotificationCenter::sharedInstance());
+                                                PreferenceNews::sharedInstance());
         m_blogSettings->setSaveAccounts([this] { saveAccounts(); });
         WindowPlacement::remember(m_blogSettings, QStringLiteral("BlogSettings"));
         reloadAccounts();

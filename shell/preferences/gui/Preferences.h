@@ -15,8 +15,9 @@ class ShortcutListWindow;
 // The program's door to its preferences: the General window, the per-blog
 // Settings window, the add-on settings and the add-on shortcut list. Windows
 // are made on first use and hidden, never destroyed, until the program quits
-// ("goingToQuitNotification"). An add-on opens its own page by posting
-// "displaySettings" with its key under "key" in the user info.
+// (PlatformNotifications::goingToQuit). An add-on opens its own page through
+// the host, which posts PluginHostNotifications::displaySettings with its key
+// under "key" in the user info.
 class Preferences : public QObject {
     Q_OBJECT
 public:

@@ -4,7 +4,7 @@
 #include "DraftEditorHost.h"
 #include "Entry.h"
 #include "HostileSite.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "RVTag.h"
 #include "TKWebView.h"
 #include "Template.h"
@@ -405,7 +405,7 @@ void tst_TKWebView::followsTheSpellingPreference()
     QTRY_COMPARE_WITH_TIMEOUT(spellcheck(), QStringLiteral("false"), PageTimeout);
     // The preferences window says when the user changes it.
     UserDefaults::sharedInstance().remove(QStringLiteral("spell_check"));
-    NotificationCenter::sharedInstance().post(QStringLiteral("spell_check"));
+    emit PreferenceNews::sharedInstance().preferenceChanged(QStringLiteral("spell_check"));
     QTRY_COMPARE_WITH_TIMEOUT(spellcheck(), QStringLiteral("true"), PageTimeout);
 }
 
@@ -511,7 +511,7 @@ void tst_TKWebView::underlinesMisspellingsAsThePreferenceSays()
 
     // Turned off, the engine reports nothing for the same post.
     UserDefaults::sharedInstance().setValue(QStringLiteral("spell_check"), false);
-    NotificationCenter::sharedInstance().post(QStringLiteral("spell_check"));
+    emit PreferenceNews::sharedInstance().preferenceChanged(QStringLiteral("spell_check"));
     QVERIFY(showPost());
     QVERIFY(!WebContent::profile()->isSpellCheckEnabled());
     QCOMPARE(rightClickTypo().word, QString());
@@ -520,7 +520,7 @@ void tst_TKWebView::underlinesMisspellingsAsThePreferenceSays()
     // On again for a blog in a language the engine has no dictionary for.
     blog.setLanguage(QStringLiteral("xx_YY"));
     UserDefaults::sharedInstance().remove(QStringLiteral("spell_check"));
-    NotificationCenter::sharedInstance().post(QStringLiteral("spell_check"));
+    emit PreferenceNews::sharedInstance().preferenceChanged(QStringLiteral("spell_check"));
     QVERIFY(showPost());
     QVERIFY(!WebContent::profile()->isSpellCheckEnabled());
     QCOMPARE(rightClickTypo().word, QString());

@@ -160,8 +160,7 @@ void tst_AppControl::initTestCase()
     });
     m_control->setSingleInstance(m_instance.get());
     NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::findAndOpenEntry), this,
-        [this](const Notification& n) {
+        ModelNotifications::findAndOpenEntry, this, [this](const Notification& n) {
             m_opened << n.userInfo.value(QStringLiteral("entry")).toString() + QLatin1Char('@') +
                             n.userInfo.value(QStringLiteral("account")).toString();
         });

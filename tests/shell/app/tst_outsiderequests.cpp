@@ -90,8 +90,7 @@ void tst_OutsideRequests::theLaunchHoldsOnlySoManyWaiting()
     QStringList opened;
     QObject observer;
     NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::findAndOpenEntry), &observer,
-        [&opened](const Notification& n) {
+        ModelNotifications::findAndOpenEntry, &observer, [&opened](const Notification& n) {
             opened << n.userInfo.value(QStringLiteral("entry")).toString();
         });
     OutsideRequests requests;
@@ -267,8 +266,7 @@ void tst_OutsideRequests::outsideAddressesMakeADraftOrAreRefused()
     QStringList asked;
     QObject observer;
     NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::findAndOpenEntry), &observer,
-        [&asked](const Notification& n) {
+        ModelNotifications::findAndOpenEntry, &observer, [&asked](const Notification& n) {
             asked << n.userInfo.value(QStringLiteral("entry")).toString() + QLatin1Char('@') +
                          n.userInfo.value(QStringLiteral("account")).toString();
         });

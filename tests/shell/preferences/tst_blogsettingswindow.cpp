@@ -7,8 +7,8 @@
 #include "Entry.h"
 #include "FactoryDefaults.h"
 #include "Format.h"
-#include "NotificationCenter.h"
 #include "Ping.h"
+#include "PreferenceNews.h"
 #include "ScreenshotSaver.h"
 #include "Template.h"
 #include "TestHttpServer.h"
@@ -97,7 +97,7 @@ private:
 
     QTemporaryDir m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<NotificationCenter> m_center;
+    std::unique_ptr<PreferenceNews> m_news;
     std::shared_ptr<Account> m_first, m_second;
     std::unique_ptr<BlogSettingsWindow> m_window;
     QStringList m_heard;
@@ -126,15 +126,18 @@ void tst_BlogSettingsWindow::init()
     QFile::remove(m_folder.filePath(QStringLiteral("prefs.conf")));
     m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(QStringLiteral("prefs.conf")));
     m_defaults->registerDefaults(FactoryDefaults::values());
-    m_center = std::make_unique<NotificationCenter>();
+    m_news = std::make_unique<PreferenceNews>();
     m_heard.clear();
-    for (const char* name :
-         {"preferencesOpened", "preferencesClosed", "styleChanged", "previewStyleChanged"})
-        m_center->observe(QLatin1String(name), m_center.get(),
-                          [this](const Notification& note) { m_heard << note.name; });
+    for (const auto& [news, name] :
+         {std::pair{&PreferenceNews::blogSettingsOpened, "preferencesOpened"},
+          std::pair{&PreferenceNews::blogSettingsClosed, "preferencesClosed"},
+          std::pair{&PreferenceNews::editorStyleChanged, "styleChanged"},
+          std::pair{&PreferenceNews::previewStyleChanged, "previewStyleChanged"}})
+        connect(m_news.get(), news, m_news.get(),
+                [this, name = name] { m_heard << QLatin1String(name); });
     m_first = account(QStringLiteral("Work"), {"Alpha", "Beta", "Gamma"});
     m_second = account(QStringLiteral("Home"), {"Delta", "Epsilon"});
-    m_window = std::make_unique<BlogSettingsWindow>(*m_defaults, *m_center);
+    m_window = std::make_unique<BlogSettingsWindow>(*m_defaults, *m_news);
     m_window->setAccounts({m_first, m_second});
     m_saves = 0;
     m_window->setSaveAccounts([this] { ++m_saves; });

@@ -1,6 +1,6 @@
 #include "ColorButton.h"
 #include "DefaultsBinding.h"
-#include "NotificationCenter.h"
+#include "PreferenceNews.h"
 #include "UserDefaults.h"
 
 #include <QCheckBox>
@@ -46,8 +46,8 @@ void tst_DefaultsBinding::init()
 
 QWidget* tst_DefaultsBinding::makeBound(Kind kind, const QString& key, DefaultsBinding& binding)
 {
-    const QString extra =
-        key.endsWith(QLatin1String("_color")) ? QStringLiteral("labelChanged") : QString();
+    const DefaultsBinding::AlsoTell extra =
+        key.endsWith(QLatin1String("_color")) ? &PreferenceNews::labelColorsChanged : nullptr;
     switch (kind) {
     case Check: {
         auto* box = new QCheckBox;
@@ -126,7 +126,7 @@ void tst_DefaultsBinding::roundTrips_data()
     QTest::addColumn<QVariant>("initiallyShown");
     QTest::addColumn<QVariant>("edit");      // what the user does
     QTest::addColumn<QVariant>("stored");    // what the key then holds
-    QTest::addColumn<QStringList>("posted"); // notifications, in order
+    QTest::addColumn<QStringList>("posted"); // news told, in order
     QTest::addColumn<QVariant>("changedElsewhere");
     QTest::addColumn<QVariant>("shownAfter");
 
@@ -162,12 +162,13 @@ void tst_DefaultsBinding::roundTrips()
     QFETCH(QVariant, changedElsewhere);
     QFETCH(QVariant, shownAfter);
 
-    NotificationCenter center;
+    PreferenceNews news;
     QStringList heard;
-    QObject observer;
-    for (const QString& name : {key, QStringLiteral("labelChanged")})
-        center.observe(name, &observer, [&heard](const Notification& note) { heard << note.name; });
-    DefaultsBinding binding(*m_defaults, center);
+    connect(&news, &PreferenceNews::preferenceChanged, &news,
+            [&heard](const QString& changed) { heard << changed; });
+    connect(&news, &PreferenceNews::labelColorsChanged, &news,
+            [&heard] { heard << QStringLiteral("labelChanged"); });
+    DefaultsBinding binding(*m_defaults, news);
     std::unique_ptr<QWidget> widget(makeBound(kind, key, binding));
     QCOMPARE(binding.widgetFor(key), widget.get());
     QCOMPARE(shown(kind, widget.get()), initiallyShown);

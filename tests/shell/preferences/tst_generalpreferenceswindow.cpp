@@ -3,8 +3,8 @@
 #include "FactoryDefaults.h"
 #include "FactorySettings.h"
 #include "GeneralPreferencesWindow.h"
-#include "NotificationCenter.h"
 #include "OneShotTimer.h"
+#include "PreferenceNews.h"
 #include "RVUpdater.h"
 #include "ScreenshotSaver.h"
 #include "UserDefaults.h"
@@ -32,7 +32,7 @@ private slots:
 private:
     QTemporaryDir m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
-    NotificationCenter m_center;
+    PreferenceNews m_news;
 };
 
 void tst_GeneralPreferencesWindow::init()
@@ -44,7 +44,7 @@ void tst_GeneralPreferencesWindow::init()
 
 void tst_GeneralPreferencesWindow::everyGeneralPreferenceHasAControl()
 {
-    GeneralPreferencesWindow window(*m_defaults, m_center, FactoryDefaults::values());
+    GeneralPreferencesWindow window(*m_defaults, m_news, FactoryDefaults::values());
     const QStringList bound = window.binding().boundKeys();
     QStringList expected = FactoryDefaults::values().keys();
     // The console's keys are set in the console's own options, the find
@@ -67,7 +67,7 @@ void tst_GeneralPreferencesWindow::everyGeneralPreferenceHasAControl()
 // then, not when some other window closes.
 void tst_GeneralPreferencesWindow::updateSwitchTakesEffectAtOnce()
 {
-    GeneralPreferencesWindow window(*m_defaults, NotificationCenter::sharedInstance(),
+    GeneralPreferencesWindow window(*m_defaults, PreferenceNews::sharedInstance(),
                                     FactoryDefaults::values());
     RVUpdater::Environment environment;
     environment.feedAddress = [] { return QStringLiteral("https://updates.example/plumet.xml"); };
@@ -92,7 +92,7 @@ void tst_GeneralPreferencesWindow::updateSwitchTakesEffectAtOnce()
 
 void tst_GeneralPreferencesWindow::factorySettings()
 {
-    GeneralPreferencesWindow window(*m_defaults, m_center, FactoryDefaults::values());
+    GeneralPreferencesWindow window(*m_defaults, m_news, FactoryDefaults::values());
     m_defaults->setValue(QStringLiteral("num_entries"), 50);
     m_defaults->setValue(QStringLiteral("startup_animation"), true);
     m_defaults->setValue(QStringLiteral("spell_check"), false);
@@ -105,9 +105,8 @@ void tst_GeneralPreferencesWindow::factorySettings()
     m_defaults->setValue(QStringLiteral("console_font_size"), 14.0);
 
     int labelChanges = 0;
-    QObject observer;
-    m_center.observe(QStringLiteral("labelChanged"), &observer,
-                     [&labelChanges](const Notification&) { ++labelChanges; });
+    connect(&m_news, &PreferenceNews::labelColorsChanged, &window,
+            [&labelChanges] { ++labelChanges; });
     auto* button = window.findChild<QPushButton*>(QStringLiteral("factorySettings"));
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -142,7 +141,7 @@ void tst_GeneralPreferencesWindow::factorySettings()
 
 void tst_GeneralPreferencesWindow::screenshot()
 {
-    GeneralPreferencesWindow window(*m_defaults, m_center, FactoryDefaults::values());
+    GeneralPreferencesWindow window(*m_defaults, m_news, FactoryDefaults::values());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     saveScreenshot(&window, QStringLiteral("general-preferences"));

@@ -1,6 +1,7 @@
 #include "ActiveJobs.h"
 #include "NotificationCenter.h"
 #include "OneShotTimer.h"
+#include "PreferenceNews.h"
 #include "RVUpdater.h"
 #include "SecurityPrompter.h"
 #include "TestHttpServer.h"
@@ -225,15 +226,15 @@ void tst_RVUpdater::timedChecksFollowThePreference()
 
     // Turned off in the Settings window, read again when it closes.
     m_versionCheck = false;
-    NotificationCenter::sharedInstance().post(QStringLiteral("preferencesClosed"));
+    emit PreferenceNews::sharedInstance().blogSettingsClosed();
     QVERIFY(!updater->isCheckPending());
 
     // Turned on (and off) with the General window's switch, at once.
     m_versionCheck = true;
-    NotificationCenter::sharedInstance().post(QStringLiteral("versionCheck"));
+    emit PreferenceNews::sharedInstance().preferenceChanged(QStringLiteral("versionCheck"));
     QVERIFY(updater->isCheckPending());
     m_versionCheck = false;
-    NotificationCenter::sharedInstance().post(QStringLiteral("versionCheck"));
+    emit PreferenceNews::sharedInstance().preferenceChanged(QStringLiteral("versionCheck"));
     QVERIFY(!updater->isCheckPending());
     // Or written without a notification, as Factory Settings does.
     m_versionCheck = true;
@@ -615,7 +616,7 @@ void tst_RVUpdater::cleansUpAtQuit()
     QVERIFY(updater->versionString().isEmpty());
     QVERIFY(updater->changesList().isEmpty());
     // No longer listening.
-    NotificationCenter::sharedInstance().post(QStringLiteral("preferencesClosed"));
+    emit PreferenceNews::sharedInstance().blogSettingsClosed();
     QVERIFY(!updater->isCheckPending());
 }
 

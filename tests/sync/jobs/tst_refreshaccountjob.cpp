@@ -617,7 +617,7 @@ void tst_RefreshAccountJob::standaloneCategoriesRoad()
     QList<QObject*> refreshed;
     QObject observer;
     NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::categoriesRefreshed), &observer,
+        ModelNotifications::categoriesRefreshed, &observer,
         [&refreshed](const Notification& n) { refreshed << n.object.data(); });
 
     // It waits for a busy account without taking it.

@@ -189,8 +189,8 @@ void tst_RetrieveEntriesJob::postsIntoAnEmptyBlog()
     int notices = 0;
     QObject observer;
     NotificationCenter::sharedInstance().observe(
-        QString::fromLatin1(ModelNotifications::entriesRetrieved), &observer,
-        [&](const Notification&) { ++notices; }, setup.blog.get());
+        ModelNotifications::entriesRetrieved, &observer, [&](const Notification&) { ++notices; },
+        setup.blog.get());
 
     const auto ending = run(*setup.blog);
     QVERIFY(ending);
