@@ -268,37 +268,53 @@ void FUUploadWorker::send()
     multipart->append(photo);
     m_item.remove(QStringLiteral("bits"));
 
-    FUFlickrREST::Callbacks callbacks;
-    callbacks.finished = [this](FUFlickrREST* request) { uploaded(request); };
-    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
-        failedTransfer(request, error);
-    };
-    m_request = FUFlickrREST::start(
-        m_services ? m_services->networkAccess() : nullptr, FUFlickrREST::Form::Multipart, endpoint,
-        signedRequest.authorization, 60, {}, multipart, std::move(callbacks), this);
+    m_request =
+        FUFlickrREST::start(m_services ? m_services->networkAccess() : nullptr,
+                            FUFlickrREST::Form::Multipart, endpoint, signedRequest.authorization,
+                            60, {}, multipart, stepCallbacks(&FUUploadWorker::uploaded), this);
     if (!m_request)
         QTimer::singleShot(0, this, [this] { finishWith(noConnection()); });
 }
 
-bool FUUploadWorker::failedTransfer(FUFlickrREST* request, const std::optional<QString>& error)
+bool FUUploadWorker::takeAnswer(FUFlickrREST* request)
 {
     request->deleteLater();
     if (request != m_request)
         return false;
     m_request = nullptr;
-    if (error)
-        finishWith(*error);
     return true;
 }
 
-void FUUploadWorker::uploaded(FUFlickrREST* request)
+FUFlickrREST::Callbacks FUUploadWorker::stepCallbacks(AnswerReader read)
 {
-    request->deleteLater();
-    if (request != m_request)
-        return;
-    m_request = nullptr;
-    FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-    reader.setShowsAlerts(false);
+    FUFlickrREST::Callbacks callbacks;
+    callbacks.finished = [this, read](FUFlickrREST* request) {
+        if (!takeAnswer(request))
+            return;
+        FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
+        reader.setShowsAlerts(false);
+        (this->*read)(reader);
+    };
+    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
+        if (takeAnswer(request) && error)
+            finishWith(*error);
+    };
+    return callbacks;
+}
+
+void FUUploadWorker::sendSignedStep(const QString& method,
+                                    const FlickrSigner::Parameters& parameters, int timeoutSeconds,
+                                    AnswerReader read)
+{
+    m_request =
+        FlickrSignedCall::get(m_token, m_services, method, parameters, FUFlickrREST::Form::Xml,
+                              timeoutSeconds, stepCallbacks(read), this);
+    if (!m_request)
+        finishWith(noConnection());
+}
+
+void FUUploadWorker::uploaded(FUFlickrParser& reader)
+{
     if (!reader.answerIsOk()) {
         if (signedOutBy(reader))
             return;
@@ -330,27 +346,14 @@ void FUUploadWorker::checkTicket()
 
 void FUUploadWorker::sendTicketCheck()
 {
-    FUFlickrREST::Callbacks callbacks;
-    callbacks.finished = [this](FUFlickrREST* request) { ticketChecked(request); };
-    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
-        failedTransfer(request, error);
-    };
-    m_request = FlickrSignedCall::get(
-        m_token, m_services, QStringLiteral("flickr.photos.upload.checkTickets"),
+    sendSignedStep(
+        QStringLiteral("flickr.photos.upload.checkTickets"),
         {{QStringLiteral("tickets"), m_item.value(QStringLiteral("fuflickr_ticket")).toString()}},
-        FUFlickrREST::Form::Xml, 10, std::move(callbacks), this);
-    if (!m_request)
-        finishWith(noConnection());
+        10, &FUUploadWorker::ticketChecked);
 }
 
-void FUUploadWorker::ticketChecked(FUFlickrREST* request)
+void FUUploadWorker::ticketChecked(FUFlickrParser& reader)
 {
-    request->deleteLater();
-    if (request != m_request)
-        return;
-    m_request = nullptr;
-    FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-    reader.setShowsAlerts(false);
     if (!reader.answerIsOk()) {
         if (signedOutBy(reader))
             return;
@@ -448,27 +451,14 @@ void FUUploadWorker::fetchSizes()
 
 void FUUploadWorker::sendSizesRequest()
 {
-    FUFlickrREST::Callbacks callbacks;
-    callbacks.finished = [this](FUFlickrREST* request) { sizesRead(request); };
-    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
-        failedTransfer(request, error);
-    };
-    m_request = FlickrSignedCall::get(
-        m_token, m_services, QStringLiteral("flickr.photos.getSizes"),
+    sendSignedStep(
+        QStringLiteral("flickr.photos.getSizes"),
         {{QStringLiteral("photo_id"), m_item.value(QStringLiteral("fuflickr_photoid")).toString()}},
-        FUFlickrREST::Form::Xml, 60, std::move(callbacks), this);
-    if (!m_request)
-        finishWith(noConnection());
+        60, &FUUploadWorker::sizesRead);
 }
 
-void FUUploadWorker::sizesRead(FUFlickrREST* request)
+void FUUploadWorker::sizesRead(FUFlickrParser& reader)
 {
-    request->deleteLater();
-    if (request != m_request)
-        return;
-    m_request = nullptr;
-    FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-    reader.setShowsAlerts(false);
     if (!reader.parseList(QStringLiteral("sizes"), QStringLiteral("size"))) {
         if (signedOutBy(reader))
             return;

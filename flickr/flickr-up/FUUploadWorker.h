@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FUFlickrREST.h"
+#include "FlickrSigner.h"
 #include "PLUMETUploaderProtocol.h"
 
 #include <QElapsedTimer>
@@ -10,7 +12,6 @@
 
 class FUFlickrList;
 class FUFlickrParser;
-class FUFlickrREST;
 class FUFlickrToken;
 class PLUMETHostServices;
 class PLUMETPreferences;
@@ -54,23 +55,36 @@ public:
     static QVariantMap chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item);
 
 private:
+    // What reads the answer of one step.
+    using AnswerReader = void (FUUploadWorker::*)(FUFlickrParser& reader);
+
     // Runs `step` once the login is known.
     void withLogin(void (FUUploadWorker::*step)());
+    // The callbacks of a step's request: its answer, once it is the one in
+    // flight, goes to `read` as a reader that shows no alerts; a failed
+    // transfer ends the upload with its error.
+    FUFlickrREST::Callbacks stepCallbacks(AnswerReader read);
+    // Sends a signed GET of `method` as the step in flight, `read` taking its
+    // answer; without a connection the upload ends.
+    void sendSignedStep(const QString& method, const FlickrSigner::Parameters& parameters,
+                        int timeoutSeconds, AnswerReader read);
+    // Whether `request` is the one in flight, which then is no longer; it is
+    // released either way.
+    bool takeAnswer(FUFlickrREST* request);
     void send();
-    void uploaded(FUFlickrREST* request);
+    void uploaded(FUFlickrParser& reader);
     void checkTicket();
     void sendTicketCheck();
-    void ticketChecked(FUFlickrREST* request);
+    void ticketChecked(FUFlickrParser& reader);
     void addToSet();
     void addToGroup();
     void fetchSizes();
     void sendSizesRequest();
-    void sizesRead(FUFlickrREST* request);
+    void sizesRead(FUFlickrParser& reader);
     void finishWith(const QString& error);
     void succeed();
     void status(const QString& text);
     QString listName(const QString& preferenceKey, const QString& id) const;
-    bool failedTransfer(FUFlickrREST* request, const std::optional<QString>& error);
     // A login the service no longer takes ends the upload signed out, saying so.
     bool signedOutBy(const FUFlickrParser& reader);
 

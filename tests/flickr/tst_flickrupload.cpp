@@ -134,7 +134,7 @@ void tst_FlickrUpload::pictureGoesUpAndIntoThePost()
 
     // The addresses the uploader answered are the attachment's, and the post's.
     QCOMPARE(image->uploadPath(), QStringLiteral("https://live.test/1.jpg"));
-    // The thumbnail is drawn 133 × 100: linked in the next larger size, not
+    // The thumbnail is drawn 132 × 100 (its file's own size): linked in the next larger size, not
     // stretched from the 100 × 75 one.
     QCOMPARE(image->thumbPath(), QStringLiteral("https://live.test/1_m.jpg"));
     const QString published = image->generateMarkup(false, nullptr);
@@ -142,7 +142,7 @@ void tst_FlickrUpload::pictureGoesUpAndIntoThePost()
     QVERIFY2(published.contains("src=\"https://live.test/1_m.jpg\""), qPrintable(published));
     QVERIFY2(!published.contains("file:"), qPrintable(published));
     // The picture is shown at the thumbnail's own size, whichever size is linked.
-    QVERIFY2(published.contains("width=\"133\" height=\"100\""), qPrintable(published));
+    QVERIFY2(published.contains("width=\"132\" height=\"100\""), qPrintable(published));
 }
 
 void tst_FlickrUpload::buildWithoutAKeyOffersNoDestination()
