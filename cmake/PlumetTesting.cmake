@@ -1,12 +1,15 @@
 # plumet_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>]
 #                 [XVFB])
 #
-# One QtTest executable registered with ctest. Every test gets a home of its own
-# under the build tree: HOME and the XDG folders point there, so no test can touch
-# the real home folder. GUI tests run offscreen; with XVFB a test runs on an X
-# server of its own (xvfb-run), for what only a real display has: the keyboard's
-# layouts, keys typed through the server.
+# One QtTest executable registered with ctest. Every run of a test gets a fresh
+# home of its own under <build>/test-home (cmake/run-in-test-home.sh): HOME and
+# the XDG folders point there, so no test can touch the real home folder nor
+# meet what an earlier run left; the home is removed when the test passes and
+# kept, for a look, when it fails. GUI tests run offscreen; with XVFB a test runs
+# on an X server of its own (xvfb-run), for what only a real display has: the
+# keyboard's layouts, keys typed through the server.
 find_program(PLUMET_XVFB_RUN xvfb-run)
+set(PLUMET_TEST_HOME_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-in-test-home.sh)
 function(plumet_add_test)
   cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
@@ -24,23 +27,21 @@ function(plumet_add_test)
       message(FATAL_ERROR "${T_NAME} needs xvfb-run (Debian: xvfb, xauth)")
     endif()
     set(platform xcb)
-    add_test(NAME ${T_NAME} COMMAND ${PLUMET_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
-             $<TARGET_FILE:${T_NAME}>)
+    set(command ${PLUMET_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+                $<TARGET_FILE:${T_NAME}>)
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(command $<TARGET_FILE:${T_NAME}>)
   endif()
+  add_test(NAME ${T_NAME}
+           COMMAND sh ${PLUMET_TEST_HOME_RUNNER} ${CMAKE_BINARY_DIR}/test-home ${T_NAME} ${command})
   if("web" IN_LIST T_LABELS)
     # A slot of the web engine pool (tests/CMakeLists.txt).
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_GROUPS webengine:1)
   endif()
-  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
-  # Qt and the keyring daemon want a private runtime folder that exists.
-  file(MAKE_DIRECTORY ${home}/runtime)
-  file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;QT_QPA_PLATFORM=${platform};QTWEBENGINE_DISABLE_SANDBOX=1;PLUMET_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};QTWEBENGINE_DISABLE_SANDBOX=1;PLUMET_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()
 
 # plumet_add_fuzzer(NAME <name> SOURCES <files...> [LIBS <targets...>] [CORPUS <dir>])

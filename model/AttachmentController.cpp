@@ -55,7 +55,7 @@ AttachmentController::AttachmentController(const QString& path, Clock& clock, QO
     connect(&m_watcher, &QFutureWatcherBase::finished, this, [this] {
         if (m_state != State::Loading || m_resultTaken)
             return;
-        takeResult(m_future.result());
+        takeResult(m_future.takeResult());
         buildBatch(BatchBudgetNsecs);
     });
 }
@@ -196,7 +196,7 @@ void AttachmentController::finishLoading()
         return;
     if (!m_resultTaken) {
         m_future.waitForFinished();
-        takeResult(m_future.result());
+        takeResult(m_future.takeResult());
     }
     buildBatch(-1);
 }

@@ -339,10 +339,16 @@ bool BlogEntryStore::flush(QString* error)
 {
     EntryFileWriter::sharedInstance().waitFor(m_lastTicket);
     takeFailures();
-    // The index of the list follows the files now on disk.
+    // The index of the list follows the files now on disk: written again
+    // when this store wrote or removed a file since it last wrote it, or
+    // when the index on disk is not of the folder as it is (changed by
+    // another hand, or the write failed). A save that wrote nothing leaves it.
+    m_lightWrite.waitForFinished();
     if (m_unreported.isEmpty() && !m_loading) {
         const QString path = folder();
-        if (const std::optional<qint64> stamp = BlogLightIndex::folderStamp(path))
+        const std::optional<qint64> stamp = BlogLightIndex::folderStamp(path);
+        if (stamp &&
+            (m_lightIndexTicket != m_lastTicket || BlogLightIndex::writtenStamp(path) != stamp))
             writeLightIndex(path, *stamp, m_blog.entries());
     }
     m_lightWrite.waitForFinished();
@@ -500,6 +506,7 @@ void BlogEntryStore::writeLightIndex(const QString& path, qint64 stamp,
     for (const auto& item : std::as_const(named))
         ordered.append(item.second);
     auto rows = std::make_shared<BlogLightIndex::Rows>(BlogLightIndex::rowsOf(ordered));
+    m_lightIndexTicket = m_lastTicket;
     // Written off this thread: nothing waits for a cache. An earlier write
     // still under way ends first, or it could land last with the older rows.
     m_lightWrite.waitForFinished();

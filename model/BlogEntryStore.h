@@ -158,5 +158,8 @@ private:
     std::unique_ptr<BlogEntryLoad> m_loading;
     std::optional<qint64> m_loadStamp; // the folder's state when the load began
     QFuture<void> m_lightWrite;
+    // The writer's last job of this store when the list's index was last
+    // written: a later one may have changed what the index says.
+    std::optional<quint64> m_lightIndexTicket;
     std::shared_ptr<const QString> m_textFolder; // shared by the entries whose texts are let go
 };

@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +119,21 @@ std::shared_ptr<const BlogLightIndex::Rows> BlogLightIndex::read(const QString& 
     if (at != end)
         return nullptr;
     return rows;
+}
+
+std::optional<qint64> BlogLightIndex::writtenStamp(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(pathFor(folder)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    Header header;
+    struct stat status {};
+    const bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                       ::pread(fd, &header, sizeof header, 0) == ssize_t(sizeof header);
+    ::close(fd);
+    if (!whole || std::memcmp(header.magic, magic, sizeof magic) != 0 || header.version != version)
+        return std::nullopt;
+    return header.stamp;
 }
 
 BlogLightIndex::Rows BlogLightIndex::rowsOf(const QList<EntryPtr>& entries)

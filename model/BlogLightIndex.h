@@ -41,6 +41,9 @@ public:
     // The rows, when the file was made from the folder as it is now and is
     // whole; nullopt otherwise.
     static std::shared_ptr<const Rows> read(const QString& folder);
+    // The folder's state the file says it was made from, read from its
+    // header alone; nullopt when there is no index of this version.
+    static std::optional<qint64> writtenStamp(const QString& folder);
     // The rows of `entries`, in that order; on the entries' thread (their
     // getters store defaults).
     static Rows rowsOf(const QList<EntryPtr>& entries);

@@ -8,6 +8,7 @@
 #include "ReferenceDate.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <cmath>
 
 using namespace archive_values;
@@ -174,7 +175,7 @@ bool KeyedUnarchiver::load(const QVariant& archive)
         return false;
     }
     objects_ = objects.toList();
-    if (objects_.first() != QVariant(QStringLiteral("$null"))) {
+    if (objects_.constFirst() != QVariant(QStringLiteral("$null"))) {
         fail(QStringLiteral("the object list does not start with $null"));
         return false;
     }
@@ -241,7 +242,7 @@ QVariant KeyedUnarchiver::decodeAt(quint64 uid, int depth)
     }
     states_[index] = State::InProgress;
     const qint64 nodesBefore = nodes_;
-    const QVariant& object = objects_[qsizetype(index)];
+    const QVariant& object = objects_.at(qsizetype(index));
     QVariant result;
     switch (object.metaType().id()) {
     case QMetaType::QString:
@@ -253,7 +254,9 @@ QVariant KeyedUnarchiver::decodeAt(quint64 uid, int depth)
         result = object;
         break;
     case QMetaType::QVariantMap:
-        result = decodeClassed(object.toMap(), depth);
+        // Read in place: a copy of a map shared by every reading thread
+        // would make them all count its references.
+        result = decodeClassed(*held<QVariantMap>(&object), depth);
         break;
     default:
         fail(QStringLiteral("object %1 is neither a value nor a classed object").arg(uid));
@@ -290,9 +293,10 @@ QVariant KeyedUnarchiver::decodeClassed(const QVariantMap& object, int depth)
         fail(QStringLiteral("the class reference %1 is out of range").arg(classUid));
         return {};
     }
-    const QVariant classInfo = objects_[qsizetype(classUid)];
-    const QVariant className = classInfo.toMap().value(QStringLiteral("$classname"));
-    if (!isType(classInfo, QMetaType::QVariantMap) || !isType(className, QMetaType::QString)) {
+    const QVariant& classInfo = objects_.at(qsizetype(classUid));
+    const QVariantMap* info = held<QVariantMap>(&classInfo);
+    const QVariant className = info ? info->value(QStringLiteral("$classname")) : QVariant();
+    if (!info || !isType(className, QMetaType::QString)) {
         fail(QStringLiteral("a class description is malformed"));
         return {};
     }
@@ -444,13 +448,14 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
         for (auto it = object.cbegin(); it != object.cend() && !failed(); ++it) {
             if (it.key().startsWith(QLatin1Char('$')))
                 continue;
-            QVariant value = decodeObject(it.key());
+            QVariant value = decodeStored(it.value(), it.key());
             if (value.isValid())
                 plain->fields.insert(it.key(), std::move(value));
         }
         leave(outer);
         if (failed())
             return {};
+        plain->indexKeys();
         return QVariant::fromValue(PlainRecordRef(std::move(plain)));
     }
     const ArchivableRef record = ArchiveClassRegistry::create(className);
@@ -467,11 +472,13 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
     return QVariant::fromValue(record);
 }
 
-KeyedUnarchiver::Reading KeyedUnarchiver::enter(const QVariantMap* object, int depth)
+KeyedUnarchiver::Reading KeyedUnarchiver::enter(const QVariantMap* object, int depth,
+                                                const PlainRecord* plain)
 {
-    const Reading outer{current_, currentDepth_};
+    const Reading outer{current_, currentDepth_, currentPlain_};
     current_ = object;
     currentDepth_ = depth;
+    currentPlain_ = plain;
     lastObject_ = nullptr;
     return outer;
 }
@@ -480,7 +487,48 @@ void KeyedUnarchiver::leave(Reading outer)
 {
     current_ = outer.object;
     currentDepth_ = outer.depth;
+    currentPlain_ = outer.plain;
     lastObject_ = nullptr;
+}
+
+namespace {
+
+// Keys are short names that differ in their length or at their ends or
+// middle: four characters tell nearly all apart, and a comparison of the
+// keys settles the rest.
+size_t keyHash(QStringView key)
+{
+    const qsizetype n = key.size();
+    if (n == 0)
+        return 0;
+    return (size_t(n) << 48) ^ (size_t(key[0].unicode()) << 32) ^
+           (size_t(key[n / 2].unicode()) << 16) ^ size_t(key[n - 1].unicode());
+}
+
+} // namespace
+
+void KeyedUnarchiver::PlainRecord::indexKeys()
+{
+    byHash.clear();
+    byHash.reserve(size_t(fields.size()));
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        byHash.emplace_back(keyHash(it.key()), it);
+    std::sort(byHash.begin(), byHash.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+QVariantMap::const_iterator KeyedUnarchiver::PlainRecord::find(const QString& key) const
+{
+    if (byHash.size() != size_t(fields.size()))
+        return fields.constFind(key); // not indexed
+    const size_t hash = keyHash(key);
+    auto at = std::lower_bound(byHash.cbegin(), byHash.cend(), hash,
+                               [](const auto& item, size_t value) { return item.first < value; });
+    for (; at != byHash.cend() && at->first == hash; ++at) {
+        if (at->second.key() == key)
+            return at->second;
+    }
+    return fields.cend();
 }
 
 bool KeyedUnarchiver::containsKey(const QString& key) const
@@ -496,7 +544,7 @@ const QVariant* KeyedUnarchiver::found(const QString& key) const
         return nullptr;
     if (lastObject_ == current_ && lastFound_ != current_->constEnd() && lastFound_.key() == key)
         return &*lastFound_;
-    const auto at = current_->constFind(key);
+    const auto at = currentPlain_ ? currentPlain_->find(key) : current_->constFind(key);
     if (at == current_->constEnd())
         return nullptr;
     lastObject_ = current_;
@@ -543,7 +591,7 @@ ArchivableRef KeyedUnarchiver::build(const PlainRecord& plain)
                        .arg(plain.className));
         return nullptr;
     }
-    const Reading outer = enter(&plain.fields, currentDepth_);
+    const Reading outer = enter(&plain.fields, currentDepth_, &plain);
     record->initWithCoder(*this);
     leave(outer);
     return failed() ? nullptr : record;
@@ -576,9 +624,13 @@ QVariant KeyedUnarchiver::decodeObject(const QString& key)
     if (failed())
         return {};
     const QVariant* stored = found(key);
-    if (!stored)
+    return stored ? decodeStored(*stored, key) : QVariant();
+}
+
+QVariant KeyedUnarchiver::decodeStored(const QVariant& value, const QString& key)
+{
+    if (failed())
         return {};
-    const QVariant& value = *stored;
     if (built_)
         return materialize(value);
     if (isUid(value))

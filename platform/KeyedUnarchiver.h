@@ -49,6 +49,15 @@ public:
     struct PlainRecord {
         QString className;
         QVariantMap fields;
+        // The fields by the hash of their keys, sorted, made by the reading
+        // thread once the fields are in (indexKeys): the building thread asks
+        // for every key a record knows, and a hash costs it less than a walk
+        // down the map.
+        std::vector<std::pair<size_t, QVariantMap::const_iterator>> byHash;
+
+        void indexKeys();
+        // The field of that key; fields.cend() when there is none.
+        QVariantMap::const_iterator find(const QString& key) const;
     };
     using PlainRecordRef = std::shared_ptr<const PlainRecord>;
     static QVariant unarchivePlain(const QVariant& archive, QString* error = nullptr,
@@ -181,6 +190,8 @@ private:
     QVariant decodeDictionary(const QVariantMap& object, int depth);
     QVariant decodeColorObject(const QVariantMap& object, int depth);
     QVariant decodeRecordObject(const QString& className, const QVariantMap& object, int depth);
+    // The value stored under `key` in the current object, decoded.
+    QVariant decodeStored(const QVariant& value, const QString& key);
     QVariant typed(const QString& key, QMetaType::Type type, const char* what);
     void countNodes(qint64 count);
 
@@ -190,6 +201,8 @@ private:
     std::vector<qint64> expanded_; // values a decoded object stands for
     qint64 nodes_ = 0;             // values decoded so far, copies included
     const QVariantMap* current_ = nullptr;
+    // The plain record whose fields current_ is, when it is one.
+    const PlainRecord* currentPlain_ = nullptr;
     // The value stored under `key` in the current object, or null.
     const QVariant* found(const QString& key) const;
     // The last key found, and in which object.
@@ -202,8 +215,9 @@ private:
     struct Reading {
         const QVariantMap* object;
         int depth;
+        const PlainRecord* plain;
     };
-    Reading enter(const QVariantMap* object, int depth);
+    Reading enter(const QVariantMap* object, int depth, const PlainRecord* plain = nullptr);
     void leave(Reading outer);
     QString error_;
     QStringList warnings_;

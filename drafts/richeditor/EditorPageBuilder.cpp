@@ -74,29 +74,49 @@ std::optional<EditorPageBuilder::Page> EditorPageBuilder::build(const QString& m
                                                                 const Template& richTemplate,
                                                                 const QString& blocks) const
 {
+    const std::optional<Frame> around = frame(richTemplate);
+    if (!around)
+        return std::nullopt;
+    return filled(*around, mainContent, blocks);
+}
+
+std::optional<EditorPageBuilder::Frame> EditorPageBuilder::frame(const Template& richTemplate) const
+{
     if (m_resources.page.isNull() || m_resources.styleSheet.isNull())
         return std::nullopt;
-    Page page;
-    page.defaultAlignment = alignmentKeyword(richTemplate.alignment());
-    QHash<QString, QString> values{
+    Frame frame;
+    frame.page = m_resources.page;
+    frame.defaultAlignment = alignmentKeyword(richTemplate.alignment());
+    QHash<QString, QString>& values = frame.values;
+    values = {
         {u"HANDLE"_s, QString::fromLatin1(HandlePicture)},
         {u"BGIMG"_s, QString::fromLatin1(BarPicture)},
         {u"FONT"_s, fontValue(richTemplate)},
-        {u"ALIGN"_s, page.defaultAlignment},
+        {u"ALIGN"_s, frame.defaultAlignment},
         {u"BACKGROUND"_s, backgroundValue(richTemplate)},
         {u"TEXTCOLOR"_s, textColorValue(richTemplate)},
     };
     // The template's own CSS follows the filled-in sheet as it is.
-    page.style = substitute(m_resources.styleSheet, values) + richTemplate.css();
+    frame.style = substitute(m_resources.styleSheet, values) + richTemplate.css();
 
     // In the page every value but the content is text, escaped as such.
     for (QString& value : values)
         value = rv::encodeXML(value);
     values.insert(u"SCRIPT"_s, QString());
-    values.insert(u"STYLE"_s, rv::encodeXML(page.style));
+    values.insert(u"STYLE"_s, rv::encodeXML(frame.style));
+    return frame;
+}
+
+EditorPageBuilder::Page EditorPageBuilder::filled(const Frame& frame, const QString& mainContent,
+                                                  const QString& blocks)
+{
+    Page page;
+    page.style = frame.style;
+    page.defaultAlignment = frame.defaultAlignment;
+    QHash<QString, QString> values = frame.values;
     values.insert(u"MAIN"_s, rv::encodeXML(mainContent));
     values.insert(u"BLOCKS"_s, rv::encodeXML(blocks));
-    page.html = substitute(m_resources.page, values);
+    page.html = substitute(frame.page, values);
     return page;
 }
 

@@ -59,6 +59,18 @@ public:
     std::optional<Page> build(const QString& mainContent, const Template& richTemplate,
                               const QString& blocks = {}) const;
 
+    // The same in two steps, for a long post: the page around the content,
+    // made here from the templates and the palette, then filled with the
+    // content, which reads nothing else and may run on any thread.
+    struct Frame {
+        QString page;                   // the page skeleton
+        QHash<QString, QString> values; // each placeholder's text but $MAIN$'s and $BLOCKS$'
+        QString style;
+        QString defaultAlignment;
+    };
+    std::optional<Frame> frame(const Template& richTemplate) const;
+    static Page filled(const Frame& frame, const QString& mainContent, const QString& blocks = {});
+
     // The content for $MAIN$: a placeholder paragraph for a blank source;
     // otherwise the source with each attachment key (first of each pair) put
     // back as its editor markup (second), in one pass. Each replacement made

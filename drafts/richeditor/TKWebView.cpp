@@ -30,9 +30,11 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 #include <QWebChannel>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -152,60 +154,90 @@ void TKWebView::setStyleBar(RichStyleBar* bar)
     toggleStyleButtons(true);
 }
 
-bool TKWebView::hasTemporaryKey(const QList<RichBlockMap::Substitution>& substitutions,
-                                const QString& source) const
-{
-    // The serializer writes a temporary attachment as its finished markup:
-    // a block kept with its key would keep a key nothing stands for.
-    if (!m_draft)
-        return false;
-    for (const RichBlockMap::Substitution& s : substitutions) {
-        if (m_draft->isTemporaryAttachment(source.mid(s.sourceStart, s.sourceLength)))
-            return true;
-    }
-    return false;
-}
+namespace {
 
-void TKWebView::setSource(const QString& source, const TemplatePtr& richTemplate)
+// The page's content for a source, and the pieces untouched blocks keep:
+// made beside the window, from copies.
+struct PreparedContent {
+    QString shown;
+    QString blocks;
+    QList<qsizetype> sourcePieces;
+};
+
+PreparedContent preparedContent(const QString& source,
+                                const QList<std::pair<QString, QString>>& markup,
+                                const QSet<QString>& temporaryKeys)
 {
-    m_template = richTemplate ? richTemplate : Template::defaultRichTemplate();
-    QList<std::pair<QString, QString>> markup;
-    if (m_draft) {
-        for (const AttachmentPtr& attachment : m_draft->allAttachments()) {
-            if (attachment)
-                markup.append({attachment->uniqueID(), RichAttachmentMarkup::element(*attachment)});
-        }
-    }
-    m_attachments->stopFollowingAll();
-    m_attachments->followAttachmentsOf(source);
     // The pieces of the source that untouched blocks keep. Attachments are
     // shown with their markup in place of their keys: the page cuts the text
     // it shows, and each piece keeps the stored bytes it came from, keys and
     // all; a cut inside an attachment's markup is no cut.
     QList<RichBlockMap::Substitution> substitutions;
-    const QString shown = EditorPageBuilder::mainContent(source, markup, &substitutions);
+    PreparedContent prepared;
+    prepared.shown = EditorPageBuilder::mainContent(source, markup, &substitutions);
+    // The serializer writes a temporary attachment as its finished markup:
+    // a block kept with its key would keep a key nothing stands for.
+    const bool temporary = std::any_of(
+        substitutions.cbegin(), substitutions.cend(), [&](const RichBlockMap::Substitution& s) {
+            return temporaryKeys.contains(source.mid(s.sourceStart, s.sourceLength));
+        });
     RichBlockMap::Pieces pieces;
-    if (!source.trimmed().isEmpty() && !hasTemporaryKey(substitutions, source))
-        pieces = RichBlockMap::mapPieces(RichBlockMap::pieceLengths(shown), substitutions);
+    if (!source.trimmed().isEmpty() && !temporary)
+        pieces = RichBlockMap::mapPieces(RichBlockMap::pieceLengths(prepared.shown), substitutions);
     if (pieces.shown.size() < 2)
-        pieces = {};
-    QString blocks;
-    if (!pieces.shown.isEmpty()) {
-        blocks = QUuid::createUuid().toString(QUuid::Id128);
-        for (const qsizetype length : std::as_const(pieces.shown))
-            blocks += u' ' + QString::number(length);
+        return prepared;
+    prepared.blocks = QUuid::createUuid().toString(QUuid::Id128);
+    for (const qsizetype length : std::as_const(pieces.shown))
+        prepared.blocks += u' ' + QString::number(length);
+    prepared.sourcePieces = std::move(pieces.source);
+    return prepared;
+}
+
+} // namespace
+
+void TKWebView::setSource(const QString& source, const TemplatePtr& richTemplate)
+{
+    m_template = richTemplate ? richTemplate : Template::defaultRichTemplate();
+    QList<std::pair<QString, QString>> markup;
+    QSet<QString> temporaryKeys;
+    if (m_draft) {
+        for (const AttachmentPtr& attachment : m_draft->allAttachments()) {
+            if (!attachment)
+                continue;
+            markup.append({attachment->uniqueID(), RichAttachmentMarkup::element(*attachment)});
+            if (m_draft->isTemporaryAttachment(attachment->uniqueID()))
+                temporaryKeys.insert(attachment->uniqueID());
+        }
     }
-    const std::optional<EditorPageBuilder::Page> page = m_builder.build(shown, *m_template, blocks);
-    if (!page)
+    m_attachments->stopFollowingAll();
+    m_attachments->followAttachmentsOf(source);
+    std::optional<EditorPageBuilder::Frame> frame = m_builder.frame(*m_template);
+    if (!frame)
         return; // the missing template is logged; the content shown stays
     ++m_loadGeneration;
     m_blockMap.reset();
     m_loadedSource = source;
-    m_pieceLengths = pieces.source;
-    m_defaultAlignment = page->defaultAlignment;
+    m_pieceLengths.clear();
+    m_defaultAlignment = frame->defaultAlignment;
     m_selectionState = {};
     m_lastSnapshotHtml.clear();
-    showDocument(page->html, WebContentPage::Content::Post);
+    // A long post's content and page take the GUI thread tens of
+    // milliseconds to make: they are made beside the window, and calls made
+    // from now on wait for the page as for any document shown.
+    auto pieces = std::make_shared<QList<qsizetype>>();
+    const quint64 generation = m_loadGeneration;
+    contentPage()->showMadeDocument(
+        [source, markup = std::move(markup), temporaryKeys = std::move(temporaryKeys),
+         frame = std::move(*frame), pieces] {
+            PreparedContent prepared = preparedContent(source, markup, temporaryKeys);
+            *pieces = std::move(prepared.sourcePieces);
+            return EditorPageBuilder::filled(frame, prepared.shown, prepared.blocks).html;
+        },
+        WebContentPage::Content::Post,
+        [this, generation, pieces] {
+            if (generation == m_loadGeneration)
+                m_pieceLengths = std::move(*pieces);
+        });
 }
 
 RichHtmlSerializer TKWebView::serializer() const

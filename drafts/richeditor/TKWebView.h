@@ -175,9 +175,6 @@ private:
     void sourceOf(RichSnapshotReading reading, const TextHandler& then);
     // The parts joined, those written anew pretty-printed; `then` once.
     void prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then);
-    // Whether a key `substitutions` replaced in `source` is a temporary attachment's.
-    bool hasTemporaryKey(const QList<RichBlockMap::Substitution>& substitutions,
-                         const QString& source) const;
     // Asks the page which pieces of the source its top-level nodes came from.
     void readLoadedBlocks();
     void watchForFocus(QObject* child);

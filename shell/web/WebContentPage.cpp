@@ -129,19 +129,9 @@ void WebContentPage::showDocument(const QString& html, Content kind, const ShowO
 {
     WebContentSchemeHandler* handler = WebContent::schemeHandler();
     const QUrl previous = m_documentUrl;
-    // A document replaced before it loaded passes on the place it was to open at.
-    if (!options.keepScrollPosition)
-        m_scrollTarget.reset();
-    else if (!m_scrollTarget)
-        m_scrollTarget = scrollPosition();
-    // Scripts of the main world, in every frame: ours run in the application
-    // world. The policy of post content stops its own scripts, but not those
-    // of a page it frames.
-    settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
-                             !m_blocksScripts && (kind != Content::Post || m_keepsScriptEngine));
+    beginShowing(kind, options);
     const bool post = kind == Content::Post;
     const bool frames = !m_keepsScriptEngine;
-    const quint64 shown = ++m_shows;
     if (html.size() < preparedBesideFrom) {
         m_documentUrl =
             handler->addDocument(WebContent::preparedDocument(html, post, options.baseUrl, frames));
@@ -153,21 +143,56 @@ void WebContentPage::showDocument(const QString& html, Content kind, const ShowO
     }
     // A long document's bytes (megabytes of UTF-8) are made beside the
     // window; calls wait for it from now on, as for any document shown.
+    showMadeBeside([html] { return html; }, kind, options, {});
+}
+
+void WebContentPage::showMadeDocument(std::function<QString()> make, Content kind,
+                                      std::function<void()> made)
+{
+    beginShowing(kind, ShowOptions());
+    showMadeBeside(std::move(make), kind, ShowOptions(), std::move(made));
+}
+
+void WebContentPage::beginShowing(Content kind, const ShowOptions& options)
+{
+    // A document replaced before it loaded passes on the place it was to open at.
+    if (!options.keepScrollPosition)
+        m_scrollTarget.reset();
+    else if (!m_scrollTarget)
+        m_scrollTarget = scrollPosition();
+    // Scripts of the main world, in every frame: ours run in the application
+    // world. The policy of post content stops its own scripts, but not those
+    // of a page it frames.
+    settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
+                             !m_blocksScripts && (kind != Content::Post || m_keepsScriptEngine));
+    ++m_shows;
+}
+
+void WebContentPage::showMadeBeside(std::function<QString()> make, Content kind,
+                                    const ShowOptions& options, std::function<void()> made)
+{
+    const bool post = kind == Content::Post;
+    const bool frames = !m_keepsScriptEngine;
+    const quint64 shown = m_shows;
     beginGeneration();
     auto* making = new QFutureWatcher<QByteArray>(this);
-    connect(making, &QFutureWatcherBase::finished, this, [this, making, shown] {
-        making->deleteLater();
-        if (shown != m_shows)
-            return; // another document was shown meanwhile
-        const QUrl replaced = m_documentUrl;
-        m_documentUrl = WebContent::schemeHandler()->addDocument(making->result());
-        load(m_documentUrl);
-        if (!replaced.isEmpty())
-            WebContent::schemeHandler()->removeDocument(replaced);
-    });
-    making->setFuture(QtConcurrent::run([html, post, baseUrl = options.baseUrl, frames] {
-        return WebContent::preparedDocument(html, post, baseUrl, frames);
-    }));
+    connect(making, &QFutureWatcherBase::finished, this,
+            [this, making, shown, made = std::move(made)] {
+                making->deleteLater();
+                if (shown != m_shows)
+                    return; // another document was shown meanwhile
+                if (made)
+                    made();
+                const QUrl replaced = m_documentUrl;
+                m_documentUrl = WebContent::schemeHandler()->addDocument(making->result());
+                load(m_documentUrl);
+                if (!replaced.isEmpty())
+                    WebContent::schemeHandler()->removeDocument(replaced);
+            });
+    making->setFuture(
+        QtConcurrent::run([make = std::move(make), post, baseUrl = options.baseUrl, frames] {
+            return WebContent::preparedDocument(make(), post, baseUrl, frames);
+        }));
 }
 
 void WebContentPage::documentLoaded(bool ok)

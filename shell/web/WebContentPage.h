@@ -40,6 +40,13 @@ public:
     // Shows `html`; calls made from now on wait for this document.
     void showDocument(const QString& html, Content kind = Content::Post);
     void showDocument(const QString& html, Content kind, const ShowOptions& options);
+    // Shows the document `make` returns, made on another thread with its
+    // bytes, so that a long one does not hold the window; calls made from
+    // now on wait for it. `make` must touch nothing of this thread's. Once
+    // it is made, and unless another document was shown meanwhile, `made`
+    // runs here just before the document loads.
+    void showMadeDocument(std::function<QString()> make, Content kind,
+                          std::function<void()> made = {});
     // Whether the document shown last has our scripts in place.
     bool isReady() const { return m_ready; }
 
@@ -100,6 +107,10 @@ private:
 
     void installScripts();
     void beginGeneration();
+    // A new document is to be shown: the scroll place and scripts set for it.
+    void beginShowing(Content kind, const ShowOptions& options);
+    void showMadeBeside(std::function<QString()> make, Content kind, const ShowOptions& options,
+                        std::function<void()> made);
     void documentLoaded(bool ok);
     void bridgeReady(const QString& url);
     static QString argumentsJson(const QVariantList& args);

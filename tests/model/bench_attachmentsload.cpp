@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
 
@@ -87,20 +88,26 @@ void bench_AttachmentsLoad::load10k()
     qint64 longestBatch = 0;
     qsizetype kept = 0;
     const auto ours = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        AttachmentController library(path);
-        // The program's own event loop, not a test's polling wait.
-        QEventLoop loop;
-        connect(&library, &AttachmentController::loadFinished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
-        library.loadAttachments();
-        loop.exec();
-        if (!library.isLoaded())
-            qFatal("the library did not load");
-        const double ms = timer.nsecsElapsed() / 1e6;
-        longestBatch = std::max(longestBatch, library.longestBatchNsecs());
-        kept = library.attachments().size();
+        double ms = 0;
+        {
+            QElapsedTimer timer;
+            timer.start();
+            AttachmentController library(path);
+            // The program's own event loop, not a test's polling wait.
+            QEventLoop loop;
+            connect(&library, &AttachmentController::loadFinished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+            library.loadAttachments();
+            loop.exec();
+            if (!library.isLoaded())
+                qFatal("the library did not load");
+            ms = timer.nsecsElapsed() / 1e6;
+            longestBatch = std::max(longestBatch, library.longestBatchNsecs());
+            kept = library.attachments().size();
+        }
+        // What the load hands to other threads to free ends before the anchor
+        // runs, so that it is not slowed by our leftovers.
+        QThreadPool::globalInstance()->waitForDone();
         return ms;
     };
     const auto anchor = [&] { return plumet::test::bareParseMs({path}); };
@@ -110,6 +117,10 @@ void bench_AttachmentsLoad::load10k()
                 bytes.size() / 1e6, longestBatch / 1e6);
     plumet::test::printComparison("attachments_load_10k", QStringLiteral("libplist parse"),
                                   comparison);
+    // The goal: loaded, records built, in at most 2.5 times the bare parse.
+    const double ratio = comparison.ours.median() / comparison.anchor.median();
+    QVERIFY2(ratio <= 2.5,
+             qPrintable(QStringLiteral("the library loaded in %1 x the parse").arg(ratio)));
 }
 
 QTEST_MAIN(bench_AttachmentsLoad)

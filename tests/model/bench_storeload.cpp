@@ -114,7 +114,8 @@ void bench_StoreLoad::loadAndResave()
                                   [&] { return plumet::test::bareParseMs(files); }));
 
     // Every server read marks entries for saving; nothing changed, so nothing
-    // is written, nor even serialised. Timed against loading the same blogs.
+    // is written, nor even serialised, and the list's index stays as it is.
+    // Timed against loading the same blogs.
     int written = 0;
     const auto secondSave = [&] {
         for (const auto& blog : loaded) {
@@ -130,10 +131,14 @@ void bench_StoreLoad::loadAndResave()
         });
         return ms;
     };
+    const plumet::test::Comparison saves = plumet::test::interleaved(repetitions, secondSave, load);
     plumet::test::printComparison("store-second-save",
-                                  QStringLiteral("loading the same blogs, one thread"),
-                                  plumet::test::interleaved(repetitions, secondSave, load));
+                                  QStringLiteral("loading the same blogs, one thread"), saves);
     QCOMPARE(written, 0);
+    // The goal: a save after a read costs at most a tenth of the read.
+    const double saveRatio = saves.ours.median() / saves.anchor.median();
+    QVERIFY2(saveRatio <= 0.1,
+             qPrintable(QStringLiteral("the second save took %1 x a load").arg(saveRatio)));
 
     // For the record: the load as the program runs it, on its workers.
     BlogEntryStore::setLoadWorkers(-1);

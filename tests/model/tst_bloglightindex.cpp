@@ -19,6 +19,8 @@ class tst_BlogLightIndex : public QObject {
 private slots:
     void init();
     void aReadWritesTheRowsInTheOrderOfTheNextRead();
+    void aFlushRewritesTheIndexOnlyWhenTheFolderChanged_data();
+    void aFlushRewritesTheIndexOnlyWhenTheFolderChanged();
     void anIndexNotOfTheFolderAsItIsIsNotUsed_data();
     void anIndexNotOfTheFolderAsItIsIsNotUsed();
     void aBackgroundReadGivesTheListOfTheIndexRows();
@@ -101,6 +103,63 @@ void tst_BlogLightIndex::aReadWritesTheRowsInTheOrderOfTheNextRead()
         QCOMPARE(row.flag, entries[i]->flag());
     }
     QVERIFY(!next->lightRows()); // read: the list answers now
+}
+
+void tst_BlogLightIndex::aFlushRewritesTheIndexOnlyWhenTheFolderChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("rewritten");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("nothing, every entry marked for saving") << "none" << false << 30;
+    QTest::newRow("an entry's title") << "title" << true << 30;
+    QTest::newRow("an entry removed") << "remove" << true << 29;
+    QTest::newRow("the index removed") << "delete" << true << 30;
+    QTest::newRow("the folder's time") << "age" << true << 30;
+}
+
+// Every server read marks entries for saving: a save that writes no file
+// leaves the index as it is, and any change to the folder or the index has it
+// written again with the folder's rows.
+void tst_BlogLightIndex::aFlushRewritesTheIndexOnlyWhenTheFolderChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, rewritten);
+    QFETCH(int, rows);
+    auto blog = relaunch();
+    blog->load();
+    QVERIFY(blog->flush());
+    const QString index = BlogLightIndex::pathFor(m_folder);
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(index).constData(), &before), 0);
+
+    for (const EntryPtr& entry : blog->entries())
+        entry->setNeedsSave(true);
+    if (change == QLatin1String("title"))
+        blog->entries().at(4)->setTitle(QStringLiteral("Renamed"));
+    else if (change == QLatin1String("remove"))
+        blog->removeEntry(blog->entries().at(4).get());
+    else if (change == QLatin1String("delete"))
+        QVERIFY(QFile::remove(index));
+    else if (change == QLatin1String("age"))
+        ageFolder();
+    QVERIFY(blog->save());
+    QVERIFY(blog->flush());
+
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(index).constData(), &after), 0);
+    const bool same = after.st_ino == before.st_ino &&
+                      after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                      after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    QCOMPARE(!same, rewritten);
+    const auto next = relaunch();
+    QVERIFY(next->lightRows());
+    QCOMPARE(int(next->lightRows()->size()), rows);
+    if (change == QLatin1String("title")) {
+        bool renamed = false;
+        for (const BlogLightIndex::Row& row : *next->lightRows())
+            renamed = renamed || row.title == QLatin1String("Renamed");
+        QVERIFY(renamed);
+    }
 }
 
 void tst_BlogLightIndex::anIndexNotOfTheFolderAsItIsIsNotUsed_data()

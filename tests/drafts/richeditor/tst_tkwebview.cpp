@@ -223,6 +223,7 @@ private slots:
     void capturedStyleStaysText();
     void placeholdersInThePostSurvive();
     void loadsALargePost();
+    void aPostReplacedAsItLoadsIsReadAsTheLastOne();
     void customTagWrapsTheSelectedMarkup();
     void selectionMapsOverSplitTexts();
     void followedLinksOpenAttachmentsOrTheBrowser();
@@ -642,6 +643,25 @@ void tst_TKWebView::loadsALargePost()
     // several times that on a loaded one.
     QVERIFY(loadAndWait(*m_view, post, {}, 6 * PageTimeout));
     QCOMPARE(serialized(*m_view).html, post);
+}
+
+void tst_TKWebView::aPostReplacedAsItLoadsIsReadAsTheLastOne()
+{
+    QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>the post shown before</p>")));
+    // The pages are made beside the window: the first is replaced before it
+    // is made, and a read asked at once waits for the last.
+    const QString first = QStringLiteral("<P>first</P>\n<p>one</p>");
+    const QString last = QStringLiteral("<P>last post</P>\n<p>two</p>\n<P>three</P>");
+    QSignalSpy ready(m_view->contentPage(), &WebContentPage::documentReady);
+    m_view->setSource(first, {});
+    m_view->setSource(last, {});
+    QCOMPARE(serialized(*m_view).html,
+             QStringLiteral("<p>last post</p>\n<p>two</p>\n<p>three</p>"));
+    QVERIFY(ready.count() > 0 || ready.wait(PageTimeout));
+    QCOMPARE(ready.count(), 1);
+    // Its untouched blocks keep their stored bytes: the pieces are the last
+    // post's, not the first's.
+    QCOMPARE(storedSource(*m_view), last);
 }
 
 void tst_TKWebView::customTagWrapsTheSelectedMarkup()
