@@ -59,9 +59,10 @@ double GuiWatchdog::stop()
 
 double GuiWatchdog::watchUntil(int ms)
 {
-    const double left = double(ms) - elapsedMs();
-    if (left > 0)
-        turnFor(int(left + 0.5));
+    // A coarse timer may end a turn a little early: turn again until the
+    // whole time has passed.
+    for (double left = double(ms) - elapsedMs(); left > 0; left = double(ms) - elapsedMs())
+        turnFor(std::max(1, int(left + 0.5)));
     return stop();
 }
 
