@@ -24,15 +24,13 @@ class DraftAttachments;
 class DraftBlogMenu;
 class DraftBlogSetup;
 class DraftCategories;
+class DraftDocument;
 class DraftEditing;
 class DraftEditor;
 class DraftEditors;
-class DraftEntryWatch;
 class DraftFocus;
 class DraftInsertions;
 class DraftPanels;
-class DraftRevisions;
-class DraftSaving;
 class DraftSheets;
 class DraftWindowLayout;
 class EntryOwner;
@@ -47,8 +45,10 @@ class RVURL;
 // edit mode says which pair shows), the lower pane also the blog system's
 // panel.
 //
-// The draft edits its entry in place and keeps a copy as last saved, which
-// the needs-save test compares with and "Don't Save" restores.
+// The draft edits its entry in place through its DraftDocument, which keeps
+// a copy as last saved, which the needs-save test compares with and "Don't
+// Save" restores, writes the entry and keeps its revisions; the draft adds
+// the window's side: the commit, the questions, the closing.
 //
 // Every road that reads the editors commits first: the editors hand over
 // their content (the rich editor answers later), the draft copies it into
@@ -56,9 +56,10 @@ class RVURL;
 // meanwhile wait their turn; an editor that does not answer in two seconds
 // counts with the content it last handed over, and the user is told.
 //
-// The entry is held through a guarded handle: a draft whose entry moves to
-// another blog follows the entry standing there; an entry taken out of its
-// blog while the draft is open closes the draft, saving changed text first.
+// The document holds the entry through a guarded handle: a draft whose
+// entry moves to another blog follows the entry standing there; an entry
+// taken out of its blog while the draft is open closes the draft, saving
+// changed text first.
 //
 // Drafts are made, kept and closed by DraftController.
 //
@@ -67,15 +68,15 @@ class RVURL;
 // widgets), DraftActions (commands, menus, toolbar), DraftFocus (which
 // editor has the focus), DraftBlogSetup (what the blog decides),
 // DraftEditors (the four editors, their loading and the editor switch),
-// DraftEditing (the editing commands and reverts), DraftSaving (saving and
-// closing), DraftEntryWatch (the entry under the draft), DraftSheets,
+// DraftEditing (the editing commands and reverts), DraftSheets,
 // DraftAddons, DraftAttachments (the editor host's attachment side),
 // DraftPanels, DraftCategories (the categories list) and DraftBlogMenu (the
 // blog menu, the move to another blog, the formats). The parts reach one
-// another through the draft. The rest of the program finds the widgets in
-// layout(), the commands in actions(), and the panels, the categories list
-// and the blog menu through their accessors; the draft's own functions are
-// the roads that span parts.
+// another through the draft. The rest of the program finds the document in
+// document(), the widgets in layout(), the commands in actions(), and the
+// panels, the categories list and the blog menu through their accessors;
+// the draft's own functions are the roads that span parts, saving and
+// closing among them.
 class Draft : public QObject, public DraftEditorHost {
     Q_OBJECT
 public:
@@ -91,13 +92,14 @@ public:
     static QPointF parsePosition(const QString& text);
 
     // --- identity ---
-    EntryPtr entry() const { return m_entry.lock(); }
+    EntryPtr entry() const;
     Blog* blog() const;
     EntryOwner* owner() const;
     RVDraftWindow* window() const;
     QPointF restorePosition() const { return m_topLeft; }
     bool canUseRichEditor() const;
-    EntryPtr savedCopy() const;
+    // The entry without the window: its saved copy, writing, reverting, revisions.
+    DraftDocument& document() const { return *m_document; }
 
     // Places the window (restored, staggered after the last visible draft of
     // `others`, or where a new window goes) and shows it in front.
@@ -150,7 +152,6 @@ public:
     // last commit), then puts `revision`'s title and texts into the entry and
     // the editors and saves. Nothing for an empty revision.
     void revertToRevision(const QVariantMap& revision);
-    DraftRevisions* revisions() const { return m_revisions; }
     void toggleKeywords();
     void toggleBloglist();
     // Commits the editors, then posts "refreshPreview" with the draft.
@@ -175,14 +176,8 @@ public:
     // --- saving and closing ---
     // Commits, then answers whether the entry differs from its saved copy.
     void determineIfSaveIsNeeded(std::function<void(bool needed)> answer);
-    // The entry's needsSave as the last test left it.
-    bool needsSave() const;
-    // Writes the entry, a local post without a date of its own dated now;
-    // false (and the user told) when it could not.
-    bool saveToDisk();
-    // Writes the entry as it stands; false (and the user told) when it could not.
-    bool writeEntry();
-    void renewCopy();
+    // Commits, then saves (see DraftDocument::save). A write that fails is
+    // told on the window, wherever it was asked for.
     void saveDocument();
     // Save As…: asks for the copy's title, then saveDocumentAs.
     void askToSaveAs();
@@ -277,8 +272,6 @@ private:
     friend class DraftBlogSetup;
     friend class DraftEditing;
     friend class DraftEditors;
-    friend class DraftEntryWatch;
-    friend class DraftSaving;
     friend class DraftSheets;
     friend class DraftWindowLayout;
 
@@ -288,8 +281,11 @@ private:
     void showNotice(const QString& text);
 
     void observeNotifications();
+    void followDocument();
+    // Asks the registry to close the draft.
+    void requestClose();
 
-    std::weak_ptr<Entry> m_entry;
+    std::unique_ptr<DraftDocument> m_document;
     QPointF m_topLeft;
     int m_mode = SourceMode;
     int m_subTag = ExtendedTag;
@@ -303,13 +299,10 @@ private:
     std::unique_ptr<DraftAttachments> m_attachments;
     std::unique_ptr<DraftInsertions> m_insertions;
     std::unique_ptr<DraftEditors> m_editors;
-    std::unique_ptr<DraftSaving> m_saving;
-    std::unique_ptr<DraftEntryWatch> m_entryWatch;
     std::unique_ptr<DraftEditing> m_editing;
     std::unique_ptr<DraftPanels> m_panels;
     std::unique_ptr<DraftCategories> m_categories;
     std::unique_ptr<DraftBlogMenu> m_blogMenu;
-    DraftRevisions* m_revisions = nullptr;
 
     EditorCommitter* m_committer = nullptr;
     bool m_fallbackUnacknowledged = false;

@@ -7,12 +7,12 @@
 #include "DraftActions.h"
 #include "DraftBlogMenu.h"
 #include "DraftCategories.h"
+#include "DraftDocument.h"
 #include "DraftEditor.h"
 #include "DraftEditors.h"
 #include "DraftFields.h"
 #include "DraftPaneStack.h"
 #include "DraftRevisions.h"
-#include "DraftSaving.h"
 #include "DraftWindowLayout.h"
 #include "Entry.h"
 #include "EntryContent.h"
@@ -20,6 +20,8 @@
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -175,7 +177,7 @@ void DraftEditing::reloadEntry()
 void DraftEditing::askToRevert()
 {
     const EntryPtr edited = m_draft.entry();
-    if (!edited || !m_draft.m_saving->savedCopy())
+    if (!edited || !m_draft.document().savedCopy())
         return;
     QMessageBox* sheet = cutils::makeAlert(
         QMessageBox::Warning,
@@ -202,12 +204,8 @@ void DraftEditing::revertDocumentToSaved()
 {
     m_draft.commitThen(QStringLiteral("revert"), [this] {
         const EntryPtr edited = m_draft.entry();
-        if (!edited || !m_draft.m_saving->savedCopy())
+        if (!edited || !m_draft.document().revertToSaved())
             return;
-        // The text typed since the save joins the revisions first, so that
-        // one click does not lose it for good.
-        m_draft.m_revisions->take(*edited);
-        edited->restoreFromCopy(*m_draft.m_saving->savedCopy());
         layout().showEntryFields(*edited, true);
         m_draft.m_categories->checkEntryCategories();
         m_draft.m_blogMenu->setupFormatMenu();
@@ -242,22 +240,15 @@ void DraftEditing::revertToRevision(const QVariantMap& revision)
         const EntryPtr edited = m_draft.entry();
         if (!edited)
             return;
-        // The text typed since the last commit is in the entry now: it joins
-        // the list, so the revert itself can be undone from the menu.
-        m_draft.m_revisions->take(*edited);
-        edited->setBody(revision.value(bodyKey).toString());
-        edited->setTitle(revision.value(QStringLiteral("title")).toString());
-        edited->setExtended(revision.value(extendedKey).toString());
-        edited->setSummary(revision.value(summaryKey).toString());
-        edited->setEditMode(m_draft.m_mode);
+        m_draft.document().applyRevision(revision, m_draft.m_mode);
         layout().showEntryFields(*edited, false);
         layout().updateWindowTitle();
         QPointer<QWidget> widget = refocus ? refocus->widget : nullptr;
         editors().loadContent([this, widget] {
             layout().showTabs();
             layout().updateButtons();
-            if (m_draft.saveToDisk())
-                m_draft.renewCopy();
+            if (m_draft.document().saveToDisk())
+                m_draft.document().renewCopy();
             if (widget) {
                 QTimer::singleShot(DraftEditors::focusReturnDelay, &m_draft, [widget] {
                     if (widget)
@@ -280,5 +271,16 @@ void DraftEditing::rebuildRevisionMenu()
             },
             Qt::QueuedConnection);
     };
-    m_draft.m_revisions->fillMenu(m_draft.m_actions->revisionMenu(), revert);
+    QMenu* menu = m_draft.m_actions->revisionMenu();
+    if (!menu)
+        return;
+    menu->clear();
+    const QVariantList revisions = m_draft.document().revisions().revisions();
+    for (const QVariant& element : revisions) {
+        const QVariantMap revision = element.toMap();
+        QAction* item = menu->addAction(DraftRevisions::menuTitle(revision));
+        item->setData(revision);
+        QObject::connect(item, &QAction::triggered, menu, [revert, revision] { revert(revision); });
+    }
+    menu->setEnabled(!revisions.isEmpty());
 }

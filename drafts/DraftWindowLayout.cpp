@@ -316,3 +316,19 @@ void DraftWindowLayout::showEntryFields(const Entry& entry, bool withKeywords)
         m_keywordField->setText(entry.keywords());
     m_updatingFields = false;
 }
+
+void DraftWindowLayout::followEntryValue(const Entry& entry, const QString& key)
+{
+    if (m_updatingFields)
+        return;
+    if (key == QLatin1String("title")) {
+        if (!m_titleField->hasFocus())
+            m_titleField->setText(entry.title());
+        updateWindowTitle();
+    } else if (key == QLatin1String("keywords")) {
+        if (!m_keywordField->hasFocus())
+            m_keywordField->setText(entry.keywords());
+    } else if (key == QLatin1String("uniqueID")) {
+        updateWindowTitle();
+    }
+}

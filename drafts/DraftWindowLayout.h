@@ -82,6 +82,9 @@ public:
     void showEntryFields(const Entry& entry, bool withKeywords);
     // The title rows are being set from the entry, not typed in.
     bool updatingFields() const { return m_updatingFields; }
+    // The title rows and the window title follow a change of the entry's
+    // value `key` made elsewhere; a field being typed in keeps its text.
+    void followEntryValue(const Entry& entry, const QString& key);
 
 private:
     void buildSidePanel(QWidget* parent);

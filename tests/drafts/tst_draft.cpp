@@ -331,7 +331,7 @@ void tst_Draft::needsSaveTest()
     draft->determineIfSaveIsNeeded([&](bool result) { answer = result; });
     QVERIFY(answer.has_value()); // the source view answers at once
     QCOMPARE(*answer, needed);
-    QCOMPARE(draft->needsSave(), needed);
+    QCOMPARE(draft->document().needsSave(), needed);
     // The editors are in the entry now, whatever the answer.
     QCOMPARE(entry->body(), typed);
     // A published post that changed is marked as edited locally.
@@ -408,7 +408,7 @@ void tst_Draft::anEditorRewritingWhatItWasGivenChangesNothing()
     Draft* draft = openRichDraft(blog, entry);
     entry->setFlag(0); // a published post
     QVERIFY(blog.save(*entry));
-    draft->renewCopy();
+    draft->document().renewCopy();
     FakeRichEditor* rich = richEditor(draft);
     QVERIFY(rich);
     // The editor hands the post back written its own way, as any serializer
