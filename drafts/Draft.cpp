@@ -57,18 +57,18 @@ bool askBeforeClosing()
 Draft::Draft(const EntryPtr& entry, const QString& restorePosition, QObject* parent)
     : QObject(parent), m_document(std::make_unique<DraftDocument>(entry)),
       m_topLeft(parsePosition(restorePosition)),
-      m_blogSetup(std::make_unique<DraftBlogSetup>(*this)),
+      m_blogSetup(std::make_unique<DraftBlogSetup>(*this, m_state)),
       m_layout(std::make_unique<DraftWindowLayout>(*this)),
       m_sheets(std::make_unique<DraftSheets>(*this)), m_focus(std::make_unique<DraftFocus>(*this)),
       m_addons(std::make_unique<DraftAddons>(*this)),
-      m_actions(std::make_unique<DraftActions>(*this)),
+      m_actions(std::make_unique<DraftActions>(*this, *m_focus, *m_addons)),
       m_attachments(std::make_unique<DraftAttachments>(*this)),
       m_insertions(std::make_unique<DraftInsertions>(*this)),
-      m_editors(std::make_unique<DraftEditors>(*this)),
-      m_editing(std::make_unique<DraftEditing>(*this)),
+      m_editors(std::make_unique<DraftEditors>(*this, m_state)),
+      m_editing(std::make_unique<DraftEditing>(*this, m_state, *m_editors)),
       m_panels(std::make_unique<DraftPanels>(*this)),
       m_categories(std::make_unique<DraftCategories>(*this)),
-      m_blogMenu(std::make_unique<DraftBlogMenu>(*this))
+      m_blogMenu(std::make_unique<DraftBlogMenu>(*this, *m_sheets))
 {
     Q_ASSERT(entry);
     m_attachments->readFromEntry(*entry);
@@ -76,13 +76,16 @@ Draft::Draft(const EntryPtr& entry, const QString& restorePosition, QObject* par
     m_committer = new EditorCommitter([this] { return m_editors->commitReaders(); }, this);
     connect(m_committer, &EditorCommitter::fellBack, this, &Draft::editorFellBack);
 
-    m_layout->build();
+    m_layout->build([this](QStackedWidget* mainTabs, QStackedWidget* subTabs) {
+        m_editors->build(mainTabs, subTabs);
+    });
     m_categories->build();
     m_blogMenu->build(m_layout->blogButton(), m_layout->formatPopup());
     m_actions->build();
     followDocument();
     m_document->revisions().follow(*entry);
     m_blogSetup->readBlogState();
+    m_editors->setRichEditable(m_blogSetup->canUseRichEditor());
     m_blogSetup->setUpPluginPanel();
     m_blogSetup->configureTitleArea();
     m_blogSetup->setUpPaneStack();
@@ -91,7 +94,7 @@ Draft::Draft(const EntryPtr& entry, const QString& restorePosition, QObject* par
     if (blog())
         m_editors->setSpellingLanguage(blog()->language());
 
-    m_mode = (entry->editMode() != 0 || !richEditorsAvailable()) ? SourceMode : RichMode;
+    m_state.mode = (entry->editMode() != 0 || !richEditorsAvailable()) ? SourceMode : RichMode;
     m_layout->showTabs();
     m_layout->updateButtons();
     m_editors->loadContent();
@@ -160,6 +163,7 @@ void Draft::followDocument()
     });
     connect(m_document.get(), &DraftDocument::entryMoved, this, [this] {
         m_blogSetup->reconfigureForBlog();
+        m_editors->setRichEditable(m_blogSetup->canUseRichEditor());
         m_layout->updateWindowTitle();
         emit entryMoved(this);
     });

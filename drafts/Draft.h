@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DraftEditorHost.h"
+#include "DraftState.h"
 #include "EditorCommitter.h"
 #include "ModelTypes.h"
 
@@ -71,12 +72,14 @@ class RVURL;
 // DraftEditing (the editing commands and reverts), DraftSheets,
 // DraftAddons, DraftAttachments (the editor host's attachment side),
 // DraftPanels, DraftCategories (the categories list) and DraftBlogMenu (the
-// blog menu, the move to another blog, the formats). The parts reach one
-// another through the draft. The rest of the program finds the document in
-// document(), the widgets in layout(), the commands in actions(), and the
-// panels, the categories list and the blog menu through their accessors;
-// the draft's own functions are the roads that span parts, saving and
-// closing among them.
+// blog menu, the move to another blog, the formats). No part reaches into
+// the draft's members: a part is handed the parts it works with when it is
+// made and the state more than one part changes (DraftState) by reference,
+// and reaches the rest through the draft's accessors. The rest of the
+// program finds the document in document(), the widgets in layout(), the
+// commands in actions(), and the panels, the categories list and the blog
+// menu through their accessors; the draft's own functions are the roads
+// that span parts, saving and closing among them.
 class Draft : public QObject, public DraftEditorHost {
     Q_OBJECT
 public:
@@ -107,9 +110,9 @@ public:
 
     // --- what shows ---
     // The editor kind shown: the entry's, or source while no rich editor exists.
-    int mode() const { return m_mode; }
+    int mode() const { return m_state.mode; }
     bool richEditorsAvailable() const;
-    int subTag() const { return m_subTag; }
+    int subTag() const { return m_state.subTag; }
     // The blog system's extended and summary fields: 1, 2, 3 or 0.
     int paneCode() const;
     DraftEditor* editor(int mode, bool sub) const;
@@ -133,6 +136,10 @@ public:
     // Commits the editors into the entry, then calls `then`: for the roads of
     // later parts (account switch, add-on hand-over, publishing, statistics).
     void commitThen(const QString& road, std::function<void()> then);
+    // Commits the editors and hands `then` what they gave, without copying
+    // it into the entry (the roads that place the texts themselves: the
+    // editor switch, the lower pane, Save As). Nothing once closed.
+    void commit(const QString& road, EditorCommitter::Continuation then);
     EditorCommitter& committer() { return *m_committer; }
 
     // --- editing ---
@@ -266,16 +273,6 @@ signals:
     void textEdited();
 
 private:
-    friend class DraftActions;
-    friend class DraftAddons;
-    friend class DraftBlogMenu;
-    friend class DraftBlogSetup;
-    friend class DraftEditing;
-    friend class DraftEditors;
-    friend class DraftSheets;
-    friend class DraftWindowLayout;
-
-    void commit(const QString& road, EditorCommitter::Continuation then);
     void saveToEntry(const EditorCommitter::Result& result);
     void editorFellBack(const QString& road, const QStringList& keys);
     void showNotice(const QString& text);
@@ -287,8 +284,7 @@ private:
 
     std::unique_ptr<DraftDocument> m_document;
     QPointF m_topLeft;
-    int m_mode = SourceMode;
-    int m_subTag = ExtendedTag;
+    DraftState m_state{SourceMode, ExtendedTag};
 
     std::unique_ptr<DraftBlogSetup> m_blogSetup;
     std::unique_ptr<DraftWindowLayout> m_layout;

@@ -6,7 +6,9 @@
 #include <memory>
 
 class Draft;
+class DraftAddons;
 class DraftEditMenu;
+class DraftFocus;
 class DraftFormatMenu;
 class DraftPresets;
 class DraftToolbar;
@@ -22,7 +24,9 @@ class ToolbarController;
 // Part of the Draft.
 class DraftActions {
 public:
-    explicit DraftActions(Draft& draft);
+    // Reads `focus` for the editor the Edit and Format commands act on, and
+    // puts the add-on items in the menus with `addons`.
+    DraftActions(Draft& draft, DraftFocus& focus, DraftAddons& addons);
     ~DraftActions();
 
     // Makes the commands and puts them in the window's menus and toolbar.
@@ -71,6 +75,8 @@ private:
     void buildToolbar();
 
     Draft& m_draft;
+    DraftFocus& m_focus;
+    DraftAddons& m_addons;
     QAction* m_saveAction = nullptr;
     QAction* m_saveAsAction = nullptr;
     QAction* m_revertAction = nullptr;

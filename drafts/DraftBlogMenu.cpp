@@ -54,7 +54,9 @@ const QObject* blogOf(const QAction* item)
 
 } // namespace
 
-DraftBlogMenu::DraftBlogMenu(Draft& draft) : m_draft(draft) {}
+DraftBlogMenu::DraftBlogMenu(Draft& draft, DraftSheets& sheets) : m_draft(draft), m_sheets(sheets)
+{
+}
 
 DraftBlogMenu::~DraftBlogMenu() = default;
 
@@ -195,7 +197,7 @@ void DraftBlogMenu::chosen(Blog* target, const QString& name)
 
 void DraftBlogMenu::refuse(const QString& title, const QString& message)
 {
-    m_draft.m_sheets->showAlert(title, message);
+    m_sheets.showAlert(title, message);
 }
 
 void DraftBlogMenu::switchAccount(Blog* target)

@@ -29,18 +29,16 @@
 
 using namespace DraftFields;
 
-DraftEditing::DraftEditing(Draft& draft) : m_draft(draft) {}
+DraftEditing::DraftEditing(Draft& draft, DraftState& state, DraftEditors& editors)
+    : m_draft(draft), m_state(state), m_editors(editors)
+{
+}
 
 DraftEditing::~DraftEditing() = default;
 
-DraftEditors& DraftEditing::editors() const
-{
-    return *m_draft.m_editors;
-}
-
 DraftWindowLayout& DraftEditing::layout() const
 {
-    return *m_draft.m_layout;
+    return m_draft.layout();
 }
 
 void DraftEditing::toggleExtraEdit(int tag)
@@ -51,10 +49,10 @@ void DraftEditing::toggleExtraEdit(int tag)
             if (!edited)
                 return;
             // The text the lower pane showed goes into the entry.
-            const QString outgoing = subFieldKey(m_draft.m_subTag);
+            const QString outgoing = subFieldKey(m_state.subTag);
             if (!outgoing.isEmpty() && result.texts.contains(outgoing))
                 setEntryField(*edited, outgoing, result.texts.value(outgoing));
-            m_draft.m_subTag = tag;
+            m_state.subTag = tag;
             if (Blog* owning = m_draft.blog())
                 owning->setOption(QStringLiteral("extraEditTab"), tag);
             layout().paneStack()->selectTag(tag);
@@ -63,7 +61,7 @@ void DraftEditing::toggleExtraEdit(int tag)
             if (incoming.isEmpty())
                 return;
             const QString text = entryField(*edited, incoming);
-            if (m_draft.m_mode == Draft::SourceMode) {
+            if (m_state.mode == Draft::SourceMode) {
                 editors().setEditorContent(editors().slot(Draft::SourceMode, true), text);
             } else {
                 const QString rendered = editors().renderForRichEdit(text);
@@ -82,19 +80,19 @@ void DraftEditing::createSummary()
             return;
         if (result.texts.contains(bodyKey))
             edited->setBody(result.texts.value(bodyKey));
-        if (m_draft.m_subTag == Draft::ExtendedTag && result.texts.contains(extendedKey))
+        if (m_state.subTag == Draft::ExtendedTag && result.texts.contains(extendedKey))
             edited->setExtended(result.texts.value(extendedKey));
         const std::optional<QString> excerpt = EntryContent(*edited).createExcerpt();
         if (!excerpt)
             return;
-        m_draft.m_subTag = Draft::SummaryTag;
+        m_state.subTag = Draft::SummaryTag;
         if (Blog* owning = m_draft.blog())
             owning->setOption(QStringLiteral("extraEditTab"), Draft::SummaryTag);
         layout().paneStack()->selectTag(Draft::SummaryTag);
         layout().showTabs();
         if (layout().paneStack()->isCollapsed())
             layout().paneStack()->closureAction();
-        if (m_draft.m_mode == Draft::SourceMode)
+        if (m_state.mode == Draft::SourceMode)
             editors().setEditorContent(editors().slot(Draft::SourceMode, true), *excerpt);
         else
             editors().setEditorContent(
@@ -112,7 +110,7 @@ void DraftEditing::refreshSource()
         if (!edited)
             return;
         const int code = m_draft.paneCode();
-        if (m_draft.m_mode == Draft::SourceMode) {
+        if (m_state.mode == Draft::SourceMode) {
             for (EditorSlot* slot : {&editors().slot(Draft::SourceMode, false),
                                      &editors().slot(Draft::SourceMode, true)}) {
                 if (slot == &editors().slot(Draft::SourceMode, true) && code <= 0)
@@ -122,7 +120,7 @@ void DraftEditing::refreshSource()
             }
             return;
         }
-        const QString field = subFieldKey(m_draft.m_subTag);
+        const QString field = subFieldKey(m_state.subTag);
         const bool hasSub = code > 0 && !field.isEmpty();
         auto current = [&](const QString& name) {
             return m_draft.canUseRichEditor() && result.texts.contains(name)
@@ -160,7 +158,7 @@ void DraftEditing::reloadEntry()
                 setEntryField(*edited, reader.key, result.texts.value(reader.key));
         }
         layout().showEntryFields(*edited, true);
-        m_draft.m_categories->checkEntryCategories();
+        m_draft.categoryList()->checkEntryCategories();
         editors().loadContent([this] {
             if (const EntryPtr edited = m_draft.entry())
                 edited->setNeedsSave(true);
@@ -207,12 +205,12 @@ void DraftEditing::revertDocumentToSaved()
         if (!edited || !m_draft.document().revertToSaved())
             return;
         layout().showEntryFields(*edited, true);
-        m_draft.m_categories->checkEntryCategories();
-        m_draft.m_blogMenu->setupFormatMenu();
+        m_draft.categoryList()->checkEntryCategories();
+        m_draft.blogMenu()->setupFormatMenu();
         if (edited->editMode() == Draft::RichMode && m_draft.richEditorsAvailable())
-            m_draft.m_mode = Draft::RichMode;
+            m_state.mode = Draft::RichMode;
         else
-            m_draft.m_mode = Draft::SourceMode;
+            m_state.mode = Draft::SourceMode;
         layout().showTabs();
         layout().updateButtons();
         editors().loadContent([this] {
@@ -240,7 +238,7 @@ void DraftEditing::revertToRevision(const QVariantMap& revision)
         const EntryPtr edited = m_draft.entry();
         if (!edited)
             return;
-        m_draft.document().applyRevision(revision, m_draft.m_mode);
+        m_draft.document().applyRevision(revision, m_state.mode);
         layout().showEntryFields(*edited, false);
         layout().updateWindowTitle();
         QPointer<QWidget> widget = refocus ? refocus->widget : nullptr;
@@ -271,7 +269,7 @@ void DraftEditing::rebuildRevisionMenu()
             },
             Qt::QueuedConnection);
     };
-    QMenu* menu = m_draft.m_actions->revisionMenu();
+    QMenu* menu = m_draft.actions().revisionMenu();
     if (!menu)
         return;
     menu->clear();

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 class Draft;
+struct DraftState;
 class DraftEditors;
 class DraftWindowLayout;
 
@@ -14,7 +15,8 @@ class DraftWindowLayout;
 // editors first. Part of the Draft; see Draft for each call.
 class DraftEditing {
 public:
-    explicit DraftEditing(Draft& draft);
+    // Writes `state`: the lower pane's field, and the mode a revert brings back.
+    DraftEditing(Draft& draft, DraftState& state, DraftEditors& editors);
     ~DraftEditing();
 
     void toggleExtraEdit(int tag);
@@ -28,8 +30,10 @@ public:
     void rebuildRevisionMenu();
 
 private:
-    DraftEditors& editors() const;
+    DraftEditors& editors() const { return m_editors; }
     DraftWindowLayout& layout() const;
 
     Draft& m_draft;
+    DraftState& m_state;
+    DraftEditors& m_editors;
 };

@@ -2,7 +2,6 @@
 #include "DraftWindowLayout.h"
 
 #include "Draft.h"
-#include "DraftEditors.h"
 #include "DraftKeyRouting.h"
 #include "DraftPaneStack.h"
 #include "DraftSideView.h"
@@ -41,7 +40,8 @@ DraftWindowLayout::DraftWindowLayout(Draft& draft) : m_draft(draft) {}
 
 DraftWindowLayout::~DraftWindowLayout() = default;
 
-void DraftWindowLayout::build()
+void DraftWindowLayout::build(
+    const std::function<void(QStackedWidget* mainTabs, QStackedWidget* subTabs)>& addEditors)
 {
     m_window = new RVDraftWindow(&m_draft);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -71,7 +71,7 @@ void DraftWindowLayout::build()
     buildNoticeBar(content);
     column->addWidget(m_noticeBar);
 
-    buildEditingArea(content);
+    buildEditingArea(content, addEditors);
     column->addWidget(m_paneStack, 1);
     row->addWidget(content, 1);
     m_window->setCentralWidget(central);
@@ -206,11 +206,13 @@ void DraftWindowLayout::buildNoticeBar(QWidget* parent)
     m_noticeBar->hide();
 }
 
-void DraftWindowLayout::buildEditingArea(QWidget* parent)
+void DraftWindowLayout::buildEditingArea(
+    QWidget* parent,
+    const std::function<void(QStackedWidget* mainTabs, QStackedWidget* subTabs)>& addEditors)
 {
     m_mainTabView = new QStackedWidget(parent);
     m_subTabView = new QStackedWidget(parent);
-    m_draft.m_editors->build(m_mainTabView, m_subTabView);
+    addEditors(m_mainTabView, m_subTabView);
     m_pluginTab = new QWidget(m_subTabView);
     auto* pluginLayout = new QVBoxLayout(m_pluginTab);
     pluginLayout->setContentsMargins(0, 0, 0, 0);
