@@ -345,39 +345,9 @@ void Draft::switchEditor(std::optional<int> buttonTag)
     m_editors->switchEditor(buttonTag);
 }
 
-void Draft::toggleExtraEdit(int tag)
-{
-    m_editing->toggleExtraEdit(tag);
-}
-
-void Draft::createSummary()
-{
-    m_editing->createSummary();
-}
-
-void Draft::refreshSource()
-{
-    m_editing->refreshSource();
-}
-
 void Draft::reloadEntry()
 {
     m_editing->reloadEntry();
-}
-
-void Draft::revertDocumentToSaved()
-{
-    m_editing->revertDocumentToSaved();
-}
-
-void Draft::askToRevert()
-{
-    m_editing->askToRevert();
-}
-
-void Draft::revertToRevision(const QVariantMap& revision)
-{
-    m_editing->revertToRevision(revision);
 }
 
 void Draft::toggleKeywords()
@@ -684,7 +654,7 @@ void Draft::observeNotifications()
 {
     NotificationCenter& center = NotificationCenter::sharedInstance();
     center.observe(QStringLiteral("styleChanged"), this,
-                   [this](const Notification&) { refreshSource(); });
+                   [this](const Notification&) { m_editing->refreshSource(); });
     center.observe(
         QStringLiteral("dividerDidCollapse"), this,
         [this](const Notification&) {

@@ -145,20 +145,10 @@ public:
     // --- editing ---
     // Switches the editor kind; with `buttonTag` equal to the kind shown, nothing.
     void switchEditor(std::optional<int> buttonTag = std::nullopt);
-    // Shows `tag` in the lower pane, saving the text it showed into the entry.
-    void toggleExtraEdit(int tag);
-    void createSummary();
-    // Rebuilds the editors after a style change ("styleChanged").
-    void refreshSource();
     // Takes the entry's content anew (text the user typed stays).
     void reloadEntry();
-    void revertDocumentToSaved();
-    // Revert to Saved: asks first, naming what goes, then reverts.
-    void askToRevert();
-    // Commits (which records the text before and after the typing since the
-    // last commit), then puts `revision`'s title and texts into the entry and
-    // the editors and saves. Nothing for an empty revision.
-    void revertToRevision(const QVariantMap& revision);
+    // The editing commands: the lower pane, the summary, the reverts.
+    DraftEditing& editing() const { return *m_editing; }
     void toggleKeywords();
     void toggleBloglist();
     // Commits the editors, then posts "refreshPreview" with the draft.

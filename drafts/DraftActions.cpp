@@ -8,6 +8,7 @@
 #include "Draft.h"
 #include "DraftAddons.h"
 #include "DraftEditMenu.h"
+#include "DraftEditing.h"
 #include "DraftEditor.h"
 #include "DraftExtensions.h"
 #include "DraftFocus.h"
@@ -48,8 +49,8 @@ void DraftActions::build()
     };
     m_saveAction = make(localized("Draft", "Save"), QKeySequence(), &Draft::saveDocument);
     m_saveAsAction = make(localized("Draft", "Save As…"), QKeySequence(), &Draft::askToSaveAs);
-    m_revertAction =
-        make(localized("Draft", "Revert to Saved"), QKeySequence(), &Draft::askToRevert);
+    m_revertAction = make(localized("Draft", "Revert to Saved"), QKeySequence(),
+                          [this] { m_draft.editing().askToRevert(); });
     m_closeAction = make(localized("Draft", "Close"), QKeySequence(), [this] {
         if (m_draft.window())
             m_draft.window()->close();
@@ -72,8 +73,8 @@ void DraftActions::build()
             if (DraftExtensions::sharedInstance().refreshCategories)
                 DraftExtensions::sharedInstance().refreshCategories(m_draft);
         });
-    m_createSummaryAction =
-        make(localized("Draft", "Create Summary"), QKeySequence(), &Draft::createSummary);
+    m_createSummaryAction = make(localized("Draft", "Create Summary"), QKeySequence(),
+                                 [this] { m_draft.editing().createSummary(); });
     m_createSummaryAction->setToolTip(localized("Draft", "Create a summary"));
     m_publishAction = make(localized("Draft", "Publish"), QKeySequence(Draft::tr("Ctrl+Shift+P")),
                            &Draft::publish);

@@ -265,7 +265,7 @@ void DraftEditing::rebuildRevisionMenu()
             self,
             [self, revision] {
                 if (self)
-                    self->revertToRevision(revision);
+                    self->editing().revertToRevision(revision);
             },
             Qt::QueuedConnection);
     };

@@ -2,6 +2,7 @@
 #include "DraftWindowLayout.h"
 
 #include "Draft.h"
+#include "DraftEditing.h"
 #include "DraftKeyRouting.h"
 #include "DraftPaneStack.h"
 #include "DraftSideView.h"
@@ -220,7 +221,7 @@ void DraftWindowLayout::buildEditingArea(
 
     m_paneStack = new DraftPaneStack(m_mainTabView, m_subTabView, parent);
     QObject::connect(m_paneStack, &DraftPaneStack::segmentChosen, &m_draft,
-                     &Draft::toggleExtraEdit);
+                     [this](int tag) { m_draft.editing().toggleExtraEdit(tag); });
 }
 
 void DraftWindowLayout::showTabs()

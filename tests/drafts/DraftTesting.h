@@ -5,6 +5,7 @@
 #include "Draft.h"
 #include "DraftController.h"
 #include "DraftDocument.h"
+#include "DraftEditing.h"
 #include "DraftExtensions.h"
 #include "DriverProfile.h"
 #include "Entry.h"

@@ -911,7 +911,7 @@ void tst_Draft::subPaneSwitchSavesTheOutgoingText()
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>B</p>", "<p>Ext</p>", "Sum");
     Draft* draft = DraftController::sharedInstance().openDraft(entry);
     typeInto(sourceView(draft, true), QStringLiteral("<p>Ext, longer</p>"));
-    draft->toggleExtraEdit(Draft::SummaryTag);
+    draft->editing().toggleExtraEdit(Draft::SummaryTag);
     QCOMPARE(entry->extended(), QStringLiteral("<p>Ext, longer</p>"));
     QCOMPARE(sourceView(draft, true)->string(), QStringLiteral("Sum"));
     QCOMPARE(draft->layout().paneStack()->selectedTag(), int(Draft::SummaryTag));
@@ -926,7 +926,7 @@ void tst_Draft::subPaneSwitchSavesTheOutgoingText()
     const EntryPtr second = DraftWorld::addEntry(blog, "Second", "<p>2</p>", "<p>2 ext</p>", "");
     Draft* other = DraftController::sharedInstance().openDraft(second);
     QCOMPARE(other->subTag(), int(Draft::SummaryTag));
-    other->toggleExtraEdit(Draft::ExtendedTag);
+    other->editing().toggleExtraEdit(Draft::ExtendedTag);
     typeInto(sourceView(draft, true), QStringLiteral("Summary still"));
     draft->saveDocument();
     QCOMPARE(entry->summary(), QStringLiteral("Summary still"));
@@ -944,7 +944,7 @@ void tst_Draft::createSummaryFillsTheSummaryPane()
     typeInto(sourceView(draft),
              QStringLiteral("<p>Rivers run to the sea. The sea is wide. Rivers and the sea "
                             "meet at the river mouth.</p>"));
-    draft->createSummary();
+    draft->editing().createSummary();
     QVERIFY(!entry->summary().isEmpty());
     QCOMPARE(draft->subTag(), int(Draft::SummaryTag));
     QVERIFY(!draft->layout().paneStack()->isCollapsed());

@@ -237,7 +237,7 @@ void tst_DraftRevisions::revertKeepsTheTextTypedSinceTheLastCommit()
 
     // Typed, never committed, then a revision chosen.
     typeInto(sourceView(draft), QStringLiteral("<p>Typed and not saved</p>"));
-    draft->revertToRevision(saved);
+    draft->editing().revertToRevision(saved);
 
     const QStringList kept = bodies(draft->document().revisions().revisions());
     QVERIFY(kept.contains(QStringLiteral("<p>Typed and not saved</p>")));
@@ -249,7 +249,7 @@ void tst_DraftRevisions::revertKeepsTheTextTypedSinceTheLastCommit()
     QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()), QStringLiteral("<p>Saved</p>"));
 
     // An empty choice does nothing.
-    draft->revertToRevision({});
+    draft->editing().revertToRevision({});
     QCOMPARE(entry->body(), QStringLiteral("<p>Saved</p>"));
 }
 
@@ -264,7 +264,7 @@ void tst_DraftRevisions::revertToSavedKeepsTheTypedTextInTheRevisions()
     QCOMPARE(entry->title(), QStringLiteral("Renamed"));
     QVERIFY(draft->window()->isWindowModified());
 
-    draft->revertDocumentToSaved();
+    draft->editing().revertDocumentToSaved();
     // The editors show the post as saved, and nothing is left to save.
     QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Saved</p>"));
     QCOMPARE(draft->layout().titleField()->text(), QStringLiteral("Post"));
@@ -279,7 +279,7 @@ void tst_DraftRevisions::revertToSavedKeepsTheTypedTextInTheRevisions()
     QCOMPARE(draft->actions().revisionMenu()->actions().size(), kept.size());
 
     // And it comes back from there.
-    draft->revertToRevision(kept.first().toMap());
+    draft->editing().revertToRevision(kept.first().toMap());
     QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Typed, then reverted</p>"));
 }
 
