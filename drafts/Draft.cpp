@@ -663,7 +663,6 @@ void Draft::observeNotifications()
                                   m_layout->paneStack()->isCollapsed());
         },
         m_layout->paneStack());
-    // Attachment presets follow here once their part is built.
     center.observe(QString::fromLatin1(ModelNotifications::categoriesRefreshed), this,
                    [this](const Notification& notification) {
                        m_categories->categoriesRefreshed(

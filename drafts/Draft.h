@@ -133,8 +133,9 @@ public:
     void showSheet(QMessageBox* sheet, std::function<void(QAbstractButton* chosen)> ended);
 
     // --- the commit protocol ---
-    // Commits the editors into the entry, then calls `then`: for the roads of
-    // later parts (account switch, add-on hand-over, publishing, statistics).
+    // Commits the editors into the entry, then calls `then`: for the roads
+    // that read the entry's text (the account switch, the add-on hand-over,
+    // publishing, the statistics, the preview).
     void commitThen(const QString& road, std::function<void()> then);
     // Commits the editors and hands `then` what they gave, without copying
     // it into the entry (the roads that place the texts themselves: the

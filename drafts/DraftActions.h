@@ -20,8 +20,8 @@ class ToolbarController;
 // The commands of a draft window in its File, Edit, Draft and Format menus
 // and its toolbar. Each command calls the draft; validate() brings the
 // enabled states and titles up to date, validateEditing() those of the
-// commands that act on the focused editor, as the focus moves.
-// Part of the Draft.
+// commands that act on the focused editor (DraftFocus says which), as the
+// focus moves; the add-on items (DraftAddons) join the menus and toolbar.
 class DraftActions {
 public:
     // Reads `focus` for the editor the Edit and Format commands act on, and
