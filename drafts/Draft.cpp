@@ -49,6 +49,17 @@ bool askBeforeClosing()
     return value.isValid() && !value.toBool();
 }
 
+// After an editor fell back, a road that would close the window stops
+// once, so the user checks the text first; changed text is saved meanwhile.
+bool heldForFallback(Draft& draft, bool changed)
+{
+    if (!draft.holdForFallback())
+        return false;
+    if (changed && draft.document().saveToDisk())
+        draft.document().renewCopy();
+    return true;
+}
+
 } // namespace
 
 // --- creation
@@ -372,14 +383,9 @@ void Draft::publish()
     if (!DraftExtensions::sharedInstance().publish)
         return;
     commitThen(QStringLiteral("publish"), [this] {
-        const bool changed = m_document->compareWithCopy();
-        // The window closes as the post goes: after an editor fell back the
-        // user checks the text first, as when closing.
-        if (holdForFallback()) {
-            if (changed && m_document->saveToDisk())
-                m_document->renewCopy();
+        // The window closes as the post goes: the same check as when closing.
+        if (heldForFallback(*this, m_document->compareWithCopy()))
             return;
-        }
         if (DraftExtensions::sharedInstance().publish)
             DraftExtensions::sharedInstance().publish(*this);
     });
@@ -488,11 +494,8 @@ void Draft::save()
     }
     commitThen(QStringLiteral("close"), [this] {
         const bool changed = m_document->compareWithCopy();
-        if (holdForFallback()) {
-            if (changed && m_document->saveToDisk())
-                m_document->renewCopy();
+        if (heldForFallback(*this, changed))
             return;
-        }
         if (changed) {
             if (askBeforeClosing()) {
                 askToSave();

@@ -164,8 +164,7 @@ bool DraftDocument::revertToSaved()
     if (!edited || !m_copy)
         return false;
     m_revisions->take(*edited);
-    edited->restoreFromCopy(*m_copy);
-    return true;
+    return restoreSaved();
 }
 
 void DraftDocument::applyRevision(const QVariantMap& revision, int editMode)
