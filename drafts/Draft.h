@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DraftEditorHost.h"
+#include "DraftState.h"
 #include "EditorCommitter.h"
 #include "ModelTypes.h"
 
@@ -24,15 +25,13 @@ class DraftAttachments;
 class DraftBlogMenu;
 class DraftBlogSetup;
 class DraftCategories;
+class DraftDocument;
 class DraftEditing;
 class DraftEditor;
 class DraftEditors;
-class DraftEntryWatch;
 class DraftFocus;
 class DraftInsertions;
 class DraftPanels;
-class DraftRevisions;
-class DraftSaving;
 class DraftSheets;
 class DraftWindowLayout;
 class EntryOwner;
@@ -47,8 +46,10 @@ class RVURL;
 // edit mode says which pair shows), the lower pane also the blog system's
 // panel.
 //
-// The draft edits its entry in place and keeps a copy as last saved, which
-// the needs-save test compares with and "Don't Save" restores.
+// The draft edits its entry in place through its DraftDocument, which keeps
+// a copy as last saved, which the needs-save test compares with and "Don't
+// Save" restores, writes the entry and keeps its revisions; the draft adds
+// the window's side: the commit, the questions, the closing.
 //
 // Every road that reads the editors commits first: the editors hand over
 // their content (the rich editor answers later), the draft copies it into
@@ -56,9 +57,10 @@ class RVURL;
 // meanwhile wait their turn; an editor that does not answer in two seconds
 // counts with the content it last handed over, and the user is told.
 //
-// The entry is held through a guarded handle: a draft whose entry moves to
-// another blog follows the entry standing there; an entry taken out of its
-// blog while the draft is open closes the draft, saving changed text first.
+// The document holds the entry through a guarded handle: a draft whose
+// entry moves to another blog follows the entry standing there; an entry
+// taken out of its blog while the draft is open closes the draft, saving
+// changed text first.
 //
 // Drafts are made, kept and closed by DraftController.
 //
@@ -67,15 +69,17 @@ class RVURL;
 // widgets), DraftActions (commands, menus, toolbar), DraftFocus (which
 // editor has the focus), DraftBlogSetup (what the blog decides),
 // DraftEditors (the four editors, their loading and the editor switch),
-// DraftEditing (the editing commands and reverts), DraftSaving (saving and
-// closing), DraftEntryWatch (the entry under the draft), DraftSheets,
+// DraftEditing (the editing commands and reverts), DraftSheets,
 // DraftAddons, DraftAttachments (the editor host's attachment side),
 // DraftPanels, DraftCategories (the categories list) and DraftBlogMenu (the
-// blog menu, the move to another blog, the formats). The parts reach one
-// another through the draft. The rest of the program finds the widgets in
-// layout(), the commands in actions(), and the panels, the categories list
-// and the blog menu through their accessors; the draft's own functions are
-// the roads that span parts.
+// blog menu, the move to another blog, the formats). No part reaches into
+// the draft's members: a part is handed the parts it works with when it is
+// made and the state more than one part changes (DraftState) by reference,
+// and reaches the rest through the draft's accessors. The rest of the
+// program finds the document in document(), the widgets in layout(), the
+// commands in actions(), and the panels, the categories list and the blog
+// menu through their accessors; the draft's own functions are the roads
+// that span parts, saving and closing among them.
 class Draft : public QObject, public DraftEditorHost {
     Q_OBJECT
 public:
@@ -91,13 +95,14 @@ public:
     static QPointF parsePosition(const QString& text);
 
     // --- identity ---
-    EntryPtr entry() const { return m_entry.lock(); }
+    EntryPtr entry() const;
     Blog* blog() const;
     EntryOwner* owner() const;
     RVDraftWindow* window() const;
     QPointF restorePosition() const { return m_topLeft; }
     bool canUseRichEditor() const;
-    EntryPtr savedCopy() const;
+    // The entry without the window: its saved copy, writing, reverting, revisions.
+    DraftDocument& document() const { return *m_document; }
 
     // Places the window (restored, staggered after the last visible draft of
     // `others`, or where a new window goes) and shows it in front.
@@ -105,9 +110,9 @@ public:
 
     // --- what shows ---
     // The editor kind shown: the entry's, or source while no rich editor exists.
-    int mode() const { return m_mode; }
+    int mode() const { return m_state.mode; }
     bool richEditorsAvailable() const;
-    int subTag() const { return m_subTag; }
+    int subTag() const { return m_state.subTag; }
     // The blog system's extended and summary fields: 1, 2, 3 or 0.
     int paneCode() const;
     DraftEditor* editor(int mode, bool sub) const;
@@ -128,29 +133,23 @@ public:
     void showSheet(QMessageBox* sheet, std::function<void(QAbstractButton* chosen)> ended);
 
     // --- the commit protocol ---
-    // Commits the editors into the entry, then calls `then`: for the roads of
-    // later parts (account switch, add-on hand-over, publishing, statistics).
+    // Commits the editors into the entry, then calls `then`: for the roads
+    // that read the entry's text (the account switch, the add-on hand-over,
+    // publishing, the statistics, the preview).
     void commitThen(const QString& road, std::function<void()> then);
+    // Commits the editors and hands `then` what they gave, without copying
+    // it into the entry (the roads that place the texts themselves: the
+    // editor switch, the lower pane, Save As). Nothing once closed.
+    void commit(const QString& road, EditorCommitter::Continuation then);
     EditorCommitter& committer() { return *m_committer; }
 
     // --- editing ---
     // Switches the editor kind; with `buttonTag` equal to the kind shown, nothing.
     void switchEditor(std::optional<int> buttonTag = std::nullopt);
-    // Shows `tag` in the lower pane, saving the text it showed into the entry.
-    void toggleExtraEdit(int tag);
-    void createSummary();
-    // Rebuilds the editors after a style change (PreferenceNews::editorStyleChanged).
-    void refreshSource();
     // Takes the entry's content anew (text the user typed stays).
     void reloadEntry();
-    void revertDocumentToSaved();
-    // Revert to Saved: asks first, naming what goes, then reverts.
-    void askToRevert();
-    // Commits (which records the text before and after the typing since the
-    // last commit), then puts `revision`'s title and texts into the entry and
-    // the editors and saves. Nothing for an empty revision.
-    void revertToRevision(const QVariantMap& revision);
-    DraftRevisions* revisions() const { return m_revisions; }
+    // The editing commands: the lower pane, the summary, the reverts.
+    DraftEditing& editing() const { return *m_editing; }
     void toggleKeywords();
     void toggleBloglist();
     // Commits the editors, then asks for its preview (DraftEvents).
@@ -175,14 +174,8 @@ public:
     // --- saving and closing ---
     // Commits, then answers whether the entry differs from its saved copy.
     void determineIfSaveIsNeeded(std::function<void(bool needed)> answer);
-    // The entry's needsSave as the last test left it.
-    bool needsSave() const;
-    // Writes the entry, a local post without a date of its own dated now;
-    // false (and the user told) when it could not.
-    bool saveToDisk();
-    // Writes the entry as it stands; false (and the user told) when it could not.
-    bool writeEntry();
-    void renewCopy();
+    // Commits, then saves (see DraftDocument::save). A write that fails is
+    // told on the window, wherever it was asked for.
     void saveDocument();
     // Save As…: asks for the copy's title, then saveDocumentAs.
     void askToSaveAs();
@@ -271,28 +264,18 @@ signals:
     void textEdited();
 
 private:
-    friend class DraftActions;
-    friend class DraftAddons;
-    friend class DraftBlogMenu;
-    friend class DraftBlogSetup;
-    friend class DraftEditing;
-    friend class DraftEditors;
-    friend class DraftEntryWatch;
-    friend class DraftSaving;
-    friend class DraftSheets;
-    friend class DraftWindowLayout;
-
-    void commit(const QString& road, EditorCommitter::Continuation then);
     void saveToEntry(const EditorCommitter::Result& result);
     void editorFellBack(const QString& road, const QStringList& keys);
     void showNotice(const QString& text);
 
     void observeNotifications();
+    void followDocument();
+    // Asks the registry to close the draft.
+    void requestClose();
 
-    std::weak_ptr<Entry> m_entry;
+    std::unique_ptr<DraftDocument> m_document;
     QPointF m_topLeft;
-    int m_mode = SourceMode;
-    int m_subTag = ExtendedTag;
+    DraftState m_state{SourceMode, ExtendedTag};
 
     std::unique_ptr<DraftBlogSetup> m_blogSetup;
     std::unique_ptr<DraftWindowLayout> m_layout;
@@ -303,13 +286,10 @@ private:
     std::unique_ptr<DraftAttachments> m_attachments;
     std::unique_ptr<DraftInsertions> m_insertions;
     std::unique_ptr<DraftEditors> m_editors;
-    std::unique_ptr<DraftSaving> m_saving;
-    std::unique_ptr<DraftEntryWatch> m_entryWatch;
     std::unique_ptr<DraftEditing> m_editing;
     std::unique_ptr<DraftPanels> m_panels;
     std::unique_ptr<DraftCategories> m_categories;
     std::unique_ptr<DraftBlogMenu> m_blogMenu;
-    DraftRevisions* m_revisions = nullptr;
 
     EditorCommitter* m_committer = nullptr;
     bool m_fallbackUnacknowledged = false;

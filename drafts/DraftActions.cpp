@@ -7,6 +7,7 @@
 #include "Draft.h"
 #include "DraftAddons.h"
 #include "DraftEditMenu.h"
+#include "DraftEditing.h"
 #include "DraftEditor.h"
 #include "DraftExtensions.h"
 #include "DraftFocus.h"
@@ -29,7 +30,10 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-DraftActions::DraftActions(Draft& draft) : m_draft(draft) {}
+DraftActions::DraftActions(Draft& draft, DraftFocus& focus, DraftAddons& addons)
+    : m_draft(draft), m_focus(focus), m_addons(addons)
+{
+}
 
 DraftActions::~DraftActions() = default;
 
@@ -44,8 +48,8 @@ void DraftActions::build()
     };
     m_saveAction = make(localized("Draft", "Save"), QKeySequence(), &Draft::saveDocument);
     m_saveAsAction = make(localized("Draft", "Save As…"), QKeySequence(), &Draft::askToSaveAs);
-    m_revertAction =
-        make(localized("Draft", "Revert to Saved"), QKeySequence(), &Draft::askToRevert);
+    m_revertAction = make(localized("Draft", "Revert to Saved"), QKeySequence(),
+                          [this] { m_draft.editing().askToRevert(); });
     m_closeAction = make(localized("Draft", "Close"), QKeySequence(), [this] {
         if (m_draft.window())
             m_draft.window()->close();
@@ -68,8 +72,8 @@ void DraftActions::build()
             if (DraftExtensions::sharedInstance().refreshCategories)
                 DraftExtensions::sharedInstance().refreshCategories(m_draft);
         });
-    m_createSummaryAction =
-        make(localized("Draft", "Create Summary"), QKeySequence(), &Draft::createSummary);
+    m_createSummaryAction = make(localized("Draft", "Create Summary"), QKeySequence(),
+                                 [this] { m_draft.editing().createSummary(); });
     m_createSummaryAction->setToolTip(localized("Draft", "Create a summary"));
     m_publishAction = make(localized("Draft", "Publish"), QKeySequence(Draft::tr("Ctrl+Shift+P")),
                            &Draft::publish);
@@ -132,11 +136,11 @@ void DraftActions::build()
     draft->addActions({m_previewAction, m_publishAction});
     for (QMenu* menu : {file, draft})
         QObject::connect(menu, &QMenu::aboutToShow, &m_draft, &Draft::validateActions);
-    m_formatMenu = new DraftFormatMenu(
-        menus,
-        DraftFormatMenu::Focus{[this] { return m_draft.m_focus->styledEditor(); },
-                               [this] { return m_draft.m_focus->focusedSourceView(); }},
-        &m_draft);
+    m_formatMenu =
+        new DraftFormatMenu(menus,
+                            DraftFormatMenu::Focus{[this] { return m_focus.styledEditor(); },
+                                                   [this] { return m_focus.focusedSourceView(); }},
+                            &m_draft);
     QObject::connect(m_formatMenu->menu(), &QMenu::aboutToShow, &m_draft,
                      [this] { validateEditing(); });
     // The program's one custom-tag menu shows in every draft window, its
@@ -147,7 +151,7 @@ void DraftActions::build()
         // A tag's shortcut that one of this window's commands owns stays unbound.
         RVTagTool::sharedInstance().rebuildMenu();
     }
-    m_draft.m_addons->build();
+    m_addons.build();
 
     buildToolbar();
 
@@ -171,7 +175,7 @@ void DraftActions::buildToolbar()
         std::make_unique<DraftToolbar>(DraftToolbar::Commands{
                                            commands,
                                            [this](const QString& key) { m_draft.callAddon(key); },
-                                           [this] { return m_draft.m_addons->itemsEnabled(); },
+                                           [this] { return m_addons.itemsEnabled(); },
                                        },
                                        &AddonManager::sharedInstance());
     m_toolbar = new ToolbarController(QLatin1String(DraftToolbar::identifier), *m_toolbarItems,
@@ -231,10 +235,10 @@ void DraftActions::validate()
                                       ? localized("Draft", "Make HTML Text")
                                       : localized("Draft", "Make Rich Text"));
     m_switchEditorAction->setEnabled(m_draft.richEditorsAvailable());
-    m_toggleBloglistAction->setChecked(!m_draft.m_layout->blogListView()->isHidden());
+    m_toggleBloglistAction->setChecked(!m_draft.layout().blogListView()->isHidden());
     m_toggleBloglistAction->setEnabled(owning != nullptr);
     m_toggleKeywordsAction->setEnabled(plugin && plugin->hasKeywordsField());
-    m_toggleKeywordsAction->setChecked(!m_draft.m_layout->keywordView()->isHidden());
+    m_toggleKeywordsAction->setChecked(!m_draft.layout().keywordView()->isHidden());
     m_refreshCategoriesAction->setEnabled(extensions.refreshCategories && plugin &&
                                           plugin->hasCategories() && account &&
                                           !account->isCritical());
@@ -257,10 +261,10 @@ void DraftActions::validateEditing()
         return;
     m_formatMenu->validate();
     if (m_insertLinkAction)
-        m_insertLinkAction->setEnabled(m_draft.m_focus->focusedEditor() != nullptr);
+        m_insertLinkAction->setEnabled(m_focus.focusedEditor() != nullptr);
     if (m_editMenu)
         m_editMenu->validate();
-    m_draft.m_addons->validate();
+    m_addons.validate();
     // The add-on items follow the add-on menu's state.
     if (m_toolbar)
         m_toolbar->validateVisibleItems();

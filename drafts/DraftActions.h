@@ -6,7 +6,9 @@
 #include <memory>
 
 class Draft;
+class DraftAddons;
 class DraftEditMenu;
+class DraftFocus;
 class DraftFormatMenu;
 class DraftPresets;
 class DraftToolbar;
@@ -18,10 +20,13 @@ class ToolbarController;
 // The commands of a draft window in its File, Edit, Draft and Format menus
 // and its toolbar. Each command calls the draft; validate() brings the
 // enabled states and titles up to date, validateEditing() those of the
-// commands that act on the focused editor, as the focus moves.
+// commands that act on the focused editor (DraftFocus says which), as the
+// focus moves; the add-on items (DraftAddons) join the menus and toolbar.
 class DraftActions {
 public:
-    explicit DraftActions(Draft& draft);
+    // Reads `focus` for the editor the Edit and Format commands act on, and
+    // puts the add-on items in the menus with `addons`.
+    DraftActions(Draft& draft, DraftFocus& focus, DraftAddons& addons);
     ~DraftActions();
 
     // Makes the commands and puts them in the window's menus and toolbar.
@@ -70,6 +75,8 @@ private:
     void buildToolbar();
 
     Draft& m_draft;
+    DraftFocus& m_focus;
+    DraftAddons& m_addons;
     QAction* m_saveAction = nullptr;
     QAction* m_saveAsAction = nullptr;
     QAction* m_revertAction = nullptr;

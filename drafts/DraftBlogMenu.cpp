@@ -4,7 +4,7 @@
 #include "AlertBox.h"
 #include "Blog.h"
 #include "Draft.h"
-#include "DraftEntryWatch.h"
+#include "DraftDocument.h"
 #include "DraftExtensions.h"
 #include "DraftSheets.h"
 #include "Entry.h"
@@ -53,7 +53,9 @@ const QObject* blogOf(const QAction* item)
 
 } // namespace
 
-DraftBlogMenu::DraftBlogMenu(Draft& draft) : m_draft(draft) {}
+DraftBlogMenu::DraftBlogMenu(Draft& draft, DraftSheets& sheets) : m_draft(draft), m_sheets(sheets)
+{
+}
 
 DraftBlogMenu::~DraftBlogMenu() = default;
 
@@ -194,7 +196,7 @@ void DraftBlogMenu::chosen(Blog* target, const QString& name)
 
 void DraftBlogMenu::refuse(const QString& title, const QString& message)
 {
-    m_draft.m_sheets->showAlert(title, message);
+    m_sheets.showAlert(title, message);
 }
 
 void DraftBlogMenu::switchAccount(Blog* target)
@@ -266,12 +268,12 @@ void DraftBlogMenu::moveTo(Blog* target)
     }
     // The post moves as last saved; the window keeps the edits, unsaved.
     const EntryPtr edited = entry->copy();
-    if (const EntryPtr saved = m_draft.savedCopy())
+    if (const EntryPtr saved = m_draft.document().savedCopy())
         entry->restoreFromCopy(*saved);
-    m_draft.m_entryWatch->carryEditsOnMove(edited);
+    m_draft.document().carryEditsOnMove(edited);
     QString error;
     const EntryPtr moved = entry->moveToBlog(target, &error);
-    m_draft.m_entryWatch->carryEditsOnMove(nullptr);
+    m_draft.document().carryEditsOnMove(nullptr);
     if (!moved || moved == entry) {
         entry->restoreFromCopy(*edited);
         refuse(localized("Draft", "“%1” could not be moved.").arg(entry->displayName()), error);

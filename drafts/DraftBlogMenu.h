@@ -10,6 +10,7 @@
 
 class Blog;
 class Draft;
+class DraftSheets;
 class QAction;
 class QComboBox;
 class QMenu;
@@ -32,7 +33,8 @@ class QToolButton;
 class DraftBlogMenu : public QObject {
     Q_OBJECT
 public:
-    explicit DraftBlogMenu(Draft& draft);
+    // Tells on `sheets` why a move was refused.
+    DraftBlogMenu(Draft& draft, DraftSheets& sheets);
     ~DraftBlogMenu() override;
 
     // Takes the blog button and the format pop-up of the window.
@@ -63,6 +65,7 @@ private:
     void moveTo(Blog* target);
 
     Draft& m_draft;
+    DraftSheets& m_sheets;
     QPointer<QToolButton> m_button;
     QPointer<QComboBox> m_formatPopup;
     QPointer<QMenu> m_menu; // goes with the window

@@ -6,9 +6,6 @@
 #include "DraftActions.h"
 #include "DraftBlogMenu.h"
 #include "DraftCategories.h"
-#include "DraftEditor.h"
-#include "DraftEditors.h"
-#include "DraftExtensions.h"
 #include "DraftPaneStack.h"
 #include "DraftWindowLayout.h"
 #include "Entry.h"
@@ -21,7 +18,7 @@
 
 #include <QLayout>
 
-DraftBlogSetup::DraftBlogSetup(Draft& draft) : m_draft(draft)
+DraftBlogSetup::DraftBlogSetup(Draft& draft, DraftState& state) : m_draft(draft), m_state(state)
 {
     m_fixedRichText = UserDefaults::sharedInstance().integer(QStringLiteral("fixedRichText")) != 0;
 }
@@ -38,18 +35,10 @@ void DraftBlogSetup::readBlogState()
         if (PLUMETFormatterProtocol* formatter = EntryRenderer(*edited).usedFormatter())
             m_canUseRichEditor = formatter->allowsHTMLEditing();
     }
-    if (DraftExtensions::sharedInstance().setRichEditable) {
-        for (const bool sub : {false, true}) {
-            EditorSlot* slot = &m_draft.m_editors->slot(Draft::RichMode, sub);
-            if (slot->alive())
-                DraftExtensions::sharedInstance().setRichEditable(*slot->editor,
-                                                                  m_canUseRichEditor);
-        }
-    }
 
     Blog* owning = m_draft.blog();
     m_expanded = false;
-    m_draft.m_subTag = Draft::ExtendedTag;
+    m_state.subTag = Draft::ExtendedTag;
     if (!owning)
         return;
     // The blog keeps whether the lower pane was collapsed, and the lower pane last shown.
@@ -57,7 +46,7 @@ void DraftBlogSetup::readBlogState()
     m_expanded = collapsed.isValid() && !collapsed.toBool();
     const QVariant tag = owning->option(QStringLiteral("extraEditTab"));
     if (tag.isValid())
-        m_draft.m_subTag = tag.toInt();
+        m_state.subTag = tag.toInt();
     else
         owning->setOption(QStringLiteral("extraEditTab"), 0);
 }
@@ -81,8 +70,8 @@ void DraftBlogSetup::setUpPluginPanel()
         return;
     m_pluginObject->setIsPage(edited->hasFlag(Entry::IsPage));
     if (QWidget* view = m_pluginObject->view()) {
-        view->setParent(m_draft.m_layout->pluginTab());
-        m_draft.m_layout->pluginTab()->layout()->addWidget(view);
+        view->setParent(m_draft.layout().pluginTab());
+        m_draft.layout().pluginTab()->layout()->addWidget(view);
         view->show();
     }
 }
@@ -107,14 +96,14 @@ void DraftBlogSetup::configureTitleArea()
     const bool keywords = plugin && plugin->hasKeywordsField() &&
                           owning->option(QStringLiteral("showKeywords")).toBool();
     const bool blogList = owning && owning->option(QStringLiteral("showBloglist")).toBool();
-    m_draft.m_layout->keywordView()->setVisible(keywords);
-    m_draft.m_layout->blogListView()->setVisible(blogList);
+    m_draft.layout().keywordView()->setVisible(keywords);
+    m_draft.layout().blogListView()->setVisible(blogList);
 
-    QList<RVSubView*> shown{m_draft.m_layout->titleView()};
+    QList<RVSubView*> shown{m_draft.layout().titleView()};
     if (keywords)
-        shown.append(m_draft.m_layout->keywordView());
+        shown.append(m_draft.layout().keywordView());
     if (blogList)
-        shown.append(m_draft.m_layout->blogListView());
+        shown.append(m_draft.layout().blogListView());
     RVSubView::alignRows(shown);
 }
 
@@ -122,37 +111,37 @@ void DraftBlogSetup::setUpPaneStack()
 {
     const int code = m_draft.paneCode();
     const bool plugin = m_pluginObject != nullptr;
-    m_draft.m_layout->paneStack()->setMinHeight(
-        m_pluginObject ? int(m_pluginObject->minimumHeight()) : 0);
-    m_draft.m_layout->paneStack()->setupViews(code, plugin, m_expanded);
-    const QList<int> tags = m_draft.m_layout->paneStack()->segmentTags();
+    m_draft.layout().paneStack()->setMinHeight(m_pluginObject ? int(m_pluginObject->minimumHeight())
+                                                              : 0);
+    m_draft.layout().paneStack()->setupViews(code, plugin, m_expanded);
+    const QList<int> tags = m_draft.layout().paneStack()->segmentTags();
     if (!tags.isEmpty()) {
-        if (!tags.contains(m_draft.m_subTag)) {
-            m_draft.m_subTag = tags.first();
+        if (!tags.contains(m_state.subTag)) {
+            m_state.subTag = tags.first();
             if (Blog* owning = m_draft.blog())
-                owning->setOption(QStringLiteral("extraEditTab"), m_draft.m_subTag);
+                owning->setOption(QStringLiteral("extraEditTab"), m_state.subTag);
         }
-        m_draft.m_layout->paneStack()->selectTag(m_draft.m_subTag);
+        m_draft.layout().paneStack()->selectTag(m_state.subTag);
     }
 }
 
 void DraftBlogSetup::reconfigureForBlog()
 {
-    const int keptTag = m_draft.m_subTag;
+    const int keptTag = m_state.subTag;
     readBlogState();
     // The lower pane keeps showing what it showed, so its text goes back to the same field.
-    m_draft.m_subTag = keptTag;
+    m_state.subTag = keptTag;
     setUpPluginPanel();
     configureTitleArea();
     setUpPaneStack();
     if (Blog* owning = m_draft.blog())
-        owning->setOption(QStringLiteral("extraEditTab"), m_draft.m_subTag);
-    m_draft.m_categories->initCategories();
-    if (RVCatsController* list = m_draft.m_categories->controller())
+        owning->setOption(QStringLiteral("extraEditTab"), m_state.subTag);
+    m_draft.categoryList()->initCategories();
+    if (RVCatsController* list = m_draft.categoryList()->controller())
         list->constructSearchMenu();
-    m_draft.m_blogMenu->setupBlogMenu();
-    m_draft.m_layout->showTabs();
-    m_draft.m_actions->validate();
+    m_draft.blogMenu()->setupBlogMenu();
+    m_draft.layout().showTabs();
+    m_draft.actions().validate();
 }
 
 void DraftBlogSetup::toggleKeywords()
@@ -165,7 +154,7 @@ void DraftBlogSetup::toggleKeywords()
     owning->setOption(QStringLiteral("showKeywords"),
                       !owning->option(QStringLiteral("showKeywords")).toBool());
     configureTitleArea();
-    m_draft.m_actions->validate();
+    m_draft.actions().validate();
 }
 
 void DraftBlogSetup::toggleBloglist()
@@ -174,6 +163,6 @@ void DraftBlogSetup::toggleBloglist()
         owning->setOption(QStringLiteral("showBloglist"),
                           !owning->option(QStringLiteral("showBloglist")).toBool());
         configureTitleArea();
-        m_draft.m_actions->validate();
+        m_draft.actions().validate();
     }
 }

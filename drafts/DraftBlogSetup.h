@@ -4,6 +4,7 @@
 #include <memory>
 
 class Draft;
+struct DraftState;
 class PLUMETDraftPanel;
 
 // What a draft takes from the blog it stands in, at the start and again
@@ -13,7 +14,8 @@ class PLUMETDraftPanel;
 // pane.
 class DraftBlogSetup {
 public:
-    explicit DraftBlogSetup(Draft& draft);
+    // Writes `state`'s subTag: the lower pane the blog keeps.
+    DraftBlogSetup(Draft& draft, DraftState& state);
     ~DraftBlogSetup();
 
     // See Draft::canUseRichEditor.
@@ -39,6 +41,7 @@ public:
 
 private:
     Draft& m_draft;
+    DraftState& m_state;
     bool m_fixedRichText = false;
     bool m_canUseRichEditor = true;
     bool m_expanded = false;

@@ -6,6 +6,7 @@
 #include "Draft.h"
 #include "DraftCategories.h"
 #include "DraftEvents.h"
+#include "DraftDocument.h"
 #include "DraftsLog.h"
 #include "Entry.h"
 #include "Localization.h"
@@ -445,7 +446,7 @@ void DraftController::continueQuit()
 {
     QList<Draft*> changed;
     for (Draft* draft : std::as_const(m_drafts)) {
-        if (draft->entry() && draft->needsSave())
+        if (draft->entry() && draft->document().needsSave())
             changed.append(draft);
     }
     storeOpenDrafts();
@@ -475,11 +476,11 @@ void DraftController::continueQuit()
         const QList<Draft*> drafts = m_drafts;
         for (auto it = drafts.crbegin(); it != drafts.crend(); ++it) {
             Draft* draft = *it;
-            if (!draft->saveToDisk()) {
+            if (!draft->document().saveToDisk()) {
                 failed = true;
                 continue; // its text stays in its window; the user was told
             }
-            draft->renewCopy();
+            draft->document().renewCopy();
         }
         if (failed || holdsForFallback()) {
             conclude(false);
@@ -526,8 +527,8 @@ void DraftController::continueQuit()
                 if (!m_drafts.contains(draft))
                     continue;
                 const EntryPtr entry = draft->entry();
-                if (entry && draft->savedCopy())
-                    entry->restoreFromCopy(*draft->savedCopy());
+                if (entry && draft->document().savedCopy())
+                    entry->restoreFromCopy(*draft->document().savedCopy());
             }
             closeAll();
             conclude(true);
@@ -548,7 +549,7 @@ void DraftController::reviewChangesAndQuitEnumeration(bool goOn)
     }
     while (!m_drafts.isEmpty()) {
         Draft* last = m_drafts.last();
-        if (last->needsSave()) {
+        if (last->document().needsSave()) {
             m_quit->reviewing = last;
             last->askToSave([this, last](bool next) {
                 if (!m_quit || m_quit->reviewing != last)

@@ -6,12 +6,12 @@
 #include "DraftActions.h"
 #include "DraftBlogMenu.h"
 #include "DraftCategories.h"
+#include "DraftDocument.h"
 #include "DraftEditor.h"
 #include "DraftEditors.h"
 #include "DraftFields.h"
 #include "DraftPaneStack.h"
 #include "DraftRevisions.h"
-#include "DraftSaving.h"
 #include "DraftWindowLayout.h"
 #include "Entry.h"
 #include "EntryContent.h"
@@ -20,6 +20,8 @@
 #include "RVTextView.h"
 #include "SourceViewStyle.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -27,18 +29,16 @@
 
 using namespace DraftFields;
 
-DraftEditing::DraftEditing(Draft& draft) : m_draft(draft) {}
+DraftEditing::DraftEditing(Draft& draft, DraftState& state, DraftEditors& editors)
+    : m_draft(draft), m_state(state), m_editors(editors)
+{
+}
 
 DraftEditing::~DraftEditing() = default;
 
-DraftEditors& DraftEditing::editors() const
-{
-    return *m_draft.m_editors;
-}
-
 DraftWindowLayout& DraftEditing::layout() const
 {
-    return *m_draft.m_layout;
+    return m_draft.layout();
 }
 
 void DraftEditing::toggleExtraEdit(int tag)
@@ -49,10 +49,10 @@ void DraftEditing::toggleExtraEdit(int tag)
             if (!edited)
                 return;
             // The text the lower pane showed goes into the entry.
-            const QString outgoing = subFieldKey(m_draft.m_subTag);
+            const QString outgoing = subFieldKey(m_state.subTag);
             if (!outgoing.isEmpty() && result.texts.contains(outgoing))
                 setEntryField(*edited, outgoing, result.texts.value(outgoing));
-            m_draft.m_subTag = tag;
+            m_state.subTag = tag;
             if (Blog* owning = m_draft.blog())
                 owning->setOption(QStringLiteral("extraEditTab"), tag);
             layout().paneStack()->selectTag(tag);
@@ -61,7 +61,7 @@ void DraftEditing::toggleExtraEdit(int tag)
             if (incoming.isEmpty())
                 return;
             const QString text = entryField(*edited, incoming);
-            if (m_draft.m_mode == Draft::SourceMode) {
+            if (m_state.mode == Draft::SourceMode) {
                 editors().setEditorContent(editors().slot(Draft::SourceMode, true), text);
             } else {
                 const QString rendered = editors().renderForRichEdit(text);
@@ -80,19 +80,19 @@ void DraftEditing::createSummary()
             return;
         if (result.texts.contains(bodyKey))
             edited->setBody(result.texts.value(bodyKey));
-        if (m_draft.m_subTag == Draft::ExtendedTag && result.texts.contains(extendedKey))
+        if (m_state.subTag == Draft::ExtendedTag && result.texts.contains(extendedKey))
             edited->setExtended(result.texts.value(extendedKey));
         const std::optional<QString> excerpt = EntryContent(*edited).createExcerpt();
         if (!excerpt)
             return;
-        m_draft.m_subTag = Draft::SummaryTag;
+        m_state.subTag = Draft::SummaryTag;
         if (Blog* owning = m_draft.blog())
             owning->setOption(QStringLiteral("extraEditTab"), Draft::SummaryTag);
         layout().paneStack()->selectTag(Draft::SummaryTag);
         layout().showTabs();
         if (layout().paneStack()->isCollapsed())
             layout().paneStack()->closureAction();
-        if (m_draft.m_mode == Draft::SourceMode)
+        if (m_state.mode == Draft::SourceMode)
             editors().setEditorContent(editors().slot(Draft::SourceMode, true), *excerpt);
         else
             editors().setEditorContent(
@@ -110,7 +110,7 @@ void DraftEditing::refreshSource()
         if (!edited)
             return;
         const int code = m_draft.paneCode();
-        if (m_draft.m_mode == Draft::SourceMode) {
+        if (m_state.mode == Draft::SourceMode) {
             for (EditorSlot* slot : {&editors().slot(Draft::SourceMode, false),
                                      &editors().slot(Draft::SourceMode, true)}) {
                 if (slot == &editors().slot(Draft::SourceMode, true) && code <= 0)
@@ -120,7 +120,7 @@ void DraftEditing::refreshSource()
             }
             return;
         }
-        const QString field = subFieldKey(m_draft.m_subTag);
+        const QString field = subFieldKey(m_state.subTag);
         const bool hasSub = code > 0 && !field.isEmpty();
         auto current = [&](const QString& name) {
             return m_draft.canUseRichEditor() && result.texts.contains(name)
@@ -158,7 +158,7 @@ void DraftEditing::reloadEntry()
                 setEntryField(*edited, reader.key, result.texts.value(reader.key));
         }
         layout().showEntryFields(*edited, true);
-        m_draft.m_categories->checkEntryCategories();
+        m_draft.categoryList()->checkEntryCategories();
         editors().loadContent([this] {
             if (const EntryPtr edited = m_draft.entry())
                 edited->setNeedsSave(true);
@@ -175,7 +175,7 @@ void DraftEditing::reloadEntry()
 void DraftEditing::askToRevert()
 {
     const EntryPtr edited = m_draft.entry();
-    if (!edited || !m_draft.m_saving->savedCopy())
+    if (!edited || !m_draft.document().savedCopy())
         return;
     QMessageBox* sheet = cutils::makeAlert(
         QMessageBox::Warning,
@@ -202,19 +202,15 @@ void DraftEditing::revertDocumentToSaved()
 {
     m_draft.commitThen(QStringLiteral("revert"), [this] {
         const EntryPtr edited = m_draft.entry();
-        if (!edited || !m_draft.m_saving->savedCopy())
+        if (!edited || !m_draft.document().revertToSaved())
             return;
-        // The text typed since the save joins the revisions first, so that
-        // one click does not lose it for good.
-        m_draft.m_revisions->take(*edited);
-        edited->restoreFromCopy(*m_draft.m_saving->savedCopy());
         layout().showEntryFields(*edited, true);
-        m_draft.m_categories->checkEntryCategories();
-        m_draft.m_blogMenu->setupFormatMenu();
+        m_draft.categoryList()->checkEntryCategories();
+        m_draft.blogMenu()->setupFormatMenu();
         if (edited->editMode() == Draft::RichMode && m_draft.richEditorsAvailable())
-            m_draft.m_mode = Draft::RichMode;
+            m_state.mode = Draft::RichMode;
         else
-            m_draft.m_mode = Draft::SourceMode;
+            m_state.mode = Draft::SourceMode;
         layout().showTabs();
         layout().updateButtons();
         editors().loadContent([this] {
@@ -242,22 +238,15 @@ void DraftEditing::revertToRevision(const QVariantMap& revision)
         const EntryPtr edited = m_draft.entry();
         if (!edited)
             return;
-        // The text typed since the last commit is in the entry now: it joins
-        // the list, so the revert itself can be undone from the menu.
-        m_draft.m_revisions->take(*edited);
-        edited->setBody(revision.value(bodyKey).toString());
-        edited->setTitle(revision.value(QStringLiteral("title")).toString());
-        edited->setExtended(revision.value(extendedKey).toString());
-        edited->setSummary(revision.value(summaryKey).toString());
-        edited->setEditMode(m_draft.m_mode);
+        m_draft.document().applyRevision(revision, m_state.mode);
         layout().showEntryFields(*edited, false);
         layout().updateWindowTitle();
         QPointer<QWidget> widget = refocus ? refocus->widget : nullptr;
         editors().loadContent([this, widget] {
             layout().showTabs();
             layout().updateButtons();
-            if (m_draft.saveToDisk())
-                m_draft.renewCopy();
+            if (m_draft.document().saveToDisk())
+                m_draft.document().renewCopy();
             if (widget) {
                 QTimer::singleShot(DraftEditors::focusReturnDelay, &m_draft, [widget] {
                     if (widget)
@@ -276,9 +265,20 @@ void DraftEditing::rebuildRevisionMenu()
             self,
             [self, revision] {
                 if (self)
-                    self->revertToRevision(revision);
+                    self->editing().revertToRevision(revision);
             },
             Qt::QueuedConnection);
     };
-    m_draft.m_revisions->fillMenu(m_draft.m_actions->revisionMenu(), revert);
+    QMenu* menu = m_draft.actions().revisionMenu();
+    if (!menu)
+        return;
+    menu->clear();
+    const QVariantList revisions = m_draft.document().revisions().revisions();
+    for (const QVariant& element : revisions) {
+        const QVariantMap revision = element.toMap();
+        QAction* item = menu->addAction(DraftRevisions::menuTitle(revision));
+        item->setData(revision);
+        QObject::connect(item, &QAction::triggered, menu, [revert, revision] { revert(revision); });
+    }
+    menu->setEnabled(!revisions.isEmpty());
 }

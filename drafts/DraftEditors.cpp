@@ -40,7 +40,7 @@ EntryRenderer::Rendered richRendering(const Draft& draft, const QString& text)
 
 } // namespace
 
-DraftEditors::DraftEditors(Draft& draft) : m_draft(draft) {}
+DraftEditors::DraftEditors(Draft& draft, DraftState& state) : m_draft(draft), m_state(state) {}
 
 DraftEditors::~DraftEditors() = default;
 
@@ -56,6 +56,17 @@ DraftEditor* DraftEditors::editor(int mode, bool sub) const
     if (mode == Draft::RichMode)
         return sub ? m_richSub.editor : m_richMain.editor;
     return sub ? m_sourceSub.editor : m_sourceMain.editor;
+}
+
+void DraftEditors::setRichEditable(bool editable)
+{
+    const auto& setEditable = DraftExtensions::sharedInstance().setRichEditable;
+    if (!setEditable)
+        return;
+    for (EditorSlot* slot : {&m_richMain, &m_richSub}) {
+        if (slot->alive())
+            setEditable(*slot->editor, editable);
+    }
 }
 
 void DraftEditors::setSpellingLanguage(const QString& language)
@@ -90,10 +101,10 @@ void DraftEditors::setUpEditor(EditorSlot& slot, DraftEditor* editor)
             slotPointer->failed = true;
             // A commit waiting for it goes on and tells the user; otherwise
             // nobody would, and the user would type on in a page that shows older text.
-            const bool commitTells = m_draft.m_committer->isWaitingFor(slotPointer);
-            m_draft.m_committer->editorFailed(slotPointer);
-            if (!commitTells && !m_draft.m_closed)
-                m_draft.m_layout->showNotice(
+            const bool commitTells = m_draft.committer().isWaitingFor(slotPointer);
+            m_draft.committer().editorFailed(slotPointer);
+            if (!commitTells && !m_draft.isClosed())
+                m_draft.layout().showNotice(
                     localized("Draft", "The rich editor stopped working. It shows the text it "
                                        "last passed on again; anything typed just before it "
                                        "stopped may be missing."));
@@ -104,7 +115,7 @@ void DraftEditors::setUpEditor(EditorSlot& slot, DraftEditor* editor)
 
 void DraftEditors::restoreEditor(EditorSlot& slot)
 {
-    if (m_draft.m_closed || !slot.alive())
+    if (m_draft.isClosed() || !slot.alive())
         return;
     // The page came back with the text it was last given, not with what it
     // handed over since: that goes back in, as the editor shows a text.
@@ -131,9 +142,10 @@ void DraftEditors::build(QStackedWidget* mainTabs, QStackedWidget* subTabs)
             // Once the window shows, the editors may come.
             QObject::connect(pending, &PendingRichEditor::painted, &m_draft, [this] {
                 if (m_richLater && m_draft.window())
-                    m_richLater(m_draft.window(), [self = QPointer<Draft>(&m_draft)] {
+                    // The draft owns this part: while it stands, so does this.
+                    m_richLater(m_draft.window(), [this, self = QPointer<Draft>(&m_draft)] {
                         if (self)
-                            self->m_editors->makePendingRichEditors();
+                            makePendingRichEditors();
                     });
             });
             rich = pending;
@@ -174,7 +186,7 @@ void DraftEditors::build(QStackedWidget* mainTabs, QStackedWidget* subTabs)
 
 void DraftEditors::makePendingRichEditors()
 {
-    if (!m_richLater || m_draft.m_closed)
+    if (!m_richLater || m_draft.isClosed())
         return;
     m_richLater = nullptr;
     DraftExtensions& extensions = DraftExtensions::sharedInstance();
@@ -227,7 +239,7 @@ void DraftEditors::loadSourceEditors()
         return;
     setEditorContent(m_sourceMain, edited->body());
     if (m_draft.paneCode() > 0) {
-        const QString field = subFieldKey(m_draft.m_subTag);
+        const QString field = subFieldKey(m_state.subTag);
         if (!field.isEmpty())
             setEditorContent(m_sourceSub, entryField(*edited, field));
     }
@@ -239,7 +251,7 @@ void DraftEditors::loadContent(std::function<void()> done)
     if (!edited)
         return;
     ++m_switches; // the entry's text wins over a switch still on its way
-    if (m_draft.m_mode == Draft::SourceMode) {
+    if (m_state.mode == Draft::SourceMode) {
         loadSourceEditors();
         if (done)
             done();
@@ -259,9 +271,9 @@ void DraftEditors::loadContent(std::function<void()> done)
             int index = 1;
             const Rendering extended = (code & 1) ? rendered->value(index++) : Rendering();
             const Rendering summary = (code & 2) ? rendered->value(index++) : Rendering();
-            if (code > 0 && m_draft.m_subTag == Draft::ExtendedTag)
+            if (code > 0 && m_state.subTag == Draft::ExtendedTag)
                 setEditorContent(m_richSub, extended);
-            else if (code > 0 && m_draft.m_subTag == Draft::SummaryTag)
+            else if (code > 0 && m_state.subTag == Draft::SummaryTag)
                 setEditorContent(m_richSub, summary);
         }
         if (done)
@@ -271,11 +283,11 @@ void DraftEditors::loadContent(std::function<void()> done)
 
 void DraftEditors::fallBackToSourceMode()
 {
-    m_draft.m_mode = Draft::SourceMode;
+    m_state.mode = Draft::SourceMode;
     if (const EntryPtr edited = m_draft.entry())
         edited->setEditMode(Draft::SourceMode);
-    m_draft.m_layout->showTabs();
-    m_draft.m_layout->updateButtons();
+    m_draft.layout().showTabs();
+    m_draft.layout().updateButtons();
     loadSourceEditors();
 }
 
@@ -337,12 +349,12 @@ QList<EditorCommitter::Reader> DraftEditors::commitReaders()
 {
     QList<EditorCommitter::Reader> readers;
     // Rich editors that may not be edited hold nothing newer than the entry.
-    if (m_draft.m_mode == Draft::RichMode && !m_draft.canUseRichEditor())
+    if (m_state.mode == Draft::RichMode && !m_draft.canUseRichEditor())
         return readers;
-    EditorSlot& main = m_draft.m_mode == Draft::RichMode ? m_richMain : m_sourceMain;
-    EditorSlot& sub = m_draft.m_mode == Draft::RichMode ? m_richSub : m_sourceSub;
+    EditorSlot& main = m_state.mode == Draft::RichMode ? m_richMain : m_sourceMain;
+    EditorSlot& sub = m_state.mode == Draft::RichMode ? m_richSub : m_sourceSub;
     readers.append({&main, bodyKey});
-    const QString field = subFieldKey(m_draft.m_subTag);
+    const QString field = subFieldKey(m_state.subTag);
     if (m_draft.paneCode() > 0 && !field.isEmpty())
         readers.append({&sub, field});
     return readers;
@@ -359,10 +371,10 @@ void DraftEditors::switchEditor(std::optional<int> buttonTag)
     m_draft.commit(
         QStringLiteral("switch editor"),
         [this, buttonTag, fromMainSource, fromSubSource](const EditorCommitter::Result& result) {
-            const int target = 1 - m_draft.m_mode;
-            if ((buttonTag && *buttonTag == m_draft.m_mode) ||
+            const int target = 1 - m_state.mode;
+            if ((buttonTag && *buttonTag == m_state.mode) ||
                 (target == Draft::RichMode && !richEditorsAvailable())) {
-                m_draft.m_layout->updateButtons();
+                m_draft.layout().updateButtons();
                 return;
             }
             if (target == Draft::SourceMode) {
@@ -373,7 +385,7 @@ void DraftEditors::switchEditor(std::optional<int> buttonTag)
             if (!edited)
                 return;
             const int code = m_draft.paneCode();
-            const QString field = subFieldKey(m_draft.m_subTag);
+            const QString field = subFieldKey(m_state.subTag);
             const bool hasSub = code > 0 && !field.isEmpty();
             if (!m_draft.canUseRichEditor()) {
                 // The rich editors only show the text; it lives in the entry.
@@ -391,7 +403,7 @@ void DraftEditors::switchEditor(std::optional<int> buttonTag)
             renderAll(jobs, [this, hasSub, fromMainSource,
                              fromSubSource](std::optional<QList<Rendering>> rendered) {
                 if (!rendered) {
-                    m_draft.m_layout->updateButtons(); // refused: nothing changes
+                    m_draft.layout().updateButtons(); // refused: nothing changes
                     return;
                 }
                 finishSwitchToRich(rendered->value(0), rendered->value(1), hasSub);
@@ -413,12 +425,12 @@ void DraftEditors::finishSwitchToRich(const Rendering& body, const Rendering& su
     setEditorContent(m_richMain, body);
     if (hasSub)
         setEditorContent(m_richSub, sub);
-    m_draft.m_mode = Draft::RichMode;
+    m_state.mode = Draft::RichMode;
     if (const EntryPtr edited = m_draft.entry())
         edited->setEditMode(Draft::RichMode);
-    m_draft.m_layout->showTabs();
-    m_draft.m_layout->updateButtons();
-    m_draft.m_actions->validate();
+    m_draft.layout().showTabs();
+    m_draft.layout().updateButtons();
+    m_draft.actions().validate();
 }
 
 DraftEditors::SourceTexts DraftEditors::sourceTexts(const EditorCommitter::Result& result)
@@ -426,7 +438,7 @@ DraftEditors::SourceTexts DraftEditors::sourceTexts(const EditorCommitter::Resul
     const EntryPtr edited = m_draft.entry();
     if (!edited)
         return {};
-    const QString field = subFieldKey(m_draft.m_subTag);
+    const QString field = subFieldKey(m_state.subTag);
     const bool hasSub = m_draft.paneCode() > 0 && !field.isEmpty();
     SourceTexts texts;
     texts.html = m_richMain.changedByUser || (hasSub && m_richSub.changedByUser);
@@ -453,8 +465,8 @@ void DraftEditors::switchToSource(const EditorCommitter::Result& result)
         const quint64 asked = m_switches;
         QPointer<Draft> self(&m_draft);
         const auto ready = [this, self, asked, result] {
-            if (self && !m_draft.m_closed && asked == m_switches &&
-                m_draft.m_mode == Draft::RichMode)
+            if (self && !m_draft.isClosed() && asked == m_switches &&
+                m_state.mode == Draft::RichMode)
                 showSource(result);
         };
         if (view->nextDocument().prepare(sourceTexts(result).body, ready))
@@ -468,7 +480,7 @@ void DraftEditors::showSource(const EditorCommitter::Result& result)
     const EntryPtr edited = m_draft.entry();
     if (!edited)
         return;
-    const QString field = subFieldKey(m_draft.m_subTag);
+    const QString field = subFieldKey(m_state.subTag);
     const bool hasSub = m_draft.paneCode() > 0 && !field.isEmpty();
     if (m_draft.canUseRichEditor()) {
         const SourceTexts texts = sourceTexts(result);
@@ -477,16 +489,16 @@ void DraftEditors::showSource(const EditorCommitter::Result& result)
             setEditorContent(m_sourceSub, texts.sub);
         // The rich editor wrote HTML: no text filter applies any more.
         if (texts.html) {
-            if (m_draft.m_layout->formatPopup()->count() > 0)
-                m_draft.m_layout->formatPopup()->setCurrentIndex(0);
+            if (m_draft.layout().formatPopup()->count() > 0)
+                m_draft.layout().formatPopup()->setCurrentIndex(0);
             edited->setFormat(QString());
         }
     } else {
         loadSourceEditors();
     }
-    m_draft.m_mode = Draft::SourceMode;
+    m_state.mode = Draft::SourceMode;
     edited->setEditMode(Draft::SourceMode);
-    m_draft.m_layout->showTabs();
-    m_draft.m_layout->updateButtons();
-    m_draft.m_actions->validate();
+    m_draft.layout().showTabs();
+    m_draft.layout().updateButtons();
+    m_draft.actions().validate();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class Draft;
+struct DraftState;
 class DraftEditor;
 class QStackedWidget;
 class QWidget;
@@ -37,7 +38,9 @@ public:
     // How long the focus waits to go back to an editor refilled.
     static constexpr int focusReturnDelay = 250;
 
-    explicit DraftEditors(Draft& draft);
+    // Reads and writes `state`: the switch sets the mode, a rich editor
+    // that cannot be had puts the draft in source mode.
+    DraftEditors(Draft& draft, DraftState& state);
     ~DraftEditors();
 
     // Puts the rich and source editors in the tab views of the editing area.
@@ -50,6 +53,8 @@ public:
     // Whether stand-ins still hold the rich editors' panes (see
     // DraftExtensions::richEditorsLater).
     bool richEditorsPending() const { return m_richLater != nullptr; }
+    // Whether the rich editors may be edited (see Draft::canUseRichEditor).
+    void setRichEditable(bool editable);
     // The blog's language to the source editors' spelling.
     void setSpellingLanguage(const QString& language);
 
@@ -97,6 +102,7 @@ private:
     void showSource(const EditorCommitter::Result& result);
 
     Draft& m_draft;
+    DraftState& m_state;
     EditorSlot m_richMain, m_richSub, m_sourceMain, m_sourceSub;
     // While stand-ins hold the rich panes: what says when the editors may come.
     std::function<void(QWidget* window, std::function<void()> make)> m_richLater;

@@ -9,9 +9,11 @@ class DraftEditor;
 class DraftEditorHost;
 class QWidget;
 
-// What the parts built after the draft window plug into every draft: each
-// is empty until its part installs it, and the window leaves the commands
-// that need it disabled. Install before the first draft opens.
+// What the libraries above the draft windows (the rich editor, publishing,
+// stationery, the main window's preview, the media browser) lend every
+// draft: the program installs each at start, before the first draft opens.
+// One left empty turns off what needs it: the window leaves its commands
+// disabled (tests install only what they exercise).
 struct DraftExtensions {
     // A rich editor for one pane of `host` (main or sub), a child of `parent`;
     // null when none can be made. Without it drafts edit HTML source only.

@@ -11,10 +11,8 @@
 #include "SupportFolder.h"
 #include "UnreadableFile.h"
 
-#include <QAction>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 
 namespace {
 
@@ -155,22 +153,4 @@ void DraftRevisions::write()
     QString error;
     if (!PropertyList::writeFile(m_path, m_revisions, PropertyList::Format::Xml, &error))
         qCWarning(lcDrafts).noquote() << "the revisions of a draft could not be written:" << error;
-}
-
-void DraftRevisions::fillMenu(QMenu* menu,
-                              const std::function<void(const QVariantMap&)>& chosen) const
-{
-    if (!menu)
-        return;
-    menu->clear();
-    for (const QVariant& element : m_revisions) {
-        const QVariantMap revision = element.toMap();
-        QAction* item = menu->addAction(menuTitle(revision));
-        item->setData(revision);
-        QObject::connect(item, &QAction::triggered, menu, [chosen, revision] {
-            if (chosen)
-                chosen(revision);
-        });
-    }
-    menu->setEnabled(!m_revisions.isEmpty());
 }

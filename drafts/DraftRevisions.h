@@ -4,10 +4,8 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
-#include <functional>
 
 class Entry;
-class QMenu;
 
 // The earlier states of one draft's entry: its title, body, extended text and
 // summary as they were before each commit, newest first, at most 50, none
@@ -46,10 +44,6 @@ public:
 
     QString revisionID() const { return m_path; }
     QVariantList revisions() const { return m_revisions; }
-
-    // Empties `menu` and lists the revisions in it, newest first; choosing
-    // one calls `chosen` with it.
-    void fillMenu(QMenu* menu, const std::function<void(const QVariantMap&)>& chosen) const;
 
 signals:
     // The list changed: read anew or a revision added.

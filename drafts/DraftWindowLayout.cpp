@@ -1,7 +1,7 @@
 #include "DraftWindowLayout.h"
 
 #include "Draft.h"
-#include "DraftEditors.h"
+#include "DraftEditing.h"
 #include "DraftKeyRouting.h"
 #include "DraftPaneStack.h"
 #include "DraftSideView.h"
@@ -40,7 +40,8 @@ DraftWindowLayout::DraftWindowLayout(Draft& draft) : m_draft(draft) {}
 
 DraftWindowLayout::~DraftWindowLayout() = default;
 
-void DraftWindowLayout::build()
+void DraftWindowLayout::build(
+    const std::function<void(QStackedWidget* mainTabs, QStackedWidget* subTabs)>& addEditors)
 {
     m_window = new RVDraftWindow(&m_draft);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -70,7 +71,7 @@ void DraftWindowLayout::build()
     buildNoticeBar(content);
     column->addWidget(m_noticeBar);
 
-    buildEditingArea(content);
+    buildEditingArea(content, addEditors);
     column->addWidget(m_paneStack, 1);
     row->addWidget(content, 1);
     m_window->setCentralWidget(central);
@@ -205,11 +206,13 @@ void DraftWindowLayout::buildNoticeBar(QWidget* parent)
     m_noticeBar->hide();
 }
 
-void DraftWindowLayout::buildEditingArea(QWidget* parent)
+void DraftWindowLayout::buildEditingArea(
+    QWidget* parent,
+    const std::function<void(QStackedWidget* mainTabs, QStackedWidget* subTabs)>& addEditors)
 {
     m_mainTabView = new QStackedWidget(parent);
     m_subTabView = new QStackedWidget(parent);
-    m_draft.m_editors->build(m_mainTabView, m_subTabView);
+    addEditors(m_mainTabView, m_subTabView);
     m_pluginTab = new QWidget(m_subTabView);
     auto* pluginLayout = new QVBoxLayout(m_pluginTab);
     pluginLayout->setContentsMargins(0, 0, 0, 0);
@@ -217,7 +220,7 @@ void DraftWindowLayout::buildEditingArea(QWidget* parent)
 
     m_paneStack = new DraftPaneStack(m_mainTabView, m_subTabView, parent);
     QObject::connect(m_paneStack, &DraftPaneStack::segmentChosen, &m_draft,
-                     &Draft::toggleExtraEdit);
+                     [this](int tag) { m_draft.editing().toggleExtraEdit(tag); });
 }
 
 void DraftWindowLayout::showTabs()
@@ -314,4 +317,20 @@ void DraftWindowLayout::showEntryFields(const Entry& entry, bool withKeywords)
     if (withKeywords)
         m_keywordField->setText(entry.keywords());
     m_updatingFields = false;
+}
+
+void DraftWindowLayout::followEntryValue(const Entry& entry, const QString& key)
+{
+    if (m_updatingFields)
+        return;
+    if (key == QLatin1String("title")) {
+        if (!m_titleField->hasFocus())
+            m_titleField->setText(entry.title());
+        updateWindowTitle();
+    } else if (key == QLatin1String("keywords")) {
+        if (!m_keywordField->hasFocus())
+            m_keywordField->setText(entry.keywords());
+    } else if (key == QLatin1String("uniqueID")) {
+        updateWindowTitle();
+    }
 }

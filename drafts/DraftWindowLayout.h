@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class Draft;
 class DraftPaneStack;
@@ -37,8 +38,10 @@ public:
     explicit DraftWindowLayout(Draft& draft);
     ~DraftWindowLayout();
 
-    // Makes the window and everything in it but the commands.
-    void build();
+    // Makes the window and everything in it but the commands; `addEditors`
+    // puts the editors in the editing area's tab views, ahead of the panel.
+    void
+    build(const std::function<void(QStackedWidget* mainTabs, QStackedWidget* subTabs)>& addEditors);
 
     RVDraftWindow* window() const { return m_window; }
     QLineEdit* titleField() const { return m_titleField; }
@@ -82,13 +85,18 @@ public:
     void showEntryFields(const Entry& entry, bool withKeywords);
     // The title rows are being set from the entry, not typed in.
     bool updatingFields() const { return m_updatingFields; }
+    // The title rows and the window title follow a change of the entry's
+    // value `key` made elsewhere; a field being typed in keeps its text.
+    void followEntryValue(const Entry& entry, const QString& key);
 
 private:
     void buildSidePanel(QWidget* parent);
     void buildTitleArea(QWidget* parent);
     void buildButtonBar(QWidget* parent);
     void buildNoticeBar(QWidget* parent);
-    void buildEditingArea(QWidget* parent);
+    void buildEditingArea(
+        QWidget* parent,
+        const std::function<void(QStackedWidget* mainTabs, QStackedWidget* subTabs)>& addEditors);
 
     Draft& m_draft;
     QPointer<RVDraftWindow> m_window;

@@ -6,6 +6,7 @@
 #include "Draft.h"
 #include "DraftCategories.h"
 #include "DraftController.h"
+#include "DraftDocument.h"
 #include "DraftsLog.h"
 #include "Entry.h"
 #include "EntryContent.h"
@@ -114,7 +115,7 @@ void PublishHandOver::publish(Draft& draft)
     const bool summaryCheck = defaults.value(QStringLiteral("summary_check")).toBool();
 
     // The draft committed and compared its editors just before.
-    applyDateRule(*entry, draft.needsSave(), keepDate);
+    applyDateRule(*entry, draft.document().needsSave(), keepDate);
     if (!summaryRuleApplies(*entry, summaryCheck)) {
         saveAndCheck(draft, summaryCheck);
         return;
@@ -146,9 +147,9 @@ void PublishHandOver::saveAndCheck(Draft& draft, bool summaryCheck)
     const EntryPtr entry = draft.entry();
     if (!entry)
         return;
-    if (!draft.writeEntry())
+    if (!draft.document().writeEntry())
         return; // the user was told; the draft stays open with its text
-    draft.renewCopy();
+    draft.document().renewCopy();
 
     const int bits = warningBits(*entry, summaryCheck);
     if (bits == 0) {

@@ -3,6 +3,7 @@
 #include "Blog.h"
 #include "BlogClock.h"
 #include "Draft.h"
+#include "DraftDocument.h"
 #include "Entry.h"
 #include "Localization.h"
 
@@ -140,7 +141,7 @@ void DateHUDPanel::setNow()
 void DateHUDPanel::revert()
 {
     const EntryPtr entry = m_draft.entry();
-    const EntryPtr saved = m_draft.savedCopy();
+    const EntryPtr saved = m_draft.document().savedCopy();
     if (!entry || !saved)
         return;
     entry->setEntryDate(saved->entryDate());

@@ -7,6 +7,7 @@
 #include "AppControl.h"
 #include "Draft.h"
 #include "DraftController.h"
+#include "DraftDocument.h"
 #include "Localization.h"
 #include "RVDraftWindow.h"
 
@@ -158,7 +159,7 @@ bool QuitSequence::commitDataRequested(bool allowsInteraction)
     bool wouldAsk = ActivityList::sharedInstance().hasActiveItems();
     if (!wouldAsk && DraftController::instanceExists()) {
         for (Draft* draft : DraftController::sharedInstance().listOfDrafts())
-            wouldAsk = wouldAsk || draft->needsSave();
+            wouldAsk = wouldAsk || draft->document().needsSave();
     }
     // Posts that cannot be written are worth a question too; without
     // interaction the clean-up saves what it can as the program quits.

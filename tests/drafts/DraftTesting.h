@@ -4,6 +4,8 @@
 #include "Blog.h"
 #include "Draft.h"
 #include "DraftController.h"
+#include "DraftDocument.h"
+#include "DraftEditing.h"
 #include "DraftExtensions.h"
 #include "DriverProfile.h"
 #include "Entry.h"

@@ -333,7 +333,7 @@ void tst_Draft::needsSaveTest()
     draft->determineIfSaveIsNeeded([&](bool result) { answer = result; });
     QVERIFY(answer.has_value()); // the source view answers at once
     QCOMPARE(*answer, needed);
-    QCOMPARE(draft->needsSave(), needed);
+    QCOMPARE(draft->document().needsSave(), needed);
     // The editors are in the entry now, whatever the answer.
     QCOMPARE(entry->body(), typed);
     // A published post that changed is marked as edited locally.
@@ -410,7 +410,7 @@ void tst_Draft::anEditorRewritingWhatItWasGivenChangesNothing()
     Draft* draft = openRichDraft(blog, entry);
     entry->setFlag(0); // a published post
     QVERIFY(blog.save(*entry));
-    draft->renewCopy();
+    draft->document().renewCopy();
     FakeRichEditor* rich = richEditor(draft);
     QVERIFY(rich);
     // The editor hands the post back written its own way, as any serializer
@@ -914,7 +914,7 @@ void tst_Draft::subPaneSwitchSavesTheOutgoingText()
     const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>B</p>", "<p>Ext</p>", "Sum");
     Draft* draft = DraftController::sharedInstance().openDraft(entry);
     typeInto(sourceView(draft, true), QStringLiteral("<p>Ext, longer</p>"));
-    draft->toggleExtraEdit(Draft::SummaryTag);
+    draft->editing().toggleExtraEdit(Draft::SummaryTag);
     QCOMPARE(entry->extended(), QStringLiteral("<p>Ext, longer</p>"));
     QCOMPARE(sourceView(draft, true)->string(), QStringLiteral("Sum"));
     QCOMPARE(draft->layout().paneStack()->selectedTag(), int(Draft::SummaryTag));
@@ -929,7 +929,7 @@ void tst_Draft::subPaneSwitchSavesTheOutgoingText()
     const EntryPtr second = DraftWorld::addEntry(blog, "Second", "<p>2</p>", "<p>2 ext</p>", "");
     Draft* other = DraftController::sharedInstance().openDraft(second);
     QCOMPARE(other->subTag(), int(Draft::SummaryTag));
-    other->toggleExtraEdit(Draft::ExtendedTag);
+    other->editing().toggleExtraEdit(Draft::ExtendedTag);
     typeInto(sourceView(draft, true), QStringLiteral("Summary still"));
     draft->saveDocument();
     QCOMPARE(entry->summary(), QStringLiteral("Summary still"));
@@ -947,7 +947,7 @@ void tst_Draft::createSummaryFillsTheSummaryPane()
     typeInto(sourceView(draft),
              QStringLiteral("<p>Rivers run to the sea. The sea is wide. Rivers and the sea "
                             "meet at the river mouth.</p>"));
-    draft->createSummary();
+    draft->editing().createSummary();
     QVERIFY(!entry->summary().isEmpty());
     QCOMPARE(draft->subTag(), int(Draft::SummaryTag));
     QVERIFY(!draft->layout().paneStack()->isCollapsed());

@@ -172,7 +172,7 @@ void tst_DraftBlogSwitch::switchMovesThePostAsLastSaved()
     // A history: the text before this save.
     typeInto(sourceView(draft), QStringLiteral("<p>Saved</p>"));
     draft->saveDocument();
-    const QString oldHistory = draft->revisions()->revisionID();
+    const QString oldHistory = draft->document().revisions().revisionID();
     QVERIFY(QFileInfo::exists(oldHistory));
     const QString shown =
         unsaved ? QStringLiteral("<p>Unsaved</p>") : QStringLiteral("<p>Saved</p>");
@@ -221,12 +221,12 @@ void tst_DraftBlogSwitch::switchMovesThePostAsLastSaved()
     QVERIFY(draft->blogMenu()->button()->text().endsWith(target->displayName()));
 
     // The history goes with a local post; a published one leaves it with the post that stays.
-    QCOMPARE(draft->revisions()->revisionID(), DraftRevisions::revisionPath(*moved));
-    QVERIFY(draft->revisions()->revisionID() != oldHistory);
+    QCOMPARE(draft->document().revisions().revisionID(), DraftRevisions::revisionPath(*moved));
+    QVERIFY(draft->document().revisions().revisionID() != oldHistory);
     QCOMPARE(QFileInfo::exists(oldHistory), published);
     if (!published) {
-        QVERIFY(QFileInfo::exists(draft->revisions()->revisionID()));
-        QVERIFY(!draft->revisions()->revisions().isEmpty());
+        QVERIFY(QFileInfo::exists(draft->document().revisions().revisionID()));
+        QVERIFY(!draft->document().revisions().revisions().isEmpty());
     }
 
     // The next save writes what the window shows into the moved post.

@@ -281,7 +281,7 @@ void tst_DraftCategories::revertTicksAsSaved()
     Draft* draft = DraftController::sharedInstance().openDraft(entry);
     draft->categoryList()->hasCategoryWithName(QStringLiteral("News"))->setIsChecked(false);
     draft->categoryList()->hasCategoryWithName(QStringLiteral("Sport"))->setIsChecked(true);
-    draft->revertDocumentToSaved();
+    draft->editing().revertDocumentToSaved();
     QTRY_COMPARE(titles(listOf(draft), true), QStringList{"News"});
     QCOMPARE(titles(*entry->categories()), QStringList{"News"});
 }

@@ -170,14 +170,14 @@ void tst_DraftHUD::dateFlag()
     QVERIFY2(blog.save(*m_entry, &error), qPrintable(error));
     m_entry->setNeedsSave(false);
     Draft* draft = DraftController::sharedInstance().openDraft(m_entry);
-    QVERIFY(draft->savedCopy());
-    QCOMPARE(draft->savedCopy()->hasCustomDate(), savedCustom);
+    QVERIFY(draft->document().savedCopy());
+    QCOMPARE(draft->document().savedCopy()->hasCustomDate(), savedCustom);
     DraftPanels* panels = draft->panels();
 
     for (const QString& opening : steps.split(QLatin1Char('|'))) {
         if (opening == QLatin1String("save")) {
-            QVERIFY(draft->saveToDisk());
-            draft->renewCopy();
+            QVERIFY(draft->document().saveToDisk());
+            draft->document().renewCopy();
             continue;
         }
         draft->panels()->changeDate();

@@ -171,7 +171,7 @@ void tst_DraftRevisions::damagedFileIsMovedAsideAndReported()
     }
     Draft* draft = DraftController::sharedInstance().openDraft(entry);
     // The draft starts a new history and says where the old one went.
-    QVERIFY(draft->revisions()->revisions().isEmpty());
+    QVERIFY(draft->document().revisions().revisions().isEmpty());
     QVERIFY(draft->layout().noticeText().contains(QStringLiteral("could not be read")));
     const QStringList aside =
         QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + QStringLiteral(".*")});
@@ -202,12 +202,12 @@ void tst_DraftRevisions::savesFillTheRevisionMenu()
     // Each save kept the text from before it, newest first.
     const QStringList kept{QStringLiteral("<p>Third</p>"), QStringLiteral("<p>Second</p>"),
                            QStringLiteral("<p>First</p>")};
-    QCOMPARE(bodies(draft->revisions()->revisions()), kept);
+    QCOMPARE(bodies(draft->document().revisions().revisions()), kept);
     QVERIFY(draft->actions().revisionMenu()->isEnabled());
     const QList<QAction*> items = draft->actions().revisionMenu()->actions();
     QCOMPARE(items.size(), 3);
     QCOMPARE(items.first()->text(),
-             DraftRevisions::menuTitle(draft->revisions()->revisions().first().toMap()));
+             DraftRevisions::menuTitle(draft->document().revisions().revisions().first().toMap()));
     QVERIFY(items.first()->text().contains(u':'));
 
     draft->actions().revisionMenu()->popup(draft->window()->mapToGlobal(QPoint(40, 40)));
@@ -222,7 +222,7 @@ void tst_DraftRevisions::savesFillTheRevisionMenu()
     QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()), QStringLiteral("<p>First</p>"));
     QVERIFY(!draft->window()->isWindowModified());
     // The text it replaced is in the menu, so the revert can be undone.
-    QCOMPARE(bodies(draft->revisions()->revisions()), kept);
+    QCOMPARE(bodies(draft->document().revisions().revisions()), kept);
 }
 
 void tst_DraftRevisions::revertKeepsTheTextTypedSinceTheLastCommit()
@@ -232,14 +232,14 @@ void tst_DraftRevisions::revertKeepsTheTextTypedSinceTheLastCommit()
     Draft* draft = DraftController::sharedInstance().openDraft(entry);
     typeInto(sourceView(draft), QStringLiteral("<p>Saved twice</p>"));
     draft->saveDocument();
-    const QVariantMap saved = draft->revisions()->revisions().first().toMap();
+    const QVariantMap saved = draft->document().revisions().revisions().first().toMap();
     QCOMPARE(saved.value("body").toString(), QStringLiteral("<p>Saved</p>"));
 
     // Typed, never committed, then a revision chosen.
     typeInto(sourceView(draft), QStringLiteral("<p>Typed and not saved</p>"));
-    draft->revertToRevision(saved);
+    draft->editing().revertToRevision(saved);
 
-    const QStringList kept = bodies(draft->revisions()->revisions());
+    const QStringList kept = bodies(draft->document().revisions().revisions());
     QVERIFY(kept.contains(QStringLiteral("<p>Typed and not saved</p>")));
     QVERIFY(kept.contains(QStringLiteral("<p>Saved twice</p>")));
     QCOMPARE(entry->body(), QStringLiteral("<p>Saved</p>"));
@@ -249,7 +249,7 @@ void tst_DraftRevisions::revertKeepsTheTextTypedSinceTheLastCommit()
     QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()), QStringLiteral("<p>Saved</p>"));
 
     // An empty choice does nothing.
-    draft->revertToRevision({});
+    draft->editing().revertToRevision({});
     QCOMPARE(entry->body(), QStringLiteral("<p>Saved</p>"));
 }
 
@@ -264,7 +264,7 @@ void tst_DraftRevisions::revertToSavedKeepsTheTypedTextInTheRevisions()
     QCOMPARE(entry->title(), QStringLiteral("Renamed"));
     QVERIFY(draft->window()->isWindowModified());
 
-    draft->revertDocumentToSaved();
+    draft->editing().revertDocumentToSaved();
     // The editors show the post as saved, and nothing is left to save.
     QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Saved</p>"));
     QCOMPARE(draft->layout().titleField()->text(), QStringLiteral("Post"));
@@ -273,13 +273,13 @@ void tst_DraftRevisions::revertToSavedKeepsTheTypedTextInTheRevisions()
     QVERIFY(!draft->window()->isWindowModified());
     QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()), QStringLiteral("<p>Saved</p>"));
     // One click lost nothing for good: the typed text is a revision, in the menu.
-    const QVariantList kept = draft->revisions()->revisions();
+    const QVariantList kept = draft->document().revisions().revisions();
     QVERIFY(bodies(kept).contains(QStringLiteral("<p>Typed, then reverted</p>")));
     QCOMPARE(kept.first().toMap().value("title").toString(), QStringLiteral("Renamed"));
     QCOMPARE(draft->actions().revisionMenu()->actions().size(), kept.size());
 
     // And it comes back from there.
-    draft->revertToRevision(kept.first().toMap());
+    draft->editing().revertToRevision(kept.first().toMap());
     QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Typed, then reverted</p>"));
 }
 
@@ -290,7 +290,7 @@ void tst_DraftRevisions::saveAsStartsTheNewEntrysOwnHistory()
     Draft* draft = DraftController::sharedInstance().openDraft(entry);
     typeInto(sourceView(draft), QStringLiteral("<p>Two</p>"));
     draft->saveDocument();
-    const QString oldPath = draft->revisions()->revisionID();
+    const QString oldPath = draft->document().revisions().revisionID();
     QCOMPARE(oldPath, DraftRevisions::revisionPath(*entry));
     const QVariantList oldHistory = storedList(oldPath);
     QCOMPARE(bodies(oldHistory), QStringList{QStringLiteral("<p>One</p>")});
@@ -298,14 +298,14 @@ void tst_DraftRevisions::saveAsStartsTheNewEntrysOwnHistory()
     typeInto(sourceView(draft), QStringLiteral("<p>Three</p>"));
     draft->saveDocumentAs(QStringLiteral("Post, again"));
     // The new entry's history is its own file; the stored post keeps its list.
-    QVERIFY(draft->revisions()->revisionID() != oldPath);
-    QCOMPARE(draft->revisions()->revisionID(), DraftRevisions::revisionPath(*entry));
+    QVERIFY(draft->document().revisions().revisionID() != oldPath);
+    QCOMPARE(draft->document().revisions().revisionID(), DraftRevisions::revisionPath(*entry));
     QCOMPARE(storedList(oldPath), oldHistory);
 
     typeInto(sourceView(draft), QStringLiteral("<p>Four</p>"));
     draft->saveDocument();
     QCOMPARE(storedList(oldPath), oldHistory);
-    QCOMPARE(bodies(storedList(draft->revisions()->revisionID())),
+    QCOMPARE(bodies(storedList(draft->document().revisions().revisionID())),
              (QStringList{QStringLiteral("<p>Three</p>"), QStringLiteral("<p>Two</p>")}));
 }
 

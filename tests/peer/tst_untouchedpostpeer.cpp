@@ -5,6 +5,7 @@
 #include "Draft.h"
 #include "DraftActions.h"
 #include "DraftController.h"
+#include "DraftDocument.h"
 #include "DraftExtensions.h"
 #include "DraftTesting.h"
 #include "Entry.h"
@@ -165,7 +166,7 @@ void tst_UntouchedPostPeer::openedSavedAndRepublishedUntouched()
     QTRY_VERIFY_WITH_TIMEOUT(!draft->committer().busy(), PageTimeout);
     QCOMPARE(entry->flag(), 0);
     QVERIFY(!draft->window()->isWindowModified());
-    QVERIFY(!draft->needsSave());
+    QVERIFY(!draft->document().needsSave());
     QVERIFY(stored.open(QIODevice::ReadOnly));
     QCOMPARE(stored.readAll(), fileBytes);
     stored.close();
