@@ -1,7 +1,11 @@
 #include "Benchmark.h"
+#include "GuiWatchdog.h"
 
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 
 using plumet::test::compareWithPython;
 
@@ -10,6 +14,7 @@ class tst_Benchmark : public QObject {
 private slots:
     void pythonAnchorMustAnswer_data();
     void pythonAnchorMustAnswer();
+    void watchdogSeesTheLongestHold();
 };
 
 void tst_Benchmark::pythonAnchorMustAnswer_data()
@@ -40,6 +45,32 @@ void tst_Benchmark::pythonAnchorMustAnswer()
     QCOMPARE(ran, passes);
     if (passes)
         QCOMPARE(ourRuns, 3);
+}
+
+// The watchdog counts a hold of the thread wherever it happens: in the
+// action itself (before the loop turns again) and in work the loop runs
+// after it; a hold shorter than the listed ones is not listed.
+void tst_Benchmark::watchdogSeesTheLongestHold()
+{
+    using plumet::test::GuiWatchdog;
+    GuiWatchdog watchdog;
+    watchdog.start();
+    QThread::msleep(40); // the action, in the turn that started the watch
+    QTimer::singleShot(150, [] { QThread::msleep(90); });
+    QTimer::singleShot(300, [] { QThread::msleep(3); });
+    const double longest = watchdog.watchUntil(600);
+    QVERIFY2(longest >= 89, qPrintable(QString::number(longest)));
+    QVERIFY(watchdog.longestAtMs() >= 149);
+    QVERIFY(watchdog.elapsedMs() >= 600);
+    const auto& gaps = watchdog.gaps();
+    QVERIFY2(gaps.size() >= 2, qPrintable(watchdog.gapsText()));
+    QVERIFY(gaps.front().atMs < 5 && gaps.front().lengthMs >= 38);
+    QVERIFY(std::any_of(gaps.begin(), gaps.end(), [](const GuiWatchdog::Gap& gap) {
+        return gap.atMs >= 149 && gap.lengthMs >= 89;
+    }));
+    // Stopped, it stays as it was.
+    QThread::msleep(120);
+    QCOMPARE(watchdog.longestMs(), longest);
 }
 
 QTEST_GUILESS_MAIN(tst_Benchmark)
