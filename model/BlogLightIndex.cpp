@@ -119,14 +119,30 @@ std::shared_ptr<const BlogLightIndex::Rows> BlogLightIndex::read(const QString& 
     return rows;
 }
 
+bool BlogLightIndex::isCurrent(const QString& folder, qint64 stamp)
+{
+    QFile file(pathFor(folder));
+    Header header;
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char*>(&header), sizeof header) != qint64(sizeof header))
+        return false;
+    return std::memcmp(header.magic, magic, sizeof magic) == 0 && header.version == version &&
+           header.stamp == stamp && quint64(file.size()) == sizeof header + header.payloadSize;
+}
+
 BlogLightIndex::Rows BlogLightIndex::rowsOf(const QList<EntryPtr>& entries)
 {
     Rows rows;
     rows.reserve(size_t(entries.size()));
     for (const EntryPtr& entry : entries)
-        rows.push_back({entry->uniqueID(), entry->title(), entry->entryDate().toMSecsSinceEpoch(),
-                        entry->flag(), entry->attachments().value_or(QStringList())});
+        rows.push_back(rowOf(*entry));
     return rows;
+}
+
+BlogLightIndex::Row BlogLightIndex::rowOf(const Entry& entry)
+{
+    return {entry.uniqueID(), entry.title(), entry.entryDateMSecs(), entry.flag(),
+            entry.attachments().value_or(QStringList())};
 }
 
 bool BlogLightIndex::write(const QString& folder, qint64 stamp, const Rows& rows)
