@@ -6,6 +6,10 @@
 # all (layer "-" in the graph). The order of the layers
 # is the one in PlumetLayers.cmake. Folders are compared normalised; a
 # relative folder in the graph is one below the graph file's own.
+#
+# With -DTABLES=<file>,<file>... (relative to SOURCE_ROOT) it fails too when
+# one of those files' layer tables differs from the graph
+# (CheckLayerTables.cmake).
 cmake_minimum_required(VERSION 3.25)
 
 set(layers base codecs net pluginapi pluginhost model jobs widgets editors windows app)
@@ -57,6 +61,7 @@ endfunction()
 file(STRINGS "${GRAPH}" lines)
 set(problems)
 set(folders)
+set(library_folders)
 foreach(line IN LISTS lines)
   string(REPLACE "|" ";" fields "${line}")
   list(GET fields 0 target)
@@ -68,6 +73,7 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   set(layer_of_${target} ${layer})
+  list(APPEND library_folders "${dir}")
   # A folder holds libraries of one layer: the check knows a header's layer
   # by its folder, so a window's header beside an interface of the widget
   # layer could be included from below unseen.
@@ -96,6 +102,13 @@ foreach(line IN LISTS lines)
     endforeach()
   endif()
 endforeach()
+
+if(DEFINED TABLES)
+  include("${CMAKE_CURRENT_LIST_DIR}/CheckLayerTables.cmake")
+  string(REPLACE "," ";" tables "${TABLES}")
+  list(REMOVE_DUPLICATES library_folders)
+  check_layer_tables(problems "${SOURCE_ROOT}" "${layers};bundle" "${library_folders}" ${tables})
+endif()
 
 # Every header of a library folder, by file name.
 foreach(dir IN LISTS folders)
@@ -209,7 +222,8 @@ endforeach()
 
 if(problems)
   list(JOIN problems "\n  " text)
-  message("Layering broken: a library uses a layer above its own, or names none.\n  ${text}")
+  message("Layering broken: a library uses a layer above its own or names none, or a layer "
+          "table differs from the graph.\n  ${text}")
   message(FATAL_ERROR "Layering check failed.")
 endif()
 list(LENGTH lines checked)

@@ -1,26 +1,33 @@
 # Layers. Every library of ours names its layer with plumet_set_layer; the
 # ctest test "layering" (cmake/CheckLayers.cmake) fails when one links, or
-# includes a header of, a layer above its own, and when a library outside
-# tests/ names none.
+# includes a header of, a layer above its own, when a library outside tests/
+# names none, and when this table (or README.md's or CONVENTIONS.md's) leaves
+# out a folder holding a library or names one under another layer.
 #
-#   base        utilities/, cutils/, platform/, media/imaging
-#   codecs      sync/codecs        pure wire codecs and text decoding
-#   net         sync/net           HTTP calls, page fetch, keychain, console sink
-#   pluginapi   sync/pluginapi     protocol headers only: all a bundle may include
-#   pluginhost  sync/pluginhost    bundle loader, registry, managers
-#   model       model/             records and store
-#   jobs        sync/jobs          the job shape, the activity list, every server road
-#   widgets     cutils/widgets, sync/gui, shell/ (cells, console, controls,
-#               support, web, find, views, listviews, toolbars, stationery),
-#               the preferences' and updates' logic, the draft editor
-#               interface (drafts/editorapi), drafts/statistics, media/presets,
-#               media/queue, media/settings, media/targets: pieces any window
-#               may hold
-#   editors     sourceeditor/, drafts/richeditor: the two editors a draft holds
-#   windows     mainwindow/ (with difftool), drafts/, sync/activitywindow,
-#               shell/preferences/gui, shell/updates/gui, media/window, media/browser
-#   app         the programs, shell/app: the one place that joins the windows
-#   bundle      plugins/*: the plug-in API, Qt and their own common code only
+#   base        `utilities/`, `cutils/`, `platform/`, `media/imaging/`,
+#               `shell/process/`, `updater/common/`, `updater/archive/`
+#   codecs      `sync/codecs/`: pure wire codecs and text decoding
+#   net         `sync/net/`: HTTP calls, page fetch, keychain, console sink;
+#               `updater/core/`: the updater's work without its window
+#   pluginapi   `sync/pluginapi/`: protocol headers only, all a bundle may include
+#   pluginhost  `sync/pluginhost/`: bundle loader, registry, managers
+#   model       `model/`: records and store
+#   jobs        `sync/jobs/`: the job shape, the activity list, every server road
+#   widgets     `cutils/widgets/`, `sync/gui/`, `shell/` (`cells/`, `console/`,
+#               `controls/`, `support/`, `web/`, `webfront/`, `find/`, `views/`,
+#               `listviews/`, `toolbars/`, `stationery/`), the preferences' and
+#               updates' logic (`shell/preferences/`, `shell/updates/`), the
+#               draft editor interface (`drafts/editorapi/`),
+#               `drafts/statistics/`, `media/presets/`, `media/queue/`,
+#               `media/settings/`, `media/targets/`: pieces any window may hold
+#   editors     `sourceeditor/`, `drafts/richeditor/`: the two editors a draft holds
+#   windows     `mainwindow/` (with `difftool/`, `stylecapture/`), `drafts/`,
+#               `sync/activitywindow/`, `shell/preferences/gui/`,
+#               `shell/updates/gui/`, `media/window/`, `media/browser/`
+#   app         the programs: `shell/app/`, the one place that joins the
+#               windows; the updater and its helper (`updater/`, `updater/helper/`)
+#   bundle      `plugins/*/`, `flickr/*/`: the plug-in API, Qt and their own
+#               common code only
 #
 # A layer links only layers listed above it here; base, widgets and editors
 # libraries may also link others of their own layer, windows never do: one

@@ -10,23 +10,40 @@ namespace cutils {
 
 namespace {
 
-const QStringList& readableImageTypes()
+// The type or one of its ancestors lies under `top` ("image/").
+bool isUnder(const QMimeType& type, QLatin1String top)
 {
-    static const QStringList types = [] {
-        QStringList names;
-        for (const QByteArray& name : QImageReader::supportedMimeTypes())
-            names << QString::fromLatin1(name);
-        return names;
-    }();
-    return types;
+    return type.name().startsWith(top) ||
+           std::ranges::any_of(type.allAncestors(),
+                               [top](const QString& ancestor) { return ancestor.startsWith(top); });
 }
 
-bool isVideoType(const QMimeType& type)
+bool isPdf(const QMimeType& type)
 {
-    return type.name().startsWith(QLatin1String("video/")) ||
-           std::ranges::any_of(type.allAncestors(), [](const QString& ancestor) {
-               return ancestor.startsWith(QLatin1String("video/"));
-           });
+    return type.name().contains(QLatin1String("pdf"));
+}
+
+// What a known type stands for: PDF documents are no pictures.
+FileContent kindOf(const QMimeType& type)
+{
+    if (!type.isValid() || type.isDefault() || isPdf(type))
+        return FileContent::Other;
+    if (isUnder(type, QLatin1String("image/")))
+        return FileContent::Picture;
+    if (isUnder(type, QLatin1String("video/")))
+        return FileContent::Movie;
+    if (isUnder(type, QLatin1String("audio/")))
+        return FileContent::Sound;
+    return FileContent::Other;
+}
+
+// Whether the file's name says it is a movie (one of the types it may be).
+bool namedAsMovie(const QString& fileName)
+{
+    const QMimeDatabase mimes;
+    const QList<QMimeType> byName = mimes.mimeTypesForFileName(fileName);
+    return std::ranges::any_of(
+        byName, [](const QMimeType& type) { return kindOf(type) == FileContent::Movie; });
 }
 
 } // namespace
@@ -39,34 +56,49 @@ QMimeType mimeTypeForFile(const QString& path, QMimeDatabase::MatchMode mode)
     return mimes.mimeTypeForFile(path, mode);
 }
 
+FileContent fileContent(const QString& path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return FileContent::Missing;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileContent::Missing;
+    // Only a regular file is opened: a FIFO or a device would hang or never end.
+    if (!info.isFile())
+        return FileContent::NotAFile;
+    if (!info.isReadable())
+        return FileContent::Unreadable;
+    if (info.size() == 0)
+        return FileContent::Empty;
+    const QMimeType type = mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    if (type.isValid() && !type.isDefault())
+        return kindOf(type);
+    // Bytes of no known signature: some picture formats (TGA) and movie
+    // formats have none, and are known by their name once a reader agrees.
+    if (QImageReader(path).canRead())
+        return FileContent::Picture;
+    if (!info.suffix().isEmpty() && namedAsMovie(info.fileName()))
+        return FileContent::Movie;
+    return FileContent::Other;
+}
+
+FileContent contentByName(const QString& path)
+{
+    return kindOf(mimeTypeForFile(path, QMimeDatabase::MatchExtension));
+}
+
 bool isImage(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || path.contains(QChar(0)))
         return false;
-    // By content when the file is there, else by its extension alone.
-    const QMimeType type = mimeTypeForFile(path);
-    if (!type.isValid() || type.isDefault() || type.name().contains(QLatin1String("pdf")))
-        return false;
-    return std::ranges::any_of(readableImageTypes(),
-                               [&type](const QString& name) { return type.inherits(name); });
+    if (QFileInfo::exists(path))
+        return fileContent(path) == FileContent::Picture;
+    return contentByName(path) == FileContent::Picture;
 }
 
 bool isMovie(const QString& path)
 {
-    const QFileInfo info(path);
-    if (path.contains(QChar(0)) || info.suffix().isEmpty() ||
-        info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
-        return false;
-    const QMimeDatabase mimes;
-    const QList<QMimeType> byName = mimes.mimeTypesForFileName(info.fileName());
-    if (!std::ranges::any_of(byName, isVideoType))
-        return false;
-    if (!info.isFile() || !info.isReadable())
-        return false;
-    // A movie format without a known signature reads as unknown bytes; any other known
-    // content (text, an image, an empty file) means the name lies.
-    const QMimeType content = mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    return content.isDefault() || isVideoType(content);
+    return fileContent(path) == FileContent::Movie;
 }
 
 } // namespace cutils

@@ -307,6 +307,11 @@ void Draft::revertDocumentToSaved()
     m_editing->revertDocumentToSaved();
 }
 
+void Draft::askToRevert()
+{
+    m_editing->askToRevert();
+}
+
 void Draft::revertToRevision(const QVariantMap& revision)
 {
     m_editing->revertToRevision(revision);
@@ -413,9 +418,14 @@ void Draft::saveDocument()
     m_saving->saveDocument();
 }
 
-void Draft::saveDocumentAs()
+void Draft::askToSaveAs()
 {
-    m_saving->saveDocumentAs();
+    m_saving->askToSaveAs();
+}
+
+void Draft::saveDocumentAs(const QString& title)
+{
+    m_saving->saveDocumentAs(title);
 }
 
 bool Draft::windowShouldClose()

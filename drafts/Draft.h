@@ -144,6 +144,8 @@ public:
     // Takes the entry's content anew (text the user typed stays).
     void reloadEntry();
     void revertDocumentToSaved();
+    // Revert to Saved: asks first, naming what goes, then reverts.
+    void askToRevert();
     // Commits (which records the text before and after the typing since the
     // last commit), then puts `revision`'s title and texts into the entry and
     // the editors and saves. Nothing for an empty revision.
@@ -182,7 +184,10 @@ public:
     bool writeEntry();
     void renewCopy();
     void saveDocument();
-    void saveDocumentAs();
+    // Save As…: asks for the copy's title, then saveDocumentAs.
+    void askToSaveAs();
+    // The post becomes a new local post titled `title`; the one stored stays.
+    void saveDocumentAs(const QString& title);
     // The close road: saves or asks, then the registry closes the draft.
     void save();
     // The save sheet. With `reviewStep`, the quit review goes on through it

@@ -3,6 +3,7 @@
 
 #include "Account.h"
 #include "AddonManager.h"
+#include "Attachment.h"
 #include "Blog.h"
 #include "Draft.h"
 #include "DraftAddons.h"
@@ -12,13 +13,16 @@
 #include "DraftFocus.h"
 #include "DraftFormatMenu.h"
 #include "DraftPanels.h"
+#include "DraftPresets.h"
 #include "DraftToolbar.h"
 #include "DraftWindowLayout.h"
 #include "Localization.h"
 #include "PLUMETPluginProtocol.h"
+#include "Presets.h"
 #include "RVDraftWindow.h"
 #include "RVSubView.h"
 #include "RVTagTool.h"
+#include "StandardKeys.h"
 #include "ToolbarController.h"
 
 #include <QAction>
@@ -39,15 +43,18 @@ void DraftActions::build()
         QObject::connect(action, &QAction::triggered, &m_draft, slot);
         return action;
     };
-    m_saveAction = make(localized("Draft", "Save"), QKeySequence::Save, &Draft::saveDocument);
-    m_saveAsAction =
-        make(localized("Draft", "Save As…"), QKeySequence::SaveAs, &Draft::saveDocumentAs);
+    m_saveAction = make(localized("Draft", "Save"), QKeySequence(), &Draft::saveDocument);
+    m_saveAsAction = make(localized("Draft", "Save As…"), QKeySequence(), &Draft::askToSaveAs);
     m_revertAction =
-        make(localized("Draft", "Revert to Saved"), QKeySequence(), &Draft::revertDocumentToSaved);
-    m_closeAction = make(localized("Draft", "Close"), QKeySequence::Close, [this] {
+        make(localized("Draft", "Revert to Saved"), QKeySequence(), &Draft::askToRevert);
+    m_closeAction = make(localized("Draft", "Close"), QKeySequence(), [this] {
         if (m_draft.window())
             m_draft.window()->close();
     });
+    // Ctrl+S, Ctrl+Shift+S and Ctrl+W whatever the desktop's key scheme.
+    StandardKeys::apply(m_saveAction, QKeySequence::Save);
+    StandardKeys::apply(m_saveAsAction, QKeySequence::SaveAs);
+    StandardKeys::apply(m_closeAction, QKeySequence::Close);
     m_switchEditorAction =
         make(localized("Draft", "Make HTML Text"), QKeySequence(Draft::tr("Ctrl+Shift+H")),
              [this] { m_draft.switchEditor(); });
@@ -68,6 +75,12 @@ void DraftActions::build()
     m_publishAction = make(localized("Draft", "Publish"), QKeySequence(Draft::tr("Ctrl+Shift+P")),
                            &Draft::publish);
     m_publishAction->setToolTip(localized("Draft", "Publish Draft"));
+    // The main window's Preview Draft, with its keys, for this draft.
+    m_previewAction = make(localized("Draft", "Preview Draft"),
+                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), [this] {
+                               if (DraftExtensions::sharedInstance().previewDraft)
+                                   DraftExtensions::sharedInstance().previewDraft(m_draft);
+                           });
     m_changeDateAction = make(localized("Draft", "Adjust Time…"), QKeySequence(),
                               [this] { m_draft.panels()->changeDate(); });
     m_changeDateAction->setToolTip(localized("Draft", "Adjust Published Time and Date"));
@@ -81,9 +94,19 @@ void DraftActions::build()
     m_saveAsStationeryAction =
         make(localized("Draft", "Save As Stationery…"), QKeySequence(), &Draft::saveAsStationery);
 
-    // Commands whose parts are not built yet stand in the menus, disabled.
-    QAction* newPreset = later(localized("Draft", "New Preset…"));
-    QAction* applyPreset = later(localized("Draft", "Apply Preset"));
+    // The presets, on the attachment selected in the focused editor.
+    m_presets = std::make_unique<DraftPresets>(Presets::sharedInstance(), window, [this] {
+        DraftEditor* editor = m_draft.focusedEditor();
+        const QString key = editor ? editor->selectedAttachmentKey() : QString();
+        if (key.isEmpty())
+            return AttachmentPtr();
+        // Only the draft's own: a look-up in the library would list the key.
+        for (const AttachmentPtr& attachment : m_draft.allAttachments()) {
+            if (attachment && attachment->uniqueID() == key)
+                return attachment;
+        }
+        return AttachmentPtr();
+    });
     buildInsertionActions();
     m_customTagsAction = make(localized("Draft", "Custom Tags"), QKeySequence(),
                               [] { RVTagTool::sharedInstance().showWindow(); });
@@ -102,11 +125,12 @@ void DraftActions::build()
     draft->addActions({m_createSummaryAction, m_changeDateAction, m_manageTrackbackAction,
                        m_wordCountAction, m_refreshCategoriesAction});
     draft->addSeparator();
-    draft->addActions({m_insertLinkAction, m_mediaAction, newPreset, applyPreset});
+    draft->addActions({m_insertLinkAction, m_mediaAction, m_presets->newPresetAction(),
+                       m_presets->applyPresetAction()});
     m_revisionMenu = draft->addMenu(localized("Draft", "Revisions"));
     m_revisionMenu->setEnabled(false);
     draft->addSeparator();
-    draft->addAction(m_publishAction);
+    draft->addActions({m_previewAction, m_publishAction});
     for (QMenu* menu : {file, draft})
         QObject::connect(menu, &QMenu::aboutToShow, &m_draft, &Draft::validateActions);
     m_formatMenu = new DraftFormatMenu(
@@ -130,15 +154,6 @@ void DraftActions::build()
 
     QObject::connect(qApp, &QApplication::focusChanged, &m_draft, [this] { validateEditing(); });
     validateEditing();
-}
-
-QAction* DraftActions::later(const QString& text, const QString& tip)
-{
-    auto* action = new QAction(text, m_draft.window());
-    action->setToolTip(tip);
-    action->setEnabled(false);
-    m_laterActions.append(action);
-    return action;
 }
 
 void DraftActions::buildToolbar()
@@ -226,12 +241,14 @@ void DraftActions::validate()
                                           !account->isCritical());
     m_createSummaryAction->setEnabled(DraftToolbar::canCreateSummary(m_draft.paneCode()));
     m_publishAction->setEnabled(bool(extensions.publish));
+    m_previewAction->setEnabled(bool(extensions.previewDraft));
     const bool hasEntry = m_draft.entry() != nullptr;
     m_changeDateAction->setEnabled(hasEntry);
     m_manageTrackbackAction->setEnabled(hasEntry);
     m_wordCountAction->setEnabled(hasEntry);
     m_mediaAction->setEnabled(hasEntry && bool(extensions.importMedia));
     m_saveAsStationeryAction->setEnabled(bool(extensions.saveAsStationery));
+    m_presets->validate();
 }
 
 void DraftActions::validateEditing()

@@ -8,6 +8,7 @@
 class Draft;
 class DraftEditMenu;
 class DraftFormatMenu;
+class DraftPresets;
 class DraftToolbar;
 class QAction;
 class QMenu;
@@ -39,6 +40,7 @@ public:
     QAction* refreshCategoriesAction() const { return m_refreshCategoriesAction; }
     QAction* createSummaryAction() const { return m_createSummaryAction; }
     QAction* publishAction() const { return m_publishAction; }
+    QAction* previewAction() const { return m_previewAction; }
     QAction* saveAsStationeryAction() const { return m_saveAsStationeryAction; }
     QAction* changeDateAction() const { return m_changeDateAction; }
     QAction* manageTrackbackAction() const { return m_manageTrackbackAction; }
@@ -48,6 +50,8 @@ public:
     QAction* insertLinkAction() const { return m_insertLinkAction; }
     DraftEditMenu* editMenu() const { return m_editMenu; }
     QAction* customTagsAction() const { return m_customTagsAction; }
+    // New Preset… and Apply Preset, on the selected attachment.
+    DraftPresets* presets() const { return m_presets.get(); }
     // The Format menu (see DraftFormatMenu): each item acts on the editor
     // with the focus and is enabled only while one that takes it has it.
     DraftFormatMenu* formatMenu() const { return m_formatMenu; }
@@ -61,8 +65,6 @@ public:
     ToolbarController* toolbarController() const { return m_toolbar; }
 
 private:
-    // A command whose part is not built yet: it stands in the menus, disabled.
-    QAction* later(const QString& text, const QString& tip = {});
     // The commands that insert into the text: links and media.
     void buildInsertionActions();
     // The window's customisable toolbar, its items running the commands above.
@@ -79,6 +81,7 @@ private:
     QAction* m_refreshCategoriesAction = nullptr;
     QAction* m_createSummaryAction = nullptr;
     QAction* m_publishAction = nullptr;
+    QAction* m_previewAction = nullptr;
     QAction* m_changeDateAction = nullptr;
     QAction* m_manageTrackbackAction = nullptr;
     QAction* m_wordCountAction = nullptr;
@@ -88,7 +91,7 @@ private:
     DraftEditMenu* m_editMenu = nullptr;
     QAction* m_customTagsAction = nullptr;
     DraftFormatMenu* m_formatMenu = nullptr;
-    QList<QAction*> m_laterActions; // commands of parts not built yet: disabled
+    std::unique_ptr<DraftPresets> m_presets;
     QMenu* m_revisionMenu = nullptr;
     std::unique_ptr<DraftToolbar> m_toolbarItems; // outlives the controller (a child of the window)
     ToolbarController* m_toolbar = nullptr;

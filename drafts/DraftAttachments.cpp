@@ -11,6 +11,7 @@
 #include "DraftsLog.h"
 #include "Entry.h"
 #include "EntryContent.h"
+#include "PLUMETUploaderAvailability.h"
 #include "RVDraftWindow.h"
 #include "UploaderManager.h"
 
@@ -81,11 +82,22 @@ void DraftAttachments::giveDefaultDestination(Attachment& attachment) const
     if (account && account->supportsUpload()) {
         attachment.setAccountID(account->accountID());
         attachment.setBlogID(owning->uniqueID());
-    } else if (const QStringList uploaders = UploaderManager::sharedInstance().pluginKeys();
-               !uploaders.isEmpty()) {
-        attachment.setAccountID(uploaders.first());
+    } else if (const QString uploader = firstUsableUploader(); !uploader.isEmpty()) {
+        attachment.setAccountID(uploader);
         attachment.setBlogID(QString());
     }
+}
+
+QString DraftAttachments::firstUsableUploader()
+{
+    const UploaderManager& uploaders = UploaderManager::sharedInstance();
+    for (const QString& key : uploaders.pluginKeys()) {
+        // One that cannot be used (a build without its service's key) is no destination.
+        auto* availability = uploaders.pluginAs<PLUMETUploaderAvailability>(key);
+        if (!availability || availability->unavailableReason().isEmpty())
+            return key;
+    }
+    return {};
 }
 
 void DraftAttachments::addAttachment(const AttachmentPtr& attachment, bool temporary)

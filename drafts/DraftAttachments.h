@@ -41,6 +41,8 @@ public:
     // Where an attachment goes when uploaded: the blog, when its system
     // takes uploads, else the first uploader; else it keeps what it had.
     void giveDefaultDestination(Attachment& attachment) const;
+    // The first uploader that can be used, or empty.
+    static QString firstUsableUploader();
 
 private:
     Draft& m_draft;

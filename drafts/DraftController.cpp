@@ -279,6 +279,9 @@ bool DraftController::openStoredDrafts()
     const qsizetype before = m_drafts.size();
     for (const QVariant& item : stored)
         Entry::postOpenRequest(item.toMap());
+    // What opened nothing is dropped now, unsaid: left in the list, it would
+    // outlive every close and wait for the next quit to go.
+    storeOpenDrafts();
     return m_drafts.size() > before;
 }
 
@@ -404,6 +407,9 @@ void DraftController::quitCommitDone(Draft* draft)
 
 void DraftController::storeOpenDrafts()
 {
+    // This write is newer than the one a moved window waits for: a wait that
+    // ran on past a quit would find no draft and forget them all.
+    m_placeTimer.reset();
     QVariantList stored;
     for (Draft* draft : std::as_const(m_drafts)) {
         const EntryPtr entry = draft->entry();

@@ -55,6 +55,8 @@ public:
     Draft* openDraft(const EntryPtr& entry);
     // Posts "findAndOpenEntry" for each draft of "open_drafts"; true when a
     // draft opened, false when none is stored or none of their entries is left.
+    // The list then names the drafts that opened: a name no entry answered is
+    // dropped without a word.
     bool openStoredDrafts();
 
     // --- saving and closing ---

@@ -1,9 +1,11 @@
 #include "DraftEditMenu.h"
 
+#include "CommandFocus.h"
 #include "ContentView.h"
 #include "DraftEditor.h"
 #include "FindPanelController.h"
 #include "Localization.h"
+#include "StandardKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,6 +75,14 @@ DraftEditMenu::DraftEditMenu(QMenuBar* bar, std::function<DraftEditor*()> focuse
 }
 
 QAction* DraftEditMenu::add(QMenu* menu, Command command, const QString& text,
+                            QKeySequence::StandardKey key)
+{
+    QAction* action = add(menu, command, text, QKeySequence());
+    StandardKeys::apply(action, key);
+    return action;
+}
+
+QAction* DraftEditMenu::add(QMenu* menu, Command command, const QString& text,
                             const QKeySequence& shortcut)
 {
     auto* action = new QAction(text, menu);
@@ -120,7 +130,7 @@ void DraftEditMenu::validateHistory(DraftEditor* editor, QWidget* focus)
 
 void DraftEditMenu::validate()
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = CommandFocus::widget();
     DraftEditor* editor = m_focusedEditor ? m_focusedEditor() : nullptr;
     validateHistory(editor, focus);
     // What the focused text holds: a selection to cut or copy, and whether
@@ -155,7 +165,7 @@ void DraftEditMenu::validate()
 
 void DraftEditMenu::perform(Command command)
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = CommandFocus::widget();
     DraftEditor* editor = m_focusedEditor ? m_focusedEditor() : nullptr;
     switch (command) {
     case Command::Undo:

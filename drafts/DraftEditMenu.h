@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -45,6 +46,8 @@ public:
 
 private:
     QAction* add(QMenu* menu, Command command, const QString& text, const QKeySequence& shortcut);
+    // With the standard key's shortcuts (StandardKeys).
+    QAction* add(QMenu* menu, Command command, const QString& text, QKeySequence::StandardKey key);
     // Undo and Redo, their names and states, for the focused editor or field.
     void validateHistory(DraftEditor* editor, QWidget* focus);
     void perform(Command command);

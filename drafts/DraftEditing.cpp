@@ -1,6 +1,7 @@
 // A draft's editing commands: lower pane, summary, style, reloading and reverting.
 #include "DraftEditing.h"
 
+#include "AlertBox.h"
 #include "Blog.h"
 #include "Draft.h"
 #include "DraftActions.h"
@@ -15,10 +16,13 @@
 #include "DraftWindowLayout.h"
 #include "Entry.h"
 #include "EntryContent.h"
+#include "Localization.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
 
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace DraftFields;
@@ -62,7 +66,8 @@ void DraftEditing::toggleExtraEdit(int tag)
             } else {
                 const QString rendered = editors().renderForRichEdit(text);
                 if (!rendered.isNull())
-                    editors().setEditorContent(editors().slot(Draft::RichMode, true), rendered);
+                    editors().setEditorContent(editors().slot(Draft::RichMode, true),
+                                               DraftEditors::Rendering{rendered, text});
             }
         });
 }
@@ -90,8 +95,9 @@ void DraftEditing::createSummary()
         if (m_draft.m_mode == Draft::SourceMode)
             editors().setEditorContent(editors().slot(Draft::SourceMode, true), *excerpt);
         else
-            editors().setEditorContent(editors().slot(Draft::RichMode, true),
-                                       editors().renderQuietly(*excerpt));
+            editors().setEditorContent(
+                editors().slot(Draft::RichMode, true),
+                DraftEditors::Rendering{editors().renderQuietly(*excerpt), *excerpt});
         if (m_draft.window())
             m_draft.window()->setWindowModified(true);
     });
@@ -127,7 +133,8 @@ void DraftEditing::refreshSource()
             jobs.append({current(field), field == extendedKey
                                              ? sheetText("Invalid HTML in extended body!")
                                              : sheetText("Invalid HTML in summary!")});
-        editors().renderAll(jobs, [this, hasSub](std::optional<QStringList> rendered) {
+        editors().renderAll(jobs, [this,
+                                   hasSub](std::optional<QList<DraftEditors::Rendering>> rendered) {
             if (!rendered)
                 return;
             editors().setEditorContent(editors().slot(Draft::RichMode, false), rendered->value(0));
@@ -162,6 +169,32 @@ void DraftEditing::reloadEntry()
             m_draft.window()->raise();
             m_draft.window()->activateWindow();
         }
+    });
+}
+
+void DraftEditing::askToRevert()
+{
+    const EntryPtr edited = m_draft.entry();
+    if (!edited || !m_draft.m_saving->savedCopy())
+        return;
+    QMessageBox* sheet = cutils::makeAlert(
+        QMessageBox::Warning,
+        localized("Draft", "Revert \u201c%1\u201d to the version last saved?")
+            .arg(cutils::elidedForAlert(edited->displayName())),
+        localized("Draft", "Every change made since the last save is undone: the text, the "
+                           "title, the tags and categories. The text as it is now stays in "
+                           "Revisions."),
+        m_draft.window());
+    QPushButton* revert =
+        sheet->addButton(localized("Draft", "Revert"), QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        sheet->addButton(localized("AppControl", "Cancel"), QMessageBox::RejectRole);
+    sheet->setDefaultButton(cancel);
+    sheet->setEscapeButton(cancel);
+    QPointer<Draft> self(&m_draft);
+    m_draft.showSheet(sheet, [this, self, revert](QAbstractButton* chosen) {
+        if (self && !self->isClosed() && chosen == revert)
+            revertDocumentToSaved();
     });
 }
 

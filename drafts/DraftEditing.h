@@ -22,6 +22,7 @@ public:
     void refreshSource();
     void reloadEntry();
     void revertDocumentToSaved();
+    void askToRevert();
     void revertToRevision(const QVariantMap& revision);
     // The window's Revisions menu.
     void rebuildRevisionMenu();

@@ -191,11 +191,16 @@ void DraftEditors::makePendingRichEditors()
 
 void DraftEditors::setEditorContent(EditorSlot& slot, const QString& text)
 {
+    setEditorContent(slot, Rendering{text, text});
+}
+
+void DraftEditors::setEditorContent(EditorSlot& slot, const Rendering& rendering)
+{
     if (!slot.alive())
         return;
-    slot.editor->setContent(text);
-    slot.loaded = text;
-    slot.lastKnown = text;
+    slot.editor->setContent(rendering.shown);
+    slot.loaded = rendering.untouched;
+    slot.lastKnown = rendering.shown;
     slot.handedOver = false;
     slot.failed = false;
     slot.changedByUser = false;
@@ -232,14 +237,14 @@ void DraftEditors::loadContent(std::function<void()> done)
         jobs.append({edited->extended(), sheetText("Invalid HTML in extended body!")});
     if (code & 2)
         jobs.append({edited->summary(), sheetText("Invalid HTML in summary!")});
-    renderAll(jobs, [this, code, done](std::optional<QStringList> rendered) {
+    renderAll(jobs, [this, code, done](std::optional<QList<Rendering>> rendered) {
         if (!rendered) {
             fallBackToSourceMode();
         } else {
             setEditorContent(m_richMain, rendered->value(0));
             int index = 1;
-            const QString extended = (code & 1) ? rendered->value(index++) : QString();
-            const QString summary = (code & 2) ? rendered->value(index++) : QString();
+            const Rendering extended = (code & 1) ? rendered->value(index++) : Rendering();
+            const Rendering summary = (code & 2) ? rendered->value(index++) : Rendering();
             if (code > 0 && m_draft.m_subTag == Draft::ExtendedTag)
                 setEditorContent(m_richSub, extended);
             else if (code > 0 && m_draft.m_subTag == Draft::SummaryTag)
@@ -279,7 +284,7 @@ void DraftEditors::renderAll(QList<RenderJob> jobs, Rendered done)
 {
     // One job after the other; an invalid text asks the user, whose answer
     // goes on with the corrected HTML or ends the whole load.
-    auto results = std::make_shared<QStringList>();
+    auto results = std::make_shared<QList<Rendering>>();
     auto remaining = std::make_shared<QList<RenderJob>>(std::move(jobs));
     auto step = std::make_shared<std::function<void()>>();
     QPointer<Draft> self(&m_draft);
@@ -290,7 +295,7 @@ void DraftEditors::renderAll(QList<RenderJob> jobs, Rendered done)
             const RenderJob job = remaining->takeFirst();
             const QString rendered = renderForRichEdit(job.text);
             if (!rendered.isNull()) {
-                results->append(rendered);
+                results->append({rendered, job.text});
                 continue;
             }
             const EntryPtr edited = self->entry();
@@ -306,7 +311,7 @@ void DraftEditors::renderAll(QList<RenderJob> jobs, Rendered done)
                                          done(std::nullopt);
                                          return;
                                      }
-                                     results->append(edited->fixedHTML());
+                                     results->append({edited->fixedHTML(), edited->fixedHTML()});
                                      (*step)();
                                  });
             return;
@@ -314,7 +319,7 @@ void DraftEditors::renderAll(QList<RenderJob> jobs, Rendered done)
         // Dropping the shared function breaks its cycle and destroys this
         // closure: what it still needs is copied out first.
         const Rendered finish = done;
-        const QStringList texts = *results;
+        const QList<Rendering> texts = *results;
         *step = nullptr;
         finish(texts);
     };
@@ -377,7 +382,7 @@ void DraftEditors::switchEditor(std::optional<int> buttonTag)
                              field == extendedKey ? sheetText("Invalid HTML in extended body!")
                                                   : sheetText("Invalid HTML in summary!")});
             renderAll(jobs, [this, hasSub, fromMainSource,
-                             fromSubSource](std::optional<QStringList> rendered) {
+                             fromSubSource](std::optional<QList<Rendering>> rendered) {
                 if (!rendered) {
                     m_draft.m_layout->updateButtons(); // refused: nothing changes
                     return;
@@ -396,7 +401,7 @@ void DraftEditors::switchEditor(std::optional<int> buttonTag)
         });
 }
 
-void DraftEditors::finishSwitchToRich(const QString& body, const QString& sub, bool hasSub)
+void DraftEditors::finishSwitchToRich(const Rendering& body, const Rendering& sub, bool hasSub)
 {
     setEditorContent(m_richMain, body);
     if (hasSub)
@@ -407,6 +412,26 @@ void DraftEditors::finishSwitchToRich(const QString& body, const QString& sub, b
     m_draft.m_layout->showTabs();
     m_draft.m_layout->updateButtons();
     m_draft.m_actions->validate();
+}
+
+DraftEditors::SourceTexts DraftEditors::sourceTexts(const EditorCommitter::Result& result)
+{
+    const EntryPtr edited = m_draft.entry();
+    if (!edited)
+        return {};
+    const QString field = subFieldKey(m_draft.m_subTag);
+    const bool hasSub = m_draft.paneCode() > 0 && !field.isEmpty();
+    SourceTexts texts;
+    texts.html = m_richMain.changedByUser || (hasSub && m_richSub.changedByUser);
+    const auto take = [&](const EditorSlot& slot, const QString& key) {
+        const QString committed = result.texts.value(key, entryField(*edited, key));
+        // An editor left alone beside one typed in: as it showed the text.
+        return texts.html && !slot.changedByUser ? renderQuietly(committed) : committed;
+    };
+    texts.body = take(m_richMain, bodyKey);
+    if (hasSub)
+        texts.sub = take(m_richSub, field);
+    return texts;
 }
 
 void DraftEditors::switchToSource(const EditorCommitter::Result& result)
@@ -425,7 +450,7 @@ void DraftEditors::switchToSource(const EditorCommitter::Result& result)
                 m_draft.m_mode == Draft::RichMode)
                 showSource(result);
         };
-        if (view->prepareString(result.texts.value(bodyKey, edited->body()), ready))
+        if (view->prepareString(sourceTexts(result).body, ready))
             return;
     }
     showSource(result);
@@ -439,13 +464,16 @@ void DraftEditors::showSource(const EditorCommitter::Result& result)
     const QString field = subFieldKey(m_draft.m_subTag);
     const bool hasSub = m_draft.paneCode() > 0 && !field.isEmpty();
     if (m_draft.canUseRichEditor()) {
-        setEditorContent(m_sourceMain, result.texts.value(bodyKey, edited->body()));
+        const SourceTexts texts = sourceTexts(result);
+        setEditorContent(m_sourceMain, texts.body);
         if (hasSub)
-            setEditorContent(m_sourceSub, result.texts.value(field, entryField(*edited, field)));
+            setEditorContent(m_sourceSub, texts.sub);
         // The rich editor wrote HTML: no text filter applies any more.
-        if (m_draft.m_layout->formatPopup()->count() > 0)
-            m_draft.m_layout->formatPopup()->setCurrentIndex(0);
-        edited->setFormat(QString());
+        if (texts.html) {
+            if (m_draft.m_layout->formatPopup()->count() > 0)
+                m_draft.m_layout->formatPopup()->setCurrentIndex(0);
+            edited->setFormat(QString());
+        }
     } else {
         loadSourceEditors();
     }

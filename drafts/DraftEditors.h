@@ -26,7 +26,14 @@ public:
         QString text;
         QString message; // the validation panel's title when the text is invalid
     };
-    using Rendered = std::function<void(std::optional<QStringList> texts)>;
+    // A text as the rich editor shows it, and what a commit takes back while
+    // the user leaves the editor alone: the text it was rendered from (a
+    // post in a text format stays in it), or Tidy's correction the user took.
+    struct Rendering {
+        QString shown;
+        QString untouched;
+    };
+    using Rendered = std::function<void(std::optional<QList<Rendering>> texts)>;
 
     // How long the focus waits to go back to an editor refilled.
     static constexpr int focusReturnDelay = 250;
@@ -52,6 +59,8 @@ public:
     void loadSourceEditors();
     // Gives `slot`'s editor `text`, as the text it was filled with.
     void setEditorContent(EditorSlot& slot, const QString& text);
+    // Gives `slot`'s rich editor a rendering to show.
+    void setEditorContent(EditorSlot& slot, const Rendering& rendering);
 
     // The text as the rich editor shows it; a null string when it is invalid HTML.
     QString renderForRichEdit(const QString& text) const;
@@ -74,7 +83,17 @@ private:
     // After its renderer came back, an editor is given the content it last had.
     void restoreEditor(EditorSlot& slot);
     void fallBackToSourceMode();
-    void finishSwitchToRich(const QString& body, const QString& sub, bool hasSub);
+    void finishSwitchToRich(const Rendering& body, const Rendering& sub, bool hasSub);
+    // What the source editors take over from the rich ones. Left alone, the
+    // rich editors give back the post's own texts, in its text format; once
+    // something was typed in them their HTML takes over, each text as its
+    // editor shows it, and no text format applies any more.
+    struct SourceTexts {
+        QString body;
+        QString sub;
+        bool html = false;
+    };
+    SourceTexts sourceTexts(const EditorCommitter::Result& result);
     void switchToSource(const EditorCommitter::Result& result);
     void showSource(const EditorCommitter::Result& result);
 

@@ -38,6 +38,9 @@ struct DraftExtensions {
     // Whether the main window shows its preview, which a draft's typing
     // refreshes; without it nothing is refreshed.
     std::function<bool()> previewVisible;
+    // Shows the draft in that preview ("Preview Draft"), its editors
+    // committed first; without it the command is off.
+    std::function<void(Draft& draft)> previewDraft;
     // Opens the media browser ("Import Media") for the draft; what is
     // imported goes to `delegate` (the editor that had the focus), or, with
     // none, to the front-most draft's editor. Without it the command is off.

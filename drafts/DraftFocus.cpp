@@ -1,6 +1,7 @@
 // Tells which of a draft's editors and fields has the focus and which views are in use.
 #include "DraftFocus.h"
 
+#include "CommandFocus.h"
 #include "Draft.h"
 #include "DraftEditor.h"
 #include "RVTextView.h"
@@ -9,11 +10,15 @@
 #include <QApplication>
 #include <QLineEdit>
 
-DraftFocus::DraftFocus(const Draft& draft) : m_draft(draft) {}
+DraftFocus::DraftFocus(const Draft& draft) : m_draft(draft)
+{
+    CommandFocus::track();
+}
 
 DraftEditor* DraftFocus::focusedEditor() const
 {
-    DraftEditor* focused = DraftEditor::containing(QApplication::focusWidget());
+    // While a menu of the window has the keys, the editor that had them before.
+    DraftEditor* focused = DraftEditor::containing(CommandFocus::widget());
     for (const int mode : {Draft::RichMode, Draft::SourceMode}) {
         for (const bool sub : {false, true}) {
             if (focused && m_draft.editor(mode, sub) == focused)

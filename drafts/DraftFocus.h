@@ -8,7 +8,9 @@ class RVTextView;
 
 // Where the focus is in a draft window. The commands that act on one editor
 // (the Format and Add-ons menus, the Edit menu) ask here which one; the keys
-// the window hands on to its views are routed by the same answers.
+// the window hands on to its views are routed by the same answers. While a
+// menu of the window has the keys (opened with Alt and a letter), the answer
+// is the editor that had them before (CommandFocus).
 // Part of the Draft.
 class DraftFocus {
 public:

@@ -120,6 +120,10 @@ void DraftFormatMenu::validate()
     const bool editableSource = source && !source->isReadOnly();
     action(Command::CloseTag)->setEnabled(editableSource);
     action(Command::ValidateHTML)->setEnabled(source != nullptr);
+    // The writing direction's submenu opens only when one of its items can act.
+    if (auto* direction = qobject_cast<QMenu*>(action(Command::LeftToRight)->parent()))
+        direction->menuAction()->setEnabled(action(Command::LeftToRight)->isEnabled() ||
+                                            action(Command::RightToLeft)->isEnabled());
 }
 
 void DraftFormatMenu::perform(Command command)

@@ -1,6 +1,8 @@
 // Puts links and pictures into the draft's editor that has the focus.
 #include "DraftInsertions.h"
 
+#include "AttributeEscaping.h"
+#include "CommandFocus.h"
 #include "Draft.h"
 #include "DraftEditor.h"
 #include "DraftsLog.h"
@@ -16,34 +18,13 @@
 
 #include <QPointer>
 
-namespace {
-
-// A value inside double quotes: '"' and '<' escaped, '&' kept (addresses
-// arrive encoded).
-QString attributeValue(const QString& value)
-{
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == u'"')
-            escaped += QLatin1String("&quot;");
-        else if (c == u'<')
-            escaped += QLatin1String("&lt;");
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
-} // namespace
-
 DraftInsertions::DraftInsertions(Draft& draft) : m_draft(draft) {}
 
 DraftEditor* DraftInsertions::editorInFocus() const
 {
     if (m_draft.isClosed() || !m_draft.window())
         return nullptr;
-    DraftEditor* focused = DraftEditor::containing(m_draft.window()->focusWidget());
+    DraftEditor* focused = DraftEditor::containing(CommandFocus::widgetIn(m_draft.window()));
     for (const int mode : {Draft::RichMode, Draft::SourceMode}) {
         for (const bool sub : {false, true}) {
             if (focused && focused == m_draft.editor(mode, sub))
@@ -158,9 +139,11 @@ void DraftInsertions::insertImageWithClipboard()
 QString DraftInsertions::applyLinkTemplate(const QString& linkTemplate, const QString& text,
                                            const QString& title, const QString& address)
 {
-    const QHash<QString, QString> values{{QStringLiteral("text"), text},
-                                         {QStringLiteral("title"), attributeValue(title)},
-                                         {QStringLiteral("url"), attributeValue(address)}};
+    // The address and title arrive encoded: their ampersands stay.
+    const QHash<QString, QString> values{
+        {QStringLiteral("text"), text},
+        {QStringLiteral("title"), rv::escapedAttribute(title, rv::Ampersands::Kept)},
+        {QStringLiteral("url"), rv::escapedAttribute(address, rv::Ampersands::Kept)}};
     QString result;
     result.reserve(linkTemplate.size() + text.size() + address.size());
     qsizetype copied = 0;

@@ -21,6 +21,8 @@
 #include "UserDefaults.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -102,8 +104,15 @@ bool DraftSaving::writeEntry()
 
 void DraftSaving::renewCopy()
 {
-    if (const EntryPtr edited = m_draft.entry())
-        m_copy = edited->copy();
+    const EntryPtr edited = m_draft.entry();
+    if (!edited)
+        return;
+    m_copy = edited->copy();
+    // A post that never reached the disk was saved as no text at all: the
+    // text it came with (pasted, sent by another program) is unsaved work,
+    // closed and quit with as typed text is.
+    if (edited->isNew())
+        m_copy->setBody(QString());
 }
 
 void DraftSaving::saveDocument()
@@ -112,23 +121,53 @@ void DraftSaving::saveDocument()
         const EntryPtr edited = m_draft.entry();
         if (!edited)
             return;
-        // Saving what did not change writes nothing and marks nothing changed.
-        const bool pending = edited->needsSave() || edited->isNew();
-        if (!compareWithCopy() && !pending) {
-            if (m_draft.window())
-                m_draft.window()->setWindowModified(false);
+        // One comparison with what was loaded decides, field by field: a post
+        // whose every field is as loaded is not marked changed, gets no new
+        // date, and its file is left as it is. Only a post retrieved since
+        // the last save of its blog, which has no file yet, gets one.
+        const bool pending = edited->needsSave();
+        if (!compareWithCopy() && !edited->isNew()) {
+            EntryOwner* blog = m_draft.owner();
+            const bool unwritten =
+                pending && blog && !QFileInfo::exists(blog->entryFilePath(*edited));
+            if (!unwritten || writeEntry()) {
+                if (m_draft.window())
+                    m_draft.window()->setWindowModified(false);
+            }
             return;
         }
-        if (!edited->hasFlag(Entry::LocalOnly))
-            edited->addFlag(Entry::ChangedLocally);
         if (saveToDisk())
             renewCopy();
     });
 }
 
-void DraftSaving::saveDocumentAs()
+void DraftSaving::askToSaveAs()
 {
-    m_draft.commit(QStringLiteral("save as"), [this](const EditorCommitter::Result& result) {
+    const EntryPtr edited = m_draft.entry();
+    if (!edited || !m_draft.window())
+        return;
+    // As a save-as does: the copy is named first.
+    auto* question = new QInputDialog(m_draft.window());
+    question->setObjectName(QStringLiteral("saveAsSheet"));
+    question->setWindowTitle(localized("Draft", "Save As"));
+    question->setLabelText(localized("Draft", "Save a copy of this post, titled:"));
+    question->setTextValue(edited->title());
+    question->setOkButtonText(localized("AppControl", "Save"));
+    question->setCancelButtonText(localized("AppControl", "Cancel"));
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<Draft> self(&m_draft);
+    QObject::connect(question, &QInputDialog::textValueSelected, &m_draft,
+                     [this, self](const QString& title) {
+                         if (self && !self->isClosed())
+                             saveDocumentAs(title);
+                     });
+    question->open();
+}
+
+void DraftSaving::saveDocumentAs(const QString& title)
+{
+    m_draft.commit(QStringLiteral("save as"), [this, title](const EditorCommitter::Result& result) {
         const EntryPtr edited = m_draft.entry();
         EntryOwner* blog = m_draft.owner();
         if (!edited || !blog || !m_copy)
@@ -146,6 +185,7 @@ void DraftSaving::saveDocumentAs()
             blog->addEntry(stored);
         }
         m_draft.saveToEntry(result);
+        edited->setTitle(title);
         if (saveToDisk())
             renewCopy();
         m_draft.m_layout->updateWindowTitle();

@@ -28,7 +28,8 @@ public:
     bool saveToDisk();
     bool writeEntry();
     void saveDocument();
-    void saveDocumentAs();
+    void askToSaveAs();
+    void saveDocumentAs(const QString& title);
     bool windowShouldClose();
     void save();
     void askToSave(std::function<void(bool goOn)> reviewStep = {});

@@ -170,9 +170,13 @@ void DraftWindowLayout::buildButtonBar(QWidget* parent)
     m_tagBar->toggleButtons(false);
     tagBox->addWidget(m_tagBar);
     bar->addWidget(m_tagButtonView, 1);
+    // The bar serves the editor the focus went to, and nothing while the
+    // focus is elsewhere in the window.
     QObject::connect(m_window->keyRouting(), &DraftKeyRouting::focusKindChanged, m_tagBar,
-                     [bar = m_tagBar](DraftKeyRouting::FocusKind kind) {
-                         bar->toggleButtons(kind != DraftKeyRouting::FocusKind::Other);
+                     [draft = &m_draft, bar = m_tagBar](DraftKeyRouting::FocusKind kind) {
+                         bar->serveEditor(kind == DraftKeyRouting::FocusKind::Other
+                                              ? nullptr
+                                              : draft->focusedEditor());
                      });
     m_formatPopup = new QComboBox(m_buttonView);
     m_formatPopup->setObjectName(QStringLiteral("formatPopup"));

@@ -22,6 +22,7 @@
 #include "SupportPage.h"
 #include "ToolbarController.h"
 #include "UserDefaults.h"
+#include "WindowPlacement.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -255,6 +256,7 @@ void AccountController::loadUI()
     m_model = std::make_unique<AccountsTableModel>(m_list);
     m_window = new AccountsWindow(*m_model);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    WindowPlacement::remember(m_window, QStringLiteral("Accounts"));
     QTableView* table = m_window->tableView();
     m_selection = new GuardedSelectionModel(m_model.get(), table);
     table->setSelectionModel(m_selection);
@@ -599,12 +601,12 @@ void AccountController::accountHelp()
 {
     QUrl help = SupportPage::address();
     help.setFragment(QStringLiteral("account_anchor"));
-    DesktopLinks::open(help);
+    DesktopLinks::open(help, m_window);
 }
 
 void AccountController::getMore()
 {
-    DesktopLinks::open(SupportPage::address().resolved(QUrl(QStringLiteral("plugins/"))));
+    DesktopLinks::open(SupportPage::address().resolved(QUrl(QStringLiteral("plugins/"))), m_window);
 }
 
 void AccountController::configureAccount()

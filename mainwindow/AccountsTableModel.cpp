@@ -13,6 +13,13 @@
 
 namespace {
 
+// An account keeps the factory's opaque white as its label until the user
+// picks one: drawn as such, it would be a white row in a dark palette.
+bool hasNoLabel(const Account& account)
+{
+    return account.label().isEqualToColor(rv::Color(1, 1, 1, 1));
+}
+
 QString columnText(const Account& account, int column)
 {
     switch (column) {
@@ -97,8 +104,13 @@ QVariant AccountsTableModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return columnText(*account, index.column());
     case Qt::BackgroundRole:
+        // No label of the user's (the factory's white): the list's own colours.
+        if (hasNoLabel(*account))
+            return {};
         return account->label().toQColor();
     case Qt::ForegroundRole: {
+        if (hasNoLabel(*account))
+            return {};
         // The label is the user's colour: the name takes a colour that reads on it.
         const QPalette palette = QGuiApplication::palette();
         return PaletteColors::readableOn(

@@ -438,14 +438,14 @@ void BlogController::newDraftWithItem(const QVariantMap& item)
                           {}});
 }
 
-void BlogController::newDraftWithPasteboard(const QMimeData* data)
+bool BlogController::newDraftWithPasteboard(const QMimeData* data)
 {
     if (!data)
-        return;
+        return false;
     // Text from outside is data: escaped, or sanitised when it is HTML.
     const QString body = NewDraft::bodyFromMimeData(*data);
     if (body.isEmpty())
-        return;
+        return false;
     m_outsideDrafts->add({[body](Blog&, bool) {
                               EntryPtr entry = Entry::create();
                               entry->setTitle(NewDraft::nextUntitledTitle());
@@ -453,6 +453,7 @@ void BlogController::newDraftWithPasteboard(const QMimeData* data)
                               return entry;
                           },
                           {}});
+    return true;
 }
 
 void BlogController::refuseTooLargeDraft()

@@ -98,10 +98,11 @@ public:
     // (OutsideDraftQueue), asks which blog (the chooser), then opens the draft
     // there. A "plumet3:" address and an item of fields fill the blog's quote
     // template; the clipboard's HTML, else its plain text, is the body as it
-    // is. Nothing happens for an item or clipboard with nothing usable.
+    // is. Nothing happens for an item or clipboard with nothing usable (false
+    // for such a clipboard).
     void newDraftWithUrl(const QString& url);
     void newDraftWithItem(const QVariantMap& item);
-    void newDraftWithPasteboard(const QMimeData* data);
+    bool newDraftWithPasteboard(const QMimeData* data);
     // Says that a new draft was refused for the size of what was sent.
     void refuseTooLargeDraft();
     // The blog chooser of such a draft while it asks.

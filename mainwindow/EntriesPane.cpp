@@ -129,6 +129,15 @@ void EntriesPane::buildFilterBar()
     });
     connect(m_search, &QLineEdit::textChanged, m_arranged, &EntryArrayController::setSearchString);
     connect(m_search, &QLineEdit::returnPressed, this, &EntriesPane::rememberSearch);
+    // The field takes no Escape of its own: here it ends the search.
+    auto* escape = new QAction(m_search);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WidgetShortcut);
+    m_search->addAction(escape);
+    connect(escape, &QAction::triggered, this, [this] {
+        m_search->clear();
+        m_view->setFocus(Qt::ShortcutFocusReason);
+    });
     row->addWidget(m_search);
     rebuildSearchMenu();
 
@@ -257,6 +266,12 @@ void EntriesPane::setSearchMode(int mode)
     rebuildSearchMenu();
     m_search->setFocus(Qt::OtherFocusReason);
     m_search->setCursorPosition(int(m_search->text().size()));
+}
+
+void EntriesPane::focusSearchField()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
 }
 
 void EntriesPane::rememberSearch()

@@ -22,6 +22,7 @@ class UserDefaults;
 // field above the entries table, and the table's commands. The search field's
 // menu picks the fields searched (All, Title, Contents, Tags; kept in
 // "searchType") and lists the recent searches; the rows narrow as one types.
+// Escape in the field clears it and gives the focus back to the list.
 //
 // Commands on the selected entries: open (double click, Return), delete
 // (Delete, Backspace; a sheet asks), publish (through the entry's open draft
@@ -57,6 +58,10 @@ public:
     // Adds the search text as typed now to the recent searches.
     void rememberSearch();
     void clearRecentSearches();
+    // Find in the main window: the focus in the search field, its text
+    // selected to be typed over. Escape there clears it and goes back to
+    // the list.
+    void focusSearchField();
 
     // --- commands ---
     void openSelected();

@@ -303,8 +303,11 @@ void NewAccountWizard::showWarning(const AccessPointDiscovery::AccessPointMove& 
     lines.append(ownText("Use this access point anyway, or change the address?"));
     m_sheet.setWarningMessage(lines.join(QStringLiteral("\n\n")));
     m_sheet.swapViews(AccountSheet::Page::Warning);
-    m_sheet.configureButton(AccountSheet::FirstButton, ownText("Change Address"), returnKey,
+    // Escape and the window's close button go back to the address, as the
+    // default button does: the safe way out.
+    m_sheet.configureButton(AccountSheet::FirstButton, ownText("Change Address"), escapeKey,
                             [this] { showAccessPointPage(); });
+    m_sheet.button(AccountSheet::FirstButton)->setDefault(true);
     m_sheet.configureButton(AccountSheet::SecondButton, ownText("Use Anyway"), QKeySequence(),
                             [this] { requestAuth(); });
 }

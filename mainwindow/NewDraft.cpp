@@ -4,6 +4,7 @@
 #include "HtmlSanitizer.h"
 #include "Localization.h"
 #include "StringEncoding.h"
+#include "StringExtensions.h"
 #include "UniqueId.h"
 
 #include <QDateTime>
@@ -45,8 +46,10 @@ QString bodyFromMimeData(const QMimeData& data)
     QString body;
     if (data.hasHtml())
         body = HtmlSanitizer::sharedInstance().sanitizeClipboard(data.html());
+    // Plain text from outside (the clipboard, another program) sets no
+    // writing direction of its own over the post.
     if (body.isEmpty() && data.hasText())
-        body = rv::htmlFromPlainText(data.text());
+        body = rv::htmlFromPlainText(rv::withoutBidiControls(data.text()));
     return body;
 }
 

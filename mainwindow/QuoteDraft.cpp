@@ -1,8 +1,10 @@
 #include "QuoteDraft.h"
 
+#include "AttributeEscaping.h"
 #include "Entry.h"
 #include "Localization.h"
 #include "Ping.h"
+#include "StringExtensions.h"
 #include "Template.h"
 
 #include <QStringDecoder>
@@ -61,6 +63,13 @@ QString decoded(QStringView value)
     return out;
 }
 
+// Plain text for the post: safe between tags and in a template's attributes,
+// in either quotes.
+QString escaped(const QString& text)
+{
+    return rv::escapedAttribute(text, rv::Ampersands::Escaped, rv::AttributeForm::Text);
+}
+
 } // namespace
 
 UrlQuery parseUrl(const QString& text)
@@ -103,7 +112,8 @@ UrlQuery parseUrl(const QString& text)
 QString withoutControls(const QString& text)
 {
     const auto isDropped = [](QChar c) {
-        return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') ||
+               rv::isBidiControl(c);
     };
     if (std::none_of(text.cbegin(), text.cend(), isDropped))
         return text;
@@ -112,34 +122,6 @@ QString withoutControls(const QString& text)
     for (const QChar c : text) {
         if (!isDropped(c))
             out += c;
-    }
-    return out;
-}
-
-QString escaped(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
     }
     return out;
 }

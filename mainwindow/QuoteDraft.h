@@ -31,11 +31,11 @@ struct UrlQuery {
 UrlQuery parseUrl(const QString& text);
 
 // The text without its C0 control characters but tab, line feed and carriage
-// return, which the quoted text's lines and paragraphs are made of.
+// return, which the quoted text's lines and paragraphs are made of, and
+// without the characters that set the writing direction around them
+// (rv::withoutBidiControls): a page's selection cannot reverse how the
+// title or the quote reads.
 QString withoutControls(const QString& text);
-
-// The text with &, <, >, " and ' as entities: safe in text and in quoted attributes.
-QString escaped(const QString& text);
 
 // An http or https address with a host, trimmed; anything else gives "".
 QString webAddress(const QString& text);

@@ -179,29 +179,44 @@ bool Account::passwordsLoaded() const
            !needsLookup(m_auth);
 }
 
-void Account::loadPasswords(QObject* context, std::function<void()> ready)
+void Account::readPasswords(QObject* context, std::function<void(const PasswordsRead& read)> done)
 {
     if (passwordsLoaded()) {
-        if (ready)
-            ready();
+        if (done)
+            done({});
         return;
     }
-    m_passwordWaiters.append({context, std::move(ready)});
+    m_passwordWaiters.append({context, std::move(done)});
     continueLoading();
+}
+
+void Account::loadPasswords(QObject* context, std::function<void()> ready)
+{
+    readPasswords(context, [ready = std::move(ready)](const PasswordsRead&) {
+        if (ready)
+            ready();
+    });
 }
 
 void Account::continueLoading()
 {
-    for (Secret* secret : {&m_login, &m_auth}) {
-        if (secret->looking == 0 && needsLookup(*secret))
-            lookUp(*secret, identityOf(*secret), false);
+    // After a failed lookup nothing more is asked this round: the waiters
+    // hear the failure once the lookups under way have ended.
+    if (m_readFailure.read) {
+        for (Secret* secret : {&m_login, &m_auth}) {
+            if (secret->looking == 0 && needsLookup(*secret))
+                lookUp(*secret, identityOf(*secret), false);
+        }
     }
-    if (!passwordsLoaded())
+    if (m_login.looking > 0 || m_auth.looking > 0)
+        return;
+    const PasswordsRead read = std::exchange(m_readFailure, {});
+    if (read.read && !passwordsLoaded())
         return;
     const QList<PasswordWaiter> waiters = std::exchange(m_passwordWaiters, {});
     for (const PasswordWaiter& waiter : waiters) {
-        if (waiter.context && waiter.ready)
-            waiter.ready();
+        if (waiter.context && waiter.done)
+            waiter.done(read);
     }
 }
 
@@ -216,10 +231,16 @@ void Account::lookUp(Secret& secret, const Identity& at, bool moving)
             --secret.looking;
             if (moving)
                 secret.moving = false;
-            if (!result.ok)
+            // Otherwise the value or the identity changed meanwhile.
+            const bool current = secret.generation == generation;
+            if (!result.ok) {
                 qCWarning(lcModel).noquote() << result.error;
-            if (secret.generation == generation)
+                // Not "no password": the item stays unread and is asked for again.
+                if (current && m_readFailure.read)
+                    m_readFailure = {false, result.error, result.timedOut};
+            } else if (current) {
                 lookedUp(secret, at, moving, result.password);
+            }
             continueLoading();
         });
 }

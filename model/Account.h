@@ -74,11 +74,25 @@ public:
     // item of a listed account that logs in the same way.
     void holdPasswords() { m_holdsPasswords = true; }
     void storeHeldPasswords();
+    // Whether the account holds passwords it was given that are not in the
+    // keychain yet (holdPasswords()).
+    bool holdsPasswords() const { return m_holdsPasswords; }
     // Whether both passwords are read (or cannot be: no address or user name).
     bool passwordsLoaded() const;
-    // Reads both passwords from the keychain without blocking; `ready` is
-    // called once they are read (at once when they are), unless `context` is
-    // gone by then. A locked keyring holds it until the user answers.
+    // How a read of the passwords ended: read, or not, with the keyring's
+    // words, and whether the keyring never answered (its calls timed out).
+    struct PasswordsRead {
+        bool read = true;
+        QString failure;
+        bool noAnswer = false;
+    };
+    // Reads both passwords from the keychain without blocking; `done` is
+    // called once the keychain has answered (at once when they are read),
+    // unless `context` is gone by then. A locked keyring holds it until the
+    // user answers. A read that failed leaves the passwords unread: the next
+    // one asks the keychain again.
+    void readPasswords(QObject* context, std::function<void(const PasswordsRead& read)> done);
+    // The same for a caller that only waits: `ready` is called however the read ended.
     void loadPasswords(QObject* context, std::function<void()> ready);
 
     QString pluginKey() const { return m_pluginKey; }
@@ -240,9 +254,11 @@ private:
     Blog* m_selectedBlog = nullptr;
     struct PasswordWaiter {
         QPointer<QObject> context;
-        std::function<void()> ready;
+        std::function<void(const PasswordsRead& read)> done;
     };
     QList<PasswordWaiter> m_passwordWaiters;
+    // Why a lookup of the current round failed; the waiters hear it once none is left.
+    PasswordsRead m_readFailure;
 
     struct Secret {
         const char* label;    // "plumet" or "plumet(auth)"

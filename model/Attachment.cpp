@@ -1,5 +1,6 @@
 #include "Attachment.h"
 
+#include "AttributeEscaping.h"
 #include "DisplayStrings.h"
 #include "FileKinds.h"
 #include "Localization.h"
@@ -49,40 +50,6 @@ double nowInSeconds()
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
-// Server addresses go inside a double-quoted attribute: the characters that could
-// end the attribute or open a tag, and spaces, are percent-escaped; an ampersand is
-// written as the entity HTML reads back as one.
-QString attributeAddress(const QString& address)
-{
-    QString escaped;
-    escaped.reserve(address.size());
-    for (const QChar c : address) {
-        switch (c.unicode()) {
-        case '&':
-            escaped += QLatin1String("&amp;");
-            break;
-        case '"':
-            escaped += QLatin1String("%22");
-            break;
-        case '<':
-            escaped += QLatin1String("%3C");
-            break;
-        case '>':
-            escaped += QLatin1String("%3E");
-            break;
-        case ' ':
-            escaped += QLatin1String("%20");
-            break;
-        default:
-            if (c.isSpace() || c.category() == QChar::Other_Control)
-                escaped += QString::fromLatin1(QUrl::toPercentEncoding(QString(c)));
-            else
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
 // Whether an address may become a link in a post or a preview: the web's own
 // schemes, the local file of an attachment not yet uploaded, and ours. A server
 // that answers "javascript:" or "data:" for an upload gets no live link.
@@ -116,9 +83,15 @@ void Attachment::setIconProvider(IconProvider provider)
 
 AttachmentPtr Attachment::attachmentWithPath(const QString& path)
 {
-    const FileType type = cutils::isImage(path)   ? ImageFile
-                          : cutils::isMovie(path) ? MovieFile
-                                                  : OtherFile;
+    // By what the file holds, not by its name: a text file named ".jpg" is
+    // a plain file, a picture without an extension a picture. Only a path
+    // where no file is goes by its name.
+    using cutils::FileContent;
+    const FileContent content = cutils::fileContent(path);
+    const FileType type = content == FileContent::Picture                            ? ImageFile
+                          : content == FileContent::Movie                            ? MovieFile
+                          : content == FileContent::Missing && cutils::isImage(path) ? ImageFile
+                                                                                     : OtherFile;
     if (const auto factory = factories().value(type)) {
         if (AttachmentPtr media = factory(path))
             return media;
@@ -339,8 +312,13 @@ QString Attachment::generateMarkup(bool forEditor, const Template*) const
                                 ? m_uploadPath
                                 : QUrl::fromLocalFile(cachedPath()).toString();
     QString markup = QStringLiteral("<a");
-    if (isLinkable(address))
-        markup += QStringLiteral(" href=\"%1\"").arg(attributeAddress(address));
+    if (isLinkable(address)) {
+        // Spaces are escaped too (a cached file's address keeps its path's), and
+        // an ampersand is written as the entity HTML reads back as one.
+        markup += QStringLiteral(" href=\"%1\"")
+                      .arg(rv::escapedAttribute(address, rv::Ampersands::Escaped,
+                                                rv::AttributeForm::AddressWithoutSpaces));
+    }
     if (forEditor)
         markup += QStringLiteral(" id=\"%1\"").arg(rv::encodeXML(uniqueID()));
     const QString name = rv::encodeXML(fileName());

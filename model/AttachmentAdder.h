@@ -27,20 +27,37 @@ public:
     // A new attachment for a regular file (links followed), inserted at `row`
     // (appended when negative). Anything else (a folder, a FIFO, a device, a
     // missing path) is never opened: the answer is then the library's
-    // attachment whose key is `path`, or null.
-    AttachmentPtr addOneFile(const QString& path, int row = -1);
+    // attachment whose key is `path`, or null. A file refused (see
+    // makeAttachment) gives null and `*refusal`.
+    AttachmentPtr addOneFile(const QString& path, int row = -1, QString* refusal = nullptr);
     // addOneFile for each path at the same row (so at a row they end up in
-    // reverse order), then finishAddFile. Answers the new attachments.
-    QList<AttachmentPtr> addFiles(const QStringList& paths, int row = -1);
+    // reverse order), then finishAddFile. Answers the new attachments; the
+    // files refused go to `*refusals`, a sentence each.
+    QList<AttachmentPtr> addFiles(const QStringList& paths, int row = -1,
+                                  QStringList* refusals = nullptr);
     // Media-browser items: maps with "ImagePath" and, when it has one,
     // "Caption" (the picture's alt text); appended, then saved.
-    QList<AttachmentPtr> addFromMediaItems(const QVariantList& items);
+    QList<AttachmentPtr> addFromMediaItems(const QVariantList& items,
+                                           QStringList* refusals = nullptr);
     // Saves the library now.
     void finishAddFile();
 
-    // The file's attachment with its preset or size set, not yet in the
-    // library; null for anything but a regular file.
-    AttachmentPtr makeAttachment(const QString& path) const;
+    // The file's attachment, of the kind its content says (a picture, a
+    // movie, else a plain file), with its preset or size set, not yet in the
+    // library. Null for anything but a regular file, and for a file refused
+    // (refusalFor, refusalOf); then `*refusal` says why in a sentence naming
+    // the file.
+    AttachmentPtr makeAttachment(const QString& path, QString* refusal = nullptr) const;
+
+    // Why the file at `path` cannot be attached as it stands (missing, no
+    // regular file, unreadable, empty, or named as a picture, a movie or a
+    // sound while it holds none), in a sentence naming it; empty when it can
+    // be.
+    static QString refusalFor(const QString& path);
+    // Why an attachment just made of the file at `path` cannot be kept: a
+    // picture the processor cannot read (damaged, or too large). Empty when
+    // it can be.
+    static QString refusalOf(const Attachment& attachment, const QString& path);
     // Gives a new attachment the preset used last, when it is of its kind,
     // else fits a picture to the web's usual width.
     void prepare(Attachment& attachment) const;

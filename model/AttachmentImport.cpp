@@ -7,7 +7,6 @@
 #include "FileKinds.h"
 #include "ImageAttachment.h"
 #include "ImageEncoder.h"
-#include "ImageObject.h"
 #include "MediaCache.h"
 #include "MediaDownloads.h"
 #include "ModelLog.h"
@@ -185,14 +184,22 @@ void AttachmentImport::takeNextFile()
 void AttachmentImport::takeFile(int index, const QString& path, bool dropped)
 {
     const QFileInfo file(path);
-    if (file.isFile() && !file.isReadable()) {
-        settle(index, {nullptr, {}, tr("\u201c%1\u201d cannot be read.").arg(file.fileName()), {}});
+    if (const QString refusal = AttachmentAdder::refusalFor(path); !refusal.isEmpty()) {
+        // Not a regular file: the key of a library attachment, or nothing.
+        if (!file.isFile()) {
+            if (AttachmentPtr known = m_library.attachmentForKey(path)) {
+                settle(index, {known, {}, {}, {}});
+                return;
+            }
+        }
+        settle(index, {nullptr, {}, refusal, {}});
         return;
     }
     // A picture's copy into the media cache is made on the pool: a large
-    // photo would hold the window while its bytes go to disk.
+    // photo would hold the window while its bytes go to disk. What the file
+    // holds says whether it is a picture, not its name.
     const QString cache = MediaCache::folder();
-    if (file.isFile() && !cache.isEmpty() && cutils::isImage(path)) {
+    if (!cache.isEmpty() && cutils::fileContent(path) == cutils::FileContent::Picture) {
         auto image = std::make_shared<ImageAttachment>();
         const QString suffix = file.suffix();
         const QString copy =
@@ -219,20 +226,10 @@ void AttachmentImport::takeFile(int index, const QString& path, bool dropped)
             });
         return;
     }
-    const AttachmentPtr attachment = AttachmentAdder(m_library).makeAttachment(path);
+    QString refusal;
+    const AttachmentPtr attachment = AttachmentAdder(m_library).makeAttachment(path, &refusal);
     if (!attachment) {
-        // Not a regular file: the key of a library attachment, or nothing.
-        if (AttachmentPtr known = m_library.attachmentForKey(path)) {
-            settle(index, {known, {}, {}, {}});
-            return;
-        }
-        const QString name = file.fileName().isEmpty() ? path : file.fileName();
-        settle(index,
-               {nullptr,
-                {},
-                file.exists() ? tr("\u201c%1\u201d is no file that can be attached.").arg(name)
-                              : tr("\u201c%1\u201d was not found.").arg(name),
-                {}});
+        settle(index, {nullptr, {}, refusal, {}});
         return;
     }
     adoptFile(index, attachment, path, dropped);
@@ -245,20 +242,12 @@ void AttachmentImport::adoptFile(int index, const AttachmentPtr& attachment, con
         attachment->setFilePath(QString());
         return;
     }
-    const QString name = QFileInfo(path).fileName();
-    if (auto* image = dynamic_cast<ImageAttachment*>(attachment.get());
-        image && image->width() <= 0) {
+    if (const QString refusal = AttachmentAdder::refusalOf(*attachment, path); !refusal.isEmpty()) {
         // Too large for the media core, or damaged: its copy goes again.
-        image->setFilePath(QString());
+        attachment->setFilePath(QString());
         if (dropped)
             DroppedPicture::remove(path);
-        settle(index, {nullptr,
-                       {},
-                       tr("\u201c%1\u201d could not be read as a picture: it is damaged, or "
-                          "larger than the %2 megapixels pictures may have.")
-                           .arg(name)
-                           .arg(ImageObject::MaxPixels / 1000000),
-                       {}});
+        settle(index, {nullptr, {}, refusal, {}});
         return;
     }
     const QString caption = m_items.at(index).caption;

@@ -424,8 +424,9 @@ QString EntryRenderer::extractTags(const QString& text) const
         return text;
     Blog* blog = dynamic_cast<Blog*>(m_entry.parentBlog());
     // Only what the way out encoded is decoded: "&lt;script&gt;" stays text.
-    QString t = rv::trimWhitespace(
-        blog && blog->convertEntities() ? rv::decodeCharactersInHTML(text) : text);
+    // Not trimmed: the blank lines around a "more" mark and a final line end
+    // are the post's, and go back to the server with it.
+    const QString t = blog && blog->convertEntities() ? rv::decodeCharactersInHTML(text) : text;
 
     const TagMarkers markers = findTagMarkers(t);
     const bool single = markers.rel && t.contains(QLatin1String("rel='"));
@@ -514,7 +515,7 @@ QString EntryRenderer::extractTags(const QString& text) const
             }
         }
     }
-    return rv::trimWhitespace(result);
+    return result;
 }
 
 QString EntryRenderer::blogpostURL() const

@@ -57,8 +57,9 @@ public:
     void catsAndTagsNames(QString& categories, QString& tags) const;
     // Validates with Tidy and stores the report and repaired HTML in the entry.
     bool htmlIsValid(const QString& html) const;
-    // Adds the tags that the text's tag links name; answers the trimmed text
-    // without tag blocks.
+    // Adds the tags that the text's tag links name; answers the text without
+    // its tag blocks. Nothing else of it changes, white space at its edges
+    // included: the server joins what it sent back as it comes.
     QString extractTags(const QString& text) const;
     // "x-blogpost://<MD5 of uniqueID>@<accountID>"
     QString blogpostURL() const;

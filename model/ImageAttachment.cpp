@@ -125,6 +125,7 @@ ImageAttachment::CopyMaker ImageAttachment::convertedCopyMaker() const
         bool scales = false;
         int width = 0, height = 0;
         QVariant sharpenRadius, sharpenIntensity, quality, interlaced;
+        bool keepsLocation = false;
     } plan;
     plan.source = filePath();
     plan.folder = folder;
@@ -141,6 +142,7 @@ ImageAttachment::CopyMaker ImageAttachment::convertedCopyMaker() const
     }
     plan.quality = fromOptional(m_conversionQuality);
     plan.interlaced = fromOptional(m_conversionInterlaced);
+    plan.keepsLocation = keepsPictureLocation();
     return {[plan] {
                 ImageObject picture;
                 if (!picture.setImagePath(plan.source))
@@ -154,6 +156,7 @@ ImageAttachment::CopyMaker ImageAttachment::convertedCopyMaker() const
                     picture.setSaveType(plan.saveType);
                 picture.setQuality(plan.quality);
                 picture.setInterlaced(plan.interlaced);
+                picture.setKeepsLocation(plan.keepsLocation);
                 return picture.saveWithFilename(plan.name, plan.folder);
             },
             m_settingsChanges};
@@ -232,6 +235,16 @@ void ImageAttachment::applySaveSettings(ImageObject& picture) const
         picture.setSaveType(QString::fromLatin1(saveTypes[format]));
     picture.setQuality(fromOptional(m_conversionQuality));
     picture.setInterlaced(fromOptional(m_conversionInterlaced));
+    picture.setKeepsLocation(keepsPictureLocation());
+}
+
+QSize ImageAttachment::thumbnailSourceSize() const
+{
+    // The picture's own size: width() may be the size the user gave it by
+    // hand, and is the best guess only while the file is not at hand.
+    const ImageObject* picture = m_thumbObject ? m_thumbObject.get() : image();
+    return picture ? QSize(picture->imageWidth(), picture->imageHeight())
+                   : MediaAttachment::thumbnailSourceSize();
 }
 
 double ImageAttachment::width() const
@@ -255,10 +268,12 @@ double ImageAttachment::height() const
 int ImageAttachment::conversionFormat() const
 {
     if (!m_conversionFormat) {
-        // The picture's own type, when it is one of those written.
+        // The picture's own type, when it is one of those written; else one
+        // every browser shows: PNG when the picture has transparency to keep.
         const ImageObject* picture = image();
         const QString type = picture ? picture->saveType() : QString();
-        int format = Jpeg;
+        int format =
+            picture && picture->metadata().value(QStringLiteral("HasAlpha")).toBool() ? Png : Jpeg;
         for (int i = 0; i < int(std::size(saveTypes)); ++i)
             if (saveTypes[i] && type == QLatin1String(saveTypes[i]))
                 format = i;
@@ -308,7 +323,10 @@ bool ImageAttachment::needsConversion() const
     // Asked before the converted copy exists, the type must already be the one
     // the copy will have.
     applySaveSettings(*picture);
-    return picture->utiChanged() || picture->orientation() != 1;
+    // A source that tells where it was taken goes through the conversion,
+    // which leaves that out.
+    return picture->utiChanged() || picture->orientation() != 1 ||
+           (picture->hasLocation() && !picture->keepsLocation());
 }
 
 void ImageAttachment::resetImage()
@@ -498,8 +516,18 @@ QString ImageAttachment::mainUploadFile(UploadVia via) const
     if (!filePath().isEmpty() && !image())
         return cachedPath();
     if (via == UploadVia::Uploader || filePath().isEmpty() || useScaling() || needsConversion())
-        return cachedPath();
+        return convertedCopyForUpload();
     return filePath();
+}
+
+QString ImageAttachment::convertedCopyForUpload() const
+{
+    const QString copy = cachedPath();
+    if (copy.isEmpty() || !tellsLocationUnwanted(copy))
+        return copy;
+    // Made before the location was to be left out: made again without it.
+    const_cast<ImageAttachment*>(this)->resetImage();
+    return cachedPath();
 }
 
 QVariantMap ImageAttachment::uploaderFields() const

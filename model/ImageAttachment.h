@@ -128,14 +128,18 @@ protected:
     AttachmentPtr makeEmpty() const override;
     void fillCopy(Attachment& copy) const override;
     // An uploader gets the converted copy; a blog the source unless the
-    // picture is scaled or converted, or there is no source.
+    // picture is scaled or converted, tells where it was taken (and that is
+    // not kept), or there is no source.
     QString mainUploadFile(UploadVia via) const override;
+    QSize thumbnailSourceSize() const override;
 
 private:
     void configureImage(ImageObject& image) const;
     void applySaveSettings(ImageObject& image) const;
     std::shared_ptr<ImageObject> openPicture() const;
     QString thumbnailAddress() const;
+    // The converted copy, made again when it tells a location that is not kept.
+    QString convertedCopyForUpload() const;
 
     mutable std::shared_ptr<ImageObject> m_image;
     mutable QString m_unreadablePath; // not tried again

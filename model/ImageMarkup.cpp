@@ -46,13 +46,12 @@ QString ImageMarkup::forEditor(const ImageAttachment& image, const QString& main
                                const QString& thumbAddress)
 {
     const bool withThumb = !thumbAddress.isEmpty();
-    const QSize picture = shownSize(image);
+    const QSize picture = withThumb ? image.thumbnailSize() : shownSize(image);
     // Addresses are joined, never put through arg(): their "%3E" would take
     // the place of a later argument.
-    QString markup = QLatin1String("<img src=\"") + (withThumb ? thumbAddress : mainAddress) +
-                     QStringLiteral("\" width=\"%1\" height=\"%2\"")
-                         .arg(withThumb ? image.thumbWidth() : picture.width())
-                         .arg(withThumb ? image.thumbHeight() : picture.height());
+    QString markup =
+        QLatin1String("<img src=\"") + (withThumb ? thumbAddress : mainAddress) +
+        QStringLiteral("\" width=\"%1\" height=\"%2\"").arg(picture.width()).arg(picture.height());
     markup += QStringLiteral(" id=\"%1\"").arg(image.uniqueID());
     if (!image.alt().isEmpty())
         markup += QStringLiteral(" alt=\"%1\"").arg(rv::encodeXML(image.alt()));
@@ -65,7 +64,7 @@ QString ImageMarkup::published(const ImageAttachment& image, const QString& main
                                const QString& thumbAddress, const Template* linkTemplate)
 {
     const bool withThumb = !thumbAddress.isEmpty();
-    const QSize picture = shownSize(image);
+    const QSize picture = withThumb ? image.thumbnailSize() : shownSize(image);
     QString markup;
     if (withThumb) {
         if (linkTemplate && !linkTemplate->html().isEmpty())
@@ -79,8 +78,8 @@ QString ImageMarkup::published(const ImageAttachment& image, const QString& main
         !linkTemplate || !linkTemplate->fontSize() || *linkTemplate->fontSize() != 0;
     if (writeSize)
         markup += QStringLiteral(" width=\"%1\" height=\"%2\"")
-                      .arg(withThumb ? image.thumbWidth() : picture.width())
-                      .arg(withThumb ? image.thumbHeight() : picture.height());
+                      .arg(picture.width())
+                      .arg(picture.height());
     const QString altText = rv::encodeXML(!image.alt().isEmpty() ? image.alt() : image.fileName());
     markup += QStringLiteral(" alt=\"%1\"").arg(altText);
     if (linkTemplate && linkTemplate->location().value_or(0) != 0) {

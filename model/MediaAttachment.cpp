@@ -1,9 +1,12 @@
 #include "MediaAttachment.h"
 
+#include "AttributeEscaping.h"
+#include "ImageMetadata.h"
 #include "ImageObject.h"
 #include "MediaCache.h"
 #include "ModelLog.h"
 #include "RecordArchiving.h"
+#include "UserDefaults.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -53,24 +56,7 @@ MediaAttachment::~MediaAttachment()
 
 QString MediaAttachment::attributeAddress(const QString& address)
 {
-    QString escaped;
-    escaped.reserve(address.size());
-    for (const QChar c : address) {
-        switch (c.unicode()) {
-        case '"':
-            escaped += QLatin1String("%22");
-            break;
-        case '<':
-            escaped += QLatin1String("%3C");
-            break;
-        case '>':
-            escaped += QLatin1String("%3E");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return rv::escapedAttribute(address, rv::Ampersands::Kept, rv::AttributeForm::Address);
 }
 
 QString MediaAttachment::fileURL(const QString& path)
@@ -209,11 +195,41 @@ QString MediaAttachment::makeThumbnailFile() const
         return {};
     thumbnail->setSaveType(QStringLiteral("public.jpeg"));
     thumbnail->setQuality(fromOptional(m_thumbQuality));
+    thumbnail->setKeepsLocation(keepsPictureLocation());
     const QString path =
         thumbnail->saveWithFilename(MediaCache::newFileName() + u't', MediaCache::folder());
     if (path.isEmpty())
         qCWarning(lcModel) << "Could not write the thumbnail of" << fileName();
     return path;
+}
+
+QSize MediaAttachment::thumbnailSourceSize() const
+{
+    if (m_thumbObject && m_thumbObject->hasImage())
+        return QSize(m_thumbObject->imageWidth(), m_thumbObject->imageHeight());
+    return QSize(int(width()), int(height()));
+}
+
+QSize MediaAttachment::thumbnailSize() const
+{
+    const QSize made = ImageObject::scaledSizeFor(thumbnailSourceSize(), m_thumbWidth.value_or(0),
+                                                  m_thumbHeight.value_or(DefaultThumbSize));
+    return made.isEmpty() ? QSize(thumbWidth(), thumbHeight()) : made;
+}
+
+QString MediaAttachment::keepLocationKey()
+{
+    return QStringLiteral("keep_picture_location");
+}
+
+bool MediaAttachment::keepsPictureLocation()
+{
+    return UserDefaults::sharedInstance().boolean(keepLocationKey());
+}
+
+bool MediaAttachment::tellsLocationUnwanted(const QString& file)
+{
+    return !keepsPictureLocation() && ImageMetadata::fromFile(file).hasLocation();
 }
 
 void MediaAttachment::dropThumbObject() const
@@ -442,7 +458,14 @@ MediaAttachment::Companion MediaAttachment::companion() const
 
 QString MediaAttachment::companionFile() const
 {
-    return companion() == Companion::Thumbnail ? thumbCachedPath() : QString();
+    if (companion() != Companion::Thumbnail)
+        return {};
+    const QString thumbnail = thumbCachedPath();
+    if (thumbnail.isEmpty() || !tellsLocationUnwanted(thumbnail))
+        return thumbnail;
+    // Made before the location was to be left out: made again without it.
+    const_cast<MediaAttachment*>(this)->resetThumb();
+    return thumbCachedPath();
 }
 
 bool MediaAttachment::storeCompanionAddress(Companion kind, const QString& address)

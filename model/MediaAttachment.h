@@ -53,6 +53,19 @@ public:
     // picture. Thrown away whenever a thumbnail setting changes.
     virtual ImageObject* thumbObject() const;
     void resetThumb();
+    // The size of the thumbnail file as it is made: the thumbnail settings
+    // applied to the picture, each side even. The markup writes this size, so
+    // that the picture is never stretched; the stored settings while the
+    // picture's size is unknown.
+    QSize thumbnailSize() const;
+
+    // The preference that keeps where a picture was taken in the copies made
+    // for upload; off unless the user turned it on.
+    static QString keepLocationKey();
+    static bool keepsPictureLocation();
+    // Whether `file`, written for upload, tells where the picture was taken
+    // although the preference does not keep that (a copy made before).
+    static bool tellsLocationUnwanted(const QString& file);
 
     // 0 or unset no float, 1 left, any other positive value right.
     std::optional<int> floatOption() const { return m_floatOption; }
@@ -165,6 +178,9 @@ protected:
 
     // Makes the thumbnail file in the media cache; empty on failure.
     virtual QString makeThumbnailFile() const;
+    // The upright size the thumbnail is made from; invalid when unknown. The
+    // thumbnail processor's when there is one, else the natural size.
+    virtual QSize thumbnailSourceSize() const;
     void dropThumbObject() const;
     void fillCopy(Attachment& copy) const override;
 

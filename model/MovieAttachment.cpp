@@ -336,9 +336,10 @@ QString MovieAttachment::generateMarkup(bool forEditor, const Template*) const
         if (address.isEmpty()) {
             self->setMovieLinkOption(std::nullopt);
         } else {
+            const QSize size = thumbnailSize();
             markup =
                 QLatin1String("<img src=\"") + address + QLatin1String("\" ") + id +
-                QStringLiteral("width=\"%1\" height=\"%2\"").arg(thumbWidth()).arg(thumbHeight());
+                QStringLiteral("width=\"%1\" height=\"%2\"").arg(size.width()).arg(size.height());
             if (!alt().isEmpty())
                 markup += QStringLiteral(" alt=\"%1\"").arg(rv::encodeXML(alt()));
             const QString style = usableStyle();

@@ -8,28 +8,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+QString UnreadableFile::setAside(const QString& path, Why why, QString* error, const QDateTime& now)
+{
+    const QString base =
+        path +
+        (why == Why::Replaced ? QStringLiteral(".replaced-") : QStringLiteral(".unreadable-")) +
+        now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString target = base;
+    for (int counter = 2; QFileInfo::exists(target); ++counter)
+        target = base + QStringLiteral("-%1").arg(counter);
+    QFile file(path);
+    if (!file.rename(target)) {
+        if (error)
+            *error = file.errorString();
+        return {};
+    }
+    return target;
+}
+
 QString UnreadableFile::moveAside(const QString& path, const QString& reason, QString* message,
                                   QString* error, const QDateTime& now)
 {
-    const QString base =
-        path + QLatin1Char('.') + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString target = base + QStringLiteral(".unreadable");
-    for (int counter = 2; QFileInfo::exists(target); ++counter)
-        target = base + QStringLiteral("-%1.unreadable").arg(counter);
-
     // The readers' messages already say which file could not be read and why;
     // a bare reason is put in a sentence of our own.
     const bool reasonNamesTheFile = reason.startsWith(QStringLiteral("The file \"%1\"").arg(path));
     const QString shownPath = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.rename(target)) {
+    QString failure;
+    const QString target = setAside(path, Why::Unreadable, &failure, now);
+    if (target.isEmpty()) {
         const QString text =
             reasonNamesTheFile
                 ? localized("Files", "%1 It could not be moved aside either: %2")
-                      .arg(reason, file.errorString())
+                      .arg(reason, failure)
                 : localized("Files", "The file \"%1\" could not be read (%2), and it could not "
                                      "be moved aside: %3")
-                      .arg(shownPath, reason, file.errorString());
+                      .arg(shownPath, reason, failure);
         qCWarning(lcPlatform).noquote() << text;
         if (error)
             *error = text;

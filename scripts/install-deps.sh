@@ -17,19 +17,24 @@ packages=(
   # keys named by the keyboard layout in use (the shortcut sheet)
   libxkbcommon-dev libxkbcommon-x11-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-  # the image processor: PNG, JPEG 2000, GIF and its palettes, metadata
-  libpng-dev libopenjp2-7-dev libgif-dev libimagequant-dev libexiv2-dev
+  # the image processor: PNG (and the checksums of its chunks), JPEG 2000, GIF and its
+  # palettes, metadata, HEIC/HEIF through libheif (whose libde265 decoder Debian builds in),
+  # and Qt's readers of WebP and TIFF
+  libpng-dev zlib1g-dev libopenjp2-7-dev libgif-dev libimagequant-dev libexiv2-dev libheif-dev
+  qt6-image-formats-plugins
   # run-time helpers and test peers
   libplist-utils openssl perl libtext-textile-perl
   # movies for the movie tests are made, probed and compared with these
   ffmpeg
-  # the image tests make and check their pictures with these
-  libimage-exiftool-perl libvips-tools imagemagick
+  # the image tests make and check their pictures with these (HEIC with heif-enc)
+  libimage-exiftool-perl libvips-tools imagemagick libheif-examples
   # interpreters the script runner's tests run scripts with
   python3 ruby
   gnome-keyring dbus dbus-x11 libsecret-tools xvfb xauth
-  # the key-name tests switch the X layout and type keys under Xvfb
-  x11-xkb-utils xdotool
+  # the key-name tests switch the X layout and type keys under Xvfb; the tests of
+  # keys, focus and window placement run under a window manager (openbox, seen
+  # up through xprop) and the desktop's Qt settings (qt6ct)
+  x11-xkb-utils xdotool openbox x11-utils qt6ct
   # the launcher and file types are checked as installed
   desktop-file-utils shared-mime-info
   # a spelling dictionary, so the language lists have one, and the converter

@@ -1,5 +1,6 @@
 #include "CustomTagDispatch.h"
 
+#include "CommandFocus.h"
 #include "DraftEditor.h"
 #include "RVTag.h"
 
@@ -7,11 +8,11 @@
 
 namespace CustomTagDispatch {
 
-DraftEditor* focusedEditor(QWidget* window)
+DraftEditor* focusedEditor(const QWidget* window)
 {
     if (!window)
         return nullptr;
-    QWidget* focus = window->window()->focusWidget();
+    QWidget* focus = CommandFocus::widgetIn(window);
     return focus ? DraftEditor::containing(focus) : nullptr;
 }
 

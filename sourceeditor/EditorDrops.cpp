@@ -1,6 +1,7 @@
 // What a drop or a paste onto a draft's editors holds, read as both editors read it.
 #include "EditorDrops.h"
 
+#include "AttributeEscaping.h"
 #include "PropertyList.h"
 #include "StringExtensions.h"
 
@@ -36,9 +37,15 @@ std::optional<Address> mozUrl(const QMimeData* data)
 
 } // namespace
 
+bool isStoredPostAddress(const QString& address)
+{
+    // A scheme in any case: an address handed on by a desktop may be in capitals.
+    return address.startsWith(BlogpostScheme, Qt::CaseInsensitive);
+}
+
 std::optional<StoredPost> storedPost(const QString& address)
 {
-    if (!address.startsWith(BlogpostScheme))
+    if (!isStoredPostAddress(address))
         return std::nullopt;
     QString rest = address.mid(BlogpostScheme.size());
     if (rest.startsWith(QLatin1String("//")))
@@ -64,33 +71,20 @@ std::optional<StoredPost> storedPostOfFile(const QString& path)
     return StoredPost{file.completeBaseName(), account};
 }
 
-QString attributeValue(const QString& value)
-{
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == u'"')
-            escaped += QLatin1String("&quot;");
-        else if (c == u'<')
-            escaped += QLatin1String("&lt;");
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
 QString storedPostLink(const StoredPost& post, const QString& text)
 {
-    return QStringLiteral("<a href=\"x-blogpost://") + attributeValue(post.entry) + u'@' +
-           attributeValue(post.account) + QStringLiteral("\">") + rv::encodeXML(text) +
-           QStringLiteral("</a>");
+    return QStringLiteral("<a href=\"x-blogpost://") +
+           rv::escapedAttribute(post.entry, rv::Ampersands::Kept) + u'@' +
+           rv::escapedAttribute(post.account, rv::Ampersands::Kept) + QStringLiteral("\">") +
+           rv::encodeXML(text) + QStringLiteral("</a>");
 }
 
 QString titledLink(const QString& href, const QString& title)
 {
-    return QStringLiteral("<a href=\"") + attributeValue(href) + QStringLiteral("\" title=\"") +
-           attributeValue(title) + QStringLiteral("\">") + rv::encodeXML(title) +
-           QStringLiteral("</a>");
+    // Ampersands stay as the drag wrote them: an address arrives encoded.
+    return QStringLiteral("<a href=\"") + rv::escapedAttribute(href, rv::Ampersands::Kept) +
+           QStringLiteral("\" title=\"") + rv::escapedAttribute(title, rv::Ampersands::Kept) +
+           QStringLiteral("\">") + rv::encodeXML(title) + QStringLiteral("</a>");
 }
 
 QStringList localFiles(const QMimeData* data)

@@ -28,7 +28,10 @@ struct StoredPost {
     QString account;
 };
 
-// "x-blogpost:" then an optional "//", then exactly two parts around one "@".
+// Whether `address` is a link to a stored post: "x-blogpost:", in any case.
+bool isStoredPostAddress(const QString& address);
+// "x-blogpost:" (in any case) then an optional "//", then exactly two parts
+// around one "@".
 std::optional<StoredPost> storedPost(const QString& address);
 // An entry file ("plumet" as its extension, in any case): its name without the
 // extension and the name of the folder two levels above it (its account's).
@@ -38,8 +41,6 @@ bool isEntryFile(const QString& path);
 QString storedPostLink(const StoredPost& post, const QString& text);
 // <a href="href" title="title">title</a>
 QString titledLink(const QString& href, const QString& title);
-// The text of a double-quoted attribute value: '"' and '<' escaped.
-QString attributeValue(const QString& value);
 
 // The local files of the drop, in order.
 QStringList localFiles(const QMimeData* data);

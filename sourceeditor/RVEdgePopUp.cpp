@@ -41,7 +41,7 @@ RVEdgePopUp::RVEdgePopUp(QWidget* parent) : QToolButton(parent), m_menu(new QMen
     makeIcons();
     setPopupMode(QToolButton::InstantPopup);
     setMenu(m_menu);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::NoFocus);
     setAutoRaise(true);
     setObjectName(QStringLiteral("overflowButton"));
     setAttribute(Qt::WA_Hover);
@@ -54,7 +54,7 @@ RVEdgePopUp::RVEdgePopUp(const QIcon& icon, const QIcon& pressed, const QIcon& h
 {
     setPopupMode(QToolButton::InstantPopup);
     setMenu(m_menu);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::NoFocus);
     setAutoRaise(true);
     setAttribute(Qt::WA_Hover);
 }
@@ -82,11 +82,6 @@ void RVEdgePopUp::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QIcon& shown = isDown() ? m_pressed : m_hovering ? m_hover : m_plain;
     shown.paint(&painter, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    if (hasFocus()) {
-        QColor ring = palette().color(QPalette::Highlight);
-        painter.setPen(QPen(ring, 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    }
 }
 
 void RVEdgePopUp::enterEvent(QEnterEvent* event)

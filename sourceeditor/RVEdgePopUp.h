@@ -7,8 +7,9 @@ class QMenu;
 
 // A borderless button at the edge of a bar that pops up a menu: the tag bar's
 // overflow button. It shows one icon, another while the pointer is over it
-// and a third while pressed; it takes the keyboard focus, and Space or the up
-// and down arrows pop the menu, which opens at the button.
+// and a third while pressed; the menu opens at the button. It never takes the
+// keyboard focus, which stays in the editor its menu acts on; given the keys
+// (a caller that hands them on), Space or the up and down arrows pop the menu.
 class RVEdgePopUp : public QToolButton {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "RVTag.h"
 
 #include "ArchiveClassRegistry.h"
+#include "AttributeEscaping.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "Localization.h"
@@ -8,7 +9,6 @@
 #include "UniqueId.h"
 #include "UserDefaults.h"
 
-#include <QRegularExpression>
 #include <array>
 #include <atomic>
 
@@ -17,37 +17,6 @@ using StoredValue::fromText;
 using StoredValue::toOptional;
 
 namespace {
-
-// Whether a character reference ("&amp;", "&#233;", "&#xE9;") starts at `at`.
-bool referenceAt(const QString& text, qsizetype at)
-{
-    static const QRegularExpression reference(
-        QStringLiteral("&(?:[A-Za-z][A-Za-z0-9]*|#[0-9]+|#[xX][0-9A-Fa-f]+);"));
-    return reference
-        .match(text, at, QRegularExpression::NormalMatch,
-               QRegularExpression::AnchorAtOffsetMatchOption)
-        .hasMatch();
-}
-
-// Text for a double-quoted attribute value: '"', '<' and '&' escaped. The
-// selection is markup, whose "&amp;" stays as it is rather than doubling.
-QString escapedAttributeText(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('"'))
-            escaped += QLatin1String("&quot;");
-        else if (c == QLatin1Char('<'))
-            escaped += QLatin1String("&lt;");
-        else if (c == QLatin1Char('&') && !referenceAt(text, i))
-            escaped += QLatin1String("&amp;");
-        else
-            escaped += c;
-    }
-    return escaped;
-}
 
 const std::array<RecordKey<RVTag>, 11> tagKeys{{
     {"uniqueID", StoredKind::String, InArchive,
@@ -210,20 +179,25 @@ void RVTag::followAttributes()
 
 QString RVTag::markupString(const QString& selection, const QString& clipboard) const
 {
+    // Empty contents stand for the selection: a tag cleared in the window
+    // wraps the words the user chose instead of swallowing them.
+    const QString contents = m_contents.isEmpty() ? QStringLiteral("%*") : m_contents;
     if (custom()) {
-        QString markup = m_customOpen + m_contents + m_customClose;
+        QString markup = m_customOpen + contents + m_customClose;
         markup.replace(QLatin1String("%@"), clipboard);
         markup.replace(QLatin1String("%*"), selection);
         return markup;
     }
     // "%@" first, then "%*": a clipboard text holding "%*" gets the selection
     // too. Inside an attribute value both are escaped, so a quote in them
-    // cannot end the value.
+    // cannot end the value; the selection is markup, whose "&amp;" stays as
+    // it is rather than doubling.
+    const auto escaped = [](const QString& text) {
+        return rv::escapedAttribute(text, rv::Ampersands::EscapedOutsideReferences);
+    };
     auto fill = [&](QString text, bool attributeValue = false) {
-        text.replace(QLatin1String("%@"),
-                     attributeValue ? escapedAttributeText(clipboard) : clipboard);
-        text.replace(QLatin1String("%*"),
-                     attributeValue ? escapedAttributeText(selection) : selection);
+        text.replace(QLatin1String("%@"), attributeValue ? escaped(clipboard) : clipboard);
+        text.replace(QLatin1String("%*"), attributeValue ? escaped(selection) : selection);
         return text;
     };
     QString markup = QLatin1Char('<') + fill(m_openTag);
@@ -235,8 +209,7 @@ QString RVTag::markupString(const QString& selection, const QString& clipboard) 
     if (!m_style.isNull())
         markup += QStringLiteral(" style=\"%1\"").arg(fill(m_style, true));
     if (closeTag())
-        markup +=
-            QLatin1Char('>') + fill(m_contents) + QStringLiteral("</%1>").arg(fill(m_openTag));
+        markup += QLatin1Char('>') + fill(contents) + QStringLiteral("</%1>").arg(fill(m_openTag));
     else
         markup += QStringLiteral("/>");
     return markup;

@@ -18,7 +18,7 @@ using RVAttributeList = QList<RVAttributePtr>;
 // One custom tag: the user's own markup snippet, which wraps an editor's
 // selection in an element with attributes and an inline style, or between two
 // free texts ("custom" mode). Its contents may name the selection ("%*") and
-// the clipboard text ("%@").
+// the clipboard text ("%@"); empty contents stand for the selection.
 //
 // Unset strings are null. `closeTag`, `custom` and `attributes` store their
 // default when first read: YES, the user default "custom_tag_mode", an empty
@@ -64,7 +64,7 @@ public:
     std::optional<RVAttributeList> storedAttributes() const { return m_attributes; }
 
     // The markup for a selection and a clipboard text: "%@" in it becomes the
-    // clipboard text, then "%*" the selection. Put into an attribute value
+    // clipboard text, then "%*" the selection; empty contents are "%*". Put into an attribute value
     // (or the style) they come with '"', '<' and a bare '&' escaped.
     QString markupString(const QString& selection, const QString& clipboard) const;
     // Whether applying it can give anything: a custom tag needs its opening

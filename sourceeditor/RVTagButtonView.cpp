@@ -1,6 +1,7 @@
 #include "RVTagButtonView.h"
 
 #include "CustomTagDispatch.h"
+#include "DraftEditor.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
 #include "RVEdgePopUp.h"
@@ -114,6 +115,20 @@ void RVTagButtonView::toggleButtons(std::optional<bool> flag)
     update();
 }
 
+void RVTagButtonView::serveEditor(DraftEditor* editor)
+{
+    m_serving = true;
+    m_served = DraftEditor::widgetOf(editor);
+    toggleButtons(m_served != nullptr);
+}
+
+DraftEditor* RVTagButtonView::servedEditor() const
+{
+    if (m_serving)
+        return m_served ? DraftEditor::containing(m_served) : nullptr;
+    return CustomTagDispatch::focusedEditor(this);
+}
+
 int RVTagButtonView::buttonAtPoint(const QPoint& point) const
 {
     for (int i = 0; i < m_cells.size(); ++i) {
@@ -169,6 +184,9 @@ void RVTagButtonView::fillOverflowMenu()
 {
     QMenu* menu = m_overflow->popMenu();
     menu->clear();
+    // The items take the state of the editor they would act on.
+    const DraftEditor* editor = m_enabled ? servedEditor() : nullptr;
+    const bool editable = editor && editor->editState().editable;
     for (const RVTagButtonCell& cell : std::as_const(m_cells)) {
         if (!cell.inOverflow || !cell.tag)
             continue;
@@ -176,7 +194,7 @@ void RVTagButtonView::fillOverflowMenu()
         if (cell.tag->title().isEmpty())
             text = cell.label + QStringLiteral("  ") + text;
         QAction* item = menu->addAction(text);
-        item->setEnabled(m_enabled);
+        item->setEnabled(editable && cell.tag->isUsable());
         const std::weak_ptr<RVTag> held = cell.tag;
         connect(item, &QAction::triggered, this, [this, held] {
             if (const RVTagPtr tag = held.lock())
@@ -277,8 +295,10 @@ void RVTagButtonView::leaveEvent(QEvent*)
 
 void RVTagButtonView::apply(const RVTagPtr& tag)
 {
-    if (tag && m_enabled)
-        CustomTagDispatch::tagClickAction(*tag, this);
+    if (!tag || !m_enabled || !tag->isUsable())
+        return;
+    if (DraftEditor* editor = servedEditor())
+        editor->applyCustomTag(*tag);
 }
 
 // --- dragging a cell along the bar -------------------------------------------------

@@ -9,20 +9,24 @@
 #include <functional>
 #include <optional>
 
+class DraftEditor;
 class RVEdgePopUp;
 class RVTagTool;
 
 // The bar of tag buttons above a draft's editors: one small button per custom
 // tag that has an icon, in list order, painted by this one widget (its cells
 // are values, RVTagButtonCell). A click applies the cell's tag to the editor
-// that has the focus in the bar's window. Cells that do not fit go into the
-// menu of the overflow button at the right end, each item showing and
-// applying its own tag.
+// the bar serves: the one its draft names (serveEditor), else the one that
+// has the focus in the bar's window. Cells that do not fit go into the menu
+// of the overflow button at the right end, each item showing its own tag,
+// enabled as that editor can take it, and applying it there; neither the bar
+// nor its overflow button ever takes the focus from the editor.
 //
 // A cell dragged along the bar opens a gap where it would land; dropped, its
-// tag moves before the tag of the cell it lands before, among the tags with
-// icons only (tags without one keep their places), through the reorder
-// handler (the tag list's, so it can be undone). Layout changes move the
+// tag alone moves, no further than it must to stand between the cells it
+// lands between, every other tag keeping its order, those without icons
+// included, through the reorder handler (the tag list's, so it can be
+// undone). Layout changes move the
 // cells in halving steps every 33 ms; a resize places them at once.
 //
 // Made per draft by the store (RVTagTool::buttonView), it follows the store's
@@ -47,6 +51,11 @@ public:
     // Enables or disables every cell and the overflow button; nullopt is off.
     void toggleButtons(std::optional<bool> flag);
     bool buttonsEnabled() const { return m_enabled; }
+    // The editor the tags go to, as the draft's focus moves (null: none, and
+    // the buttons are off); the buttons are on while there is one.
+    void serveEditor(DraftEditor* editor);
+    // The editor a tag chosen now would go to, or null.
+    DraftEditor* servedEditor() const;
 
     const QList<RVTagButtonCell>& cells() const { return m_cells; }
     int numberOfButtons() const { return int(m_cells.size()); }
@@ -100,4 +109,7 @@ private:
     QPoint m_pressPoint;
     int m_dragged = -1; // the cell being dragged over the bar
     bool m_enabled = true;
+    // The served editor's widget, once the draft names one; it may go first.
+    QPointer<QWidget> m_served;
+    bool m_serving = false;
 };

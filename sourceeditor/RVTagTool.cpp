@@ -1,5 +1,6 @@
 #include "RVTagTool.h"
 
+#include "CommandFocus.h"
 #include "CustomTagDispatch.h"
 #include "KeyedArchiver.h"
 #include "Localization.h"
@@ -12,10 +13,12 @@
 #include "StoredArchive.h"
 #include "SupportFolder.h"
 #include "TagEditorWindow.h"
+#include "UnreadableFile.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMutex>
@@ -36,6 +39,7 @@ RVTagTool::RVTagTool(const QString& path, QObject* parent) : QObject(parent), m_
     m_saveTimer.setInterval(500);
     connect(&m_saveTimer, &QTimer::timeout, this, &RVTagTool::saveNow);
     loadTags(&m_loadReport);
+    CommandFocus::track();
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(application, &QApplication::focusChanged, this, &RVTagTool::enableMenuItems);
 }
@@ -102,20 +106,47 @@ void RVTagTool::loadTags(QString* report)
 
 bool RVTagTool::saveTags(QString* error)
 {
+    // A file someone put there since (a restored backup) is kept, under a
+    // name that says so, before ours is written.
+    QString replacedReport;
     if (fileDigest() != m_knownDigest && QFile::exists(m_path)) {
-        QString report;
-        StoredArchive::moveAside(
-            m_path, localized(Table, "it was changed by another program while this one ran"),
-            &report);
-        qCWarning(lcSourceEditor).noquote() << "custom tags:" << report;
-        emit fileMovedAside(report);
+        const QString shownPath = QDir::toNativeSeparators(m_path);
+        QString failure;
+        const QString kept =
+            UnreadableFile::setAside(m_path, UnreadableFile::Why::Replaced, &failure);
+        if (kept.isEmpty()) {
+            const QString text =
+                localized(Table, "The custom tags file \"%1\" was replaced by another program "
+                                 "while plumet ran, and it could not be set aside (%2), so "
+                                 "plumet's custom tags were not written over it.")
+                    .arg(shownPath, failure);
+            qCWarning(lcSourceEditor).noquote() << text;
+            if (error)
+                *error = text;
+            return false;
+        }
+        replacedReport =
+            localized(Table, "The custom tags file \"%1\" was replaced by another program while "
+                             "plumet ran. That file has been kept as \"%2\".")
+                .arg(shownPath, QDir::toNativeSeparators(kept));
     }
     QVariantList roots;
     for (const RVTagPtr& tag : std::as_const(m_tags))
         roots.append(QVariant::fromValue(std::static_pointer_cast<Archivable>(tag)));
-    if (!KeyedArchiver::archiveToFile(m_path, roots, error))
+    if (!KeyedArchiver::archiveToFile(m_path, roots, error)) {
+        // The file set aside stays where it went; said with the failure.
+        if (error && !replacedReport.isEmpty())
+            *error = replacedReport + QLatin1Char(' ') + *error;
+        m_knownDigest = fileDigest();
         return false;
+    }
     m_knownDigest = fileDigest();
+    if (!replacedReport.isEmpty()) {
+        replacedReport +=
+            QLatin1Char(' ') + localized(Table, "plumet's custom tags were saved in its place.");
+        qCWarning(lcSourceEditor).noquote() << replacedReport;
+        emit fileMovedAside(replacedReport);
+    }
     return true;
 }
 
@@ -194,6 +225,7 @@ void RVTagTool::rebuildMenu()
     const ShortcutCollisions program = ShortcutCollisions::forApplication(
         &UserDefaults::sharedInstance(), QString::fromLatin1(TagGroup));
     ShortcutCollisions earlier;
+    bool anyItem = false;
     for (const RVTagPtr& tag : std::as_const(m_tags)) {
         const QKeySequence keys = ShortcutString::toKeySequence(tag->shortcut());
         bool bound = !keys.isEmpty();
@@ -213,6 +245,7 @@ void RVTagTool::rebuildMenu()
         if (!m_menu || tag->title().isEmpty())
             continue;
         QAction* item = m_menu->addAction(tag->title());
+        anyItem = true;
         item->setProperty(ShortcutCollisions::GroupProperty, QString::fromLatin1(TagGroup));
         if (bound)
             item->setShortcut(keys);
@@ -221,6 +254,14 @@ void RVTagTool::rebuildMenu()
             if (const RVTagPtr applied = held.lock())
                 CustomTagDispatch::tagClickAction(*applied, QApplication::activeWindow());
         });
+    }
+    // The menu always leads to the tag editor, and says when it has no tag.
+    if (m_menu) {
+        if (!anyItem)
+            m_menu->addAction(localized(Table, "No custom tags yet"))->setEnabled(false);
+        m_menu->addSeparator();
+        connect(m_menu->addAction(localized(Table, "Edit Custom Tags…")), &QAction::triggered, this,
+                &RVTagTool::showWindow);
     }
     enableMenuItems();
     emit menuRebuilt();
@@ -236,8 +277,11 @@ void RVTagTool::enableMenuItems()
     if (!m_menu)
         return;
     const bool editor = CustomTagDispatch::focusedEditor(QApplication::activeWindow()) != nullptr;
-    for (QAction* item : m_menu->actions())
-        item->setEnabled(editor);
+    const QString group = QString::fromLatin1(TagGroup);
+    for (QAction* item : m_menu->actions()) {
+        if (item->property(ShortcutCollisions::GroupProperty).toString() == group)
+            item->setEnabled(editor);
+    }
 }
 
 // --- window and bars --------------------------------------------------------------------

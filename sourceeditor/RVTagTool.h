@@ -23,9 +23,10 @@ class TagEditorWindow;
 // A change of the list or of a tag in it is written to the file at most half
 // a second after the last one, atomically, and at quit when one is still
 // waiting; an unchanged list is never written. A file that cannot be read
-// is moved aside and reported, never overwritten with an empty list; so is a
-// file someone replaced while the program ran (a restored backup), before
-// the next save writes ours. A file that cannot be written is said, the list
+// is set aside as "….unreadable-<stamp>" and reported, never overwritten
+// with an empty list; a file someone replaced while the program ran (a
+// restored backup) is set aside as "….replaced-<stamp>" before the next save
+// writes ours, and reported. A file that cannot be written is said, the list
 // stays in memory and the next change tries again. Main thread only.
 class RVTagTool : public QObject {
     Q_OBJECT
@@ -50,8 +51,9 @@ public:
     // empty when the file was read (or missing). For the user.
     QString loadReport() const { return m_loadReport; }
     // Writes the file now, atomically; false with the reason in *error. A
-    // file changed on disk since it was read or written here is moved aside
-    // first (fileMovedAside).
+    // file changed on disk since it was read or written here is set aside
+    // first, and said once ours is written (fileMovedAside); one that cannot
+    // be set aside is not written over.
     bool saveTags(QString* error = nullptr);
 
     QList<RVTagPtr> customTags() const { return m_tags; }
@@ -68,9 +70,10 @@ public:
     void cleanUp();
 
     // The menu that lists the tags (not owned): one item per tag with a title,
-    // with the tag's shortcut, applying the tag in the focused editor. Items
-    // are enabled only while the focus is in an editor, kept so as the focus
-    // moves (a disabled item swallows its shortcut).
+    // with the tag's shortcut, applying the tag in the focused editor, then
+    // "Edit Custom Tags…" (after "No custom tags yet" when there is none).
+    // The tags' items are enabled only while the focus is in an editor, kept
+    // so as the focus moves (a disabled item swallows its shortcut).
     void loadUI(QMenu* menu);
     QMenu* customTagMenu() const { return m_menu; }
     // Builds the menu anew and binds the shortcuts. A shortcut that a command

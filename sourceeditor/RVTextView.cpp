@@ -424,7 +424,7 @@ void RVTextView::inputMethodEvent(QInputMethodEvent* event)
 bool RVTextView::canInsertFromMimeData(const QMimeData* source) const
 {
     return source->hasFormat(QString::fromLatin1(StoredMimeType)) || source->hasText() ||
-           source->hasImage();
+           source->hasImage() || !EditorDrops::localFiles(source).isEmpty();
 }
 
 QMimeData* RVTextView::createMimeDataFromSelection() const
@@ -638,6 +638,26 @@ EditorEditState RVTextView::editState() const
     state.hasSelection = textCursor().hasSelection();
     state.editable = !isReadOnly();
     return state;
+}
+
+QString RVTextView::selectedAttachmentKey() const
+{
+    const QTextCursor cursor = textCursor();
+    const qsizetype start = cursor.selectionStart();
+    const qsizetype end = cursor.selectionEnd();
+    if (start < end) {
+        for (const Run& run : linkRuns()) {
+            if (run.start >= start && run.start < end)
+                return run.key;
+        }
+        return {};
+    }
+    if (start > 0) {
+        if (const std::optional<Run> before = runAt(start - 1))
+            return before->key;
+    }
+    const std::optional<Run> after = runAt(start);
+    return after ? after->key : QString();
 }
 
 void RVTextView::pasteAsEncoded()

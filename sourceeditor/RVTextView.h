@@ -147,6 +147,9 @@ public:
     void undo() override;
     void redo() override;
     EditorEditState editState() const override;
+    // The first run the selection holds; for a caret, the run it touches
+    // (the one before it first).
+    QString selectedAttachmentKey() const override;
     bool canPasteAsEncoded() const override { return !isReadOnly(); }
     // The clipboard's text with "&", "<", ">" and the double quote escaped.
     void pasteAsEncoded() override;

@@ -1,6 +1,7 @@
 #include "RVURL.h"
 
 #include "ArchiveClassRegistry.h"
+#include "AttributeEscaping.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "RecordArchiving.h"
@@ -19,23 +20,6 @@ namespace {
 const QString TargetKey = QStringLiteral("url_tool_target");
 const QString AttributesDefaultsKey = QStringLiteral("last_url_atts");
 const QString AttributesKey = QStringLiteral("attributes");
-
-// Text for a double-quoted attribute value. A '&' stays: addresses come
-// from the clipboard already encoded ("?a=1&amp;b=2").
-QString escapedValue(const QString& value)
-{
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
-        if (c == QLatin1Char('"'))
-            escaped += QLatin1String("&quot;");
-        else if (c == QLatin1Char('<'))
-            escaped += QLatin1String("&lt;");
-        else
-            escaped += c;
-    }
-    return escaped;
-}
 
 // Whether a user's attribute name can stand in an element as one name: no
 // space, quote, '=', '<', '>' or '/' that would end it or the element.
@@ -248,11 +232,15 @@ QList<QPair<QString, QString>> RVURL::dictionaryFromAttributes() const
 QString RVURL::markupStart() const
 {
     QString markup = QStringLiteral("<a");
+    // Ampersands stay: addresses come from the clipboard already encoded
+    // ("?a=1&amp;b=2").
     if (!m_href.isNull())
-        markup += QStringLiteral(" href=\"%1\"").arg(escapedValue(m_href));
+        markup +=
+            QStringLiteral(" href=\"%1\"").arg(rv::escapedAttribute(m_href, rv::Ampersands::Kept));
     for (const auto& [name, value] : dictionaryFromAttributes()) {
         if (isAttributeName(name))
-            markup += QStringLiteral(" %1=\"%2\"").arg(name, escapedValue(value));
+            markup += QStringLiteral(" %1=\"%2\"")
+                          .arg(name, rv::escapedAttribute(value, rv::Ampersands::Kept));
     }
     return markup + QLatin1Char('>');
 }

@@ -99,7 +99,7 @@ bool SourceViewDrops::drop(QDropEvent* event)
     const std::optional<EditorDrops::Address> address = EditorDrops::address(data);
     if (items.isEmpty() && address) {
         const QString absolute = address->written;
-        if (absolute.startsWith(QLatin1String("x-blogpost:"))) {
+        if (EditorDrops::isStoredPostAddress(absolute)) {
             const auto post = EditorDrops::storedPost(absolute);
             if (!post) {
                 refuse(event);
@@ -151,6 +151,14 @@ bool SourceViewDrops::drop(QDropEvent* event)
 
 bool SourceViewDrops::paste(const QMimeData* data)
 {
+    // Files copied in a file manager go in as a drop of them would: as
+    // attachments (entry files as links), never as their addresses, which
+    // would go to the blog as words.
+    if (const QStringList files = EditorDrops::localFiles(data); !files.isEmpty()) {
+        if (!m_view.isReadOnly())
+            addFromiPhoto(EditorDrops::itemsForPaths(files));
+        return true;
+    }
     // A picture with words beside it is pasted as the words.
     if (!EditorDrops::hasPicture(data) || data->hasText() || data->hasHtml() ||
         data->hasFormat(QStringLiteral("text/rtf")))

@@ -39,8 +39,8 @@ public:
     // Whether the frame of a drop shows.
     bool framing() const { return m_extended; }
 
-    // A picture pasted without any text: attached. False for anything else,
-    // which the text view pastes.
+    // Files pasted (copied in a file manager) and a picture pasted without
+    // any text: attached. False for anything else, which the text view pastes.
     bool paste(const QMimeData* data);
 
     // Attaches the items at `position`, or before the selection, which stays

@@ -1,6 +1,7 @@
 // Checks a source view's HTML with Tidy, says the result, and marks the first error.
 #include "SourceViewValidation.h"
 
+#include "AlertBox.h"
 #include "DraftEditorHost.h"
 #include "Entry.h"
 #include "EntryRenderer.h"
@@ -63,8 +64,8 @@ void SourceViewValidation::showAlert(const QString& title, const QString& messag
 {
     if (m_alert)
         m_alert->close();
-    auto* alert =
-        new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, &m_view);
+    // Wide enough for its title and message, however short they are.
+    auto* alert = new AlertBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, &m_view);
     alert->setInformativeText(message);
     alert->addButton(localized("AppControl", "OK"), QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -62,22 +62,31 @@ int dropIndex(const QList<RVTagButtonCell>& cells, int x)
 QList<RVTagPtr> reordered(const QList<RVTagPtr>& tags, const QList<RVTagButtonCell>& cells,
                           const RVTagPtr& dragged, int visibleIndex)
 {
-    QList<RVTagPtr> order; // the tags with cells, the dragged one left out
+    QList<RVTagPtr> others; // the tags with cells, the dragged one left out
+    bool draggedHasCell = false;
     for (const RVTagButtonCell& cell : cells) {
-        if (cell.tag && cell.tag != dragged)
-            order.append(cell.tag);
+        if (cell.tag == dragged)
+            draggedHasCell = true;
+        else if (cell.tag)
+            others.append(cell.tag);
     }
-    if (!dragged || order.size() + 1 != cells.size())
+    if (!dragged || !draggedHasCell || !tags.contains(dragged) || others.isEmpty())
         return tags;
-    order.insert(std::clamp<qsizetype>(visibleIndex, 0, order.size()), dragged);
+    // Only the dragged tag changes its place, and no more than it must to
+    // stand between the cells it was dropped between: every other tag, with
+    // a cell or without, keeps its order.
+    visibleIndex = std::clamp<int>(visibleIndex, 0, int(others.size()));
+    const qsizetype from = tags.indexOf(dragged);
+    const qsizetype after = visibleIndex > 0 ? tags.indexOf(others.at(visibleIndex - 1)) : -1;
+    const qsizetype before =
+        visibleIndex < others.size() ? tags.indexOf(others.at(visibleIndex)) : tags.size();
+    if ((visibleIndex > 0 && after < 0) || before < 0 || (from > after && from < before))
+        return tags;
     QList<RVTagPtr> result = tags;
-    qsizetype next = 0;
-    for (RVTagPtr& slot : result) {
-        const bool hasCell = std::any_of(cells.cbegin(), cells.cend(),
-                                         [&](const RVTagButtonCell& c) { return c.tag == slot; });
-        if (hasCell && next < order.size())
-            slot = order.at(next++);
-    }
+    result.removeAt(from);
+    // Leftwards just before the cell it lands before, rightwards just after
+    // the cell it lands after.
+    result.insert(from > before ? before : after, dragged);
     return result;
 }
 

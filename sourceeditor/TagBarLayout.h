@@ -33,8 +33,10 @@ int dropIndex(const QList<RVTagButtonCell>& cells, int x);
 
 // The tags' new order after the tag of `dragged` (one of the cells) was
 // dropped before the visible cell `visibleIndex` of the others (after the last
-// one past their end). Only tags with cells move, among the list places tags
-// with cells take: a tag without an icon keeps its place.
+// one past their end). Only the dragged tag moves, and no further than it
+// must to stand between the two cells it was dropped between (leftwards just
+// before the later one's tag, rightwards just after the earlier one's);
+// every other tag, those without a cell included, keeps its order.
 QList<RVTagPtr> reordered(const QList<RVTagPtr>& tags, const QList<RVTagButtonCell>& cells,
                           const RVTagPtr& dragged, int visibleIndex);
 

@@ -8,6 +8,7 @@
 #include "ShortcutCollisions.h"
 #include "ShortcutSheet.h"
 #include "ShortcutString.h"
+#include "StandardKeys.h"
 #include "TagIconGrid.h"
 #include "TagPreviewPage.h"
 #include "UserDefaults.h"
@@ -65,9 +66,9 @@ TagEditorWindow::TagEditorWindow(RVTagToolArrayController& tags, QWidget* parent
     auto* menus = new QMenuBar(this);
     QMenu* edit = menus->addMenu(localized(Table, "&Edit"));
     QAction* undo = m_tags.undoStack()->createUndoAction(this, localized(Table, "Undo"));
-    undo->setShortcut(QKeySequence::Undo);
+    StandardKeys::apply(undo, QKeySequence::Undo);
     QAction* redo = m_tags.undoStack()->createRedoAction(this, localized(Table, "Redo"));
-    redo->setShortcut(QKeySequence::Redo);
+    StandardKeys::apply(redo, QKeySequence::Redo);
     for (QAction* action : {undo, redo})
         action->setShortcutContext(Qt::WindowShortcut);
     edit->addActions({undo, redo});
@@ -249,7 +250,20 @@ QWidget* TagEditorWindow::buildFields()
     m_contents->setObjectName(QStringLiteral("contentsField"));
     m_contents->setToolTip(
         localized(Table, "%* stands for the selected text, %@ for the clipboard's"));
-    form->addRow(localized(Table, "Contents:"), m_contents);
+    // Empty contents wrap the selection: the field shows so while empty, and
+    // the note beside it says so at all times.
+    m_contents->setPlaceholderText(QStringLiteral("%*"));
+    auto* contentsRow = new QHBoxLayout;
+    contentsRow->addWidget(m_contents, 1);
+    auto* contentsNote =
+        new QLabel(localized(Table, "Left empty, the tag wraps the selected text."), m_fields);
+    contentsNote->setObjectName(QStringLiteral("contentsNote"));
+    contentsNote->setWordWrap(true);
+    contentsNote->setTextFormat(Qt::PlainText);
+    contentsNote->setFixedWidth(170);
+    contentsNote->setForegroundRole(QPalette::PlaceholderText);
+    contentsRow->addWidget(contentsNote, 0, Qt::AlignTop);
+    form->addRow(localized(Table, "Contents:"), contentsRow);
 
     auto* shortcutRow = new QHBoxLayout;
     m_shortcut = new QLabel(m_fields);

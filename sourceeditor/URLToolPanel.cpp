@@ -7,6 +7,7 @@
 #include "URLCompletionModel.h"
 #include "URLHistoryModel.h"
 #include "UserDefaults.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,21 +17,23 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const char Table[] = "RVURLTool";
-const QString PlaceKey = QStringLiteral("url_helper_window");
 const QString AdvancedKey = QStringLiteral("url_tool_advanced");
 constexpr int MaxAttributeRows = 5;
 
@@ -176,13 +179,26 @@ void URLToolPanel::buildRows()
     m_completer = new QCompleter(this);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setWidget(m_urlField);
+    // While the list shows, a click beside it reaches what it was aimed at
+    // (the first click on Insert inserts): the program's events are watched
+    // before the completer's own filter, which would drop the click.
+    m_completer->popup()->installEventFilter(this);
     connect(m_urlField, &QLineEdit::textEdited, this, &URLToolPanel::urlEdited);
     connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
             [this](const QString& address) { m_urlField->setText(address); });
+    // Return inserts, as Insert is the default button; while the completions
+    // show, it takes the one chosen first.
     connect(m_urlField, &QLineEdit::returnPressed, this, [this] {
         if (m_completer->popup()->isVisible())
             return;
-        add();
+        insertURL();
+    });
+    // Left for the next field, the address is the link's: its title and
+    // options can be set.
+    connect(m_urlField, &QLineEdit::editingFinished, this, [this] {
+        const QString typed = m_urlField->text().trimmed();
+        if (isVisible() && !typed.isEmpty() && (!m_selectedURL || typed != m_selectedURL->href()))
+            add();
     });
     connect(m_titleField, &QLineEdit::textEdited, this, [this](const QString& title) {
         if (m_selectedURL)
@@ -194,6 +210,13 @@ void URLToolPanel::buildRows()
     });
     connect(m_textField, &QLineEdit::returnPressed, this, &URLToolPanel::insertURL);
     connect(m_titleField, &QLineEdit::returnPressed, this, &URLToolPanel::insertURL);
+
+    // Tab follows the fields in reading order; the history list comes last.
+    const QList<QWidget*> order{m_urlField,       m_textField,    m_titleField, m_targetBox,
+                                m_attributeTable, plus,           minus,        m_optionsButton,
+                                cancel,           m_insertButton, history};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void URLToolPanel::urlEdited(const QString& text)
@@ -208,6 +231,7 @@ void URLToolPanel::urlEdited(const QString& text)
     }
     m_completer->setCompletionPrefix(QString());
     m_completer->complete();
+    qApp->installEventFilter(this);
     const int selected = completions->selectedIndex();
     m_completer->popup()->setCurrentIndex(selected >= 0 ? completions->index(selected)
                                                         : QModelIndex());
@@ -364,7 +388,7 @@ void URLToolPanel::showHistory()
         window->resize(420, 260);
         m_historyWindow = window;
     }
-    m_historyWindow->move(frameGeometry().bottomLeft());
+    WindowPlacement::placeOver(m_historyWindow, this);
     m_historyWindow->show();
     m_historyWindow->raise();
     m_historyWindow->activateWindow();
@@ -458,33 +482,14 @@ void URLToolPanel::activateURLField()
     m_urlField->selectAll();
 }
 
-void URLToolPanel::placeFromDefaults()
-{
-    static const QRegularExpression twoNumbers(
-        QStringLiteral("^(-?\\d+(?:\\.\\d+)?) (-?\\d+(?:\\.\\d+)?)$"));
-    const QRegularExpressionMatch place =
-        twoNumbers.match(UserDefaults::sharedInstance().string(PlaceKey));
-    if (place.hasMatch())
-        move(qRound(place.captured(1).toDouble()), qRound(place.captured(2).toDouble()));
-}
-
-void URLToolPanel::storePlace()
-{
-    const QRect frame = frameGeometry();
-    UserDefaults::sharedInstance().setValue(
-        PlaceKey, QString::asprintf("%f %f", double(frame.left()), double(frame.top())));
-}
-
 void URLToolPanel::showPanel()
 {
-    if (!m_placed) {
-        placeFromDefaults();
-        m_placed = true;
-    }
     const QString report = m_tool.takeLoadReport();
     m_notice->setText(report);
     m_notice->setVisible(!report.isEmpty());
     adjustAttributeView();
+    // Over the draft it serves: the window the tool was opened from.
+    WindowPlacement::placeOver(this, nullptr);
     show();
     raise();
     activateWindow();
@@ -492,14 +497,72 @@ void URLToolPanel::showPanel()
 
 void URLToolPanel::closeEvent(QCloseEvent* event)
 {
-    // Hidden, never closed: the history and the place stay.
-    storePlace();
+    // Hidden, never closed: the history stays.
     if (m_completer->popup())
         m_completer->popup()->hide();
     if (m_historyWindow)
         m_historyWindow->hide();
     hide();
     event->ignore();
+}
+
+bool URLToolPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    QWidget* popup = m_completer ? m_completer->popup() : nullptr;
+    if (!popup)
+        return QWidget::eventFilter(watched, event);
+    // The release of a click passed on goes where its press went; the list's
+    // window, closed, still holds the pointer until then.
+    const bool atTheList =
+        watched == popup || watched == static_cast<QObject*>(popup->windowHandle());
+    if (m_passedClick && atTheList && event->type() == QEvent::MouseButtonRelease) {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        const QPoint global = release->globalPosition().toPoint();
+        const QPointer<QWidget> target = std::exchange(m_passedClick, nullptr);
+        qApp->removeEventFilter(this);
+        if (target) {
+            QMouseEvent passed(QEvent::MouseButtonRelease, target->mapFromGlobal(global), global,
+                               release->button(), release->buttons(), release->modifiers());
+            QCoreApplication::sendEvent(target, &passed);
+        }
+        return true;
+    }
+    if (watched == popup && event->type() == QEvent::Hide && !m_passedClick)
+        qApp->removeEventFilter(this);
+    // Return in the list takes the address chosen there and inserts, as
+    // Return in the field does.
+    if (watched == popup && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QModelIndex chosen = static_cast<QAbstractItemView*>(popup)->currentIndex();
+            if (chosen.isValid())
+                m_urlField->setText(chosen.data(Qt::EditRole).toString());
+            popup->hide();
+            insertURL();
+            return true;
+        }
+    }
+    if (watched != popup || event->type() != QEvent::MouseButtonPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const QPoint global = press->globalPosition().toPoint();
+    if (popup->rect().contains(popup->mapFromGlobal(global)))
+        return false;
+    // The completer would close its list and drop the click: the list
+    // closes, and the click goes on to the panel's widget under it.
+    m_passedClick = this; // the watch stays on while the list closes
+    popup->hide();
+    QWidget* target = QApplication::widgetAt(global);
+    if (!target || !ownsWindow(target->window())) {
+        m_passedClick = nullptr;
+        qApp->removeEventFilter(this);
+        return true;
+    }
+    m_passedClick = target;
+    QMouseEvent passed(QEvent::MouseButtonPress, target->mapFromGlobal(global), global,
+                       press->button(), press->buttons(), press->modifiers());
+    QCoreApplication::sendEvent(target, &passed);
+    return true;
 }
 
 bool URLToolPanel::ownsWindow(const QWidget* window) const

@@ -20,8 +20,8 @@ class URLAttributeModel;
 // with completion from the history, the link text (only when the draft gave
 // none), the title, and behind "More Options" the target and the extra
 // attributes. Closing it, or the focus leaving it or the program, hides it:
-// it is never destroyed before quit, and keeps its place in
-// "url_helper_window" as "%f %f" (left edge, top edge).
+// it is never destroyed before quit. It opens centred over the draft it
+// serves, its history list centred over it (WindowPlacement).
 class URLToolPanel : public QWidget {
     Q_OBJECT
 public:
@@ -76,12 +76,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void buildRows();
-    void placeFromDefaults();
-    void storePlace();
     void showSelected();
     void urlEdited(const QString& text);
     void hideWhenFocusLeft();
@@ -93,7 +92,6 @@ private:
     RVURLTool::LinkInserter m_insert;
     QString m_text;
     RVURLPtr m_selectedURL;
-    bool m_placed = false;
     bool m_sized = false;
 
     QLabel* m_notice = nullptr;
@@ -113,4 +111,7 @@ private:
     QPushButton* m_insertButton = nullptr;
     QCompleter* m_completer = nullptr;
     QPointer<QWidget> m_historyWindow;
+    // A click beside the completions passed on to the widget it was aimed at,
+    // until its release.
+    QPointer<QWidget> m_passedClick;
 };

@@ -126,6 +126,22 @@ QString reduceAllWhiteSpace(const QString& text)
     return s;
 }
 
+bool isBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+QString withoutBidiControls(const QString& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), isBidiControl))
+        return text;
+    QString out = text;
+    out.removeIf(isBidiControl);
+    return out;
+}
+
 // --- digests -----------------------------------------------------------------
 
 QString MD5(const QString& text)

@@ -39,6 +39,12 @@ QString trimHTML(const QString& text);
 QString whiteWash(const QString& text);
 // Line breaks and tabs to spaces, runs of spaces to one space (ends are kept).
 QString reduceAllWhiteSpace(const QString& text);
+// Without the characters that set the writing direction of the text around
+// them: the embeddings and overrides (U+202A–U+202E), the isolates
+// (U+2066–U+2069) and the direction marks (U+200E, U+200F). Text taken from
+// outside so cannot reverse how a title or a quote reads.
+QString withoutBidiControls(const QString& text);
+bool isBidiControl(QChar c);
 
 // --- digests -----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "AlertBox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QTextDocument>
@@ -109,6 +110,27 @@ QString elidedForAlert(const QString& name, qsizetype maxCharacters)
     if (tail < name.size() && name[tail].isLowSurrogate())
         ++tail;
     return name.left(head) + QChar(0x2026) + name.mid(tail);
+}
+
+QWidget* frontWindow(QWidget* fallback)
+{
+    QWidget* active = QApplication::activeWindow();
+    // An alert or a sheet is no place for another: the window it serves is.
+    while (qobject_cast<QDialog*>(active) && active->parentWidget())
+        active = active->parentWidget()->window();
+    return active && active->isVisible() ? active : fallback;
+}
+
+QMessageBox* openAlert(const QString& title, const QString& message)
+{
+    const QString shownTitle = QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped());
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible() && box->text() == shownTitle &&
+            box->informativeText() == message)
+            return box;
+    }
+    return nullptr;
 }
 
 } // namespace cutils

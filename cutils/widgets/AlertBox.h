@@ -35,6 +35,16 @@ namespace cutils {
 QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& title, const QString& message,
                        QWidget* parent);
 
+// The window the user is in (the active one, or the window the active alert
+// or sheet serves), else `fallback`: an alert about something that happened
+// meanwhile (a file replaced, an address from another program) opens in
+// front of it, where it is seen.
+QWidget* frontWindow(QWidget* fallback);
+
+// The open alert made by makeAlert() with this title and message, or null:
+// the same trouble met again while it is said is said once.
+QMessageBox* openAlert(const QString& title, const QString& message);
+
 // The text with a break opportunity after every slash: a file path wraps in
 // an alert's message instead of running past its edge (a slash followed by a
 // digit is no break opportunity of its own).

@@ -118,9 +118,8 @@ void CategoryListModel::rearrange()
         if (isListed(*m_items[*it]))
             shown.push_back(*it);
     }
-    // Nothing of a listed kind: the whole content rather than an empty list.
-    if (shown.empty())
-        shown = m_byTitle;
+    // Nothing of a listed kind starts so: the list is empty, as the search
+    // field says, never the whole content under a search it does not match.
     if (m_sort.key == SortKey::Checked) {
         // Ticks, then titles in their order.
         const bool checkedFirst = !m_sort.ascending;

@@ -40,7 +40,7 @@ public:
     bool listsTags() const { return m_listTags; }
     QString prefix() const { return m_prefix; }
     // Shows the listed elements whose title starts with the prefix, case
-    // aside; when none is, the whole content.
+    // aside; none when none does.
     void rearrange();
     // Whether any element at all, listed or not, has a title starting with
     // `text`, case aside.

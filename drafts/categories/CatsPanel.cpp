@@ -107,10 +107,13 @@ CatsPanel::CatsPanel(CategoryListModel* model, QWidget* parent) : QWidget(parent
     remove = new QToolButton(this);
     remove->setText(QStringLiteral("\u2212"));
     count = new QLabel(this);
+    // All the room beside the buttons, on two lines when one is too narrow:
+    // the count is never cut.
+    count->setWordWrap(true);
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bottom->addWidget(add);
     bottom->addWidget(remove);
-    bottom->addStretch(1);
-    bottom->addWidget(count);
+    bottom->addWidget(count, 1);
     layout->addLayout(bottom);
 
     // The stored order, shown by the header from the start.

@@ -83,6 +83,14 @@ public:
 
     void searchEdited(const QString& text);
     void makeTagFromTyping(const QString& text);
+    // Return in the search field: what was typed is applied.
+    void applyTyped();
+    // Escape in the search field: the typing is dropped.
+    void dropTyped();
+    void dropTypedTag();
+    // The names applied: the new tags handed on, the search emptied, the
+    // chosen rows selected, the ticks announced when they changed.
+    void namesApplied(const CategoryList& made, const CategoryList& chosen, bool ticked);
     CategoryPtr newTag(const QString& title) const;
     void startNamingLater();
     void startNaming();
@@ -125,7 +133,13 @@ void RVCatsController::Private::build(QWidget* parent)
 
     QObject::connect(search, &QLineEdit::textEdited, q,
                      [this](const QString& text) { searchEdited(text); });
-    QObject::connect(search, &QLineEdit::returnPressed, q, [this] { q->search(); });
+    QObject::connect(search, &QLineEdit::returnPressed, q, [this] { applyTyped(); });
+    // The field takes no Escape of its own: here it drops what was typed.
+    auto* escape = new QAction(search);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WidgetShortcut);
+    search->addAction(escape);
+    QObject::connect(escape, &QAction::triggered, q, [this] { dropTyped(); });
     QObject::connect(view->kindItems, &QActionGroup::triggered, q,
                      [this](QAction* item) { setKind(Kind(item->data().toInt())); });
     for (QToolButton* toggle : {view->categoriesToggle, view->tagsToggle}) {
@@ -259,24 +273,27 @@ CategoryPtr RVCatsController::Private::newTag(const QString& title) const
 
 void RVCatsController::Private::searchEdited(const QString& text)
 {
-    // Typing faster than the name opens: the new tag follows the text.
-    if (named && !editor && !namedByAdd) {
-        const QString title = TagNames::withoutControls(text);
-        if (!title.trimmed().isEmpty()) {
-            named->setTitle(title);
-            contentDirty = true;
-            createdFor = text;
-        }
-    }
+    // The new tag shown for the text goes, and comes again for the new text
+    // when no title starts with it: the row and the field always agree.
+    dropTypedTag();
     q->search();
-    if (text.isEmpty())
-        createdFor.clear();
     makeTagFromTyping(text);
+}
+
+void RVCatsController::Private::dropTypedTag()
+{
+    if (!named || namedByAdd)
+        return;
+    content.removeAll(named);
+    named.reset();
+    createdFor.clear();
+    contentDirty = true;
 }
 
 void RVCatsController::Private::makeTagFromTyping(const QString& text)
 {
-    // A text no title starts with names a new tag, once, when the user typed it.
+    // A text no title starts with shows as a new tag, ticked, named as typed;
+    // Return makes it. The keys stay in the field.
     const QString title = TagNames::withoutControls(text);
     if (named || !listsTags() || title.trimmed().size() <= 1 || text == createdFor ||
         model->anyTitleStartsWith(text))
@@ -288,7 +305,78 @@ void RVCatsController::Private::makeTagFromTyping(const QString& text)
     contentDirty = true;
     rearrange();
     selectRows({named});
-    startNamingLater();
+}
+
+void RVCatsController::Private::dropTyped()
+{
+    if (named && namedByAdd)
+        return;
+    dropTypedTag();
+    clearSearch();
+    rearrange();
+}
+
+void RVCatsController::Private::applyTyped()
+{
+    if (named && namedByAdd)
+        return;
+    const QString typed = search->text();
+    dropTypedTag();
+    const QStringList names = TagNames::piecesOf(typed);
+    if (names.isEmpty()) {
+        // Nothing but blanks: the field empties, the first row is chosen.
+        clearSearch();
+        q->search();
+        return;
+    }
+    // Each name ticks the listed tag or category of that name, whatever its
+    // case (servers file them as one), else the tag of that name, or is made
+    // a tag.
+    model->setFilter(listsCategories(), listsTags(), QString());
+    CategoryList made;
+    CategoryList chosen;
+    bool ticked = false;
+    for (const QString& name : names) {
+        CategoryPtr found = listedNamed(name, nullptr);
+        for (const CategoryPtr& category : std::as_const(content)) {
+            if (!found && category->isTag() &&
+                TagNames::folded(category->title()) == TagNames::folded(name))
+                found = category;
+        }
+        if (!found) {
+            found = newTag(name);
+            content.append(found);
+            made.append(found);
+        } else if (!found->isChecked()) {
+            found->setIsChecked(true);
+            ticked = true;
+        }
+        if (!chosen.contains(found))
+            chosen.append(found);
+    }
+    // A tag made while only categories show: the tags show too, as the add
+    // button has them.
+    if (!made.isEmpty() && !listsTags()) {
+        CatsListDefaults::setKind(Both);
+        syncKindControls();
+    }
+    search->setFocus();
+    namesApplied(made, chosen, ticked);
+}
+
+void RVCatsController::Private::namesApplied(const CategoryList& made, const CategoryList& chosen,
+                                             bool ticked)
+{
+    contentDirty = true;
+    if (!made.isEmpty() && delegate)
+        delegate->pushNewTags(made);
+    clearSearch();
+    rearrange();
+    selectRows(chosen);
+    if (!chosen.isEmpty())
+        table->scrollTo(model->index(model->rowOf(chosen.first()), 0));
+    if (!made.isEmpty() || ticked)
+        emit q->ticksChanged();
 }
 
 void RVCatsController::Private::startNamingLater()
@@ -406,16 +494,7 @@ void RVCatsController::Private::finishNaming(const QString& name, bool cancelled
     }
     if (!placeholderUsed)
         content.removeAll(placeholder);
-    contentDirty = true;
-    if (!made.isEmpty() && delegate)
-        delegate->pushNewTags(made);
-    clearSearch();
-    rearrange();
-    selectRows(chosen);
-    if (!chosen.isEmpty())
-        table->scrollTo(model->index(model->rowOf(chosen.first()), 0));
-    if (!made.isEmpty() || ticked)
-        emit q->ticksChanged();
+    namesApplied(made, chosen, ticked);
 }
 
 // --- public ---------------------------------------------------------------------------

@@ -1,6 +1,12 @@
 // The categories and tags list of a draft window: filters by kind and typed
 // prefix, names new tags, removes tags (never categories), marks the primary
 // category, and remembers sort and kind between runs.
+//
+// What is typed in the search field filters the list, and the list always
+// shows what the field says. A name no title starts with shows as a new tag,
+// ticked; the keys stay in the field. Return applies what was typed: each
+// comma-separated name ticks the tag or category of that name (case aside)
+// or is made a tag, and the field empties. Escape drops what was typed.
 #pragma once
 
 #include "ModelTypes.h"
@@ -64,7 +70,7 @@ public:
     CategoryPtr tagBeingNamed() const;
 
     // The search text; setting it filters but never makes a tag (only
-    // typing in the search field does).
+    // typing in the search field and Return do).
     QString searchString() const;
     void setSearchString(const QString& text);
     // Filters again, selects the first row and focuses the search field.

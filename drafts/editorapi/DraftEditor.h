@@ -127,6 +127,10 @@ public:
     // See EditorEditState; an editor that knows nothing of it answers that
     // everything may be done.
     virtual EditorEditState editState() const { return {}; }
+    // The key of the attachment the user selected in the editor (a picture
+    // clicked, a run the caret touches), for the draft's preset commands;
+    // empty for none.
+    virtual QString selectedAttachmentKey() const { return {}; }
     // Puts the clipboard's text in place of the selection as it is written
     // (its markup characters shown as text), one step the user can undo.
     // Editors that cannot say no.

@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QMainWindow>
-#include <QPainter>
 #include <QShortcut>
 
 DraftHUD::DraftHUD(QMainWindow* window) : QWidget(window), m_window(window)
@@ -42,9 +41,12 @@ void DraftHUD::addPanel(QWidget* panel, std::function<void()> done)
 {
     auto* page = new QWidget(this);
     auto* layout = new QGridLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
     panel->setParent(page);
     layout->addWidget(panel, 0, 0, Qt::AlignCenter);
     page->hide();
+    // A panel that grows or shrinks (rows added) keeps the layer its size.
+    page->installEventFilter(this);
     m_pages.append({page, panel, std::move(done)});
 }
 
@@ -71,6 +73,7 @@ bool DraftHUD::open(QWidget* panel)
                 ? focused
                 : nullptr;
     }
+    m_shown = panel;
     followWindow();
     show();
     raise();
@@ -86,7 +89,6 @@ bool DraftHUD::open(QWidget* panel)
         current->page->hide();
     target->page->show();
     target->page->raise();
-    m_shown = panel;
     panel->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -112,8 +114,13 @@ void DraftHUD::close()
     if (Page* current = m_shown ? pageOf(m_shown) : nullptr)
         current->page->hide();
     m_shown = nullptr;
+    // Where the keys were in the panel, the window's editing area takes them
+    // again; where the user went on elsewhere, they stay there.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInPanel = !focused || isAncestorOf(focused);
     hide();
-    // The window's own editing area takes the keys again.
+    if (!focusInPanel)
+        return;
     if (m_focusBefore)
         m_focusBefore->setFocus(Qt::OtherFocusReason);
     else if (m_window)
@@ -136,7 +143,14 @@ void DraftHUD::followWindow()
         return;
     QWidget* content = m_window->centralWidget();
     const QRect area = content ? content->geometry() : m_window->rect();
-    setGeometry(area);
+    // The shown panel's size, in the middle of the content, never larger.
+    const Page* shown = m_shown ? pageOf(m_shown) : nullptr;
+    QSize size =
+        shown ? shown->page->sizeHint().expandedTo(shown->page->minimumSizeHint()) : QSize();
+    size = size.boundedTo(area.size());
+    QRect frame(QPoint(), size);
+    frame.moveCenter(area.center());
+    setGeometry(frame);
     for (const Page& page : m_pages)
         page.page->setGeometry(rect());
 }
@@ -145,12 +159,8 @@ bool DraftHUD::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Resize && isVisible())
         followWindow();
+    else if (event->type() == QEvent::LayoutRequest && isVisible() && m_shown &&
+             watched == pageOf(m_shown)->page)
+        followWindow();
     return QWidget::eventFilter(watched, event);
-}
-
-void DraftHUD::paintEvent(QPaintEvent*)
-{
-    // A light veil, so the panel reads as laid over the post.
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 48));
 }

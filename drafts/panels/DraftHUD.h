@@ -7,12 +7,14 @@
 class RVAnimView;
 class QMainWindow;
 
-// A transparent layer over the draft window's content that shows one
-// heads-up panel at a time, centred, with a transition: style 1 when none
-// showed, style 6 when it replaces another. Escape closes the panel as its
-// Done button does. The layer lives inside the window (no window of its own:
-// the desktop places no child windows on Wayland) and follows the window's
-// size.
+// A transparent layer in the middle of the draft window's content that
+// shows one heads-up panel at a time, with a transition: style 1 when none
+// showed, style 6 when it replaces another. The layer is no larger than its
+// panel: the editors around it stay usable, a click in one of them goes to
+// it (and the statistics panel keeps counting). Escape closes the panel as
+// its Done button does, while the focus is in it. The layer lives inside the
+// window (no window of its own: the desktop places no child windows on
+// Wayland) and stays in the middle as the window's size changes.
 class DraftHUD : public QWidget {
     Q_OBJECT
 public:
@@ -40,7 +42,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Page {

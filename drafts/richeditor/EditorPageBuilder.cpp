@@ -6,6 +6,7 @@
 #include "Template.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
@@ -185,8 +186,30 @@ QString EditorPageBuilder::alignmentKeyword(int alignment)
     }
 }
 
-QString EditorPageBuilder::backgroundValue(const Template& richTemplate)
+QPalette EditorPageBuilder::programPalette()
 {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QGuiApplication::palette();
+    // No palette of a desktop: the factory's white page and black text.
+    QPalette factory;
+    factory.setColor(QPalette::Base, Qt::white);
+    factory.setColor(QPalette::Text, Qt::black);
+    return factory;
+}
+
+bool EditorPageBuilder::takesPaletteColors(const Template& richTemplate)
+{
+    const std::optional<rv::Color> background = richTemplate.backgroundColor();
+    const std::optional<rv::Color> text = richTemplate.textColor();
+    return richTemplate.backgroundImage().isEmpty() && richTemplate.css().trimmed().isEmpty() &&
+           (!background || background->isEqualToColor(rv::Color(1, 1, 1, 1))) &&
+           (!text || text->isEqualToColor(rv::Color(0, 0, 0, 1)));
+}
+
+QString EditorPageBuilder::backgroundValue(const Template& richTemplate, const QPalette& palette)
+{
+    if (takesPaletteColors(richTemplate))
+        return palette.color(QPalette::Active, QPalette::Base).name();
     const QString colour = cssColor(richTemplate.backgroundColor(), "white");
     const QString image = richTemplate.backgroundImage();
     if (image.isEmpty())
@@ -197,7 +220,9 @@ QString EditorPageBuilder::backgroundValue(const Template& richTemplate)
                                           escapedForCssString(address, u'\''), colour);
 }
 
-QString EditorPageBuilder::textColorValue(const Template& richTemplate)
+QString EditorPageBuilder::textColorValue(const Template& richTemplate, const QPalette& palette)
 {
+    if (takesPaletteColors(richTemplate))
+        return palette.color(QPalette::Active, QPalette::Text).name();
     return cssColor(richTemplate.textColor(), "black");
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPalette>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -23,6 +24,10 @@ class Template;
 //   $ALIGN$      the template's alignment keyword
 //   $BACKGROUND$ the template's background picture and colour
 //   $TEXTCOLOR$  the template's text colour
+//
+// A template that sets no look of its own (the factory's white and black, no
+// picture, no captured style) takes the palette's base and text colours, so
+// the page reads as the windows do in a dark palette too; a blog's look wins.
 //
 // Each text is filled in one pass: what a value inserts is never read for
 // placeholders again, so a post or a captured style that mentions "$FONT$"
@@ -68,8 +73,14 @@ public:
     static QString fontValue(const Template& richTemplate);
     // "justify", "left", "right" or "center" for 0 to 3; "left" otherwise.
     static QString alignmentKeyword(int alignment);
-    static QString backgroundValue(const Template& richTemplate);
-    static QString textColorValue(const Template& richTemplate);
+    static QString backgroundValue(const Template& richTemplate,
+                                   const QPalette& palette = programPalette());
+    static QString textColorValue(const Template& richTemplate,
+                                  const QPalette& palette = programPalette());
+    // The program's palette; white and black in a program without a GUI.
+    static QPalette programPalette();
+    // Whether the template leaves the page's colours to the palette.
+    static bool takesPaletteColors(const Template& richTemplate);
 
 private:
     Resources m_resources;

@@ -51,7 +51,7 @@ bool RichDrops::takes(const QEvent* event) const
         data->hasFormat(QString::fromLatin1(EditorDrops::AttachmentItemType)))
         return true;
     if (const auto address = EditorDrops::address(data);
-        address && address->written.startsWith("x-blogpost:"_L1))
+        address && EditorDrops::isStoredPostAddress(address->written))
         return true;
     return EditorDrops::hasPicture(data);
 }
@@ -96,7 +96,7 @@ bool RichDrops::drop(QEvent* event)
         for (const QString& key : keys)
             items.append(AttachmentImportItem::file(key));
     } else if (const auto address = EditorDrops::address(data);
-               address && address->written.startsWith("x-blogpost:"_L1)) {
+               address && EditorDrops::isStoredPostAddress(address->written)) {
         if (const auto post = EditorDrops::storedPost(address->written))
             items.append(AttachmentImportItem::text(
                 EditorDrops::storedPostLink(*post, data->hasText() ? data->text() : QString())));
@@ -118,9 +118,19 @@ bool RichDrops::drop(QEvent* event)
     return true;
 }
 
-void RichDrops::pastePicture()
+bool RichDrops::clipboardHoldsFiles()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard && !EditorDrops::localFiles(clipboard->mimeData()).isEmpty();
+}
+
+void RichDrops::pasteFilesOrPicture()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (const QStringList files = EditorDrops::localFiles(data); !files.isEmpty()) {
+        import(EditorDrops::itemsForPaths(files));
+        return;
+    }
     DraftEditorHost* draft = m_view.draft();
     // Its size as its bytes declare it, before they are decoded: a picture
     // larger than a picture may be in memory is refused in words.

@@ -17,7 +17,7 @@ class TKWebView;
 // What a rich editor takes of drops and pastes before the engine sees them:
 // files (entry files as links to their stored posts), the attachments
 // window's rows, stored posts dragged from the entries list, pictures
-// without a file and a picture pasted without words. They become
+// without a file, files pasted and a picture pasted without words. They become
 // attachments of the draft, put in at the drop point (or the caret) in the
 // order they came, as each is ready; the window goes on meanwhile. A drag
 // that starts inside the editor, and anything else, is the engine's. The
@@ -30,9 +30,13 @@ public:
 
     // A drag event at the engine's widget: true when taken here.
     bool dragEvent(QEvent* event);
-    // The clipboard's picture, at the caret; one too large or unreadable is
-    // refused in words.
-    void pastePicture();
+    // Whether the clipboard holds files (copied in a file manager): a paste
+    // then takes the drop's road.
+    static bool clipboardHoldsFiles();
+    // The clipboard's files at the caret, as if dropped there (entry files as
+    // links to their stored posts); else its picture, one too large or
+    // unreadable refused in words. Never a file's address as text.
+    void pasteFilesOrPicture();
     // The size a picture's bytes on `data` declare, without decoding them;
     // invalid when none does.
     static QSize declaredPictureSize(const QMimeData* data);

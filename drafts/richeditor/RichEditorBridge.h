@@ -30,7 +30,7 @@ public slots:
     // A picture of the post that is no attachment was double-clicked; what
     // it is, as JSON (its new id, address, sizes and box style).
     void imageDoubleClicked(const QString& json) { emit plainImageDoubleClicked(json); }
-    // A picture without words was pasted: C++ attaches it.
+    // Files, or a picture without words, were pasted: C++ attaches them.
     void picturePasted() { emit pictureWasPasted(); }
     // Something the user should hear of: "historyCleared", "pasteTooLarge"
     // (`detail` the megabytes), "nothingToPaste", "readOnly".

@@ -2,7 +2,9 @@
 
 #include "DraftEditorHost.h"
 #include "RVTag.h"
+#include "RichDrops.h"
 #include "RichEditorLog.h"
+#include "StandardKeys.h"
 #include "TKWebView.h"
 
 #include <QClipboard>
@@ -209,6 +211,12 @@ void RichEditorCommands::paste()
         refuse(tr("This post cannot be changed here: nothing was pasted."));
         return;
     }
+    // Files copied in a file manager go in as attachments, as if dropped:
+    // their addresses never reach the page as words.
+    if (RichDrops::clipboardHoldsFiles()) {
+        m_view.drops()->pasteFilesOrPicture();
+        return;
+    }
     // The page takes the engine's paste event and does the rest.
     m_view.triggerPageAction(QWebEnginePage::Paste);
 }
@@ -236,6 +244,14 @@ void RichEditorCommands::applyCustomTag(const RVTag& tag)
         });
 }
 
+bool RichEditorCommands::isOurPaste(const QKeyEvent* key) const
+{
+    // A paste into a post that cannot change is refused in words; files on
+    // the clipboard are attached. Anything else is the page's own paste.
+    return StandardKeys::matches(*key, QKeySequence::Paste) &&
+           (!m_view.isEditable() || RichDrops::clipboardHoldsFiles());
+}
+
 bool RichEditorCommands::keyEvent(QEvent* event)
 {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -243,9 +259,8 @@ bool RichEditorCommands::keyEvent(QEvent* event)
     case QEvent::ShortcutOverride:
         // Ours, not the engine's (its history knows nothing of our steps,
         // its paste without styles is not ours) nor a window's command.
-        if (isPasteAsEncoded(key) || key->matches(QKeySequence::Undo) ||
-            key->matches(QKeySequence::Redo) ||
-            (!m_view.isEditable() && key->matches(QKeySequence::Paste))) {
+        if (isPasteAsEncoded(key) || StandardKeys::matches(*key, QKeySequence::Undo) ||
+            StandardKeys::matches(*key, QKeySequence::Redo) || isOurPaste(key)) {
             event->accept();
             return true;
         }
@@ -255,15 +270,15 @@ bool RichEditorCommands::keyEvent(QEvent* event)
             pasteAsEncoded();
             return true;
         }
-        if (key->matches(QKeySequence::Undo)) {
+        if (StandardKeys::matches(*key, QKeySequence::Undo)) {
             undo();
             return true;
         }
-        if (key->matches(QKeySequence::Redo)) {
+        if (StandardKeys::matches(*key, QKeySequence::Redo)) {
             redo();
             return true;
         }
-        if (!m_view.isEditable() && key->matches(QKeySequence::Paste)) {
+        if (isOurPaste(key)) {
             paste();
             return true;
         }

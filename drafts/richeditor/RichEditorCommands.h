@@ -32,7 +32,9 @@ public:
     // The clipboard's text shown as written, its lines kept; without text
     // an ordinary paste.
     void pasteAsEncoded();
-    // An ordinary paste: refused in words while the post is read-only.
+    // An ordinary paste: refused in words while the post is read-only;
+    // files on the clipboard (copied in a file manager) become attachments
+    // at the caret, as a drop of them would.
     void paste();
     void applyCustomTag(const RVTag& tag);
     // The Format menu's formats (see EditorFormatting) from the selection's state.
@@ -51,6 +53,8 @@ public:
 
 private:
     void refuse(const QString& words);
+    // A paste key that is ours rather than the page's (see paste()).
+    bool isOurPaste(const QKeyEvent* key) const;
 
     TKWebView& m_view;
 };

@@ -1,6 +1,7 @@
 #include "RichEditorMenu.h"
 
 #include "DraftEditorHost.h"
+#include "RichDrops.h"
 #include "TKWebView.h"
 
 #include <QAction>
@@ -35,9 +36,24 @@ void RichEditorMenu::replaceHistoryItems(TKWebView& view, QMenu* menu)
     }
 }
 
+void RichEditorMenu::replacePasteItem(TKWebView& view, QMenu* menu)
+{
+    QAction* engine = view.pageAction(QWebEnginePage::Paste);
+    if (!menu->actions().contains(engine))
+        return;
+    auto* ours = new QAction(engine->text(), menu);
+    ours->setIcon(engine->icon());
+    ours->setEnabled(view.isEditable() &&
+                     (engine->isEnabled() || RichDrops::clipboardHoldsFiles()));
+    QObject::connect(ours, &QAction::triggered, &view, [&view] { view.paste(); });
+    menu->insertAction(engine, ours);
+    menu->removeAction(engine);
+}
+
 void RichEditorMenu::fill(TKWebView& view, QMenu* menu, const QVariantMap& target)
 {
     replaceHistoryItems(view, menu);
+    replacePasteItem(view, menu);
     const QString imageId = target.value(u"imageId"_s).toString();
     const QString link = target.value(u"link"_s).toString();
     DraftEditorHost* draft = view.m_draft;

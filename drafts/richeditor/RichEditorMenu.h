@@ -20,4 +20,7 @@ public:
 
 private:
     static void replaceHistoryItems(TKWebView& view, QMenu* menu);
+    // The engine's Paste would put the addresses of files copied in a file
+    // manager in as words: ours attaches them (TKWebView::paste).
+    static void replacePasteItem(TKWebView& view, QMenu* menu);
 };

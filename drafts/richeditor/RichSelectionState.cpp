@@ -24,5 +24,6 @@ RichSelectionState RichSelectionState::fromJson(const QString& json)
     state.redoName = object.value(QLatin1String("redoName")).toString();
     state.editable = object.value(QLatin1String("editable")).toBool(true);
     state.composing = flag("composing");
+    state.attachmentKey = object.value(QLatin1String("attachment")).toString();
     return state;
 }

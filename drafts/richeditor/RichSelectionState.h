@@ -25,6 +25,9 @@ struct RichSelectionState {
     // the page names it ("Typing", "Paste"); empty when there is none.
     QString undoName;
     QString redoName;
+    // The id (an attachment's key) of the picture selected, or of the movie
+    // or file link the selection lies in; empty for none.
+    QString attachmentKey;
     bool editable = true;   // the user may change the content
     bool composing = false; // an input method is composing text
 

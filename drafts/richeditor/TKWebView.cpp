@@ -73,7 +73,8 @@ TKWebView::TKWebView(QWidget* parent)
             &RichAttachments::resized);
     connect(m_bridge, &RichEditorBridge::plainImageDoubleClicked, m_attachments,
             &RichAttachments::plainImageDoubleClicked);
-    connect(m_bridge, &RichEditorBridge::pictureWasPasted, m_drops, &RichDrops::pastePicture);
+    connect(m_bridge, &RichEditorBridge::pictureWasPasted, m_drops,
+            &RichDrops::pasteFilesOrPicture);
     connect(m_bridge, &RichEditorBridge::noticed, m_commands, &RichEditorCommands::notice);
     connect(page, &WebContentPage::documentReady, this, [this] {
         if (!m_editable)
@@ -518,6 +519,14 @@ void TKWebView::pasteAsEncoded()
 void TKWebView::paste()
 {
     m_commands->paste();
+}
+
+void TKWebView::triggerEditAction(EditAction action)
+{
+    if (action == EditAction::Paste)
+        m_commands->paste();
+    else
+        EditableWebView::triggerEditAction(action);
 }
 
 void TKWebView::applyStyle(RichStyle style, bool on)

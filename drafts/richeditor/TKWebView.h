@@ -79,8 +79,11 @@ public:
     void applyStyle(RichStyle style, bool on);
     // The selection's lines written right to left (or left to right).
     void setWritingDirection(bool rightToLeft);
-    // An ordinary paste (the page takes what it may of the clipboard).
+    // An ordinary paste (the page takes what it may of the clipboard; files
+    // on it become attachments at the caret).
     void paste();
+    // The Edit menu's paste is ours (see paste()); the others the engine's.
+    void triggerEditAction(EditAction action) override;
     // The commands of the menus, the keys and the style bar.
     RichEditorCommands* commands() const { return m_commands; }
     // Enables the style bar when `enabled`, the editor is shown and a
@@ -118,6 +121,8 @@ public:
     void undo() override;
     void redo() override;
     EditorEditState editState() const override;
+    // The picture selected, or the movie or file link the selection lies in.
+    QString selectedAttachmentKey() const override { return m_selectionState.attachmentKey; }
     bool canPasteAsEncoded() const override { return m_editable; }
     void pasteAsEncoded() override;
     // Links: the link tool's, made, wrapped or updated in the page.

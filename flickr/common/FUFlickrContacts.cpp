@@ -3,6 +3,7 @@
 FUFlickrContacts::FUFlickrContacts(FUFlickrToken& token, PLUMETHostServices* services,
                                    PLUMETPreferences* preferences, QObject* parent)
     : FUFlickrList(Kind{QStringLiteral("flickr.contacts.getList"),
+                        QStringLiteral("contacts"),
                         QStringLiteral("contact"),
                         QStringLiteral("fuflickr_contacts"),
                         QStringLiteral("realname"),

@@ -3,6 +3,7 @@
 FUFlickrGroups::FUFlickrGroups(FUFlickrToken& token, PLUMETHostServices* services,
                                PLUMETPreferences* preferences, QObject* parent)
     : FUFlickrList(Kind{QStringLiteral("flickr.groups.pools.getGroups"),
+                        QStringLiteral("groups"),
                         QStringLiteral("group"),
                         QStringLiteral("fuflickr_groups"),
                         QStringLiteral("name"),

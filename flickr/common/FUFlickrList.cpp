@@ -33,8 +33,25 @@ void FUFlickrList::failLater()
 
 void FUFlickrList::download()
 {
-    if (m_fetch || !m_services || !m_services->isReachable(m_token.service().rest) ||
-        m_token.keys().token.isEmpty()) {
+    if (isFetching() || !m_services || !m_services->isReachable(m_token.service().rest) ||
+        !m_token.service().hasApplicationKey()) {
+        failLater();
+        return;
+    }
+    // The login as it stands, once the keyring has given it.
+    m_waitingToFetch = true;
+    const quint64 generation = m_generation;
+    m_token.whenKnown(this, [this, generation] {
+        if (generation != m_generation)
+            return; // cancelled meanwhile
+        m_waitingToFetch = false;
+        fetch();
+    });
+}
+
+void FUFlickrList::fetch()
+{
+    if (m_token.keys().token.isEmpty()) {
         failLater();
         return;
     }
@@ -51,7 +68,7 @@ void FUFlickrList::download()
             emit listFailed();
     };
     m_fetch = FlickrSignedCall::get(m_token, m_services, m_kind.method, parameters,
-                                    FUFlickrREST::Form::Image, 60, std::move(callbacks), this);
+                                    FUFlickrREST::Form::Xml, 60, std::move(callbacks), this);
     if (!m_fetch)
         failLater();
 }
@@ -63,7 +80,7 @@ void FUFlickrList::fetched(FUFlickrREST* request)
         return;
     m_fetch = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-    if (!reader.parseList(m_kind.element)) {
+    if (!reader.parseList(m_kind.list, m_kind.element)) {
         if (reader.loginRejected())
             m_token.loginRejected();
         emit listFailed();
@@ -94,6 +111,15 @@ void FUFlickrList::addPhoto(const QString& photoId, const QString& targetId)
         QTimer::singleShot(0, this, [this] { emit photoAdded(true, {}); });
         return;
     }
+    const quint64 generation = m_generation;
+    m_token.whenKnown(this, [this, generation, photoId, targetId] {
+        if (generation == m_generation)
+            add(photoId, targetId);
+    });
+}
+
+void FUFlickrList::add(const QString& photoId, const QString& targetId)
+{
     FUFlickrREST::Callbacks callbacks;
     callbacks.finished = [this](FUFlickrREST* request) { added(request); };
     callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
@@ -134,6 +160,8 @@ void FUFlickrList::added(FUFlickrREST* request)
 
 void FUFlickrList::cancel()
 {
+    ++m_generation;
+    m_waitingToFetch = false;
     if (m_fetch)
         m_fetch->cancel();
     if (m_add)

@@ -22,9 +22,10 @@ public:
     ~FUFlickrList() override;
 
     // Fetches the list: listFetched() or listFailed() follows. A fetch while
-    // one runs, offline or signed out fails without asking the service.
+    // one runs, offline, signed out or in a build without a key fails without
+    // asking the service.
     void download();
-    bool isFetching() const { return m_fetch; }
+    bool isFetching() const { return m_fetch || m_waitingToFetch; }
     // The cached map, name → id.
     QVariantMap cached() const;
 
@@ -42,6 +43,7 @@ signals:
 protected:
     struct Kind {
         QString method;        // the list's REST method
+        QString list;          // its list element, as the method answers it ("photosets")
         QString element;       // its elements' name ("photoset")
         QString preferenceKey; // where the map is cached
         QString nameAttribute;
@@ -56,7 +58,9 @@ protected:
 
 private:
     void failLater();
+    void fetch();
     void fetched(FUFlickrREST* request);
+    void add(const QString& photoId, const QString& targetId);
     void added(FUFlickrREST* request);
 
     Kind m_kind;
@@ -65,4 +69,6 @@ private:
     PLUMETPreferences* m_preferences;
     QPointer<FUFlickrREST> m_fetch;
     QPointer<FUFlickrREST> m_add;
+    bool m_waitingToFetch = false; // for the keyring to give the login
+    quint64 m_generation = 0;      // which calls a cancel() has not stopped
 };

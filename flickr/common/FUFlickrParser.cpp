@@ -177,7 +177,7 @@ std::optional<QList<QVariantMap>> FUFlickrParser::parseTicketResponse()
     return tickets;
 }
 
-bool FUFlickrParser::parseList(const QString& element)
+bool FUFlickrParser::parseList(const QString& listName, const QString& element)
 {
     m_bits.clear();
     m_listAttributes.clear();
@@ -191,7 +191,6 @@ bool FUFlickrParser::parseList(const QString& element)
         reportError(true);
         return false;
     }
-    const QString listName = element + QLatin1Char('s');
     QXmlStreamReader reader(m_text);
     bool inList = false;
     while (!reader.atEnd() && !reader.hasError()) {

@@ -37,13 +37,15 @@ public:
     // The tickets of a checkTickets answer (each with "id", "complete",
     // "photoid" and so on), or nothing when there are none.
     std::optional<QList<QVariantMap>> parseTicketResponse();
-    // Reads the elements named `element` inside its plural ("group" inside
-    // "groups") into flickrResult(). False on an error answer or when the
-    // list is not there.
-    bool parseList(const QString& element);
+    // Reads the elements named `element` inside the list element `list` into
+    // flickrResult(), as each method's answer names them: "photo" inside
+    // "photos" for a search or a pool, inside "photoset" for a set's photos,
+    // "photoset" inside "photosets" and so on. False on an error answer or
+    // when the list is not there.
+    bool parseList(const QString& list, const QString& element);
     const QList<QVariantMap>& flickrResult() const { return m_bits; }
-    // The attributes of the list's own element after a parseList ("page" and
-    // "pages" of a photo list).
+    // The attributes of the list element after a parseList ("page" and
+    // "pages" of a photo list, the "owner" of a set).
     const QVariantMap& listAttributes() const { return m_listAttributes; }
     // After a failed parseList: whether the error only says there is nothing
     // (no message, or "not found"), so the caller may go on.

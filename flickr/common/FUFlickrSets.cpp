@@ -3,6 +3,7 @@
 FUFlickrSets::FUFlickrSets(FUFlickrToken& token, PLUMETHostServices* services,
                            PLUMETPreferences* preferences, QObject* parent)
     : FUFlickrList(Kind{QStringLiteral("flickr.photosets.getList"),
+                        QStringLiteral("photosets"),
                         QStringLiteral("photoset"),
                         QStringLiteral("fuflickr_sets"),
                         QStringLiteral("title"),

@@ -9,6 +9,7 @@
 #include <QOAuthHttpServerReplyHandler>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <memory>
 
 namespace {
 
@@ -98,10 +99,31 @@ void FUFlickrToken::loadSecret()
                        });
 }
 
-FlickrSigner::Keys FUFlickrToken::keys()
+void FUFlickrToken::reload()
 {
     if (!isBusy() && m_state != State::AwaitingGrant)
         readStoredLogin();
+}
+
+void FUFlickrToken::whenKnown(QObject* context, std::function<void()> ready)
+{
+    reload();
+    if (m_state != State::Loading) {
+        ready();
+        return;
+    }
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = connect(this, &FUFlickrToken::changed, context, [this, waiting, ready] {
+        if (m_state == State::Loading)
+            return;
+        disconnect(*waiting);
+        ready();
+    });
+}
+
+FlickrSigner::Keys FUFlickrToken::keys()
+{
+    reload();
     FlickrSigner::Keys keys{m_service.key, m_service.secret, {}, {}};
     if (m_state == State::SignedIn && m_secretForToken == m_token) {
         keys.token = m_token;
@@ -139,6 +161,10 @@ void FUFlickrToken::authorize(bool typedCode)
         return;
     m_error.clear();
     closeListener();
+    if (!m_service.hasApplicationKey()) {
+        failStep(FlickrService::missingKeyMessage(), State::SignedOut);
+        return;
+    }
     QString callback = QStringLiteral("oob");
     if (!typedCode) {
         auto* listener = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, this);
@@ -226,10 +252,13 @@ void FUFlickrToken::accessTokenAnswered(FUFlickrREST* request)
     const QString nsid = answer.value(QStringLiteral("user_nsid")).toString();
     const QString username = answer.value(QStringLiteral("username")).toString();
     if (request->httpStatus() >= 400) {
-        // A wrong code: the page's code can still be typed again.
+        // The code was refused (mistyped, or from another request): the
+        // page's code can still be typed again. The service's own words go
+        // to the console.
         FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-        reader.answerIsOk();
-        failStep(reader.errorMessage(), State::AwaitingGrant);
+        failStep(tr("Flickr did not accept the code. Check it against the one Flickr's page "
+                    "shows, and type it again."),
+                 State::AwaitingGrant);
         return;
     }
     if (token.isEmpty() || secret.isEmpty() || nsid.isEmpty()) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class FUFlickrREST;
 class PLUMETHostServices;
@@ -59,6 +60,14 @@ public:
     // What requests are signed with. Reads the stored login again first, so a
     // login the other bundle revoked or replaced is followed at once.
     FlickrSigner::Keys keys();
+    // Reads the stored login again: the other bundle may have made, replaced
+    // or revoked one since. Nothing changes while this one is authorizing.
+    void reload();
+    // Reads the stored login again and calls `ready` once it is known: at
+    // once, or when the keyring has given the login's secret; never once
+    // `context` is gone. Every request waits for it, so that a login made in
+    // the other bundle signs the very first one.
+    void whenKnown(QObject* context, std::function<void()> ready);
     const FlickrService& service() const { return m_service; }
 
     // Step 1. With `typedCode`, or when no listener can be had, the page shows

@@ -2,9 +2,14 @@
 
 #include "PLUMETPreferences.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 namespace {
+
+// In the shape of a key, so that a build without one still runs; Flickr
+// refuses it.
+const QString placeholderKey = QStringLiteral("3e9a7c1d5b2f48e6a0c4d8b2f6e1a9c7");
 
 void override(QUrl& url, const QVariantMap& map, const char* key)
 {
@@ -33,15 +38,28 @@ FlickrService FlickrService::factory()
     service.accessToken =
         QUrl(QStringLiteral("https://www.flickr.com/services/oauth/access_token"));
     service.photos = QUrl(QStringLiteral("https://www.flickr.com/photos/"));
+    service.images = QUrl(QStringLiteral("https://live.staticflickr.com/"));
 #if defined(PLUMET_FLICKR_API_KEY) && defined(PLUMET_FLICKR_API_SECRET)
     service.key = QStringLiteral(PLUMET_FLICKR_API_KEY);
     service.secret = QStringLiteral(PLUMET_FLICKR_API_SECRET);
 #else
-    // A placeholder in the shape of a key: the build names the real one.
-    service.key = QStringLiteral("3e9a7c1d5b2f48e6a0c4d8b2f6e1a9c7");
+    // The build names the real one.
+    service.key = placeholderKey;
     service.secret = QStringLiteral("7d2c9e4a1f6b3085");
 #endif
     return service;
+}
+
+bool FlickrService::hasApplicationKey() const
+{
+    return !key.isEmpty() && !secret.isEmpty() && key != placeholderKey;
+}
+
+QString FlickrService::missingKeyMessage()
+{
+    return QCoreApplication::translate("FlickrService",
+                                       "This build of plumet has no Flickr API key, so it cannot "
+                                       "use Flickr.");
 }
 
 FlickrService FlickrService::current(const PLUMETPreferences* preferences)
@@ -72,17 +90,14 @@ QUrl FlickrService::photoPage(const QString& owner, const QString& photoId) cons
     return page;
 }
 
-QUrl FlickrService::imageAddress(const QString& farm, const QString& server, const QString& photoId,
+QUrl FlickrService::imageAddress(const QString& server, const QString& photoId,
                                  const QString& secret, const QString& suffix) const
 {
-    const QString file = server + QLatin1Char('/') + photoId + QLatin1Char('_') + secret + suffix +
-                         QStringLiteral(".jpg");
-    if (images.isEmpty())
-        return QUrl(QStringLiteral("https://farm%1.staticflickr.com/").arg(farm) + file);
     QUrl address = images;
     QString path = address.path();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
-    address.setPath(path + file);
+    address.setPath(path + server + QLatin1Char('/') + photoId + QLatin1Char('_') + secret +
+                    suffix + QStringLiteral(".jpg"));
     return address;
 }

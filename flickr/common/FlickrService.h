@@ -21,8 +21,7 @@ struct FlickrService {
     QUrl authorize;
     QUrl accessToken;
     QUrl photos; // photo pages: <photos><owner>/<photo id>
-    // Where the pictures are: empty for Flickr's own host of each farm,
-    // else one host for all (<images><server>/<id>_<secret><suffix>.jpg).
+    // Where the pictures are: <images><server>/<id>_<secret><suffix>.jpg.
     QUrl images;
     QString key;
     QString secret;
@@ -32,10 +31,17 @@ struct FlickrService {
     // preferences, the factory values.
     static FlickrService current(const PLUMETPreferences* preferences);
 
+    // Whether the bundles have a key Flickr may know: the build's or a
+    // preference's, not the placeholder a build without one carries.
+    bool hasApplicationKey() const;
+    // What the panels say when there is none.
+    static QString missingKeyMessage();
+
     // The page of photo `photoId` of `owner` on the web site.
     QUrl photoPage(const QString& owner, const QString& photoId) const;
     // The picture of a photo in one size ("_t", "_m", or empty for the
-    // medium one). The caller has checked each part against its form.
-    QUrl imageAddress(const QString& farm, const QString& server, const QString& photoId,
-                      const QString& secret, const QString& suffix) const;
+    // medium one), in the form the service documents. The caller has checked
+    // each part against its form.
+    QUrl imageAddress(const QString& server, const QString& photoId, const QString& secret,
+                      const QString& suffix) const;
 };

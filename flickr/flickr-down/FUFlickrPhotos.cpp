@@ -46,6 +46,7 @@ bool FUFlickrPhotos::downloadPhotos(const std::optional<Request>& request)
             fail();
         }
     };
+    m_listElement = request->list;
     m_list = FlickrSignedCall::get(m_token, m_services, request->method, request->parameters,
                                    FUFlickrREST::Form::Xml, 30, std::move(callbacks), this);
     if (!m_list) {
@@ -71,17 +72,21 @@ void FUFlickrPhotos::listAnswered(FUFlickrREST* request)
         return;
     m_list = nullptr;
     FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-    if (!reader.parseList(QStringLiteral("photo"))) {
+    if (!reader.parseList(m_listElement, QStringLiteral("photo"))) {
         qCWarning(lcFlickrDown) << "the photo list could not be read:" << reader.errorMessage();
         if (reader.loginRejected())
             m_token.loginRejected();
         fail();
         return;
     }
+    // A set's photos name no owner: the set does.
+    QString owner = reader.listAttributes().value(QStringLiteral("owner")).toString();
+    if (owner.isEmpty())
+        owner = m_token.nsid();
     Photos photos;
     for (const QVariantMap& entry : reader.flickrResult()) {
         QString why;
-        if (std::optional<PhotoItem> item = PhotoItem::fromListEntry(entry, m_token.nsid(), &why))
+        if (std::optional<PhotoItem> item = PhotoItem::fromListEntry(entry, owner, &why))
             photos.append(std::make_shared<PhotoItem>(std::move(*item)));
         else
             qCWarning(lcFlickrDown).noquote() << "skipped a photo of the list:" << why;

@@ -25,10 +25,13 @@ class FUFlickrPhotos : public QObject {
 public:
     using Photos = QList<std::shared_ptr<PhotoItem>>;
 
-    // A list call: its method and parameters in the order they go on the wire.
+    // A list call: its method, its parameters in the order they go on the
+    // wire, and the element its answer holds the photos in ("photos" for a
+    // search or a group pool, "photoset" for a set's photos).
     struct Request {
         QString method;
         FlickrSigner::Parameters parameters;
+        QString list = QStringLiteral("photos");
     };
 
     static constexpr int maximumRunning = 4;
@@ -86,6 +89,7 @@ private:
     PLUMETHostServices* m_services;
     Photos m_photos;
     QPointer<FUFlickrREST> m_list;
+    QString m_listElement; // where the running list call's answer holds its photos
     QHash<FUFlickrREST*, int> m_running;
     QSet<int> m_decoding;
     QSet<int> m_refused;

@@ -4,6 +4,7 @@
 #include "FUFlickrToken.h"
 #include "FlickrDownLog.h"
 #include "FlickrDownView.h"
+#include "FlickrService.h"
 #include "FlickrTagCompleter.h"
 #include "MUPhotoView.h"
 #include "PLUMETAddonHost.h"
@@ -144,6 +145,8 @@ void FlickrDownObject::addonRequested(PLUMETAddonHost* draft, const QString& sel
     Q_UNUSED(selection);
     Q_UNUSED(subaction);
     m_draft = draft;
+    // A login made or dropped in the uploader since counts from here on.
+    m_token.reload();
     // Pictures are decoded for the screen the sheet shows on.
     const MUPhotoView* grid = m_view->photoView();
     m_downloader->setImageSize(QSize(int(grid->photoSize()), int(grid->photoSize())) *
@@ -176,6 +179,7 @@ void FlickrDownObject::typeSelect(int segment)
 {
     if (segment < 0 || segment >= FlickrDownView::segmentCount)
         return;
+    ++m_downloadAsked;
     m_downloader->cancel();
     m_current = segment;
     m_view->segmentButton(segment)->setChecked(true);
@@ -240,6 +244,11 @@ QStringList FlickrDownObject::tags() const
 
 std::optional<FUFlickrPhotos::Request> FlickrDownObject::streamURL(int segment, int page)
 {
+    if (!m_token.service().hasApplicationKey()) {
+        // Flickr answers nothing without the build's key: no authorization helps.
+        m_view->pageBox()->setText(FlickrService::missingKeyMessage());
+        return std::nullopt;
+    }
     const QString perPageText = QString::number(perPage);
     const QString pageText = QString::number(page);
     const bool signedIn = m_token.isSignedIn();
@@ -272,15 +281,16 @@ std::optional<FUFlickrPhotos::Request> FlickrDownObject::streamURL(int segment, 
         else if (!id.isEmpty() && segment == FlickrDownView::Set)
             request = FUFlickrPhotos::Request{
                 QStringLiteral("flickr.photosets.getPhotos"),
-                {{"photoset_id", id}, {"per_page", perPageText}, {"page", pageText}}};
+                {{"photoset_id", id}, {"per_page", perPageText}, {"page", pageText}},
+                QStringLiteral("photoset")};
         else if (!id.isEmpty())
             request = FUFlickrPhotos::Request{
                 QStringLiteral("flickr.groups.pools.getPhotos"),
                 {{"group_id", id}, {"per_page", perPageText}, {"page", pageText}}};
     }
     if (!request && !signedIn) {
-        m_view->pageBox()->setText(tr("Please authorize via Tools & Addons from plumet's "
-                                      "Settings menu in the menu bar"));
+        m_view->pageBox()->setText(
+            tr("Please authorize via Add-ons ▸ Add-on Settings… in the menu bar"));
         if (m_services)
             m_services->showSettings(addonKey);
     }
@@ -289,12 +299,19 @@ std::optional<FUFlickrPhotos::Request> FlickrDownObject::streamURL(int segment, 
 
 void FlickrDownObject::download(int segment, int page)
 {
-    const std::optional<FUFlickrPhotos::Request> request = streamURL(segment, page);
-    // The page changes only with an answer; a download refused leaves it.
-    if (request && m_downloader->downloadPhotos(request)) {
-        m_pendingPage = page;
-        setBusy(true);
-    }
+    // What can be asked for depends on the login as it stands (the uploader
+    // may have made or dropped one since), once the keyring has given it.
+    const quint64 asked = ++m_downloadAsked;
+    m_token.whenKnown(this, [this, segment, page, asked] {
+        if (asked != m_downloadAsked || segment != m_current)
+            return; // another stream, or the sheet gone, meanwhile
+        const std::optional<FUFlickrPhotos::Request> request = streamURL(segment, page);
+        // The page changes only with an answer; a download refused leaves it.
+        if (request && m_downloader->downloadPhotos(request)) {
+            m_pendingPage = page;
+            setBusy(true);
+        }
+    });
 }
 
 void FlickrDownObject::photosChanged()
@@ -467,6 +484,7 @@ void FlickrDownObject::finish(const QString& html)
 
 void FlickrDownObject::stopEverything()
 {
+    ++m_downloadAsked;
     m_downloader->cancel();
     if (m_insert) {
         FUFlickrREST* insert = m_insert;
@@ -477,10 +495,13 @@ void FlickrDownObject::stopEverything()
 
 void FlickrDownObject::keepSize()
 {
-    if (!m_preferences || !m_view || !m_view->isVisible())
+    // However the sheet went (Insert, Cancel, Escape, its close button), the
+    // size it was left at.
+    const QSize size = m_view ? m_view->keptSize() : QSize();
+    if (!m_preferences || !size.isValid() || size.isEmpty())
         return;
-    m_preferences->setValue(widthKey, m_view->width());
-    m_preferences->setValue(heightKey, m_view->height());
+    m_preferences->setValue(widthKey, size.width());
+    m_preferences->setValue(heightKey, size.height());
 }
 
 void FlickrDownObject::sheetClosed(PLUMETAddonHost* draft)

@@ -99,6 +99,7 @@ private:
     std::array<Stream, 5> m_streams;
     int m_current = -1;
     int m_pendingPage = 1;
+    quint64 m_downloadAsked = 0; // which download asked for is still wanted
     bool m_opened = false;
     PLUMETAddonHost* m_draft = nullptr;
     QPointer<FUFlickrREST> m_insert;

@@ -1,9 +1,11 @@
 #include "FlickrDownSettings.h"
 
 #include "FUFlickrToken.h"
+#include "FlickrService.h"
 #include "PLUMETPreferences.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,7 +85,15 @@ void FlickrDownSettings::build()
         m_token.cancel();
     });
     connect(&m_token, &FUFlickrToken::changed, this, &FlickrDownSettings::showLogin);
+    m_view->installEventFilter(this);
     showLogin();
+}
+
+bool FlickrDownSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view.get() && event->type() == QEvent::Show)
+        m_token.reload();
+    return QObject::eventFilter(watched, event);
 }
 
 void FlickrDownSettings::showLogin()
@@ -91,6 +101,16 @@ void FlickrDownSettings::showLogin()
     using State = FUFlickrToken::State;
     const State state = m_token.state();
     const QString error = m_token.errorString();
+    if (!m_token.service().hasApplicationKey()) {
+        // Nothing the user does can make Flickr take this build.
+        m_button->setText(tr("Authorize%1").arg(ellipsis()));
+        m_button->setEnabled(false);
+        m_cancel->hide();
+        m_code->hide();
+        m_text->setText(tr("Not logged in."));
+        m_description->setText(FlickrService::missingKeyMessage());
+        return;
+    }
     m_code->setVisible(state == State::AwaitingGrant || state == State::ExchangingToken);
     m_cancel->setVisible(state == State::AwaitingGrant || state == State::RequestingToken ||
                          state == State::ExchangingToken);

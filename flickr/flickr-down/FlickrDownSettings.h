@@ -33,6 +33,11 @@ public:
     QLineEdit* codeField() const { return m_code; }
     QComboBox* sizeMenu() const { return m_size; }
 
+protected:
+    // Shown again, the view reads the stored login anew: the other bundle
+    // may have made or dropped one meanwhile.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     void showLogin();

@@ -138,3 +138,10 @@ QSize FlickrDownView::sizeHint() const
 {
     return m_preferred.isValid() ? m_preferred : QSize(560, 460);
 }
+
+void FlickrDownView::hideEvent(QHideEvent* event)
+{
+    // The host takes the view away before it says the sheet was closed.
+    m_preferred = size();
+    QWidget::hideEvent(event);
+}

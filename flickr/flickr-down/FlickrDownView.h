@@ -25,9 +25,15 @@ public:
 
     explicit FlickrDownView(QWidget* parent = nullptr);
 
-    // The size the sheet opens at; the minimum when none was kept.
+    // The size the sheet opens at: the one kept from before, then the one it
+    // was last left at.
     void setPreferredSize(const QSize& size) { m_preferred = size; }
+    // Its size now, or the one it was last left at; invalid before either.
+    QSize keptSize() const { return isVisible() ? size() : m_preferred; }
     QSize sizeHint() const override;
+    // The sheet's height is the user's: the status line's wrapping does not
+    // decide it.
+    bool hasHeightForWidth() const override { return false; }
 
     QButtonGroup* segments() const { return m_segments; }
     QToolButton* segmentButton(int segment) const;
@@ -44,6 +50,9 @@ public:
     QLabel* pageBox() const { return m_pageBox; }
     QPushButton* insertButton() const { return m_insert; }
     QPushButton* cancelButton() const { return m_cancel; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QSize m_preferred;

@@ -26,7 +26,6 @@ std::optional<PhotoItem> PhotoItem::fromListEntry(const QVariantMap& entry,
         item.m_nsid = signedInOwner;
     item.m_secret = entry.value(QStringLiteral("secret")).toString();
     item.m_server = entry.value(QStringLiteral("server")).toString();
-    item.m_farm = entry.value(QStringLiteral("farm")).toString();
     item.m_title = entry.value(QStringLiteral("title")).toString();
     const auto refuse = [&](const char* field, const QString& value) {
         if (why)
@@ -42,8 +41,6 @@ std::optional<PhotoItem> PhotoItem::fromListEntry(const QVariantMap& entry,
         return refuse("secret", item.m_secret);
     if (!matches(item.m_server, digits))
         return refuse("server", item.m_server);
-    if (!matches(item.m_farm, digits))
-        return refuse("farm", item.m_farm);
     return item;
 }
 
@@ -58,7 +55,7 @@ QUrl PhotoItem::constructImageURL(int size, const FlickrService& service) const
     const QString suffix = size == Thumbnail ? QStringLiteral("_t")
                            : size == Small   ? QStringLiteral("_m")
                                              : QString();
-    return service.imageAddress(m_farm, m_server, m_photoid, m_secret, suffix);
+    return service.imageAddress(m_server, m_photoid, m_secret, suffix);
 }
 
 QUrl PhotoItem::photoPage(const FlickrService& service) const

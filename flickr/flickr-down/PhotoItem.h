@@ -27,7 +27,6 @@ public:
     QString nsid() const { return m_nsid; }
     QString secret() const { return m_secret; }
     QString server() const { return m_server; }
-    QString farm() const { return m_farm; }
     QString title() const override { return m_title; }
     QImage image() const override { return m_image; }
     // The picture as drawn in the grid, and the size the service sent it in.
@@ -48,7 +47,6 @@ private:
     QString m_title;
     QString m_secret;
     QString m_server;
-    QString m_farm;
     QImage m_image;
     QSize m_sourceSize;
 };

@@ -11,6 +11,11 @@
 
 #include <QCoreApplication>
 #include <QHttpMultiPart>
+#include <QRegularExpression>
+#include <QSize>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -33,42 +38,61 @@ QHttpPart textPart(const QString& name, const QString& value)
     return part;
 }
 
-// The source of the size whose area is the largest not above `wanted`;
-// equal areas keep the earlier size.
-QString closestSource(const QList<QVariantMap>& sizes, qint64 wanted)
-{
-    qint64 best = 2147483647;
+struct Size {
+    qint64 width = 0;
+    qint64 height = 0;
     QString source;
-    for (const QVariantMap& size : sizes) {
-        if (!size.contains(QStringLiteral("source")))
-            continue;
-        const qint64 area = size.value(QStringLiteral("width")).toLongLong() *
-                            size.value(QStringLiteral("height")).toLongLong();
-        const qint64 difference = wanted - area;
-        if (difference >= 0 && difference < best) {
-            best = difference;
-            source = size.value(QStringLiteral("source")).toString();
-        }
+    qint64 area() const { return width * height; }
+};
+
+// The sizes a picture can be linked in: those with an address, in the
+// photo's own proportions. The squares Flickr crops are left out (unless the
+// photo is square itself): drawn in the markup's box they would be stretched.
+QList<Size> linkableSizes(const QList<QVariantMap>& answer)
+{
+    QList<Size> sizes;
+    for (const QVariantMap& size : answer) {
+        const Size read{size.value(QStringLiteral("width")).toLongLong(),
+                        size.value(QStringLiteral("height")).toLongLong(),
+                        size.value(QStringLiteral("source")).toString()};
+        if (read.width > 0 && read.height > 0 && !read.source.isEmpty())
+            sizes << read;
     }
-    return source;
+    if (sizes.isEmpty())
+        return sizes;
+    const Size largest =
+        *std::max_element(sizes.cbegin(), sizes.cend(),
+                          [](const Size& a, const Size& b) { return a.area() < b.area(); });
+    // Within a pixel of rounding either way.
+    const auto inProportion = [&largest](const Size& size) {
+        return std::abs(size.width * largest.height - size.height * largest.width) <=
+               largest.width + largest.height;
+    };
+    sizes.removeIf([&](const Size& size) { return !inProportion(size); });
+    return sizes;
 }
 
-// The source of the size with the least area; earlier wins on equal areas.
-QString smallestSource(const QList<QVariantMap>& sizes)
+// The size to link for a box of `wanted` pixels: the picture drawn in it
+// keeps the photo's proportions (its largest size's); the smallest size at
+// least as wide and as high as that picture, so that the reader's browser
+// only ever scales down, or the largest when none is that big. Equal areas
+// keep the earlier size.
+QString sourceFor(const QList<Size>& sizes, const QSize& wanted)
 {
-    qint64 least = -1;
-    QString source;
-    for (const QVariantMap& size : sizes) {
-        if (!size.contains(QStringLiteral("source")))
-            continue;
-        const qint64 area = size.value(QStringLiteral("width")).toLongLong() *
-                            size.value(QStringLiteral("height")).toLongLong();
-        if (least < 0 || area < least) {
-            least = area;
-            source = size.value(QStringLiteral("source")).toString();
-        }
-    }
-    return source;
+    const Size* largest = nullptr;
+    for (const Size& size : sizes)
+        if (!largest || size.area() > largest->area())
+            largest = &size;
+    if (!largest)
+        return {};
+    const QSize drawn =
+        QSize(int(largest->width), int(largest->height)).scaled(wanted, Qt::KeepAspectRatio);
+    const Size* best = nullptr;
+    for (const Size& size : sizes)
+        if (size.width >= drawn.width() && size.height >= drawn.height() &&
+            (!best || size.area() < best->area()))
+            best = &size;
+    return (best ? best : largest)->source;
 }
 
 } // namespace
@@ -118,21 +142,34 @@ QString FUUploadWorker::headerFileName(const QString& name)
     return safe;
 }
 
+QString FUUploadWorker::oneLine(const QString& text)
+{
+    static const QRegularExpression breaks(
+        QStringLiteral("[\\r\\n\\v\\f\\x{85}\\x{2028}\\x{2029}]+"));
+    QString line = text;
+    line.replace(breaks, QStringLiteral(" "));
+    return line;
+}
+
 QVariantMap FUUploadWorker::chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item)
 {
     QVariantMap chosen;
-    auto area = [&item](const char* width, const char* height) {
-        return item.value(QLatin1String(width)).toLongLong() *
-               item.value(QLatin1String(height)).toLongLong();
+    const QList<Size> linkable = linkableSizes(sizes);
+    // The box the item wants, when it names one.
+    auto wanted = [&item](const char* width, const char* height) -> std::optional<QSize> {
+        const QSize box(item.value(QLatin1String(width)).toInt(),
+                        item.value(QLatin1String(height)).toInt());
+        if (!item.contains(QLatin1String(height)) || box.width() <= 0 || box.height() <= 0)
+            return std::nullopt;
+        return box;
     };
-    const bool wantsThumbnail = item.contains(QStringLiteral("thumbheight"));
-    if (wantsThumbnail) {
-        const QString thumb = closestSource(sizes, area("thumbwidth", "thumbheight"));
+    if (const std::optional<QSize> box = wanted("thumbwidth", "thumbheight")) {
+        const QString thumb = sourceFor(linkable, *box);
         if (!thumb.isEmpty())
             chosen.insert(QStringLiteral("thumburl"), thumb);
     }
-    if (item.contains(QStringLiteral("height"))) {
-        const QString image = closestSource(sizes, area("width", "height"));
+    if (const std::optional<QSize> box = wanted("width", "height")) {
+        const QString image = sourceFor(linkable, *box);
         if (!image.isEmpty())
             chosen.insert(QStringLiteral("url"), image);
     }
@@ -152,12 +189,12 @@ QVariantMap FUUploadWorker::chooseSizes(const QList<QVariantMap>& sizes, const Q
                 chosen.insert(QStringLiteral("thumburl"), source);
         }
     }
-    // A thumbnail wished smaller than every size still gets the smallest: an
+    // A thumbnail wished without a box still gets the smallest size: an
     // answer without one would have the host send the picture a second time
     // for its thumbnail.
-    if (wantsThumbnail && chosen.contains(QStringLiteral("url")) &&
+    if (item.contains(QStringLiteral("thumbheight")) && chosen.contains(QStringLiteral("url")) &&
         !chosen.contains(QStringLiteral("thumburl")))
-        chosen.insert(QStringLiteral("thumburl"), smallestSource(sizes));
+        chosen.insert(QStringLiteral("thumburl"), sourceFor(linkable, QSize(0, 0)));
     return chosen;
 }
 
@@ -170,20 +207,23 @@ void FUUploadWorker::status(const QString& text)
 void FUUploadWorker::upload()
 {
     const QString name = m_item.value(QStringLiteral("name")).toString();
-    status(tr("Uploading \"%1\"...").arg(name));
+    status(tr("Uploading \"%1\"...").arg(oneLine(name)));
     m_item.remove(QStringLiteral("thumbbits"));
-    // The first upload after the start may come before the keyring has given
-    // the login's secret: it waits for it rather than go out unsigned.
-    if (m_token.state() == FUFlickrToken::State::Loading) {
-        connect(&m_token, &FUFlickrToken::changed, this, [this] {
-            if (m_token.state() == FUFlickrToken::State::Loading || m_ended)
-                return;
-            disconnect(&m_token, &FUFlickrToken::changed, this, nullptr);
-            send();
-        });
-        return;
-    }
-    send();
+    withLogin(&FUUploadWorker::send);
+}
+
+void FUUploadWorker::withLogin(void (FUUploadWorker::*step)())
+{
+    // The login as it stands now (the photo browser may have made one since),
+    // once the keyring has given its secret: never a request sent unsigned
+    // while it is being read.
+    m_waitingForLogin = true;
+    m_token.whenKnown(this, [this, step] {
+        if (!m_waitingForLogin || m_ended)
+            return;
+        m_waitingForLogin = false;
+        (this->*step)();
+    });
 }
 
 void FUUploadWorker::send()
@@ -228,37 +268,53 @@ void FUUploadWorker::send()
     multipart->append(photo);
     m_item.remove(QStringLiteral("bits"));
 
-    FUFlickrREST::Callbacks callbacks;
-    callbacks.finished = [this](FUFlickrREST* request) { uploaded(request); };
-    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
-        failedTransfer(request, error);
-    };
-    m_request = FUFlickrREST::start(
-        m_services ? m_services->networkAccess() : nullptr, FUFlickrREST::Form::Multipart, endpoint,
-        signedRequest.authorization, 60, {}, multipart, std::move(callbacks), this);
+    m_request =
+        FUFlickrREST::start(m_services ? m_services->networkAccess() : nullptr,
+                            FUFlickrREST::Form::Multipart, endpoint, signedRequest.authorization,
+                            60, {}, multipart, stepCallbacks(&FUUploadWorker::uploaded), this);
     if (!m_request)
         QTimer::singleShot(0, this, [this] { finishWith(noConnection()); });
 }
 
-bool FUUploadWorker::failedTransfer(FUFlickrREST* request, const std::optional<QString>& error)
+bool FUUploadWorker::takeAnswer(FUFlickrREST* request)
 {
     request->deleteLater();
     if (request != m_request)
         return false;
     m_request = nullptr;
-    if (error)
-        finishWith(*error);
     return true;
 }
 
-void FUUploadWorker::uploaded(FUFlickrREST* request)
+FUFlickrREST::Callbacks FUUploadWorker::stepCallbacks(AnswerReader read)
 {
-    request->deleteLater();
-    if (request != m_request)
-        return;
-    m_request = nullptr;
-    FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-    reader.setShowsAlerts(false);
+    FUFlickrREST::Callbacks callbacks;
+    callbacks.finished = [this, read](FUFlickrREST* request) {
+        if (!takeAnswer(request))
+            return;
+        FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
+        reader.setShowsAlerts(false);
+        (this->*read)(reader);
+    };
+    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
+        if (takeAnswer(request) && error)
+            finishWith(*error);
+    };
+    return callbacks;
+}
+
+void FUUploadWorker::sendSignedStep(const QString& method,
+                                    const FlickrSigner::Parameters& parameters, int timeoutSeconds,
+                                    AnswerReader read)
+{
+    m_request =
+        FlickrSignedCall::get(m_token, m_services, method, parameters, FUFlickrREST::Form::Xml,
+                              timeoutSeconds, stepCallbacks(read), this);
+    if (!m_request)
+        finishWith(noConnection());
+}
+
+void FUUploadWorker::uploaded(FUFlickrParser& reader)
+{
     if (!reader.answerIsOk()) {
         if (signedOutBy(reader))
             return;
@@ -279,33 +335,25 @@ void FUUploadWorker::uploaded(FUFlickrREST* request)
 
 void FUUploadWorker::checkTicket()
 {
-    if (m_request)
+    if (m_request || m_waitingForLogin)
         return; // one check at a time
     if (m_polling.elapsed() > m_pollLimitMs) {
         finishWith(tr("Flickr did not confirm the upload within 30 minutes."));
         return;
     }
-    FUFlickrREST::Callbacks callbacks;
-    callbacks.finished = [this](FUFlickrREST* request) { ticketChecked(request); };
-    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
-        failedTransfer(request, error);
-    };
-    m_request = FlickrSignedCall::get(
-        m_token, m_services, QStringLiteral("flickr.photos.upload.checkTickets"),
-        {{QStringLiteral("tickets"), m_item.value(QStringLiteral("fuflickr_ticket")).toString()}},
-        FUFlickrREST::Form::Xml, 10, std::move(callbacks), this);
-    if (!m_request)
-        finishWith(noConnection());
+    withLogin(&FUUploadWorker::sendTicketCheck);
 }
 
-void FUUploadWorker::ticketChecked(FUFlickrREST* request)
+void FUUploadWorker::sendTicketCheck()
 {
-    request->deleteLater();
-    if (request != m_request)
-        return;
-    m_request = nullptr;
-    FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-    reader.setShowsAlerts(false);
+    sendSignedStep(
+        QStringLiteral("flickr.photos.upload.checkTickets"),
+        {{QStringLiteral("tickets"), m_item.value(QStringLiteral("fuflickr_ticket")).toString()}},
+        10, &FUUploadWorker::ticketChecked);
+}
+
+void FUUploadWorker::ticketChecked(FUFlickrParser& reader)
+{
     if (!reader.answerIsOk()) {
         if (signedOutBy(reader))
             return;
@@ -348,8 +396,8 @@ QString FUUploadWorker::listName(const QString& preferenceKey, const QString& id
         m_preferences ? m_preferences->value(preferenceKey).toMap() : QVariantMap();
     for (auto it = cached.cbegin(); it != cached.cend(); ++it)
         if (it.value().toString() == id)
-            return it.key();
-    return id;
+            return oneLine(it.key());
+    return oneLine(id);
 }
 
 void FUUploadWorker::addToSet()
@@ -398,28 +446,20 @@ void FUUploadWorker::addToGroup()
 void FUUploadWorker::fetchSizes()
 {
     status(tr("Retrieving info for photo..."));
-    FUFlickrREST::Callbacks callbacks;
-    callbacks.finished = [this](FUFlickrREST* request) { sizesRead(request); };
-    callbacks.failed = [this](FUFlickrREST* request, const std::optional<QString>& error) {
-        failedTransfer(request, error);
-    };
-    m_request = FlickrSignedCall::get(
-        m_token, m_services, QStringLiteral("flickr.photos.getSizes"),
-        {{QStringLiteral("photo_id"), m_item.value(QStringLiteral("fuflickr_photoid")).toString()}},
-        FUFlickrREST::Form::Image, 60, std::move(callbacks), this);
-    if (!m_request)
-        finishWith(noConnection());
+    withLogin(&FUUploadWorker::sendSizesRequest);
 }
 
-void FUUploadWorker::sizesRead(FUFlickrREST* request)
+void FUUploadWorker::sendSizesRequest()
 {
-    request->deleteLater();
-    if (request != m_request)
-        return;
-    m_request = nullptr;
-    FUFlickrParser reader(request->restData(), m_services, request->httpStatus());
-    reader.setShowsAlerts(false);
-    if (!reader.parseList(QStringLiteral("size"))) {
+    sendSignedStep(
+        QStringLiteral("flickr.photos.getSizes"),
+        {{QStringLiteral("photo_id"), m_item.value(QStringLiteral("fuflickr_photoid")).toString()}},
+        60, &FUUploadWorker::sizesRead);
+}
+
+void FUUploadWorker::sizesRead(FUFlickrParser& reader)
+{
+    if (!reader.parseList(QStringLiteral("sizes"), QStringLiteral("size"))) {
         if (signedOutBy(reader))
             return;
         const QString said = reader.errorMessage();
@@ -460,6 +500,7 @@ void FUUploadWorker::finishWith(const QString& error)
     if (m_ended)
         return;
     m_ended = true;
+    m_waitingForLogin = false;
     m_poll.stop();
     if (m_request)
         m_request->cancel();
@@ -470,6 +511,7 @@ void FUUploadWorker::finishWith(const QString& error)
 void FUUploadWorker::cancel()
 {
     m_ended = true;
+    m_waitingForLogin = false;
     m_poll.stop();
     if (m_request)
         m_request->cancel();

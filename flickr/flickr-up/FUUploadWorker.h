@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FUFlickrREST.h"
+#include "FlickrSigner.h"
 #include "PLUMETUploaderProtocol.h"
 
 #include <QElapsedTimer>
@@ -10,7 +12,6 @@
 
 class FUFlickrList;
 class FUFlickrParser;
-class FUFlickrREST;
 class FUFlickrToken;
 class PLUMETHostServices;
 class PLUMETPreferences;
@@ -36,7 +37,7 @@ public:
     void setPolling(int intervalMs, qint64 limitMs);
     // Whether the ticket check is still due again, and whether a request is out.
     bool isPolling() const { return m_poll.isActive(); }
-    bool isWaitingForAnswer() const { return !m_request.isNull(); }
+    bool isWaitingForAnswer() const { return !m_request.isNull() || m_waitingForLogin; }
 
     // The tags as Flickr takes them: each in turn, in double quotes when it
     // holds a space, separated by one space; a double quote inside a tag is
@@ -45,24 +46,45 @@ public:
     // The file name as a multipart header may carry it: CR and LF dropped,
     // double quote and backslash escaped.
     static QString headerFileName(const QString& name);
-    // The addresses chosen from a sizes answer (see the rules in the .cpp):
-    // "url" and "thumburl" where found.
+    // A name as a status line shows it: each run of line breaks one space.
+    static QString oneLine(const QString& text);
+    // The addresses chosen from a sizes answer for the boxes the item wants
+    // ("width" × "height", "thumbwidth" × "thumbheight"): the smallest size
+    // at least that big, else the largest; without a box, the first of the
+    // labels Original, Large, Medium, Small. "url" and "thumburl" where found.
     static QVariantMap chooseSizes(const QList<QVariantMap>& sizes, const QVariantMap& item);
 
 private:
+    // What reads the answer of one step.
+    using AnswerReader = void (FUUploadWorker::*)(FUFlickrParser& reader);
+
+    // Runs `step` once the login is known.
+    void withLogin(void (FUUploadWorker::*step)());
+    // The callbacks of a step's request: its answer, once it is the one in
+    // flight, goes to `read` as a reader that shows no alerts; a failed
+    // transfer ends the upload with its error.
+    FUFlickrREST::Callbacks stepCallbacks(AnswerReader read);
+    // Sends a signed GET of `method` as the step in flight, `read` taking its
+    // answer; without a connection the upload ends.
+    void sendSignedStep(const QString& method, const FlickrSigner::Parameters& parameters,
+                        int timeoutSeconds, AnswerReader read);
+    // Whether `request` is the one in flight, which then is no longer; it is
+    // released either way.
+    bool takeAnswer(FUFlickrREST* request);
     void send();
-    void uploaded(FUFlickrREST* request);
+    void uploaded(FUFlickrParser& reader);
     void checkTicket();
-    void ticketChecked(FUFlickrREST* request);
+    void sendTicketCheck();
+    void ticketChecked(FUFlickrParser& reader);
     void addToSet();
     void addToGroup();
     void fetchSizes();
-    void sizesRead(FUFlickrREST* request);
+    void sendSizesRequest();
+    void sizesRead(FUFlickrParser& reader);
     void finishWith(const QString& error);
     void succeed();
     void status(const QString& text);
     QString listName(const QString& preferenceKey, const QString& id) const;
-    bool failedTransfer(FUFlickrREST* request, const std::optional<QString>& error);
     // A login the service no longer takes ends the upload signed out, saying so.
     bool signedOutBy(const FUFlickrParser& reader);
 
@@ -78,4 +100,5 @@ private:
     qint64 m_pollLimitMs = 30 * 60 * 1000;
     QStringList m_notes; // what did not go as asked, though the photo is up
     bool m_ended = false;
+    bool m_waitingForLogin = false;
 };

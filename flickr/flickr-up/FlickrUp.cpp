@@ -2,6 +2,7 @@
 
 #include "FUFlickrToken.h"
 #include "FUUploadWorker.h"
+#include "FlickrService.h"
 #include "FlickrUpSettings.h"
 
 FlickrUp::FlickrUp() = default;
@@ -27,6 +28,13 @@ std::unique_ptr<PLUMETUploaderSettings> FlickrUp::uploaderRequested(const QVaria
     if (!login)
         return nullptr;
     return std::make_unique<FlickrUpSettings>(*login, m_services, m_preferences, settings);
+}
+
+QString FlickrUp::unavailableReason() const
+{
+    return FlickrService::current(m_preferences).hasApplicationKey()
+               ? QString()
+               : FlickrService::missingKeyMessage();
 }
 
 void FlickrUp::setPreferences(PLUMETPreferences* preferences)
@@ -65,6 +73,15 @@ void FlickrUp::uploadData(const QVariantMap& request, Callbacks callbacks)
     }
     if (!request.value(QStringLiteral("type")).toString().startsWith(QLatin1String("image"))) {
         refuse(tr("Flickr only allows image uploads!"));
+        return;
+    }
+    if (const QString reason = unavailableReason(); !reason.isEmpty()) {
+        refuse(reason);
+        return;
+    }
+    if (request.value(QStringLiteral("bits")).toByteArray().isEmpty()) {
+        refuse(tr("“%1” is empty: there is nothing to upload to Flickr.")
+                   .arg(FUUploadWorker::oneLine(request.value(QStringLiteral("name")).toString())));
         return;
     }
     FUFlickrToken* login = token();

@@ -2,6 +2,7 @@
 
 #include "PLUMETHostServices.h"
 #include "PLUMETPreferences.h"
+#include "PLUMETUploaderAvailability.h"
 #include "PLUMETUploaderProtocol.h"
 
 #include <QObject>
@@ -15,11 +16,13 @@ class FUUploadWorker;
 // stream, answering the addresses of the image, its thumbnail and its page.
 class FlickrUp : public QObject,
                  public PLUMETUploaderProtocol,
+                 public PLUMETUploaderAvailability,
                  public PLUMETPreferencesClient,
                  public PLUMETHostServicesClient {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID PLUMETUploaderProtocol_iid)
-    Q_INTERFACES(PLUMETUploaderProtocol PLUMETPreferencesClient PLUMETHostServicesClient)
+    Q_INTERFACES(PLUMETUploaderProtocol PLUMETUploaderAvailability PLUMETPreferencesClient
+                     PLUMETHostServicesClient)
 
 public:
     FlickrUp();
@@ -31,6 +34,8 @@ public:
     std::unique_ptr<PLUMETUploaderSettings> uploaderRequested(const QVariantMap& settings) override;
     void uploadData(const QVariantMap& request, Callbacks callbacks) override;
     void cancel() override;
+    // A build without Flickr's key for it cannot upload there.
+    QString unavailableReason() const override;
 
     void setPreferences(PLUMETPreferences* preferences) override;
     void setHostServices(PLUMETHostServices* services) override;

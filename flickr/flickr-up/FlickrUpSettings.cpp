@@ -3,10 +3,12 @@
 #include "FUFlickrGroups.h"
 #include "FUFlickrSets.h"
 #include "FUFlickrToken.h"
+#include "FlickrService.h"
 #include "FlickrTagCompleter.h"
 #include "PLUMETPreferences.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,7 +98,15 @@ void FlickrUpSettings::build()
     connect(m_sets, &QComboBox::activated, this, [this] { chosen(m_sets, setKey); });
     connect(m_groups, &QComboBox::activated, this, [this] { chosen(m_groups, groupKey); });
     connect(&m_token, &FUFlickrToken::changed, this, &FlickrUpSettings::showLogin);
+    m_view->installEventFilter(this);
     showLogin();
+}
+
+bool FlickrUpSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view.get() && event->type() == QEvent::Show)
+        m_token.reload();
+    return QObject::eventFilter(watched, event);
 }
 
 QStringList FlickrUpSettings::completions(const QString& typed) const
@@ -126,6 +136,16 @@ void FlickrUpSettings::showLogin()
 {
     using State = FUFlickrToken::State;
     const State state = m_token.state();
+    if (!m_token.service().hasApplicationKey()) {
+        // Nothing the user does can make Flickr take this build.
+        m_button->setText(tr("Authorize%1").arg(QChar(0x2026)));
+        m_button->setEnabled(false);
+        m_codeButton->setText(tr("Use a Code…"));
+        m_codeButton->setEnabled(false);
+        m_code->hide();
+        setStatus(FlickrService::missingKeyMessage());
+        return;
+    }
     const bool codeShown = m_code->isVisibleTo(m_view.get());
     m_code->setVisible((state == State::AwaitingGrant || state == State::ExchangingToken) &&
                        !m_token.listensForGrant());
@@ -157,10 +177,10 @@ void FlickrUpSettings::showLogin()
             setStatus(tr("Grant plumet access on Flickr's page in your browser; plumet "
                          "goes on by itself."));
         }
+        // The code was refused, or Flickr could not be reached: the token's
+        // words say which, and being logged in has nothing to do with it.
         if (m_authorizing && !m_token.errorString().isEmpty())
-            alert(tr("Authorization failed with message: \"%1\". Try logging into Flickr first, "
-                     "before authorizing with plumet.")
-                      .arg(m_token.errorString()));
+            alert(m_token.errorString());
         break;
     case State::RequestingToken:
     case State::ExchangingToken:

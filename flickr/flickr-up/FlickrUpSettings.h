@@ -54,6 +54,11 @@ public:
     QComboBox* groupMenu() const { return m_groups; }
     QLabel* statusLabel() const { return m_status; }
 
+protected:
+    // Shown again, the view reads the stored login anew: the other bundle
+    // may have made or dropped one meanwhile.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     void showLogin();

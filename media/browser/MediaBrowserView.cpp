@@ -61,8 +61,6 @@ MediaBrowserView::MediaBrowserView(QWidget* parent, UserDefaults* defaults)
     m_folders->setObjectName(QStringLiteral("mediaFolders"));
     m_folders->setModel(m_folderModel);
     m_folders->setHeaderHidden(true);
-    for (int column = 1; column < m_folderModel->columnCount(); ++column)
-        m_folders->hideColumn(column);
     m_folders->setUniformRowHeights(true);
 
     m_grid->setObjectName(QStringLiteral("mediaGrid"));
@@ -103,6 +101,8 @@ MediaBrowserView::MediaBrowserView(QWidget* parent, UserDefaults* defaults)
     layout->addWidget(splitter);
 
     connect(m_addFolder, &QPushButton::clicked, this, &MediaBrowserView::chooseFolder);
+    connect(&m_rootWatch, &QFileSystemWatcher::directoryChanged, this,
+            &MediaBrowserView::rootFolderChanged);
     connect(m_folders->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 const QString path = m_folderModel->pathOf(current);
@@ -130,8 +130,7 @@ MediaBrowserView::MediaBrowserView(QWidget* parent, UserDefaults* defaults)
     connect(m_model, &MediaLibraryModel::listed, this, [this] {
         m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         // The side bar's folder opens once the grid's folder is listed:
-        // its file system model reads every entry of it, files too, and
-        // would do so while the grid's first screen is being drawn.
+        // its folders' rows come after the grid's first screen.
         if (std::exchange(m_openRootWhenListed, false))
             m_folders->expand(m_folderModel->rootIndex());
     });
@@ -182,6 +181,7 @@ QString MediaBrowserView::rootFolder(MediaLibraryModel::Kind kind) const
 void MediaBrowserView::display(MediaLibraryModel::Kind kind)
 {
     const QString root = QDir::cleanPath(rootFolder(kind));
+    watchRoot(root);
     if (root.isEmpty() || !QFileInfo(root).isDir()) {
         m_emptyText->setText(tr("There is no %1 folder.").arg(kindFolderName(kind)));
         m_pages->setCurrentWidget(m_empty);
@@ -193,13 +193,32 @@ void MediaBrowserView::display(MediaLibraryModel::Kind kind)
     m_pages->setCurrentWidget(m_grid);
     m_folders->show();
     m_folderModel->setRoot(root);
-    m_folders->setRootIndex(m_folderModel->top());
     m_openRootWhenListed = true;
     {
         const QSignalBlocker quiet(m_folders->selectionModel());
         m_folders->setCurrentIndex(m_folderModel->rootIndex());
     }
     m_model->setFolder(root, kind);
+}
+
+void MediaBrowserView::watchRoot(const QString& root)
+{
+    // The folder above the root says when the root comes or goes (a
+    // Pictures folder made while the browser is open, say).
+    const QStringList watched = m_rootWatch.directories();
+    if (!watched.isEmpty())
+        m_rootWatch.removePaths(watched);
+    m_rootShown = !root.isEmpty() && QFileInfo(root).isDir();
+    const QString above = root.isEmpty() ? QString() : QFileInfo(root).absolutePath();
+    if (!above.isEmpty() && above != root && QFileInfo(above).isDir())
+        m_rootWatch.addPath(above);
+}
+
+void MediaBrowserView::rootFolderChanged()
+{
+    const QString root = QDir::cleanPath(rootFolder(m_model->kind()));
+    if (!root.isEmpty() && QFileInfo(root).isDir() != m_rootShown)
+        display(m_model->kind());
 }
 
 void MediaBrowserView::showFolder(const QString& folder)

@@ -2,6 +2,7 @@
 
 #include "MediaLibraryModel.h"
 
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -28,7 +29,8 @@ class UserDefaults;
 // Only the rows on screen and those a screen ahead get thumbnails made;
 // every cell shows at once, as a placeholder until its picture comes. A kind
 // whose folder does not exist shows so, with "Add Folder…" to choose
-// another; the choice is kept.
+// another; the choice is kept. A root folder made (or removed) while the
+// browser is open shows (or goes) at once.
 class MediaBrowserView : public QWidget {
     Q_OBJECT
 public:
@@ -90,6 +92,8 @@ private:
     void askForThumbnails();
     void scheduleThumbnails();
     void chooseFolder();
+    void watchRoot(const QString& root);
+    void rootFolderChanged();
 
     UserDefaults& m_defaults;
     MediaLibraryModel* m_model;
@@ -103,5 +107,7 @@ private:
     QLabel* m_emptyText;
     QPushButton* m_addFolder;
     QTimer m_thumbnailTurn;
+    QFileSystemWatcher m_rootWatch;
+    bool m_rootShown = false;          // the kind's root folder was there when shown
     bool m_openRootWhenListed = false; // the side bar's root opens once listed
 };

@@ -1,41 +1,17 @@
 #include "MediaLibraryModel.h"
 
+#include "WorkerFeed.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QMutex>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
-
-// What the worker feeds the model through: the model leaves it when it goes
-// or lists another folder, and the worker stops at its next file.
-struct MediaLibraryModel::Feed {
-    QMutex lock;
-    MediaLibraryModel* model = nullptr;
-    std::atomic<bool> cancelled{false};
-
-    // Runs `deliver` on the model's thread, unless the model left meanwhile.
-    void post(std::function<void(MediaLibraryModel&)> deliver)
-    {
-        QMutexLocker hold(&lock);
-        if (!model)
-            return;
-        QMetaObject::invokeMethod(
-            model, [target = model, deliver = std::move(deliver)] { deliver(*target); },
-            Qt::QueuedConnection);
-    }
-    void leave()
-    {
-        cancelled.store(true);
-        QMutexLocker hold(&lock);
-        model = nullptr;
-    }
-};
 
 MediaLibraryModel::MediaLibraryModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -151,17 +127,16 @@ void MediaLibraryModel::setFolder(const QString& folder, Kind kind)
     endResetModel();
     const quint64 generation = ++m_generation;
     m_listing = true;
-    auto feed = std::make_shared<Feed>();
-    feed->model = this;
+    auto feed = std::make_shared<Feed>(this);
     m_feed = feed;
     QThreadPool::globalInstance()->start([feed, folder, kind, generation] {
         const QList<Row> rows =
-            list(folder, kind, &feed->cancelled, [&feed, generation](const QList<Row>& batch) {
+            list(folder, kind, &feed->left(), [&feed, generation](const QList<Row>& batch) {
                 feed->post([batch, generation](MediaLibraryModel& model) {
                     model.receive(generation, batch);
                 });
             });
-        if (feed->cancelled.load())
+        if (feed->left().load())
             return;
         const QList<int> order = naturalOrder(rows);
         feed->post(

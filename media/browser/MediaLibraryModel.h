@@ -10,6 +10,7 @@
 #include <memory>
 
 class QMimeData;
+template <class Receiver> class WorkerFeed;
 
 // The media of one folder of one kind, as the media browser lists them: the
 // folder's own files (never its subfolders') whose type, told by its name
@@ -93,7 +94,7 @@ signals:
     void listed();
 
 private:
-    struct Feed;
+    using Feed = WorkerFeed<MediaLibraryModel>;
     void receive(quint64 generation, const QList<Row>& rows);
     void reorder(quint64 generation, const QList<int>& order);
 

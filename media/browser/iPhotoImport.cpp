@@ -6,6 +6,7 @@
 #include "MediaThumbnailer.h"
 #include "UserDefaults.h"
 #include "ViewHelpers.h"
+#include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -98,6 +99,7 @@ iPhotoImport::iPhotoImport(QWidget* parent, UserDefaults* defaults)
     layout->addWidget(m_browser, 1);
     layout->addLayout(bottom);
     resize(760, 520);
+    WindowPlacement::remember(this, QStringLiteral("ImportMedia"));
 
     m_posterTimer.setSingleShot(true);
     connect(&m_posterTimer, &QTimer::timeout, this, &iPhotoImport::handleMovieImage);

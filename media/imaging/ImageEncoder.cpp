@@ -63,7 +63,12 @@ struct LiqDeleter {
 
 QByteArray ImageEncoder::jpeg(const QImage& image, double quality, QString* error)
 {
-    return qtFormat(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image,
+    if (!image.hasAlphaChannel())
+        return qtFormat(image, "jpeg", quality, error);
+    // Flattened from its premultiplied form: what is clear becomes black,
+    // never the colour a clear pixel happens to hold.
+    return qtFormat(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                        .convertToFormat(QImage::Format_RGB32),
                     "jpeg", quality, error);
 }
 

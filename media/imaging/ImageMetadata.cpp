@@ -1,8 +1,10 @@
 #include "ImageMetadata.h"
 
+#include "HeifCodec.h"
 #include "ImagingLog.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
@@ -33,6 +35,28 @@ double rational(const Exiv2::Exifdatum& datum)
     return r.second ? double(r.first) / double(r.second) : 0.0;
 }
 
+// Whether `key` is one of `keys`, or begins with one that ends in "*".
+bool listed(const std::string& key, const QStringList& keys)
+{
+    const QString name = QString::fromStdString(key);
+    for (const QString& entry : keys) {
+        if (entry.endsWith(QLatin1Char('*')) ? name.startsWith(QStringView(entry).chopped(1))
+                                             : name == entry)
+            return true;
+    }
+    return false;
+}
+
+template <typename Container> void eraseListed(Container& data, const QStringList& keys)
+{
+    for (auto it = data.begin(); it != data.end();) {
+        if (listed(it->key(), keys))
+            it = data.erase(it);
+        else
+            ++it;
+    }
+}
+
 } // namespace
 
 struct ImageMetadata::Data {
@@ -42,6 +66,8 @@ struct ImageMetadata::Data {
     QByteArray icc;
 
     static std::shared_ptr<Data> read(Exiv2::Image& image);
+    // The Exif and XMP blocks of a HEIF file, which exiv2 does not read here.
+    static std::shared_ptr<Data> fromHeif(const HeifCodec::Metadata& blocks);
 };
 
 ImageMetadata::ImageMetadata() = default;
@@ -60,10 +86,39 @@ std::shared_ptr<ImageMetadata::Data> ImageMetadata::Data::read(Exiv2::Image& ima
     return data;
 }
 
+std::shared_ptr<ImageMetadata::Data>
+ImageMetadata::Data::fromHeif(const HeifCodec::Metadata& blocks)
+{
+    auto data = std::make_shared<ImageMetadata::Data>();
+    data->icc = blocks.icc;
+    try {
+        if (!blocks.exif.isEmpty())
+            Exiv2::ExifParser::decode(data->exif,
+                                      reinterpret_cast<const Exiv2::byte*>(blocks.exif.constData()),
+                                      uint32_t(blocks.exif.size()));
+        if (!blocks.xmp.isEmpty())
+            Exiv2::XmpParser::decode(data->xmp, blocks.xmp.toStdString());
+    } catch (const std::exception& e) {
+        qCDebug(lcImaging) << "Metadata of a HEIF picture partly unreadable:" << e.what();
+    }
+    // The decoder turns the picture by the container's rules: what the Exif
+    // orientation says has been done already.
+    eraseListed(data->exif, {QStringLiteral("Exif.Image.Orientation")});
+    eraseListed(data->xmp, {QStringLiteral("Xmp.tiff.Orientation")});
+    return data;
+}
+
 ImageMetadata ImageMetadata::fromFile(const QString& path)
 {
     setUpExiv2();
     ImageMetadata result;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && HeifCodec::isHeif(file.read(64))) {
+            result.d = Data::fromHeif(HeifCodec::metadata(path, {}));
+            return result;
+        }
+    }
     try {
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         if (image.get())
@@ -82,6 +137,10 @@ ImageMetadata ImageMetadata::fromData(const QByteArray& bytes)
     ImageMetadata result;
     if (bytes.isEmpty())
         return result;
+    if (HeifCodec::isHeif(bytes.left(64))) {
+        result.d = Data::fromHeif(HeifCodec::metadata({}, bytes));
+        return result;
+    }
     try {
         auto image = Exiv2::ImageFactory::open(
             reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
@@ -114,6 +173,18 @@ int ImageMetadata::orientation() const
     } catch (const std::exception&) {
     }
     return 0;
+}
+
+bool ImageMetadata::hasLocation() const
+{
+    if (!d)
+        return false;
+    const QStringList keys = locationKeys();
+    const auto any = [&](const auto& data) {
+        return std::any_of(data.begin(), data.end(),
+                           [&](const auto& datum) { return listed(datum.key(), keys); });
+    };
+    return any(d->exif) || any(d->xmp) || any(d->iptc);
 }
 
 QByteArray ImageMetadata::iccProfile() const
@@ -241,6 +312,19 @@ QStringList ImageMetadata::removedKeys(bool jpeg)
     return keys;
 }
 
+QStringList ImageMetadata::locationKeys()
+{
+    return {// The GPS block and its pointer.
+            "Exif.GPSInfo.*", "Exif.Image.GPSTag",
+            // Its XMP copy, and the places the XMP and IPTC fields name.
+            "Xmp.exif.GPS*", "Xmp.photoshop.City", "Xmp.photoshop.State", "Xmp.photoshop.Country",
+            "Xmp.iptc.Location", "Xmp.iptc.CountryCode", "Xmp.iptcExt.LocationCreated*",
+            "Xmp.iptcExt.LocationShown*", "Iptc.Application2.City", "Iptc.Application2.SubLocation",
+            "Iptc.Application2.ProvinceState", "Iptc.Application2.CountryCode",
+            "Iptc.Application2.CountryName", "Iptc.Application2.LocationCode",
+            "Iptc.Application2.LocationName"};
+}
+
 QByteArray ImageMetadata::writtenInto(const QByteArray& encoded, const QStringList& removed,
                                       QString* error) const
 {
@@ -260,22 +344,12 @@ QByteArray ImageMetadata::writtenInto(const QByteArray& encoded, const QStringLi
         Exiv2::ExifData exif = d->exif;
         Exiv2::ExifThumb(exif).erase();
         Exiv2::XmpData xmp = d->xmp;
-        for (const QString& key : removed) {
-            const std::string k = key.toStdString();
-            if (key.startsWith(QLatin1String("Exif."))) {
-                auto it = exif.findKey(Exiv2::ExifKey(k));
-                while (it != exif.end()) {
-                    exif.erase(it);
-                    it = exif.findKey(Exiv2::ExifKey(k));
-                }
-            } else if (key.startsWith(QLatin1String("Xmp."))) {
-                auto it = xmp.findKey(Exiv2::XmpKey(k));
-                if (it != xmp.end())
-                    xmp.erase(it);
-            }
-        }
+        Exiv2::IptcData iptc = d->iptc;
+        eraseListed(exif, removed);
+        eraseListed(xmp, removed);
+        eraseListed(iptc, removed);
         image->setExifData(exif);
-        image->setIptcData(d->iptc);
+        image->setIptcData(iptc);
         image->setXmpData(xmp);
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();

@@ -11,10 +11,12 @@
 #include "Jpeg2000Codec.h"
 #include "LanczosScaler.h"
 #include "LuminanceSharpener.h"
+#include "ScaledSize.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageWriter>
 #include <QMimeDatabase>
 #include <cmath>
 #include <optional>
@@ -28,10 +30,14 @@ const QString Jpeg2000 = QStringLiteral("public.jpeg-2000");
 const QString Pdf = QStringLiteral("com.adobe.pdf");
 const QString Tiff = QStringLiteral("public.tiff");
 
-// floor(length × scale), safe against a product that lands just below a whole number.
-int scaledLength(int length, double scale)
+// Pictures of a type no writer here writes (HEIF) are written as the types a
+// browser shows: PNG when they have transparency, JPEG when not.
+bool canWrite(const QString& type)
 {
-    return int(std::floor(length * scale + 1e-7));
+    if (ImageObject::supportedSaveTypes().contains(type))
+        return true;
+    const QByteArray format = ImageTypes::qtFormat(type);
+    return !format.isEmpty() && QImageWriter::supportedImageFormats().contains(format);
 }
 
 // CIUnsharpMask's and CISharpenLuminance's own defaults.
@@ -54,6 +60,7 @@ struct ImageObject::Data {
     double quality = 0;
     bool interlaced = false;
     QByteArray indexedData;
+    bool keepsLocation = false;
 
     bool scales = false;
     double scale = 1;
@@ -129,7 +136,7 @@ bool ImageObject::setImagePath(const QString& path)
     d->metadata = propertiesOf(d->source, d->meta, d->rawOrientation);
     // Typed by what the file holds, whatever its name says.
     const QString type = ImageTypes::typeForFormat(d->source.format());
-    d->saveType = type.isEmpty() ? Jpeg : type;
+    d->saveType = canWrite(type) ? type : d->source.hasAlpha() ? Png : Jpeg;
     if (supportedSaveTypes().contains(type))
         d->originalType = type;
     if (d->source.isIndexed()) {
@@ -194,6 +201,17 @@ bool ImageObject::hasImage() const
 QString ImageObject::errorString() const
 {
     return d->error;
+}
+
+QString ImageObject::refusal(const QString& shownName) const
+{
+    return d->source.refusal(shownName);
+}
+
+QString ImageObject::refusalFor(const QString& path, const QString& shownName)
+{
+    ImageSource source;
+    return source.openFile(path, MaxPixels) ? QString() : source.refusal(shownName);
 }
 
 QString ImageObject::imagePath() const
@@ -273,6 +291,21 @@ QByteArray ImageObject::indexedData() const
     return d->indexedData;
 }
 
+bool ImageObject::hasLocation() const
+{
+    return d->meta.hasLocation();
+}
+
+bool ImageObject::keepsLocation() const
+{
+    return d->keepsLocation;
+}
+
+void ImageObject::setKeepsLocation(bool keep)
+{
+    d->keepsLocation = keep;
+}
+
 QVariantMap ImageObject::metadata() const
 {
     return d->metadata;
@@ -301,6 +334,8 @@ QVariantMap ImageObject::saveMetaAndOpts()
     if (d->quality > 0)
         options.insert(QStringLiteral("LossyCompressionQuality"), d->quality);
     options.insert(QStringLiteral("ColorModel"), QStringLiteral("RGB"));
+    if (!d->keepsLocation)
+        options.remove(QStringLiteral("{GPS}"));
     options.remove(QStringLiteral("Orientation"));
     options.remove(QStringLiteral("DPIWidth"));
     options.remove(QStringLiteral("DPIHeight"));
@@ -335,7 +370,13 @@ QString ImageObject::saveWithFilename(const QString& name, const QString& folder
     QString why;
     if (!d->indexedData.isEmpty()) {
         // Indexed pictures go as they are: animations and palettes survive.
-        if (!AtomicFile::write(path, d->indexedData, &why))
+        // Where one was taken does not, unless that is kept.
+        QByteArray bytes = d->indexedData;
+        if (!d->keepsLocation && d->meta.hasLocation())
+            bytes = d->meta.writtenInto(bytes, ImageMetadata::locationKeys(), &why);
+        if (!why.isEmpty())
+            return failed(why);
+        if (!AtomicFile::write(path, bytes, &why))
             return failed(why);
         return path;
     }
@@ -358,7 +399,10 @@ QString ImageObject::saveWithFilename(const QString& name, const QString& folder
     if (bytes.isEmpty())
         return failed(why.isEmpty() ? QStringLiteral("it could not be encoded") : why);
     QString metaError;
-    bytes = d->meta.writtenInto(bytes, ImageMetadata::removedKeys(d->saveType == Jpeg), &metaError);
+    QStringList removed = ImageMetadata::removedKeys(d->saveType == Jpeg);
+    if (!d->keepsLocation)
+        removed += ImageMetadata::locationKeys();
+    bytes = d->meta.writtenInto(bytes, removed, &metaError);
     if (!metaError.isEmpty())
         qCWarning(lcImaging).noquote()
             << QStringLiteral("The picture \"%1\" was saved without its metadata: %2.")
@@ -380,7 +424,8 @@ QImage ImageObject::currentImage()
     const QSize stored = d->source.size();
     const double scale = d->scales ? d->scale : 1.0;
     const QSize shown = d->shownSize();
-    const QSize fullShown(scaledLength(shown.width(), scale), scaledLength(shown.height(), scale));
+    const QSize fullShown(ScaledSize::length(shown.width(), scale),
+                          ScaledSize::length(shown.height(), scale));
     const QSize output(scaledWidth(), scaledHeight());
     if (fullShown.isEmpty() || output.isEmpty()) {
         d->error = QStringLiteral("the picture would be scaled to nothing");
@@ -397,10 +442,17 @@ QImage ImageObject::currentImage()
             << QStringLiteral("The picture \"%1\" %2.").arg(d->path, d->error);
         return {};
     }
-    const QByteArray embedded =
-        d->meta.iccProfile().isEmpty() ? image.colorSpace().iccProfile() : d->meta.iccProfile();
+    // The file's own profile; else what the decoder made of the file's colour
+    // description (a PNG's gamma and chromaticities, a HEIF's colour box),
+    // unless that is the sRGB its writer meant.
+    QByteArray embedded = d->meta.iccProfile();
+    if (embedded.isEmpty() && !ColorConversion::meansSRgb(image.colorSpace()))
+        embedded = image.colorSpace().iccProfile();
     if (image.size() != target) {
-        // The one scale of both sides, from whatever size the decoder gave.
+        // Scaled premultiplied, which keeps the edges of transparent areas
+        // clean; the one scale of both sides, from whatever size the decoder gave.
+        if (image.format() == QImage::Format_ARGB32)
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
         image = LanczosScaler::scaled(image, scale * stored.width() / image.width(),
                                       scale * stored.height() / image.height(), target);
         if (image.isNull()) {
@@ -438,8 +490,7 @@ void ImageObject::setScales(bool on, int width, int height)
             setDesiredHeight(height);
         d->scales = true;
         if (d->hasImage()) {
-            const QSize shown = d->shownSize();
-            d->scale = width >= 1 ? double(width) / shown.width() : double(height) / shown.height();
+            d->scale = ScaledSize::scaleFor(d->shownSize(), width, height);
             setSharpens(true, 1.25, 0.25);
             setSharpenLuminance(true, 0.45);
         }
@@ -633,8 +684,7 @@ int ImageObject::scaledWidth() const
         return 0;
     if (!d->scales)
         return imageWidth();
-    const int length = scaledLength(imageWidth(), d->scale);
-    return length % 2 ? length - 1 : length;
+    return ScaledSize::even(ScaledSize::length(imageWidth(), d->scale));
 }
 
 int ImageObject::scaledHeight() const
@@ -643,6 +693,14 @@ int ImageObject::scaledHeight() const
         return 0;
     if (!d->scales)
         return imageHeight();
-    const int length = scaledLength(imageHeight(), d->scale);
-    return length % 2 ? length - 1 : length;
+    return ScaledSize::even(ScaledSize::length(imageHeight(), d->scale));
+}
+
+QSize ImageObject::scaledSizeFor(QSize shown, int width, int height)
+{
+    if (shown.isEmpty() || (width < 1 && height < 1))
+        return {};
+    const double scale = ScaledSize::scaleFor(shown, width, height);
+    return QSize(ScaledSize::even(ScaledSize::length(shown.width(), scale)),
+                 ScaledSize::even(ScaledSize::length(shown.height(), scale)));
 }

@@ -14,7 +14,9 @@
 
 // A headless image processor: loads one image (the first of its file), keeps its
 // metadata, renders it upright, scaled (Lanczos-3, even sizes) and sharpened, in
-// sRGB, and writes the result in one of the types a blog takes. The source is
+// sRGB, and writes the result in one of the types a blog takes. It reads what
+// Qt's readers read (with WebP and TIFF from the desktop's plug-ins), JPEG
+// 2000, and HEIF (HEIC, AVIF) through libheif. The source is
 // decoded only when the result is asked for, and then at the smallest size that
 // still gives a sharp result, so a processor on a large photo is cheap to keep.
 //
@@ -45,6 +47,16 @@ public:
     bool hasImage() const;
     // Why the last load gave no image, in words for the log; empty after success.
     QString errorString() const;
+    // Why the last load gave no image, in a sentence for the user that names
+    // the file (as `shownName`, by default its file name) and, for a picture
+    // of a type that cannot be read, its type; empty after success.
+    QString refusal(const QString& shownName = {}) const;
+    // Empty when the file at `path` is a picture this processor reads (judged
+    // as setImagePath() judges it: by content, size and completeness, without
+    // decoding the pixels of JPEG, PNG, GIF and HEIF files); otherwise
+    // refusal() of it. For the roads that add files: a file this gives a
+    // sentence for is no picture to attach.
+    static QString refusalFor(const QString& path, const QString& shownName = {});
     // The path given to setImagePath(), or empty.
     QString imagePath() const;
 
@@ -81,6 +93,14 @@ public:
     // PNG): such files are written byte for byte, never re-encoded.
     QByteArray indexedData() const;
 
+    // Whether the source's metadata say where it was taken (GPS, or a place).
+    bool hasLocation() const;
+    // Whether written files keep that; off unless asked, so that a copy made
+    // for the web never tells where the picture was taken. An indexed source
+    // written byte for byte has no such metadata.
+    bool keepsLocation() const;
+    void setKeepsLocation(bool keep);
+
     // The source's properties: "PixelWidth", "PixelHeight" (as stored),
     // "Orientation" (only when the file has one), "IsIndexed", "HasAlpha",
     // "ColorModel", "ProfileName" (of an embedded profile), "DPIWidth",
@@ -108,10 +128,16 @@ public:
     QImage createImage();
 
     // Scaling on: width > 0 sets desiredWidth, height > 0 desiredHeight; the
-    // scale is width ÷ imageWidth when width ≥ 1, else height ÷ imageHeight;
-    // luminance sharpening 0.45 and the unsharp mask (1.25, 0.25) come on.
-    // Off: scaling and both sharpenings go.
+    // scale is width ÷ imageWidth when width ≥ 1, else height ÷ imageHeight,
+    // but height ÷ imageHeight when both are given and the width is the one
+    // the height gives (a width worked out from a height and cut to a whole
+    // number would otherwise lose the height a pixel or two); luminance
+    // sharpening 0.45 and the unsharp mask (1.25, 0.25) come on. Off: scaling
+    // and both sharpenings go.
     void setScales(bool on, int width, int height);
+    // The size setScales(true, width, height) renders a picture shown at
+    // `shown` in: each side floor(side × scale), one less when odd.
+    static QSize scaledSizeFor(QSize shown, int width, int height);
     bool scales() const;
     // The scale factor in use, 1 without scaling.
     double scale() const;

@@ -1,16 +1,19 @@
 #include "ImageSource.h"
 
+#include "HeifCodec.h"
 #include "Jpeg2000Codec.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <zlib.h>
 
 namespace {
 
@@ -55,19 +58,38 @@ bool jpegComplete(Bytes b)
     return false;
 }
 
-// A PNG is complete when its chunks, one after the other, reach IEND.
-bool pngComplete(Bytes b)
+// A PNG is complete when its chunks, one after the other, reach IEND; it is
+// whole when every critical chunk (the header, palette, pixels and end: those
+// whose name begins with a capital) matches its checksum. A broken ancillary
+// chunk (text, time, …) costs the picture nothing: the decoder passes over it.
+struct PngCheck {
+    bool complete = false;
+    QByteArray brokenChunk; // the name of the first critical chunk that fails its checksum
+};
+
+PngCheck checkPng(Bytes b)
 {
+    PngCheck check;
     qint64 pos = 8;
     while (pos + 12 <= b.size) {
         const quint32 length = qFromBigEndian<quint32>(b.data + pos);
-        if (length > 0x7FFFFFFFu)
-            return false;
-        if (std::memcmp(b.data + pos + 4, "IEND", 4) == 0)
-            return true;
+        if (length > 0x7FFFFFFFu || pos + 12 + qint64(length) > b.size)
+            return check;
+        const uchar* type = b.data + pos + 4;
+        const bool critical = type[0] >= 'A' && type[0] <= 'Z';
+        if (critical && check.brokenChunk.isEmpty()) {
+            const quint32 stored = qFromBigEndian<quint32>(type + 4 + length);
+            const uLong computed = crc32(crc32(0L, Z_NULL, 0), type, uInt(length + 4));
+            if (stored != quint32(computed))
+                check.brokenChunk = QByteArray(reinterpret_cast<const char*>(type), 4);
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            check.complete = true;
+            return check;
+        }
         pos += 12 + qint64(length);
     }
-    return false;
+    return check;
 }
 
 // Skips GIF data sub-blocks; the position after the terminator, or -1.
@@ -174,10 +196,12 @@ QImage withinReportedSize(QImage image, QSize reported)
 
 } // namespace
 
-bool ImageSource::fail(const QString& reason)
+bool ImageSource::fail(Problem problem, const QString& reason, const QString& detail)
 {
     m_open = false;
+    m_problem = problem;
     m_error = reason;
+    m_detail = detail;
     m_decoded = QImage();
     return false;
 }
@@ -188,11 +212,13 @@ bool ImageSource::openFile(const QString& path, qint64 maxPixels)
     m_path = path;
     const QFileInfo info(path);
     if (!info.exists())
-        return fail(QStringLiteral("The picture \"%1\" does not exist.").arg(path));
+        return fail(Problem::Missing,
+                    QStringLiteral("The picture \"%1\" does not exist.").arg(path));
     if (!info.isFile())
-        return fail(QStringLiteral("The picture \"%1\" is not a file.").arg(path));
+        return fail(Problem::NotAFile,
+                    QStringLiteral("The picture \"%1\" is not a file.").arg(path));
     if (info.size() == 0)
-        return fail(QStringLiteral("The picture \"%1\" is empty.").arg(path));
+        return fail(Problem::Empty, QStringLiteral("The picture \"%1\" is empty.").arg(path));
     return inspect(maxPixels);
 }
 
@@ -201,7 +227,7 @@ bool ImageSource::openData(const QByteArray& bytes, qint64 maxPixels)
     *this = ImageSource();
     m_data = bytes;
     if (bytes.isEmpty())
-        return fail(QStringLiteral("The picture is empty."));
+        return fail(Problem::Empty, QStringLiteral("The picture is empty."));
     return inspect(maxPixels);
 }
 
@@ -209,10 +235,10 @@ void ImageSource::openImage(const QImage& image)
 {
     *this = ImageSource();
     if (image.isNull()) {
-        fail(QStringLiteral("There is no picture."));
+        fail(Problem::NoPicture, QStringLiteral("There is no picture."));
         return;
     }
-    m_decoded = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+    m_decoded = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                               : QImage::Format_RGB32);
     m_format = "tiff";
     m_size = image.size();
@@ -239,7 +265,9 @@ bool ImageSource::inspect(qint64 maxPixels)
     QIODevice* device = &buffer;
     if (!m_path.isEmpty()) {
         if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("%1 could not be read: %2.").arg(name, file.errorString()));
+            return fail(Problem::Unreadable,
+                        QStringLiteral("%1 could not be read: %2.").arg(name, file.errorString()),
+                        file.errorString());
         device = &file;
     } else {
         buffer.open(QIODevice::ReadOnly);
@@ -249,7 +277,9 @@ bool ImageSource::inspect(qint64 maxPixels)
         view.data = file.map(0, file.size());
         view.size = file.size();
         if (!view.data)
-            return fail(QStringLiteral("%1 could not be read: %2.").arg(name, file.errorString()));
+            return fail(Problem::Unreadable,
+                        QStringLiteral("%1 could not be read: %2.").arg(name, file.errorString()),
+                        file.errorString());
     } else {
         view.data = reinterpret_cast<const uchar*>(m_data.constData());
         view.size = m_data.size();
@@ -259,11 +289,18 @@ bool ImageSource::inspect(qint64 maxPixels)
 
     const auto checkSize = [&](QSize size) {
         if (!size.isValid() || size.isEmpty())
-            return fail(QStringLiteral("%1 has no readable size; it may be damaged.").arg(name));
+            return fail(Problem::Damaged,
+                        QStringLiteral("%1 has no readable size; it may be damaged.").arg(name),
+                        QStringLiteral("its size cannot be read"));
         if (qint64(size.width()) * size.height() > maxPixels)
-            return fail(QStringLiteral("%1 is %2 × %3 pixels, more than the %4 megapixels a "
+            return fail(Problem::TooLarge,
+                        QStringLiteral("%1 is %2 × %3 pixels, more than the %4 megapixels a "
                                        "picture may have; it was not opened.")
                             .arg(name)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(maxPixels / 1000000),
+                        QStringLiteral("%1 × %2 pixels, more than the %3")
                             .arg(size.width())
                             .arg(size.height())
                             .arg(maxPixels / 1000000));
@@ -279,18 +316,55 @@ bool ImageSource::inspect(qint64 maxPixels)
             return false;
         m_decoded = Jpeg2000Codec::decode(all, &why);
         if (m_decoded.isNull())
-            return fail(QStringLiteral("%1 could not be decoded: %2.").arg(name, why));
+            return fail(Problem::Damaged,
+                        QStringLiteral("%1 could not be decoded: %2.").arg(name, why), why);
         if (m_decoded.hasAlphaChannel())
-            m_decoded.convertTo(QImage::Format_ARGB32_Premultiplied);
+            m_decoded.convertTo(QImage::Format_ARGB32);
         m_alpha = m_decoded.hasAlphaChannel();
+        m_open = true;
+        return true;
+    }
+
+    if (HeifCodec::isHeif(head)) {
+        // The container is read, not the pixels: libheif finds a picture that
+        // is missing, or whose data lie beyond the end of the file.
+        m_format = "heif";
+        const HeifCodec::Header header = HeifCodec::header(m_path, m_data);
+        switch (header.status) {
+        case HeifCodec::Header::Status::Ok:
+            break;
+        case HeifCodec::Header::Status::NoPicture:
+            return fail(Problem::NoPicture,
+                        QStringLiteral("%1 holds no picture: %2.").arg(name, header.reason));
+        case HeifCodec::Header::Status::NoDecoder:
+            return fail(Problem::UnsupportedType,
+                        QStringLiteral("%1 is coded in a way that cannot be read: %2.")
+                            .arg(name, header.reason));
+        case HeifCodec::Header::Status::Unreadable:
+            return fail(Problem::Damaged,
+                        QStringLiteral("%1 is cut short or damaged: %2.").arg(name, header.reason),
+                        header.reason);
+        }
+        if (!checkSize(header.size))
+            return false;
+        m_alpha = header.alpha;
         m_open = true;
         return true;
     }
 
     auto reader = readerFor(device);
     m_format = reader->format();
-    if (m_format.isEmpty())
-        return fail(QStringLiteral("%1 is of no picture type that can be read.").arg(name));
+    if (m_format.isEmpty()) {
+        bool picture = false;
+        const QString type = typeInWords(&picture);
+        if (picture)
+            return fail(Problem::UnsupportedType,
+                        QStringLiteral("%1 is %2, which cannot be read.").arg(name, type), type);
+        return fail(Problem::NotAPicture,
+                    QStringLiteral("%1 is of no picture type that can be read (%2).")
+                        .arg(name, type.isEmpty() ? QStringLiteral("unknown content") : type),
+                    type);
+    }
     if (!checkSize(reader->size()))
         return false;
     // The decoder is made to paint on the size it reported: the picture then
@@ -304,25 +378,33 @@ bool ImageSource::inspect(qint64 maxPixels)
               QImage::toPixelFormat(pixelFormat).alphaUsage() == QPixelFormat::UsesAlpha;
 
     bool complete = true;
-    if (m_format == "jpeg")
+    if (m_format == "jpeg") {
         complete = jpegComplete(view);
-    else if (m_format == "png")
-        complete = pngComplete(view);
-    else if (m_format == "gif")
+    } else if (m_format == "png") {
+        const PngCheck check = checkPng(view);
+        complete = check.complete;
+        if (complete && !check.brokenChunk.isEmpty())
+            return fail(Problem::Damaged,
+                        QStringLiteral("%1 is damaged: its %2 chunk fails its checksum.")
+                            .arg(name, QString::fromLatin1(check.brokenChunk)),
+                        QStringLiteral("its %1 chunk is broken")
+                            .arg(QString::fromLatin1(check.brokenChunk)));
+    } else if (m_format == "gif") {
         complete = gifComplete(view);
-    else {
+    } else {
         // No cheap test of completeness: decode now, and keep the pixels.
         QImage image = reader->read();
         if (image.isNull())
             return fail(
-                QStringLiteral("%1 could not be decoded: %2.").arg(name, reader->errorString()));
+                Problem::Damaged,
+                QStringLiteral("%1 could not be decoded: %2.").arg(name, reader->errorString()),
+                reader->errorString());
         image = withinReportedSize(std::move(image), m_size);
         m_alpha = image.hasAlphaChannel();
-        m_decoded = image.convertToFormat(m_alpha ? QImage::Format_ARGB32_Premultiplied
-                                                  : QImage::Format_RGB32);
+        m_decoded = image.convertToFormat(m_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     }
     if (!complete)
-        return fail(QStringLiteral("%1 is cut short or damaged.").arg(name));
+        return fail(Problem::CutShort, QStringLiteral("%1 is cut short or damaged.").arg(name));
     m_open = true;
     return true;
 }
@@ -336,6 +418,18 @@ QImage ImageSource::decode(QSize atLeast, QString* error) const
     }
     if (!m_decoded.isNull())
         return m_decoded;
+    if (m_format == "heif") {
+        QString why;
+        QImage image =
+            HeifCodec::decode(m_path, m_data, qint64(m_size.width()) * m_size.height(), &why);
+        if (image.isNull()) {
+            if (error)
+                *error = why;
+            return {};
+        }
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        return image;
+    }
     QFile file(m_path);
     QByteArray data = m_data;
     if (m_gifScreenToFit) {
@@ -381,6 +475,69 @@ QImage ImageSource::decode(QSize atLeast, QString* error) const
     }
     image = withinReportedSize(std::move(image), m_size);
     const bool alpha = image.hasAlphaChannel();
-    image.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return image;
+}
+
+QString ImageSource::typeInWords(bool* isPicture) const
+{
+    const QMimeDatabase mimes;
+    const QMimeType type = m_path.isEmpty()
+                               ? mimes.mimeTypeForData(m_data)
+                               : mimes.mimeTypeForFile(m_path, QMimeDatabase::MatchContent);
+    *isPicture = type.name().startsWith(QLatin1String("image/"));
+    if (!type.isValid() || type.isDefault())
+        return {};
+    QString words = type.comment();
+    if (words.isEmpty())
+        return {};
+    // "HEIF image" reads "a HEIF picture".
+    if (*isPicture && words.endsWith(QLatin1String(" image")))
+        words = words.left(words.size() - 6) + QLatin1String(" picture");
+    const bool vowel = QStringLiteral("AEIOUaeiou").contains(words.at(0));
+    return (vowel ? QLatin1String("an ") : QLatin1String("a ")) + words;
+}
+
+QString ImageSource::refusal(const QString& shownName) const
+{
+    if (m_open || m_problem == Problem::None)
+        return {};
+    QString name = shownName;
+    if (name.isEmpty())
+        name = m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName();
+    const QString file =
+        name.isEmpty() ? QStringLiteral("The picture") : QStringLiteral("\u201c%1\u201d").arg(name);
+    switch (m_problem) {
+    case Problem::None:
+        return {};
+    case Problem::Missing:
+        return QStringLiteral("%1 was not found.").arg(file);
+    case Problem::NotAFile:
+        return QStringLiteral("%1 is not a file.").arg(file);
+    case Problem::Empty:
+        return QStringLiteral("%1 is empty: there is no picture in it.").arg(file);
+    case Problem::Unreadable:
+        return QStringLiteral("%1 could not be read: %2.").arg(file, m_detail);
+    case Problem::NotAPicture:
+        return m_detail.isEmpty()
+                   ? QStringLiteral("%1 is not a picture plumet knows.").arg(file)
+                   : QStringLiteral("%1 is not a picture: it is %2.").arg(file, m_detail);
+    case Problem::UnsupportedType: {
+        bool picture = false;
+        QString type = m_detail.isEmpty() ? typeInWords(&picture) : m_detail;
+        if (type.isEmpty())
+            type = QStringLiteral("a picture of a kind");
+        return QStringLiteral("%1 is %2, which plumet cannot read.").arg(file, type);
+    }
+    case Problem::TooLarge:
+        return QStringLiteral("%1 is %2 megapixels a picture may have.").arg(file, m_detail);
+    case Problem::CutShort:
+        return QStringLiteral("%1 is cut short: the end of its picture is missing.").arg(file);
+    case Problem::Damaged:
+        return m_detail.isEmpty() ? QStringLiteral("%1 is damaged.").arg(file)
+                                  : QStringLiteral("%1 is damaged: %2.").arg(file, m_detail);
+    case Problem::NoPicture:
+        return QStringLiteral("%1 holds no picture.").arg(file);
+    }
+    return {};
 }

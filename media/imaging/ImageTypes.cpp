@@ -19,6 +19,8 @@ constexpr TypeInfo Types[] = {
     {"com.microsoft.bmp", "bmp", "bmp", "image/bmp"},
     {"org.webmproject.webp", "webp", "webp", "image/webp"},
     {"com.microsoft.ico", "ico", "ico", "image/vnd.microsoft.icon"},
+    // HEIC, HEIF and AVIF files alike: read by libheif, never written.
+    {"public.heif", "heif", "heic", "image/heif"},
 };
 
 const TypeInfo* infoForType(const QString& type)

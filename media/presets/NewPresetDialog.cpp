@@ -91,6 +91,14 @@ void NewPresetDialog::updateState()
         break;
     }
     m_note->setVisible(!m_note->text().isEmpty());
+    // The note wraps: the dialog grows to the height its words take at the
+    // dialog's width, rather than squeeze them.
+    if (m_note->isVisible() && isVisible() && layout()) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
 }
 
 void NewPresetDialog::accept()

@@ -4,6 +4,7 @@
 #include "Attachment.h"
 #include "Blog.h"
 #include "Localization.h"
+#include "PLUMETUploaderAvailability.h"
 #include "UploaderManager.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@ AttachmentTargetMenu::AttachmentTargetMenu(UploaderManager& uploaders, AccountsS
 {
     m_menu = new QMenu(button);
     m_menu->setObjectName(QStringLiteral("targetMenu"));
+    m_menu->setToolTipsVisible(true);
     m_button->setMenu(m_menu);
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -148,6 +150,16 @@ void AttachmentTargetMenu::rebuild()
         }
         QAction* item = addTarget(m_menu, key, count);
         m_uploaderKeys.insert(item, key);
+        // An uploader that cannot be used (a build without its service's
+        // key) stays listed, disabled, saying why.
+        if (auto* availability = m_uploaders.pluginAs<PLUMETUploaderAvailability>(key)) {
+            const QString reason = availability->unavailableReason();
+            if (!reason.isEmpty()) {
+                item->setEnabled(false);
+                item->setToolTip(reason);
+                item->setStatusTip(reason);
+            }
+        }
         if (!currentKey.isEmpty() && key == currentKey)
             remembered = item;
     }
@@ -308,7 +320,7 @@ void AttachmentTargetMenu::showSelection()
     const QStringList keys = m_uploaders.pluginKeys();
     QAction* uploader = nullptr;
     for (QAction* item : std::as_const(m_targets)) {
-        if (kindOf(item) == Kind::Uploader) {
+        if (kindOf(item) == Kind::Uploader && item->isEnabled()) {
             uploader = item;
             break;
         }

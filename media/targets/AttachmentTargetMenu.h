@@ -21,11 +21,12 @@ class UploaderManager;
 // The upload target of the attachments window's selection: a pull-down on a
 // tool button listing the uploader plug-ins first, then, after a separator,
 // each account that takes uploads and has blogs, with its blogs in a
-// submenu. Uploader and blog items share one count for their shortcuts:
+// submenu; an uploader that says it cannot be used is listed disabled, with
+// its reason. Uploader and blog items share one count for their shortcuts:
 // Ctrl+1 to Ctrl+9 for the first nine, none after. Choosing an item gives
 // every selected attachment that destination; selecting attachments shows
 // the first one's destination. An attachment whose blog is gone moves to the
-// first uploader (and stays as it is when there is none).
+// first usable uploader (and stays as it is when there is none).
 class AttachmentTargetMenu : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "AttachmentsWindow.h"
 
+#include "AlertBox.h"
 #include "Attachment.h"
 #include "AttachmentAdder.h"
 #include "AttachmentCellDelegate.h"
@@ -32,6 +33,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -179,10 +181,15 @@ void AttachmentsWindow::makeTable()
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(m_delegate->rowHeight());
+    // The title takes the room the window has; the kind and the size are
+    // as wide as their words ("QuickTime video" whole) in the rows shown:
+    // measuring every row of a large library would hold its first paint.
     QHeaderView* columns = m_table->horizontalHeader();
-    columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->resizeSection(AttachmentListModel::FileColumn, 230);
-    columns->setStretchLastSection(true);
+    columns->setResizeContentsPrecision(0);
+    columns->setStretchLastSection(false);
+    columns->setSectionResizeMode(AttachmentListModel::FileColumn, QHeaderView::Stretch);
+    columns->setSectionResizeMode(AttachmentListModel::KindColumn, QHeaderView::ResizeToContents);
+    columns->setSectionResizeMode(AttachmentListModel::SizeColumn, QHeaderView::ResizeToContents);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Files come in at the row they are dropped above; rows go out as keys.
     m_table->setDragEnabled(true);
@@ -241,7 +248,21 @@ QList<AttachmentPtr> AttachmentsWindow::addFiles(const QStringList& paths, int r
     AttachmentAdder adder(m_library, [this](const Attachment& attachment) {
         return m_presetStore.lastUsedPresetFor(attachment);
     });
-    return adder.addFiles(paths, row);
+    QStringList refusals;
+    const QList<AttachmentPtr> added = adder.addFiles(paths, row, &refusals);
+    if (!refusals.isEmpty()) {
+        // Each file refused is named with its reason; the others went in.
+        QMessageBox* alert =
+            cutils::makeAlert(QMessageBox::Warning,
+                              localized(Table, refusals.size() == 1 ? "A file was not added"
+                                                                    : "Some files were not added"),
+                              refusals.join(u'\n'), this);
+        alert->setObjectName(QStringLiteral("addRefusedAlert"));
+        alert->addButton(localized(Table, "OK"), QMessageBox::AcceptRole);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    }
+    return added;
 }
 
 void AttachmentsWindow::selectFiles()

@@ -52,7 +52,9 @@ public:
     void setUploadRoad(UploadRoad* road);
 
     // Adds the regular files among `paths` at `row` (appended when negative:
-    // at a row they end up in reverse order), then saves the library.
+    // at a row they end up in reverse order), then saves the library. Files
+    // refused (unreadable, empty, a picture that cannot be read) are named
+    // with the reason in an alert over the window.
     QList<AttachmentPtr> addFiles(const QStringList& paths, int row = -1);
     // The open dialog, window-modal: files only, several at once.
     void selectFiles();

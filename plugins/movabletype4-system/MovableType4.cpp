@@ -2,8 +2,4 @@
 
 #include "DriverProfiles.h"
 
-#ifdef PLUMET_TYPEPAD
-TypePad::TypePad() : XmlRpcPageDriver(DriverProfiles::typePad()) {}
-#else
 MovableType4::MovableType4() : XmlRpcPageDriver(DriverProfiles::movableType4()) {}
-#endif

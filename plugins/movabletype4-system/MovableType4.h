@@ -2,18 +2,7 @@
 
 #include "XmlRpcPageDriver.h"
 
-// The Movable Type 4 driver, with pages and native tags. TypePad runs the
-// same driver under its own key, description and tag support; its bundle
-// builds this file with PLUMET_TYPEPAD defined.
-#ifdef PLUMET_TYPEPAD
-class TypePad : public XmlRpcPageDriver {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID PLUMETPluginProtocol_iid)
-
-public:
-    TypePad();
-};
-#else
+// The Movable Type 4 driver, with pages and native tags.
 class MovableType4 : public XmlRpcPageDriver {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID PLUMETPluginProtocol_iid)
@@ -21,4 +10,3 @@ class MovableType4 : public XmlRpcPageDriver {
 public:
     MovableType4();
 };
-#endif

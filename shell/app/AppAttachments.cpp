@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
+#include <utility>
 
 namespace {
 const char* const table = "AppControl";
@@ -63,11 +65,43 @@ void AppAttachments::connectAlerts(QWidget* window, std::function<void(const QSt
         connect(alert->addButton(localized(table, "Start Afresh…"), QMessageBox::DestructiveRole),
                 &QPushButton::clicked, this,
                 [this, window, fileAlert] { askToStartAfresh(window, fileAlert); });
+        track(alert);
         alert->open();
     };
     connect(m_library.get(), &AttachmentController::loadFailed, window, unreadAlert);
     connect(m_library.get(), &AttachmentController::unsavedWhileUnread, window, unreadAlert);
     connect(m_library.get(), &AttachmentController::saveFailed, window, fileAlert);
+    connect(m_library.get(), &AttachmentController::loadFinished, this,
+            &AppAttachments::maybeSettle);
+}
+
+void AppAttachments::track(QMessageBox* alert)
+{
+    ++m_openAlerts;
+    connect(alert, &QDialog::finished, this, [this] {
+        --m_openAlerts;
+        maybeSettle();
+    });
+}
+
+void AppAttachments::maybeSettle()
+{
+    if (m_settled || !m_loadStarted || m_library->isLoading() || m_openAlerts > 0)
+        return;
+    m_settled = true;
+    for (auto& [context, then] : std::exchange(m_waiting, {})) {
+        if (context)
+            QTimer::singleShot(0, context, std::move(then));
+    }
+}
+
+void AppAttachments::whenSettled(QObject* context, std::function<void()> then)
+{
+    if (m_settled) {
+        QTimer::singleShot(0, context, std::move(then));
+        return;
+    }
+    m_waiting.append({QPointer<QObject>(context), std::move(then)});
 }
 
 void AppAttachments::askToStartAfresh(QWidget* window,
@@ -86,12 +120,15 @@ void AppAttachments::askToStartAfresh(QWidget* window,
     QPushButton* cancel = ask->addButton(localized(table, "Cancel"), QMessageBox::RejectRole);
     ask->setDefaultButton(cancel);
     ask->setEscapeButton(cancel);
+    track(ask);
     ask->open();
 }
 
 void AppAttachments::load()
 {
+    m_loadStarted = true;
     m_library->loadAttachments();
+    maybeSettle();
 }
 
 void AppAttachments::showWindow()

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 
 class AttachmentController;
 class AttachmentsWindow;
+class QMessageBox;
 class QWidget;
 class ScriptableLibrary;
 class UploadRoad;
@@ -27,6 +30,13 @@ public:
     void connectAlerts(QWidget* window, std::function<void(const QString&)> fileAlert);
     // Starts reading the file; the last step of the start-up.
     void load();
+    // Runs `then` (with `context`, on a later turn) once the library is
+    // settled: its load has ended and, when its file could not be read, the
+    // alert that says so has been answered. The drafts of a launch wait for
+    // it, so that the alert comes first, in front, and no draft shows
+    // attachment keys for pictures a moment before.
+    void whenSettled(QObject* context, std::function<void()> then);
+    bool isSettled() const { return m_settled; }
     // Window ▸ Attachments: the window is made on first use.
     void showWindow();
     // At quit: the window goes, then the library is saved and its converted
@@ -35,10 +45,17 @@ public:
 
 private:
     void askToStartAfresh(QWidget* window, const std::function<void(const QString&)>& fileAlert);
+    // An alert of the library's that the launch waits on until it closes.
+    void track(QMessageBox* alert);
+    void maybeSettle();
 
     UploadRoad* m_uploads;
     std::unique_ptr<AttachmentController> m_library;
     std::unique_ptr<ScriptableLibrary> m_scriptable;
     std::unique_ptr<AttachmentsWindow> m_window;
     bool m_cleanedUp = false;
+    bool m_loadStarted = false;
+    bool m_settled = false;
+    int m_openAlerts = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
 };

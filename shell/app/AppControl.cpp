@@ -20,10 +20,12 @@
 #include "BlogRoads.h"
 #include "ConsoleObject.h"
 #include "DeferredStyleCapture.h"
+#include "DesktopLinks.h"
 #include "Draft.h"
 #include "DraftController.h"
 #include "DraftExtensions.h"
 #include "Entry.h"
+#include "EntryPreviewWindow.h"
 #include "FactoryDefaults.h"
 #include "FocusedTextActions.h"
 #include "FormatterManager.h"
@@ -67,7 +69,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -243,6 +244,11 @@ void AppControl::installServices()
     drafts.previewVisible = [control = QPointer<AppControl>(this)] {
         return control && control->m_window && control->m_window->previewVisible();
     };
+    // A draft's own Preview Draft shows it in that preview.
+    drafts.previewDraft = [control = QPointer<AppControl>(this)](Draft& draft) {
+        if (control && control->m_window)
+            control->m_window->previewWindow()->preview(&draft);
+    };
     // Import Media opens our media browser over the user's own folders.
     m_mediaImport = std::make_unique<AppMediaImport>();
     m_mediaImport->install(drafts);
@@ -309,6 +315,12 @@ void AppControl::accountsLoaded()
         window, &BlogController::accountMoved, &accounts,
         [&accounts] { accounts.broadcastChange(nullptr); }, Qt::QueuedConnection);
     window->installEventFilter(this);
+    // Preview Draft is there while a draft is: its keys work without the
+    // Blog menu having been opened since.
+    DraftController& drafts = DraftController::sharedInstance();
+    connect(&drafts, &DraftController::draftOpened, window, &BlogController::validateActions);
+    connect(&drafts, &DraftController::draftClosed, window, &BlogController::validateActions,
+            Qt::QueuedConnection);
     m_authPrompter = std::make_unique<AuthRequestPrompter>(window);
     AuthPrompter::setSharedInstance(m_authPrompter.get());
     // Untrusted certificates and https-to-http redirects are asked about,
@@ -322,10 +334,14 @@ void AppControl::accountsLoaded()
     connect(m_stationeries.get(), &Stationeries::newDraftRequested, window,
             [window](const EntryPtr& entry) { window->newDraft(entry); });
     // The stationery and custom tag files: one moved aside at the load, or one
-    // that cannot be written, is said in words.
+    // that cannot be written, is said in words, once, in front of the window
+    // the user is in.
     const auto fileAlert = [window](const QString& title) {
         return [window, title](const QString& text) {
-            QMessageBox* alert = cutils::makeAlert(QMessageBox::Warning, title, text, window);
+            if (cutils::openAlert(title, text))
+                return;
+            QMessageBox* alert =
+                cutils::makeAlert(QMessageBox::Warning, title, text, cutils::frontWindow(window));
             alert->addButton(localized(table, "OK"), QMessageBox::AcceptRole);
             alert->open();
         };
@@ -380,6 +396,12 @@ void AppControl::accountsLoaded()
     // The drafts the launch opens come once the main window's list has painted.
     m_launchDrafts = std::make_unique<LaunchDrafts>(*window);
     connect(m_launchDrafts.get(), &LaunchDrafts::opened, this, &AppControl::launchFinished);
+    // An unread attachment library is said before the drafts open, in front
+    // of the main window alone; until it is settled the drafts would show
+    // their attachments' keys.
+    m_launchDrafts->hold();
+    m_attachments->whenSettled(m_launchDrafts.get(),
+                               [launch = m_launchDrafts.get()] { launch->release(); });
     m_launchDrafts->open(rememberOpenDrafts, !m_requests->hasWaiting() && draftOption == 0);
     if (refreshOption)
         window->retrieveEntries();
@@ -448,8 +470,16 @@ void AppControl::newDraftWithItem(const QVariantMap& item)
 
 void AppControl::newDraftFromClipboard()
 {
-    if (m_window)
-        m_window->newDraftWithPasteboard(QGuiApplication::clipboard()->mimeData());
+    if (!m_window || m_window->newDraftWithPasteboard(QGuiApplication::clipboard()->mimeData()))
+        return;
+    // Nothing to make a post of: said, never a command that does nothing.
+    auto* alert = new AlertBox(
+        QMessageBox::Information, localized(table, "New Draft from Clipboard"),
+        localized(table, "The clipboard holds no text."), QMessageBox::Ok, m_window.get());
+    alert->setObjectName(QStringLiteral("emptyClipboardAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
 }
 
 void AppControl::activate()
@@ -632,7 +662,7 @@ void AppControl::installBookmarklet()
         qCWarning(lcApp).noquote() << error;
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    DesktopLinks::openOwnPage(path, m_window.get());
 }
 
 void AppControl::importOldPlumet()

@@ -9,9 +9,11 @@
 #include "AddonShortcuts.h"
 #include "AppControl.h"
 #include "BlogController.h"
+#include "CommandFocus.h"
 #include "ConsoleObject.h"
 #include "ContentView.h"
 #include "Draft.h"
+#include "EntriesPane.h"
 #include "FindPanelController.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
@@ -20,6 +22,7 @@
 #include "RVEntriesView.h"
 #include "RVTagTool.h"
 #include "RVUpdater.h"
+#include "StandardKeys.h"
 #include "Stationeries.h"
 #include "UserDefaults.h"
 
@@ -54,6 +57,7 @@ const QStringList replaceItems{QStringLiteral("replace"), QStringLiteral("replac
 AppMenus::AppMenus(AppControl& control, BlogController& window, QObject* parent)
     : QObject(parent), m_control(control), m_window(&window)
 {
+    CommandFocus::track();
     QMenuBar* bar = window.menuBar();
     buildFile(bar);
     buildEdit(bar);
@@ -111,8 +115,9 @@ QAction* AppMenus::add(QMenu* menu, const QString& identifier, const QString& te
 void AppMenus::buildFile(QMenuBar* bar)
 {
     QMenu* file = addMenu(bar, QStringLiteral("file"), localized(table, "&File"));
-    add(file, QStringLiteral("newDraft"), localized(table, "New Draft"), QKeySequence::New,
-        [this] { m_window->newDraft(0); });
+    StandardKeys::apply(add(file, QStringLiteral("newDraft"), localized(table, "New Draft"), {},
+                            [this] { m_window->newDraft(0); }),
+                        QKeySequence::New);
     add(file, QStringLiteral("newPage"), localized(table, "New Page"),
         QKeySequence(tr("Ctrl+Shift+N")), [this] { m_window->newDraft(1); });
     add(file, QStringLiteral("newDraftFromClipboard"), localized(table, "New Draft from Clipboard"),
@@ -134,8 +139,9 @@ void AppMenus::buildFile(QMenuBar* bar)
     add(file, QStringLiteral("importOldPlumet"), localized(table, "Import plumet 2 Entries…"),
         QKeySequence(), [this] { m_control.importOldPlumet(); });
     file->addSeparator();
-    QAction* quit = add(file, QStringLiteral("quit"), localized(table, "Quit plumet"),
-                        QKeySequence::Quit, [this] { m_control.requestQuit(); });
+    QAction* quit = add(file, QStringLiteral("quit"), localized(table, "Quit plumet"), {},
+                        [this] { m_control.requestQuit(); });
+    StandardKeys::apply(quit, QKeySequence::Quit);
     // Quit works from every window of the program, drafts too.
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
@@ -144,8 +150,9 @@ void AppMenus::buildFile(QMenuBar* bar)
 void AppMenus::buildEdit(QMenuBar* bar)
 {
     QMenu* edit = addMenu(bar, QStringLiteral("edit"), localized(table, "&Edit"));
-    add(edit, QStringLiteral("selectAll"), localized(table, "Select All"), QKeySequence::SelectAll,
-        [this] { m_control.selectAll(); });
+    StandardKeys::apply(add(edit, QStringLiteral("selectAll"), localized(table, "Select All"), {},
+                            [this] { m_control.selectAll(); }),
+                        QKeySequence::SelectAll);
     edit->addSeparator();
     QMenu* find = edit->addMenu(localized(table, "Find"));
     find->setObjectName(QStringLiteral("find"));
@@ -153,40 +160,50 @@ void AppMenus::buildEdit(QMenuBar* bar)
     struct Item {
         const char* identifier;
         const char* text;
-        QKeySequence shortcut;
+        QList<QKeySequence> shortcuts;
         int tag;
         bool replace;
     };
     const Item items[] = {
-        {"find", "Find…", QKeySequence::Find, FindPanelController::ShowPanel, false},
-        {"findNext", "Find Next", QKeySequence::FindNext, FindPanelController::FindNext, false},
-        {"findPrevious", "Find Previous", QKeySequence::FindPrevious,
+        {"find", "Find…", StandardKeys::shortcuts(QKeySequence::Find),
+         FindPanelController::ShowPanel, false},
+        {"findNext", "Find Next", StandardKeys::shortcuts(QKeySequence::FindNext),
+         FindPanelController::FindNext, false},
+        {"findPrevious", "Find Previous", StandardKeys::shortcuts(QKeySequence::FindPrevious),
          FindPanelController::FindPrevious, false},
-        {"useSelectionForFind", "Use Selection for Find", QKeySequence(tr("Ctrl+E")),
-         FindPanelController::UseSelectionForFind, false},
-        {"replace", "Replace", QKeySequence(), FindPanelController::Replace, true},
-        {"replaceAndFind", "Replace and Find", QKeySequence(), FindPanelController::ReplaceAndFind,
-         true},
-        {"replaceAll", "Replace All", QKeySequence(), FindPanelController::ReplaceAll, true},
+        {"useSelectionForFind",
+         "Use Selection for Find",
+         {QKeySequence(tr("Ctrl+E"))},
+         FindPanelController::UseSelectionForFind,
+         false},
+        {"replace", "Replace", {}, FindPanelController::Replace, true},
+        {"replaceAndFind", "Replace and Find", {}, FindPanelController::ReplaceAndFind, true},
+        {"replaceAll", "Replace All", {}, FindPanelController::ReplaceAll, true},
     };
     for (const Item& item : items) {
         const int tag = item.tag;
         const bool replace = item.replace;
         QAction* action = add(find, QString::fromLatin1(item.identifier),
-                              localized(table, item.text), item.shortcut, [this, tag, replace] {
+                              localized(table, item.text), {}, [this, tag, replace] {
                                   if (replace)
                                       m_control.performReplacePanelAction(tag);
+                                  else if (tag == FindPanelController::ShowPanel && findsEntries())
+                                      // Once the menu bar has given the focus back.
+                                      QMetaObject::invokeMethod(m_window->entriesPane(),
+                                                                &EntriesPane::focusSearchField,
+                                                                Qt::QueuedConnection);
                                   else
                                       m_control.performFindPanelAction(tag);
                               });
+        action->setShortcuts(item.shortcuts);
         // The find panel's own window is searched from here too; the draft
         // windows have their own Edit menu (see validate()).
         action->setShortcutContext(Qt::ApplicationShortcut);
     }
     edit->addSeparator();
-    QAction* preferences =
-        add(edit, QStringLiteral("showPrefs"), localized(table, "Preferences…"),
-            QKeySequence::Preferences, [] { Preferences::sharedInstance().showGeneral(); });
+    QAction* preferences = add(edit, QStringLiteral("showPrefs"), localized(table, "Preferences…"),
+                               {}, [] { Preferences::sharedInstance().showGeneral(); });
+    StandardKeys::apply(preferences, QKeySequence::Preferences);
     preferences->setMenuRole(QAction::PreferencesRole);
 }
 
@@ -274,6 +291,12 @@ void AppMenus::buildHelp(QMenuBar* bar)
         [] { RVUpdater::sharedInstance().checkNow(false); });
 }
 
+bool AppMenus::findsEntries() const
+{
+    return m_window && QApplication::activeWindow() == m_window &&
+           !FindPanelController::canSearch(CommandFocus::widget());
+}
+
 void AppMenus::validate()
 {
     if (m_validating || !m_window)
@@ -292,7 +315,7 @@ void AppMenus::validate()
     const bool pages = hasBlog && selected && selected->supportsPages();
 
     QWidget* active = QApplication::activeWindow();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = CommandFocus::widget();
     FindPanelController* panel = FindPanelController::sharedInstance();
     const bool panelInFront = panel && active && active == panel->window();
     // The web views and the plain text views (the HTML source view) are searched.
@@ -312,7 +335,7 @@ void AppMenus::validate()
             enabled = pages;
         else if (findItems.contains(id))
             // Off in front of a draft window, whose own Find items take the keys.
-            enabled = canFind && !draftInFront;
+            enabled = (canFind && !draftInFront) || (id == QLatin1String("find") && findsEntries());
         else if (replaceItems.contains(id))
             enabled = canReplace;
         else if (id == QLatin1String("selectAll"))

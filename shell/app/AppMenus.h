@@ -24,7 +24,9 @@ class QMenuBar;
 // disabled. Then, by item:
 //   Use HTML Editor / Use Rich Editor     always; the title follows "usesHTMLEditor"
 //   Find items                            the find panel is the active window, or the
-//                                         focus is in a web view
+//                                         focus is in a web view; Find… also in the
+//                                         main window, where it goes to the entries'
+//                                         search field
 //   Replace items                         as Find, in a view that can replace, and the
 //                                         search string is not empty
 //   Select All                            the focused widget can select all
@@ -57,6 +59,9 @@ private:
     void buildAddons(QMenuBar* bar);
     void buildWindow(QMenuBar* bar);
     void buildHelp(QMenuBar* bar);
+    // Find… goes to the entries' search field: the main window is in front,
+    // the focus in no view the find panel searches.
+    bool findsEntries() const;
 
     AppControl& m_control;
     QPointer<BlogController> m_window;

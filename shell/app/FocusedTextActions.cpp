@@ -1,5 +1,6 @@
 #include "FocusedTextActions.h"
 
+#include "CommandFocus.h"
 #include "ContentView.h"
 #include "FindPanelController.h"
 
@@ -18,7 +19,7 @@ bool panelTarget(FindPanelController* panel, QWidget** target)
         *target = nullptr;
         return true;
     }
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = CommandFocus::widget();
     *target = focus;
     return focus && FindPanelController::canSearch(focus);
 }
@@ -27,7 +28,7 @@ bool panelTarget(FindPanelController* panel, QWidget** target)
 
 void FocusedTextActions::selectAll()
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = CommandFocus::widget();
     if (!focus)
         return;
     // The web view the focus belongs to (it sits in the view's render widget).

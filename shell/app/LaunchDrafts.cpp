@@ -65,10 +65,25 @@ void LaunchDrafts::painted()
     blog->loadInBackground();
 }
 
+void LaunchDrafts::release()
+{
+    m_held = false;
+    if (m_ready)
+        openNow();
+}
+
 void LaunchDrafts::openNow()
 {
     if (m_done)
         return;
+    if (m_held && (m_stored || m_newDraft)) {
+        // Everything else is there: the library's turn.
+        m_ready = true;
+        m_waitLimit.stop();
+        if (m_waitingFor)
+            disconnect(m_waitingFor, nullptr, this, nullptr);
+        return;
+    }
     cancel();
     // The windows show at once; their rich editors wait for their window's
     // first paint.

@@ -1,16 +1,34 @@
 #include "OutsideRequests.h"
 
+#include "AlertBox.h"
 #include "AppLog.h"
 #include "BlogController.h"
 #include "BusBounds.h"
+#include "EditorDrops.h"
 #include "Entry.h"
+#include "Localization.h"
 #include "PluginInstaller.h"
+#include "QuoteDraft.h"
 #include "WeblocFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <utility>
+
+namespace {
+
+const char table[] = "OutsideRequests";
+
+} // namespace
+
+bool OutsideRequests::isNewDraftAddress(const QString& address)
+{
+    // Schemes are case-insensitive: a desktop or a browser may hand them on
+    // in capitals.
+    return address.startsWith(QLatin1String("plumet3:"), Qt::CaseInsensitive);
+}
 
 OutsideRequests::OutsideRequests(QObject* parent) : QObject(parent) {}
 
@@ -60,7 +78,7 @@ void OutsideRequests::openUrl(const QString& url)
     // The bus refuses these before they come; the command line does not.
     if (BusBounds::urlRefusal(url)) {
         qCWarning(lcApp) << "an address of" << url.size() << "characters is refused";
-        if (url.startsWith(QLatin1String("plumet3:")))
+        if (isNewDraftAddress(url))
             refuseTooLargeDraft();
         return;
     }
@@ -129,22 +147,56 @@ void OutsideRequests::handle(const Pending& pending)
 void OutsideRequests::processURL(const QString& url)
 {
     qCDebug(lcApp).noquote() << "handling the address" << url.left(200);
-    if (url.startsWith(QLatin1String("plumet3:"))) {
+    if (isNewDraftAddress(url)) {
         if (m_window)
             m_window->newDraftWithUrl(url);
         return;
     }
-    if (url.startsWith(QLatin1String("x-blogpost:"))) {
-        QString rest = url.mid(11);
-        if (rest.startsWith(QLatin1String("//")))
-            rest = rest.mid(2);
-        const QStringList parts = rest.split(QLatin1Char('@'));
-        if (parts.size() != 2)
+    if (EditorDrops::isStoredPostAddress(url)) {
+        const std::optional<EditorDrops::StoredPost> post = EditorDrops::storedPost(url);
+        if (!post) {
+            refuse(localized(table, "plumet cannot open this link"),
+                   localized(table, "“%1” names no stored post: a link to one reads "
+                                    "x-blogpost://post@account, with one @."),
+                   url);
             return;
-        Entry::postOpenRequest(QVariantMap{{QStringLiteral("entry"), parts[0]},
-                                           {QStringLiteral("account"), parts[1]},
+        }
+        Entry::postOpenRequest(QVariantMap{{QStringLiteral("entry"), post->entry},
+                                           {QStringLiteral("account"), post->account},
                                            {QStringLiteral("file"), true}});
+        return;
     }
+    refuse(localized(table, "plumet cannot open this address"),
+           localized(table, "“%1” is no address plumet opens: it takes plumet3: addresses (a new "
+                            "post about a page) and x-blogpost: links to stored posts."),
+           url);
+}
+
+void OutsideRequests::refuse(const QString& title, const QString& message, const QString& text)
+{
+    // What came from outside is shown as text of one line: without controls
+    // or direction marks of its own, shortened.
+    const QString shown =
+        cutils::elidedForAlert(QuoteDraft::withoutControls(text).simplified(), 120);
+    const QString said = message.arg(shown);
+    qCWarning(lcApp).noquote() << "refused from outside:" << said;
+    // One notice at a time, in front of the window the user is in: a burst
+    // of addresses is counted in the notice that shows.
+    if (m_refusal && m_refusal->isVisible()) {
+        ++m_refused;
+        m_refusal->setInformativeText(
+            said + QStringLiteral("\n\n") +
+            localized(table, "%1 addresses in all were refused.").arg(m_refused));
+        return;
+    }
+    m_refused = 1;
+    QMessageBox* alert =
+        cutils::makeAlert(QMessageBox::Warning, title, said, cutils::frontWindow(m_window.data()));
+    alert->setObjectName(QStringLiteral("outsideRefusal"));
+    alert->addButton(localized(table, "OK"), QMessageBox::AcceptRole);
+    alert->setWindowModality(Qt::NonModal);
+    alert->show();
+    m_refusal = alert;
 }
 
 bool OutsideRequests::handleOpenFile(const QString& path)
@@ -153,8 +205,11 @@ bool OutsideRequests::handleOpenFile(const QString& path)
     const QFileInfo info(QDir::cleanPath(path));
     if (info.suffix() == QLatin1String(WeblocFile::extension)) {
         const QString address = WeblocFile::address(info.filePath());
-        if (!address.isNull())
+        if (!address.isEmpty())
             processURL(address);
+        else
+            refuse(localized(table, "plumet cannot open this web location"),
+                   localized(table, "“%1” holds no address."), info.fileName());
         return true;
     }
     if (info.suffix().compare(QLatin1String("plumet"), Qt::CaseInsensitive) == 0) {

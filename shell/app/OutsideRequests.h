@@ -7,14 +7,17 @@
 #include <QVariantMap>
 
 class BlogController;
+class QMessageBox;
 class PluginInstaller;
 
 // What other programs hand the running plumet: addresses ("plumet3:" for a
-// new draft about a page, "x-blogpost:" for a stored post), files (a web
-// location, an entry file, a plug-in bundle; anything else is refused with
-// an alert), and texts and items for new drafts. Until the launch has
-// finished they wait (as many as the bus may hold waiting), and are then
-// handled in the order they came.
+// new draft about a page, "x-blogpost:" for a stored post, their schemes in
+// any case; any other address, a link that names no post and a web location
+// without an address are refused in words), files (a web location, an entry
+// file, a plug-in bundle; anything else is refused with an alert), and
+// texts and items for new drafts. Until the launch has finished they wait
+// (as many as the bus may hold waiting), and are then handled in the order
+// they came.
 class OutsideRequests : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +40,9 @@ public:
     // A new draft refused for its size: the main window says so.
     void refuseTooLargeDraft();
 
+    // Whether `address` asks for a new draft about a page ("plumet3:", in any case).
+    static bool isNewDraftAddress(const QString& address);
+
 private:
     struct Pending {
         enum class Kind { Url, File, Text, Item, TooLarge } kind;
@@ -47,10 +53,15 @@ private:
     void handle(const Pending& pending);
     void processURL(const QString& url);
     bool handleOpenFile(const QString& path);
+    // Says why something from outside was not taken: `message` with "%1"
+    // for `text`.
+    void refuse(const QString& title, const QString& message, const QString& text);
 
     QPointer<BlogController> m_window;
     QPointer<PluginInstaller> m_installer;
     bool m_handling = false;
     QList<Pending> m_pending;
     qsizetype m_pendingCharacters = 0;
+    QPointer<QMessageBox> m_refusal; // the refusal notice that shows
+    int m_refused = 0;               // the refusals it stands for
 };

@@ -4,6 +4,7 @@
 #include "AccountController.h"
 #include "AppLog.h"
 #include "Attachment.h"
+#include "AttachmentAdder.h"
 #include "Blog.h"
 #include "BlogController.h"
 #include "BusBounds.h"
@@ -256,9 +257,20 @@ void ScriptingService::insertMedia(const QVariantMap& properties)
         fail(invalidAction, localized(table, "Invalid action."));
         return;
     }
+    // Typed by what the file holds; a file that cannot be attached is
+    // refused in a sentence naming it.
+    if (const QString refusal = AttachmentAdder::refusalFor(path); !refusal.isEmpty()) {
+        fail(invalidAction, refusal);
+        return;
+    }
     AttachmentPtr attachment = Attachment::attachmentWithPath(path);
     if (!attachment) {
         fail(invalidAction, localized(table, "Invalid action."));
+        return;
+    }
+    if (const QString refusal = AttachmentAdder::refusalOf(*attachment, path); !refusal.isEmpty()) {
+        attachment->setFilePath(QString());
+        fail(invalidAction, refusal);
         return;
     }
     library->addAttachment(attachment);

@@ -2,6 +2,7 @@
 
 #include "AppLog.h"
 #include "BusBounds.h"
+#include "OutsideRequests.h"
 #include "SupportFolder.h"
 
 #include <QCoreApplication>
@@ -243,7 +244,7 @@ void SingleInstance::OpenUrl(const QString& url)
 {
     if (const auto refusal = BusBounds::urlRefusal(url)) {
         BusBounds::refuse(*this, QStringLiteral("OpenUrl"), *refusal);
-        if (url.startsWith(QLatin1String("plumet3:")))
+        if (OutsideRequests::isNewDraftAddress(url))
             sayTooLarge();
         return;
     }

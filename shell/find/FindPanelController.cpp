@@ -1,10 +1,12 @@
 #include "FindPanelController.h"
 
+#include "AlertBox.h"
 #include "ContentView.h"
 #include "Localization.h"
 #include "NotificationCenter.h"
 #include "StringExtensions.h"
 #include "UserDefaults.h"
+#include "WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -87,7 +89,9 @@ FindPanelController* FindPanelController::sharedInstance()
 void FindPanelController::buildPanel()
 {
     m_findField = new QLineEdit(this);
+    m_findField->setObjectName(QStringLiteral("findField"));
     m_replaceField = new QLineEdit(this);
+    m_replaceField->setObjectName(QStringLiteral("replaceField"));
     m_caseBox = new QCheckBox(localized(Table, "Case sensitive"), this);
     m_wrapBox = new QCheckBox(localized(Table, "Wrap around"), this);
     m_statusLabel = new QLabel(this);
@@ -183,6 +187,8 @@ void FindPanelController::setStatus(const QString& text)
 
 void FindPanelController::showPanel()
 {
+    QWidget* served = m_webView ? m_webView.data() : m_textView.data();
+    WindowPlacement::placeOver(this, served);
     show();
     raise();
     activateWindow();
@@ -291,7 +297,9 @@ void FindPanelController::useSelectionForFind()
 void FindPanelController::focusView()
 {
     QWidget* view = m_webView ? m_webView.data() : m_textView.data();
-    if (!view)
+    // From the panel the keys stay in it: the match shows in the view all the
+    // same, and what is typed next goes into the panel's fields.
+    if (!view || isActiveWindow())
         return;
     QWidget* window = view->window();
     window->raise();
@@ -365,6 +373,54 @@ void FindPanelController::replaceAndFind()
 // more than the limit of replacements at once.
 void FindPanelController::replaceAll()
 {
+    if (m_searchString.isEmpty() || m_run.active || m_question)
+        return;
+    ContentView* web = webView();
+    if (!textViewOffersReplace() && (!web || !web->offersReplace()))
+        return;
+    if (!m_replaceString.isEmpty()) {
+        startReplaceAll();
+        return;
+    }
+    // Replacing with nothing deletes every match: the user says so first.
+    countMatches([this, asked = QPointer<QWidget>(m_textView ? static_cast<QWidget*>(m_textView)
+                                                             : m_webView.data())](int count) {
+        if (!asked || asked != (m_textView ? static_cast<QWidget*>(m_textView) : m_webView.data()))
+            return;
+        if (count == 0) {
+            setStatus(localized(Table, "Not found"));
+            emit replaceAllFinished(0);
+            return;
+        }
+        auto* question = new AlertBox(
+            QMessageBox::Warning, localized(Table, "Replace All"),
+            count == 1 ? localized(Table, "Replace 1 match with nothing?")
+                       : localized(Table, "Replace %1 matches with nothing?").arg(count),
+            QMessageBox::NoButton, this);
+        question->setInformativeText(
+            localized(Table,
+                      "\u201cReplace with\u201d is empty: each match of \u201c%1\u201d is deleted.")
+                .arg(m_searchString));
+        QPushButton* replace =
+            question->addButton(localized(Table, "Replace All"), QMessageBox::DestructiveRole);
+        QPushButton* cancel =
+            question->addButton(localized(Table, "Cancel"), QMessageBox::RejectRole);
+        question->setDefaultButton(cancel);
+        question->setEscapeButton(cancel);
+        question->setWindowModality(Qt::WindowModal);
+        question->setAttribute(Qt::WA_DeleteOnClose);
+        connect(question, &QMessageBox::buttonClicked, this, [this, replace](QAbstractButton* b) {
+            if (b == replace)
+                startReplaceAll();
+        });
+        m_question = question;
+        question->open();
+        emit replaceAllAsked(question);
+    });
+}
+
+void FindPanelController::startReplaceAll()
+{
     if (textViewOffersReplace() && !m_searchString.isEmpty()) {
         focusView();
         replaceAllInText();
@@ -384,6 +440,51 @@ void FindPanelController::replaceAll()
     m_run.documentReplaced = web->whenDocumentReplaced(this, [this] { replaceAllInterrupted(); });
     focusView();
     web->moveCursorToStart([this] { replaceAllStep(); });
+}
+
+void FindPanelController::countMatches(std::function<void(int count)> done)
+{
+    if (!m_webView && m_textView) {
+        bool limited = false;
+        done(int(textHits(&limited).size()));
+        return;
+    }
+    ContentView* web = webView();
+    if (!web)
+        return;
+    // The page searches forward from the start as Replace All would, and
+    // only counts.
+    auto count = std::make_shared<int>(0);
+    QPointer<QWidget> view = m_webView;
+    web->moveCursorToStart([this, view, count, done = std::move(done)]() mutable {
+        if (view && view == m_webView)
+            countStep(count, -1, std::move(done));
+    });
+}
+
+void FindPanelController::countStep(const std::shared_ptr<int>& count, qint64 lastTextAfter,
+                                    std::function<void(int)> done)
+{
+    ContentView* web = webView();
+    if (!web)
+        return;
+    if (*count >= m_replaceAllLimit) {
+        done(*count);
+        return;
+    }
+    QPointer<QWidget> view = m_webView;
+    web->searchFor(m_searchString, true, caseSensitivePreference(), false,
+                   [this, view, count, lastTextAfter,
+                    done = std::move(done)](ContentView::FindHit hit) mutable {
+                       if (!view || view != m_webView)
+                           return;
+                       if (!hit.found || (lastTextAfter >= 0 && hit.textAfter >= lastTextAfter)) {
+                           done(*count);
+                           return;
+                       }
+                       ++*count;
+                       countStep(count, hit.textAfter, std::move(done));
+                   });
 }
 
 void FindPanelController::replaceAllStep()
@@ -506,17 +607,17 @@ bool FindPanelController::replaceInText()
     return true;
 }
 
-void FindPanelController::replaceAllInText()
+// The hits of the search in the text view, each one the view lets be
+// selected, at most the limit of them.
+QList<std::pair<int, int>> FindPanelController::textHits(bool* limited) const
 {
     QPlainTextEdit& view = *m_textView;
     QTextDocument* document = view.document();
     const QTextDocument::FindFlags flags =
         caseSensitivePreference() ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags();
-    // The hits first, each one the view lets be selected, then every
-    // replacement in one step: from the last, so the others stay in place.
     const QTextCursor original = view.textCursor();
     QList<std::pair<int, int>> hits;
-    bool limited = false;
+    *limited = false;
     QTextCursor from(document);
     for (;;) {
         const QTextCursor hit = document->find(m_searchString, from, flags);
@@ -526,12 +627,23 @@ void FindPanelController::replaceAllInText()
         if (!selectsHit(view, hit))
             continue;
         if (hits.size() >= m_replaceAllLimit) {
-            limited = true;
+            *limited = true;
             break;
         }
         hits.append({hit.selectionStart(), hit.selectionEnd()});
     }
     view.setTextCursor(original);
+    return hits;
+}
+
+void FindPanelController::replaceAllInText()
+{
+    QPlainTextEdit& view = *m_textView;
+    QTextDocument* document = view.document();
+    // The hits first, then every replacement in one step: from the last, so
+    // the others stay in place.
+    bool limited = false;
+    const QList<std::pair<int, int>> hits = textHits(&limited);
     if (!hits.isEmpty()) {
         QTextCursor after(document);
         after.setPosition(hits.last().second);

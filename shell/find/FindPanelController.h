@@ -5,11 +5,14 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 class ContentView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 
 // The find-and-replace panel of the web views (the entry preview, the rich
@@ -20,7 +23,13 @@ class QPushButton;
 // a whole) one step the user can undo. A read-only view offers no replace
 // and the replace buttons stay disabled. A hit the text view will not
 // select (the source view keeps the caret out of attachment runs) is passed
-// over and never replaced. Main thread only.
+// over and never replaced.
+//
+// Searching and replacing from the panel leave the keys in the panel: the
+// match shows selected in the view, which does not take the focus, so what
+// the user types next goes into the panel's fields. Replace All with an
+// empty "Replace with" asks first, naming how many matches would go. Main
+// thread only.
 class FindPanelController : public QWidget {
     Q_OBJECT
     Q_PROPERTY(
@@ -92,6 +101,8 @@ signals:
     void replaceFinished(bool replaced);
     // Replace All is over after `count` replacements.
     void replaceAllFinished(int count);
+    // Replace All with nothing asks first: the question is open.
+    void replaceAllAsked(QMessageBox* question);
 
 private slots:
     void replaceAllInterrupted();
@@ -106,6 +117,14 @@ private:
     void useSelectionForFind();
     void focusView();
     void updateButtons();
+    // Replace All as asked: with an empty replacement the user says yes first.
+    void askThenReplaceAll();
+    void startReplaceAll();
+    // The matches Replace All would replace, counted without changing the text.
+    void countMatches(std::function<void(int count)> done);
+    void countStep(const std::shared_ptr<int>& count, qint64 lastTextAfter,
+                   std::function<void(int)> done);
+    QList<std::pair<int, int>> textHits(bool* limited) const;
     void replaceAllStep();
     void endReplaceAll(ReplaceAllEnd end);
     bool textViewOffersReplace() const;
@@ -140,4 +159,5 @@ private:
     QPushButton* m_replaceAndFindButton = nullptr;
     QPushButton* m_previousButton = nullptr;
     QPushButton* m_nextButton = nullptr;
+    QPointer<QMessageBox> m_question;
 };

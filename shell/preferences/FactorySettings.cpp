@@ -20,6 +20,7 @@ const char* const resetKeys[] = {
     "refresh_option",
     "attachment_option",
     "attachment_sheet_on_add",
+    "keep_picture_location",
     "remove_attachment_days",
     "autoSave",
     "shouldAutoSave",

@@ -22,6 +22,8 @@ QVariantMap values()
         // Whether a new file opens the attachment sheet; the expiry switch
         // above is another matter.
         {QStringLiteral("attachment_sheet_on_add"), true},
+        // Copies of pictures made for upload leave out where they were taken.
+        {QStringLiteral("keep_picture_location"), false},
         {QStringLiteral("remove_attachment_days"), 5},
         {QStringLiteral("autoSave"), 5},
         {QStringLiteral("shouldAutoSave"), true},

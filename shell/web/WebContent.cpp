@@ -2,6 +2,7 @@
 
 #include "ContentRequestFilter.h"
 #include "ContentView.h"
+#include "PaletteColors.h"
 #include "SharedGLContext.h"
 #include "WebContentLog.h"
 #include "WebContentSchemeHandler.h"
@@ -10,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QRegularExpression>
@@ -21,6 +23,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,8 @@ void registerContentScheme()
 }
 
 const char DictionariesVariable[] = "QTWEBENGINE_DICTIONARIES_PATH";
+const char FlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+const char DarkFlag[] = "--force-dark-mode";
 
 // Our converted dictionaries: installed beside the program, or in the build
 // tree that holds it (programs and tests sit one level below its top).
@@ -114,6 +119,23 @@ void admitOrRefuse(QWebEngineDownloadRequest* download)
     download->accept();
 }
 
+// A dark palette has the engine prefer dark colours: the pages of ours that
+// follow the reader's choice (a preview's Canvas colours) read as the windows
+// do, and a page that sets its own colours keeps them. The engine reads its
+// flags once, when it starts.
+void followDarkPalette()
+{
+    static bool done = false;
+    if (std::exchange(done, true) || !PaletteColors::isDark(QGuiApplication::palette()))
+        return;
+    QByteArray flags = qgetenv(FlagsVariable);
+    if (flags.contains(DarkFlag))
+        return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    qputenv(FlagsVariable, flags + DarkFlag);
+}
+
 void startUp()
 {
     registerContentScheme();
@@ -139,6 +161,7 @@ QWebEngineProfile* WebContent::profile()
 
 WebContentSchemeHandler* WebContent::schemeHandler()
 {
+    followDarkPalette();
     // The engine starts with its first profile, on the context it shares.
     SharedGLContext::ensureMade();
     // Qt's default profile is off the record.

@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "RVActivityView.h"
 #include "UserDefaults.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -79,6 +80,7 @@ ActivityController::ActivityController(ActivityList& list) : m_list(list)
     layout->addLayout(bar);
     m_window->resize(340, 320);
     m_window->installEventFilter(this);
+    WindowPlacement::remember(m_window, QStringLiteral("Activity"));
 
     connect(&list, &ActivityList::countStringChanged, m_count, &QLabel::setText);
     connect(&list, &ActivityList::clearEnabledChanged, m_clear, &QPushButton::setEnabled);

@@ -198,11 +198,20 @@ void XMLRPCEncoder::Writer::scalar(const char* tag, QByteArrayView text)
 }
 
 // Only "&", "<" and ">" are escaped: servers compare the rest as sent.
+//
+// Some servers trim what stands in a "string" element (PHP's IXR library,
+// which WordPress answers with, does), so that a post's blank lines before
+// its "more" mark, or its final line end, would be lost on every publish. A
+// value without a type element is a string too, and they keep it as it is:
+// a text with white space at an edge goes that way. One of white space alone
+// keeps its element, since those servers drop an untyped one altogether.
 void XMLRPCEncoder::Writer::string(QStringView text)
 {
-    m_out += "\n\t\t<value><string>";
+    const bool edges = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace()) &&
+                       !text.trimmed().isEmpty();
+    m_out += edges ? "\n\t\t<value>" : "\n\t\t<value><string>";
     appendXmlEscaped(m_out, text);
-    m_out += "</string></value>";
+    m_out += edges ? "</value>" : "</string></value>";
 }
 
 QByteArray XMLRPCEncoder::document(QString* error) const

@@ -9,7 +9,9 @@
 // Writes one XML-RPC methodCall: a method name and named parameters put in
 // wire order by a list of names. Values are QVariant trees: lists become
 // arrays, maps structs, bool "boolean", whole numbers "i4", fractional numbers
-// "double" (in plain decimal, as the protocol wants), strings "string",
+// "double" (in plain decimal, as the protocol wants), strings "string" (a
+// string with white space at an edge as an untyped value, which is a string
+// too and which servers that trim "string" elements keep as it is),
 // QDateTime "dateTime.iso8601", QByteArray "base64"; anything else is written
 // as its string form. A struct member without a value is an empty string.
 //

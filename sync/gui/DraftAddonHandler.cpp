@@ -5,6 +5,7 @@
 #include "SyncGuiLog.h"
 
 #include <QDialog>
+#include <QScreen>
 #include <QVBoxLayout>
 
 DraftAddonHandler::DraftAddonHandler(QWidget* window, AddonTextHolder& text, AddonManager& addons,
@@ -80,11 +81,27 @@ void DraftAddonHandler::showSheet(PLUMETAddonObject& object)
         view->show();
         m_sheet->setMinimumSize(object.minimumSize());
         m_sheet->setSizeGripEnabled(object.canResize());
+        // The sheet is reused: what it holds now may ask for another size
+        // than it held before, which the hidden sheet's layout has not heard.
+        m_container->updateGeometry();
         m_sheet->adjustSize();
         if (!object.canResize())
             m_sheet->setFixedSize(m_sheet->size());
+        else
+            openAtAskedSize();
     }
     m_sheet->open();
+}
+
+void DraftAddonHandler::openAtAskedSize()
+{
+    // adjustSize() keeps a window within two thirds of the screen: a sheet
+    // the add-on lets the user resize opens at the size it asks for (the one
+    // its user left it at), within the screen alone.
+    QSize asked = m_sheet->size().expandedTo(m_sheet->sizeHint());
+    if (const QScreen* screen = m_window ? m_window->screen() : m_sheet->screen())
+        asked = asked.boundedTo(screen->availableGeometry().size());
+    m_sheet->resize(asked);
 }
 
 void DraftAddonHandler::addonFinished(const QString& text)

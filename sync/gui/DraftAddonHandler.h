@@ -55,6 +55,7 @@ signals:
 
 private:
     void showSheet(PLUMETAddonObject& object);
+    void openAtAskedSize();
     void sheetClosedByUser();
     QString endRequest();
 

@@ -6,7 +6,16 @@
 AccountCallJob::AccountCallJob(Account* account, QObject* parent)
     : Job(parent), AccountLogin(account)
 {
-    setPasswordsOf(account);
+}
+
+void AccountCallJob::prepare()
+{
+    m_passwords.begin(loginAccount(), [this](const QString& notice) { Job::setSubStatus(notice); },
+                      {[this] { doStart(); },
+                       [this](const QString& failure) {
+                           callFailed({0, failure});
+                       },
+                       [this] { cancel(); }});
 }
 
 AccountCallJob::~AccountCallJob()
@@ -55,6 +64,7 @@ QString AccountCallJob::requestFailure(const QString& otherwise) const
 
 void AccountCallJob::doCancel()
 {
+    m_passwords.stop();
     stopCall();
 }
 

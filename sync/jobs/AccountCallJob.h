@@ -2,6 +2,7 @@
 
 #include "AccountLogin.h"
 #include "Job.h"
+#include "PasswordWait.h"
 #include "XmlRpcCall.h"
 
 #include <QPointer>
@@ -15,6 +16,12 @@ class RESTCall;
 // holds the call in flight, answers the call's login questions from the
 // account (AccountLogin), shows the call's transfer and sub-status on its
 // row, and stops the call when it is cancelled or deleted.
+//
+// Its work begins only once the login account's passwords are read from the
+// keyring (PasswordWait), whoever that account is when the job begins: no
+// call goes out before the keyring has answered, or with a password it lacks.
+// A wait that fails ends the job through callFailed(); a login sheet
+// cancelled cancels it.
 //
 // A subclass makes each call with this job as its delegate and parent, hands
 // it to startCall(), and reads its end in callFinished() or callFailed(). A
@@ -51,8 +58,8 @@ protected:
     // The call in flight ended with its answer; it is released already
     // (deleteLater), its answer readable until control returns to the loop.
     virtual void callFinished(RESTCall* call) = 0;
-    // The call in flight failed; the job fails with its error unless a
-    // subclass words it otherwise.
+    // The call in flight failed, or the passwords could not be read before
+    // the first; the job fails with its error unless a subclass words it otherwise.
     virtual void callFailed(const RestError& error) { fail(error); }
 
     // XML-RPC answers of the calls made by xmlRpcCall() are read as they
@@ -64,6 +71,7 @@ protected:
     // leaves the call's transfer off its row.
     void setShowsTransfer(bool shows) { m_showsTransfer = shows; }
 
+    void prepare() override;
     void doCancel() override;
 
     // RESTDelegate
@@ -75,6 +83,7 @@ private:
     void restCallDidFinish(RESTCall* call) final;
     void restCallDidFail(RESTCall* call, const std::optional<RestError>& error) final;
 
+    PasswordWait m_passwords;
     QPointer<RESTCall> m_call;
     QString m_requestRefusal;
     double m_timeOut = 60;

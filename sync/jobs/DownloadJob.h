@@ -36,6 +36,9 @@ protected:
     void doStart() override;
     void callFinished(RESTCall* call) override;
 
+    // Its login is its own: the account's passwords are neither read nor sent.
+    Account* loginAccount() const override { return nullptr; }
+
 private:
     QString url() const override { return m_address; }
     QString authUsername() const override { return m_authUsername; }

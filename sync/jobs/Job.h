@@ -26,8 +26,6 @@
 //   job but never delete it.
 // - A subclass implements doStart() and ends with succeed() or fail(); it
 //   stops its work in doCancel(). Neither may delete the job or its caller.
-class Account;
-
 class Job : public QObject {
     Q_OBJECT
 public:
@@ -73,7 +71,12 @@ signals:
     void progressChanged(double progress, double maximum);
 
 protected:
-    // Begins the work, from the event loop. Ends, now or later, with succeed() or fail().
+    // Runs when the job begins, from the event loop, the job Running: by
+    // default the work (doStart()) at once. A job that must have something
+    // before its work (AccountCallJob: its account's passwords) gets it here,
+    // then calls doStart() or ends; doCancel() stops the wait.
+    virtual void prepare() { doStart(); }
+    // Begins the work. Ends, now or later, with succeed() or fail().
     virtual void doStart() = 0;
     // Stops the work of a running job. Whatever the work reports while it
     // stops is ignored: the job ends as Cancelled.
@@ -82,10 +85,6 @@ protected:
     // End the job; ignored unless it is running.
     void succeed();
     void fail(const RestError& error);
-
-    // A job that reads `account`'s passwords starts only once the keychain
-    // has answered; it waits as Waiting, and can be cancelled meanwhile.
-    void setPasswordsOf(Account* account);
 
     void setStatus(const QString& status);
     void setSubStatus(const QString& subStatus);
@@ -106,5 +105,4 @@ private:
     bool m_reportsErrorsItself = false;
     bool m_scheduled = false;
     bool m_cancelling = false;
-    QPointer<Account> m_passwordsOf;
 };

@@ -25,18 +25,11 @@ QString notUsable()
     return accountText("The response from the server did not contain valid data.");
 }
 
-QVariantMap credentials(Account& account)
-{
-    return {{QStringLiteral("username"), account.username()},
-            {QStringLiteral("password"), account.password()}};
-}
-
 } // namespace
 
 RefreshAccountJob::RefreshAccountJob(Account* account, QObject* parent)
     : Job(parent), m_account(account)
 {
-    setPasswordsOf(account);
 }
 
 RefreshAccountJob::~RefreshAccountJob() = default;
@@ -47,6 +40,19 @@ void RefreshAccountJob::setPhase(Phase phase)
         return;
     m_phase = phase;
     emit phaseChanged(phase);
+}
+
+void RefreshAccountJob::prepare()
+{
+    const auto notice = [this](const QString& text) {
+        // A refresh shows itself on its account, which nobody else holds yet.
+        setSubStatus(text);
+        if (m_account && !m_account->isCritical())
+            m_account->setSubStatus(text);
+    };
+    m_passwords.begin(m_account, notice,
+                      {[this] { doStart(); }, [this](const QString& failure) { refuse(failure); },
+                       [this] { cancel(); }});
 }
 
 void RefreshAccountJob::doStart()
@@ -134,8 +140,8 @@ void RefreshAccountJob::fetchBlogs()
     setSubStatus(QString());
     ServerCallJob* call =
         m_plugin->supportedProtocol() == PLUMETPluginProtocol::XmlRpc
-            ? ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcUsersBlogsRequest,
-                                    credentials(*m_account), this)
+            ? ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcUsersBlogsRequest, {},
+                                    this)
             : ServerCallJob::atomGet(m_account, m_plugin->atomUsersBlogsRequest(address), this);
     call->setResponseTimeout(m_responseTimeout);
     runStep(call, &RefreshAccountJob::blogsAnswered);
@@ -206,8 +212,8 @@ void RefreshAccountJob::fetchUserInfo()
     }
     setStatus(accountText("Retrieving user information..."));
     setSubStatus(QString());
-    auto* call = ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcUserInfoRequest,
-                                       credentials(*m_account), this);
+    auto* call =
+        ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcUserInfoRequest, {}, this);
     call->setResponseTimeout(m_responseTimeout);
     runStep(call, &RefreshAccountJob::userInfoAnswered);
 }
@@ -454,6 +460,7 @@ void RefreshAccountJob::finishRefresh(const std::optional<RestError>& failure)
 
 void RefreshAccountJob::doCancel()
 {
+    m_passwords.stop();
     const bool held = m_token.isHeld();
     stopWork();
     if (held && m_account) {

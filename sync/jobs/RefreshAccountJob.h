@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "AccountBusyToken.h"
 #include "Job.h"
+#include "PasswordWait.h"
 #include "RemovedBlogFiles.h"
 #include "URLUtilities.h"
 
@@ -33,6 +34,8 @@ class PLUMETPluginProtocol;
 // their entry files are set aside (see RemovedBlogFiles); the final status
 // says where and how many drafts were kept.
 //
+// It begins once the account's passwords are read from the keyring
+// (PasswordWait: a password the keyring lacks is asked on the login sheet).
 // Refusals, before anything is sent: the account is busy (the holder keeps
 // it), has no address, no driver key, no user name or password, or its
 // driver is not loaded. A good end tells the event add-ons (event 1 with the
@@ -74,6 +77,7 @@ signals:
     void phaseChanged(RefreshAccountJob::Phase phase);
 
 protected:
+    void prepare() override;
     void doStart() override;
     void doCancel() override;
 
@@ -102,6 +106,7 @@ private:
     void merge();
 
     QPointer<Account> m_account;
+    PasswordWait m_passwords;
     PLUMETPluginProtocol* m_plugin = nullptr;
     AccountBusyToken m_token;
     Phase m_phase = Phase::Waiting;
@@ -114,7 +119,7 @@ private:
     QList<Account::ListedBlog> m_blogs;
     std::optional<QVariantMap> m_userInfo;
     std::optional<QVariantList> m_formats;
-    QHash<QString, QVariant> m_categories; // blog id -> the server's list
+    QHash<QString, QVariant> m_categories;      // blog id -> the server's list
     QHash<QString, URLUtilities::Page> m_pages; // new blog id -> its page
     int m_nextBlog = 0;
 

@@ -26,7 +26,6 @@ RefreshCategoriesJob::RefreshCategoriesJob(Blog* blog, QObject* parent)
       m_blogID(blog ? blog->uniqueID() : QString()),
       m_categoriesService(blog ? categoriesService(blog->services()) : QString())
 {
-    setPasswordsOf(m_account);
     if (blog)
         setStatus(retrievingText(ActivityItem::shownName(blog->displayName())));
 }
@@ -36,7 +35,6 @@ RefreshCategoriesJob::RefreshCategoriesJob(Account* account, const Account::List
     : Job(parent), m_account(account), m_blogID(listed.id),
       m_categoriesService(categoriesService(listed.item))
 {
-    setPasswordsOf(account);
     setStatus(retrievingText(listed.name));
 }
 
@@ -51,10 +49,7 @@ void RefreshCategoriesJob::doStart()
     }
     if (plugin->supportedProtocol() == PLUMETPluginProtocol::XmlRpc) {
         m_call = ServerCallJob::xmlrpc(m_account, &PLUMETPluginProtocol::xmlrpcCategoryListRequest,
-                                       {{QStringLiteral("blogid"), m_blogID},
-                                        {QStringLiteral("username"), m_account->username()},
-                                        {QStringLiteral("password"), m_account->password()}},
-                                       this);
+                                       {{QStringLiteral("blogid"), m_blogID}}, this);
         m_call->setRefusalMessage(
             localized("Blog", "For some obscure reason an XML-RPC request could not be made."));
     } else {

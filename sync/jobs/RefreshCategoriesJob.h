@@ -26,7 +26,8 @@ class ServerCallJob;
 // response from the server did not contain valid data: Categories must be
 // returned either as an array or a struct.", a request that cannot be made,
 // or the HTTP call's error. An Atom blog without a categories document has
-// nothing to fetch: the job finishes at once with hadNothingToFetch().
+// nothing to fetch: the job finishes at once with hadNothingToFetch(). Its
+// request waits for the account's passwords (ServerCallJob).
 class RefreshCategoriesJob : public Job {
     Q_OBJECT
 public:

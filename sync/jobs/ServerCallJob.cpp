@@ -56,6 +56,8 @@ bool ServerCallJob::send()
     } else {
         XmlRpcCall::Request request;
         request.objects = m_values;
+        // The login as it is now, once the keyring has answered (AccountCallJob).
+        request.objects.insert(RoadRequests::login(*m_account));
         (plugin->*m_build)(request.objects, request.keys, request.method);
         call = xmlRpcCall(m_account->escapedURL(), request);
     }

@@ -29,7 +29,8 @@ public:
     using Builder = void (PLUMETPluginProtocol::*)(QVariantMap&, QStringList&, QString&);
 
     // POSTs the call to the account's escaped address. `values` holds what the
-    // host knows ("username", "password", "blogid", ...).
+    // host knows ("blogid", ...); the account's "username" and "password" go
+    // with them as they are when the call is sent.
     static ServerCallJob* xmlrpc(Account* account, Builder build, QVariantMap values,
                                  QObject* parent = nullptr);
     // GETs `address`.

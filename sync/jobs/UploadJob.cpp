@@ -13,6 +13,7 @@
 #include "RoadRequests.h"
 #include "StringExtensions.h"
 #include "UploadBody.h"
+#include "UploadProblem.h"
 #include "XMLRPCEncoder.h"
 
 #include <QFile>
@@ -23,11 +24,6 @@ namespace {
 QString attachmentText(const char* text)
 {
     return localized("Attachment", text);
-}
-
-QString notPrepared()
-{
-    return attachmentText("The data for uploading could not be prepared for some obscure reason.");
 }
 
 QString atomRequestFailed()
@@ -148,7 +144,7 @@ void UploadJob::callUploader()
     const QByteArray bits = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     m_sentType = m_attachment->uploadInternetType(Via::Uploader);
     if (bits.isEmpty() || m_sentType.isEmpty()) {
-        failWith(notPrepared());
+        failWith(UploadProblem::notPrepared(*m_attachment, path, false));
         return;
     }
     const bool folders = m_uploader->canSpecifyDestinationPath();
@@ -173,7 +169,7 @@ void UploadJob::callUploader()
                 ? companionFile.readAll()
                 : QByteArray();
         if (companionBits.isEmpty()) {
-            failWith(notPrepared());
+            failWith(UploadProblem::notPrepared(*m_attachment, companion->path, true));
             return;
         }
         request.insert(companion->bitsKey, companionBits);
@@ -228,7 +224,7 @@ void UploadJob::sendXmlRpc()
     const QString path = m_attachment->uploadFilePath();
     m_sentType = m_attachment->uploadInternetType();
     if (!sendable(path) || m_sentType.isEmpty()) {
-        failWith(notPrepared());
+        failWith(UploadProblem::notPrepared(*m_attachment, path, !m_sendingMain));
         return;
     }
     // The request is written around a stand-in for the file's bytes.
@@ -255,7 +251,7 @@ void UploadJob::sendXmlRpc()
     }
     const QByteArray body = UploadBody::spliced(document, standIn.toBase64(), path);
     if (body.isEmpty()) {
-        failWith(notPrepared());
+        failWith(UploadProblem::notPrepared(*m_attachment, path, !m_sendingMain));
         return;
     }
     auto* call = new RESTCall(endpoint, this, this);
@@ -291,7 +287,7 @@ void UploadJob::sendAtom()
     const QString path = m_attachment->uploadFilePath();
     m_sentType = m_attachment->uploadInternetType();
     if (!sendable(path) || m_sentType.isEmpty()) {
-        failWith(notPrepared());
+        failWith(UploadProblem::notPrepared(*m_attachment, path, !m_sendingMain));
         return;
     }
     const QString marker = QString::fromLatin1(UploadBody::standIn().toBase64());
@@ -309,7 +305,7 @@ void UploadJob::sendAtom()
     }
     const QByteArray body = UploadBody::spliced(document.toUtf8(), marker.toLatin1(), path);
     if (body.isEmpty()) {
-        failWith(notPrepared());
+        failWith(UploadProblem::notPrepared(*m_attachment, path, !m_sendingMain));
         return;
     }
     RESTCall* call = RoadRequests::atomCall(*m_account, *m_plugin, address, "POST", this, this,
@@ -334,7 +330,7 @@ void UploadJob::sendAtomMedia(const QUrl& address, const QString& path)
     const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : -1;
     const QByteArray bytes = size > 0 ? file.readAll() : QByteArray();
     if (bytes.isEmpty() || bytes.size() != size) {
-        failWith(notPrepared());
+        failWith(UploadProblem::notPrepared(*m_attachment, path, !m_sendingMain));
         return;
     }
     const QString type = m_sentType;

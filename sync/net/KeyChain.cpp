@@ -67,9 +67,19 @@ QString passwordFrom(SecretValue* value)
     return password.isNull() ? QLatin1String("") : password;
 }
 
+// A call the keyring never answered: D-Bus gave up waiting for the reply.
+bool timedOut(const GError* gerror)
+{
+    return gerror && (g_error_matches(gerror, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+                      g_error_matches(gerror, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+                      g_error_matches(gerror, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+                      g_error_matches(gerror, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT));
+}
+
 KeyChain::Result resultFrom(GError* gerror)
 {
     KeyChain::Result result;
+    result.timedOut = timedOut(gerror);
     result.ok = report(gerror, &result.error);
     return result;
 }
@@ -268,8 +278,7 @@ void KeyChain::runOnWorker(Call& call)
         Result result;
         switch (kind) {
         case Call::Kind::Lookup:
-            result.password = genericPassword(service, account, &result.error);
-            result.ok = result.error.isEmpty();
+            result = lookupSync(service, account);
             break;
         case Call::Kind::Store:
             result.ok = setGenericPassword(secret, service, account, &result.error);
@@ -323,20 +332,33 @@ bool KeyChain::setGenericPassword(const QString& password, const QString& servic
 QString KeyChain::genericPassword(const QString& service, const QString& account,
                                   QString* error) const
 {
+    const Result result = lookupSync(service, account);
+    if (error)
+        *error = result.error;
+    return result.password;
+}
+
+KeyChain::Result KeyChain::lookupSync(const QString& service, const QString& account)
+{
+    Result result;
+    result.password = QLatin1String("");
     if (service.isEmpty() || account.isEmpty())
-        return QLatin1String("");
+        return result;
     const QByteArray serviceBytes = service.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
     GError* gerror = nullptr;
     SecretValue* value = secret_password_lookup_binary_sync(
         genericPasswordSchema(), nullptr, &gerror, "service", serviceBytes.constData(), "account",
         accountBytes.constData(), nullptr);
-    if (!report(gerror, error)) {
+    result = resultFrom(gerror);
+    if (!result.ok) {
         if (value)
             secret_value_unref(value);
-        return QLatin1String("");
+        result.password = QLatin1String("");
+        return result;
     }
-    return passwordFrom(value);
+    result.password = passwordFrom(value);
+    return result;
 }
 
 bool KeyChain::removeGenericPassword(const QString& service, const QString& account, QString* error)

@@ -30,6 +30,8 @@ public:
         bool ok = true;
         QString password;
         QString error;
+        // The keyring never answered: the call ran out of time.
+        bool timedOut = false;
     };
     using Done = std::function<void(const Result& result)>;
 
@@ -64,6 +66,7 @@ public:
 private:
     KeyChain() = default;
 
+    static Result lookupSync(const QString& service, const QString& account);
     void enqueue(std::unique_ptr<Call> call);
     void runNext();
     void runOnLoop(Call& call);

@@ -116,6 +116,9 @@ private slots:
     void typedTagFollowsFastTyping();
     void naming_data();
     void naming();
+    void fieldAndListAgree_data();
+    void fieldAndListAgree();
+    void countFitsBesideTheButtons();
     void addedTagUntouchedIsDropped();
     void addSwitchesCategoriesToBoth();
     void deleteRemovesOnlyTags();
@@ -226,28 +229,29 @@ void tst_CatsController::filtering_data()
                             << "typed" << QStringList{"Travel"} << "";
     QTest::newRow("prefix, other case") << 6901 << "RI"
                                         << "typed" << QStringList{"rivers"} << "";
+    // A text nothing starts with lists nothing: the list says what the field says.
     QTest::newRow("one letter, no match") << 6901 << "x"
-                                          << "typed" << all << "";
+                                          << "typed" << QStringList{} << "";
     QTest::newRow("two letters, no match") << 6901 << "Xy"
                                            << "typed" << QStringList{"Xy"} << "Xy";
     QTest::newRow("tags only, no match") << 6903 << "zq"
                                          << "typed" << QStringList{"zq"} << "zq";
     QTest::newRow("categories only, no match") << 6902 << "zq"
-                                               << "typed" << all << "";
+                                               << "typed" << QStringList{} << "";
     QTest::newRow("match of an unlisted kind") << 6903 << "ne"
-                                               << "typed" << all << "";
+                                               << "typed" << QStringList{} << "";
     QTest::newRow("spaces only") << 6901 << "   "
-                                 << "typed" << all << "";
+                                 << "typed" << QStringList{} << "";
     QTest::newRow("control and a letter") << 6901 << "\u0007z"
-                                          << "typed" << all << "";
+                                          << "typed" << QStringList{} << "";
     QTest::newRow("set, no match") << 6901 << "xy"
-                                   << "set" << all << "";
+                                   << "set" << QStringList{} << "";
     QTest::newRow("sort click, no match") << 6901 << "xy"
                                           << "sort" << all << "";
     QTest::newRow("kind change, no match") << 6901 << "xy"
                                            << "kind" << all << "";
     QTest::newRow("refresh, no match") << 6901 << "xy"
-                                       << "refresh" << all << "";
+                                       << "refresh" << QStringList{} << "";
     QTest::newRow("set, prefix") << 6901 << "gar"
                                  << "set" << QStringList{"Garden"} << "";
 }
@@ -297,27 +301,30 @@ void tst_CatsController::filtering()
     QVERIFY(m_draft->pushedNew.isEmpty());
 }
 
+// Typed as fast as the keys come, a new name stays in the field: the new
+// tag's row follows it, and the keys never leave the field for the row.
 void tst_CatsController::typedTagFollowsFastTyping()
 {
     make(6901);
-    m_list->searchField()->setFocus();
-    QTest::keyClicks(m_list->searchField(), QStringLiteral("xyz"));
+    QLineEdit* search = m_list->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("xyz"), Qt::NoModifier, 1);
     QVERIFY(m_list->tagBeingNamed());
     QCOMPARE(m_list->tagBeingNamed()->title(), QStringLiteral("xyz"));
     QCOMPARE(rows(*m_list), QStringList{"xyz"});
-    QLineEdit* editor = openEditor();
-    QVERIFY(editor);
-    QCOMPARE(editor->text(), QStringLiteral("xyz"));
+    m_clock.advance(100);
+    QVERIFY(search->hasFocus());
     saveScreenshot(m_window.get(), QStringLiteral("categories-naming"));
-    QVERIFY(!editor->hasSelectedText());
-    QTest::keyClicks(editor, QStringLiteral(" walks"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    m_clock.advance(10);
+    QTest::keyClicks(search, QStringLiteral(" walks"), Qt::NoModifier, 1);
+    QCOMPARE(rows(*m_list), QStringList{"xyz walks"});
+    QCOMPARE(search->text(), QStringLiteral("xyz walks"));
+    QVERIFY(search->hasFocus());
+    QTest::keyClick(search, Qt::Key_Return);
     QCOMPARE(m_draft->pushedNew, QList<QStringList>{{"xyz walks"}});
     QCOMPARE(m_list->searchString(), QString());
     QVERIFY(named(*m_list, "xyz walks")->isChecked());
     QCOMPARE(m_list->content().size(), 6);
+    QVERIFY(search->hasFocus());
 }
 
 void tst_CatsController::naming_data()
@@ -335,7 +342,7 @@ void tst_CatsController::naming_data()
                              << QStringList{"spaced"} << 6;
     QTest::newRow("blank") << 6901 << "   " << false << QStringList{} << QStringList{} << 5;
     QTest::newRow("empty") << 6901 << "" << false << QStringList{} << QStringList{} << 5;
-    QTest::newRow("escape") << 6901 << "" << true << QStringList{} << QStringList{} << 5;
+    QTest::newRow("escape") << 6901 << "river walks" << true << QStringList{} << QStringList{} << 5;
     QTest::newRow("a category but for case")
         << 6901 << "TRAVEL" << false << QStringList{} << QStringList{"Travel"} << 5;
     QTest::newRow("a tag but for case")
@@ -348,6 +355,7 @@ void tst_CatsController::naming_data()
         << 6903 << "travel" << false << QStringList{"travel"} << QStringList{"travel"} << 6;
 }
 
+// What is typed in the search field, Return applied (or Escape dropped).
 void tst_CatsController::naming()
 {
     QFETCH(int, kind);
@@ -359,27 +367,112 @@ void tst_CatsController::naming()
 
     make(kind);
     QSignalSpy ticksChanged(m_list, &RVCatsController::ticksChanged);
-    m_list->searchField()->setFocus();
-    QTest::keyClicks(m_list->searchField(), QStringLiteral("qq"));
-    QVERIFY(m_list->tagBeingNamed());
-    endEditing(name, escape);
+    QLineEdit* search = m_list->searchField();
+    search->setFocus();
+    search->insert(name); // textEdited, as from the keyboard
+    QTest::keyClick(search, escape ? Qt::Key_Escape : Qt::Key_Return);
 
     QCOMPARE(m_draft->pushedNew.isEmpty() ? QStringList() : m_draft->pushedNew.value(0), pushed);
     QVERIFY(m_draft->pushedNew.size() <= 1);
     QCOMPARE(ticked(*m_list), ticks);
     QCOMPARE(int(m_list->content().size()), count);
     QCOMPARE(ticksChanged.isEmpty(), ticks.isEmpty());
+    QVERIFY(!m_list->tagBeingNamed());
     for (const auto& c : m_list->content())
-        QVERIFY2(!c->title().trimmed().isEmpty() && c->title() != QLatin1String("qq"),
-                 qPrintable(c->title()));
+        QVERIFY2(!c->title().trimmed().isEmpty(), qPrintable(c->title()));
     if (name == QLatin1String("TRAVEL")) {
-        // The category becomes a tag of the post too, on the blog as well.
-        QVERIFY(named(*m_list, "Travel")->isTag());
-        QVERIFY(m_draft->blog.hasCategoryWithName(QStringLiteral("Travel"))->isTag());
+        // The category is ticked as it is: no tag is made of it.
+        QVERIFY(!named(*m_list, "Travel")->isTag());
+        QVERIFY(!m_draft->blog.hasCategoryWithName(QStringLiteral("Travel"))->isTag());
     }
     QCOMPARE(m_list->searchString(), QString());
+    QVERIFY(search->hasFocus());
     // The named or ticked rows are the selection.
-    QCOMPARE(m_list->tableView()->selectionModel()->selectedRows().size(), int(ticks.size()));
+    if (!ticks.isEmpty())
+        QCOMPARE(m_list->tableView()->selectionModel()->selectedRows().size(), int(ticks.size()));
+}
+
+// What the user types, step by step ("type:", "return", "escape", a toggle
+// clicked), and then the field's text, the rows shown and the ticked set.
+void tst_CatsController::fieldAndListAgree_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("ticks");
+
+    const QStringList all{"Bread", "Garden", "News", "rivers", "Travel"};
+    QTest::newRow("a name as the blog has it, other case")
+        << 6901 << QStringList{"type:Rivers", "return"} << "" << all << QStringList{"rivers"};
+    QTest::newRow("one name after another")
+        << 6901 << QStringList{"type:Rivers", "return", "type:Red, Blue", "return"} << ""
+        << (QStringList{"Blue", "Bread", "Garden", "News", "Red", "rivers", "Travel"})
+        << QStringList{"Blue", "Red", "rivers"};
+    QTest::newRow("a new name, then Escape")
+        << 6901 << QStringList{"type:zqx", "escape"} << "" << all << QStringList{};
+    QTest::newRow("a new name, the tags turned off")
+        << 6901 << QStringList{"type:qq", "click:tags"} << "qq" << QStringList{} << QStringList{};
+    QTest::newRow("a new name made with only categories shown")
+        << 6901 << QStringList{"type:qq", "click:tags", "return"} << ""
+        << (QStringList{"Bread", "Garden", "News", "qq", "rivers", "Travel"}) << QStringList{"qq"};
+    QTest::newRow("a prefix, the tags turned on") << 6902 << QStringList{"type:ne", "click:tags"}
+                                                  << "ne" << QStringList{"News"} << QStringList{};
+}
+
+void tst_CatsController::fieldAndListAgree()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, field);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, ticks);
+    make(kind);
+    QLineEdit* search = m_list->searchField();
+    search->setFocus();
+    for (const QString& step : std::as_const(steps)) {
+        if (step.startsWith(QLatin1String("type:")))
+            QTest::keyClicks(search, step.mid(5), Qt::NoModifier, 1);
+        else if (step == QLatin1String("return"))
+            QTest::keyClick(search, Qt::Key_Return);
+        else if (step == QLatin1String("escape"))
+            QTest::keyClick(search, Qt::Key_Escape);
+        else if (step == QLatin1String("click:tags"))
+            m_list->tagsToggle()->click();
+        m_clock.advance(100);
+    }
+    QCOMPARE(search->text(), field);
+    QStringList got = rows(*m_list);
+    got.sort(Qt::CaseInsensitive);
+    QCOMPARE(got, shown);
+    QCOMPARE(ticked(*m_list), ticks);
+}
+
+// The count says all it says beside the add and remove buttons, however
+// narrow the side panel.
+void tst_CatsController::countFitsBesideTheButtons()
+{
+    make(6901);
+    CategoryList many;
+    for (int i = 0; i < 225; ++i)
+        many.append(element(QStringLiteral("item %1").arg(i), i % 2 == 0, i % 2 == 1));
+    m_list->setContent(many);
+    QLabel* count = m_list->countLabel();
+    QCOMPARE(count->text(), QStringLiteral("225 tags & categories"));
+    m_window->resize(170, 400);
+    QTRY_COMPARE(m_window->width(), 170);
+    QTRY_VERIFY(count->isVisible());
+    // Every line of the text within the label.
+    const QFontMetrics metrics(count->font());
+    const QRect needed = metrics.boundingRect(
+        count->contentsRect(), int(count->alignment()) | Qt::TextWordWrap, count->text());
+    QVERIFY2(count->contentsRect().contains(needed),
+             qPrintable(QStringLiteral("%1x%2 needed, %3x%4 given")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(count->contentsRect().width())
+                            .arg(count->contentsRect().height())));
+    saveScreenshot(m_window.get(), QStringLiteral("categories-count"));
 }
 
 void tst_CatsController::addedTagUntouchedIsDropped()
@@ -737,8 +830,10 @@ void tst_CatsController::modelPassesTheTester()
     QCOMPARE(m_list->kind(), RVCatsController::TagsOnly);
     m_list->searchField()->setFocus();
     QTest::keyClicks(m_list->searchField(), QStringLiteral("qq"));
+    QTest::keyClick(m_list->searchField(), Qt::Key_Return);
+    m_list->addButton()->click();
     endEditing(QStringLiteral("new"), false);
-    QCOMPARE(m_list->content().size(), 6);
+    QCOMPARE(m_list->content().size(), 7);
 }
 
 QTEST_MAIN(tst_CatsController)

@@ -17,6 +17,8 @@
 #include "PLUMETAddonObject.h"
 #include "PLUMETAddonProtocol.h"
 #include "PLUMETFormatterProtocol.h"
+#include "PLUMETUploaderAvailability.h"
+#include "PLUMETUploaderProtocol.h"
 #include "RVDraftWindow.h"
 #include "RVSubView.h"
 #include "RVTagTool.h"
@@ -24,6 +26,7 @@
 #include "RVURLTool.h"
 #include "StringExtensions.h"
 #include "URLToolPanel.h"
+#include "UploaderManager.h"
 #include "ValidationSheet.h"
 
 #include <QAction>
@@ -32,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,6 +50,20 @@
 #include <QThreadPool>
 
 using namespace plumet::test;
+
+namespace {
+
+// The window's command of that menu text.
+QAction* windowAction(Draft* draft, const char* text)
+{
+    for (QAction* action : draft->window()->findChildren<QAction*>()) {
+        if (action->text() == QString::fromUtf8(text))
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 namespace {
 
@@ -91,6 +109,28 @@ private:
 
 } // namespace
 
+// An uploader that is there, and may say it cannot be used.
+class Uploader : public QObject, public PLUMETUploaderProtocol, public PLUMETUploaderAvailability {
+    Q_OBJECT
+    Q_INTERFACES(PLUMETUploaderProtocol PLUMETUploaderAvailability)
+public:
+    Uploader(const QString& key, const QString& reason) : m_key(key), m_reason(reason) {}
+    QString uploaderKey() const override { return m_key; }
+    QString uploaderDescription() const override { return m_key; }
+    bool canSpecifyDestinationPath() const override { return false; }
+    std::unique_ptr<PLUMETUploaderSettings> uploaderRequested(const QVariantMap&) override
+    {
+        return nullptr;
+    }
+    void uploadData(const QVariantMap&, Callbacks) override {}
+    void cancel() override {}
+    QString unavailableReason() const override { return m_reason; }
+
+private:
+    QString m_key;
+    QString m_reason;
+};
+
 class tst_Draft : public QObject {
     Q_OBJECT
 private slots:
@@ -106,10 +146,16 @@ private slots:
     void saveWritesTheEditorsToDisk();
     void saveOnAFullDiskSaysSoAndKeepsTheStoredPost();
     void anEditorRewritingWhatItWasGivenChangesNothing();
+    void saveOnARetrievedPostUntouchedMarksNothing_data();
+    void aFormattedPostShownRichAndSavedUntouchedKeepsItsText();
+    void saveOnARetrievedPostUntouchedMarksNothing();
     void saveAsGivesANewEntryAndKeepsTheStoredPost();
     void closeRoad_data();
     void closeRoad();
     void neverSavedEntryLeavesItsBlogWhenClosedUnsaved();
+    void aDraftThatCameWithTextClosesAsATypedOne_data();
+    void aDraftThatCameWithTextClosesAsATypedOne();
+    void revertToSavedAsksFirst();
     void switchEditorCarriesTheTextBothWays();
     void switchOfALongPostShowsItsBytesAndYieldsToALaterClick();
     void richEditorsComeWhenTheirMomentIsGiven();
@@ -118,6 +164,7 @@ private slots:
     void createSummaryFillsTheSummaryPane();
     void styleChangeRebuildsTheRichEditors();
     void hungRichEditorFallsBackAndTellsTheUser();
+    void aPreviewOfAHungEditorGoesOnWithItsLastText();
     void closeAfterAFallbackStopsOnceWithTheTextSaved();
     void rendererDyingWhileIdleTellsAndGivesTheTextBack();
     void roadsArrivingDuringACommitWaitTheirTurn();
@@ -401,6 +448,118 @@ void tst_Draft::anEditorRewritingWhatItWasGivenChangesNothing()
     QVERIFY(entry->hasFlag(Entry::ChangedLocally));
 }
 
+// A post just retrieved still waits for its blog's next save (needsSave is
+// set). Save without typing is no edit: the post is not marked as changed
+// locally, and its file is left as it is; only a post with no file yet gets one.
+void tst_Draft::saveOnARetrievedPostUntouchedMarksNothing_data()
+{
+    QTest::addColumn<bool>("written");
+    QTest::newRow("its file written") << true;
+    QTest::newRow("no file yet") << false;
+}
+
+void tst_Draft::saveOnARetrievedPostUntouchedMarksNothing()
+{
+    QFETCH(bool, written);
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Body</p>\n\n", "\n<p>More</p>\n");
+    entry->setFlag(0);
+    QVERIFY(blog.save(*entry));
+    const QString file = blog.entryFilePath(*entry);
+    if (!written)
+        QVERIFY(QFile::remove(file));
+    entry->setNeedsSave(true);
+    const auto contents = [&file] {
+        QFile stored(file);
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    const QDateTime modified = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    draft->saveDocument();
+    QCOMPARE(entry->flag(), 0);
+    QVERIFY(!draft->window()->isWindowModified());
+    QCOMPARE(entry->body(), QStringLiteral("<p>Body</p>\n\n"));
+    QCOMPARE(entry->extended(), QStringLiteral("\n<p>More</p>\n"));
+    if (written) {
+        QCOMPARE(contents(), before);
+        QCOMPARE(QFileInfo(file).fileTime(QFileDevice::FileModificationTime), modified);
+    } else {
+        QTRY_VERIFY(QFile::exists(file));
+        QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()),
+                 std::optional<QString>(QStringLiteral("<p>Body</p>\n\n")));
+    }
+}
+
+// A post in a text format the rich editor shows as its formatter renders it:
+// untouched, the post stays in its format, not the rendering, Save neither
+// marks it nor writes it, and the HTML view takes it over as it is. Once
+// something is typed in the rich editor its HTML is the post, every text as
+// the editor shows it, and the format goes.
+void tst_Draft::aFormattedPostShownRichAndSavedUntouchedKeepsItsText()
+{
+    class Paragraphs : public PLUMETFormatterProtocol {
+    public:
+        QString formatterKey() const override { return QStringLiteral("Paragraphs"); }
+        QString formatterDescription() const override { return {}; }
+        bool willHandleFormat(const QString& format) const override
+        {
+            return format == QLatin1String("paragraphs");
+        }
+        bool allowsHTMLEditing() const override { return true; }
+        QString formatText(const QString& text) override
+        {
+            return QStringLiteral("<p>") +
+                   QString(text).replace(QStringLiteral("\n\n"), QStringLiteral("</p><p>")) +
+                   QStringLiteral("</p>");
+        }
+        QString urlTemplate() const override { return {}; }
+    } formatter;
+    const auto find = [&](const QString& name) -> PLUMETFormatterProtocol* {
+        return formatter.willHandleFormat(name) ? &formatter : nullptr;
+    };
+    EntryRenderer::setFormatterLookup({find, find});
+    DraftWorld::useFakeRichEditors();
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const QString text = QStringLiteral("Line one\n\nLine two\n");
+    const QString more = QStringLiteral("More one\n\nMore two");
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", text, more);
+    entry->setFormat(QStringLiteral("paragraphs"));
+    entry->setEditMode(Draft::RichMode);
+    entry->setFlag(0);
+    QVERIFY(blog.save(*entry));
+    entry->setNeedsSave(false);
+    const QString file = blog.entryFilePath(*entry);
+    const QDateTime modified = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    QCOMPARE(draft->mode(), int(Draft::RichMode));
+    QCOMPARE(richEditor(draft)->content, QStringLiteral("<p>Line one</p><p>Line two\n</p>"));
+    draft->saveDocument();
+    QTRY_VERIFY(!draft->committer().busy());
+    QCOMPARE(entry->body(), text);
+    QCOMPARE(entry->extended(), more);
+    QCOMPARE(entry->flag(), 0);
+    QVERIFY(!draft->window()->isWindowModified());
+    QCOMPARE(QFileInfo(file).fileTime(QFileDevice::FileModificationTime), modified);
+
+    draft->switchEditor(Draft::SourceMode);
+    QTRY_COMPARE(draft->mode(), int(Draft::SourceMode));
+    QCOMPARE(sourceView(draft)->string(), text);
+    QCOMPARE(sourceView(draft, true)->string(), more);
+    QCOMPARE(entry->format(), QStringLiteral("paragraphs"));
+
+    draft->switchEditor(Draft::RichMode);
+    QTRY_COMPARE(draft->mode(), int(Draft::RichMode));
+    richEditor(draft)->type(QStringLiteral("<p>Typed</p>"));
+    draft->switchEditor(Draft::SourceMode);
+    QTRY_COMPARE(draft->mode(), int(Draft::SourceMode));
+    QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Typed</p>"));
+    QCOMPARE(sourceView(draft, true)->string(), QStringLiteral("<p>More one</p><p>More two</p>"));
+    QCOMPARE(entry->format(), QString());
+}
+
 void tst_Draft::saveAsGivesANewEntryAndKeepsTheStoredPost()
 {
     Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
@@ -416,8 +575,25 @@ void tst_Draft::saveAsGivesANewEntryAndKeepsTheStoredPost()
     NotificationCenter::sharedInstance().observe(QStringLiteral("entriesRetrieved"), &receiver,
                                                  [&](const Notification&) { ++retrieved; });
 
-    draft->saveDocumentAs();
-    QVERIFY(entry->uniqueID() != oldID);
+    // Save As asks for the copy's title first; cancelled, nothing is made.
+    const auto question = [draft] {
+        return draft->window()->findChild<QInputDialog*>(QStringLiteral("saveAsSheet"));
+    };
+    windowAction(draft, "Save As…")->trigger();
+    QTRY_VERIFY(question() && question()->isVisible());
+    QCOMPARE(question()->textValue(), QStringLiteral("Post"));
+    question()->reject();
+    QTRY_VERIFY(!question());
+    QCOMPARE(entry->uniqueID(), oldID);
+    QCOMPARE(blog.entries().size(), 1);
+
+    windowAction(draft, "Save As…")->trigger();
+    QTRY_VERIFY(question() && question()->isVisible());
+    question()->setTextValue(QStringLiteral("Post, another version"));
+    question()->accept();
+    QTRY_VERIFY(entry->uniqueID() != oldID);
+    QCOMPARE(entry->title(), QStringLiteral("Post, another version"));
+    QCOMPARE(draft->layout().titleField()->text(), QStringLiteral("Post, another version"));
     QCOMPARE(entry->flag(), int(Entry::LocalOnly));
     QVERIFY(entry->permaLink().isNull());
     QCOMPARE(retrieved, 1);
@@ -494,6 +670,74 @@ void tst_Draft::closeRoad()
                  fileTime);
     if (!closed)
         QVERIFY(draft->window()->isVisible());
+    letDraftsGo();
+}
+
+// A new draft that came with text (pasted from the clipboard, sent by another
+// program) holds the user's words as a typed one does: closing it saves them
+// or asks, by the autosave rule; an untouched empty one goes quietly.
+void tst_Draft::aDraftThatCameWithTextClosesAsATypedOne_data()
+{
+    QTest::addColumn<QString>("how"); // "came with text", "typed" or "empty"
+    QTest::addColumn<bool>("autoSave");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("came with text, saving on") << "came with text" << true << false << true;
+    QTest::newRow("typed, saving on") << "typed" << true << false << true;
+    QTest::newRow("empty, saving on") << "empty" << true << false << false;
+    QTest::newRow("came with text, saving off") << "came with text" << false << true << true;
+    QTest::newRow("typed, saving off") << "typed" << false << true << true;
+    QTest::newRow("empty, saving off") << "empty" << false << false << false;
+}
+
+void tst_Draft::aDraftThatCameWithTextClosesAsATypedOne()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, autoSave);
+    QFETCH(bool, asked);
+    QFETCH(bool, kept);
+    UserDefaults::sharedInstance().setValue(QStringLiteral("shouldAutoSave"), autoSave);
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    const EntryPtr entry = DraftWorld::addNewEntry(blog);
+    if (how == QLatin1String("came with text"))
+        entry->setBody(QStringLiteral("<p>From the clipboard</p>"));
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    if (how == QLatin1String("typed"))
+        typeInto(sourceView(draft), QStringLiteral("<p>From the clipboard</p>"));
+
+    // Ctrl+W, as the File menu's Close.
+    windowAction(draft, "Close")->trigger();
+    QCOMPARE(draft->sheet() != nullptr, asked);
+    if (asked)
+        QVERIFY(clickButton(draft->sheet(), QStringLiteral("Save")));
+    QVERIFY(!DraftController::sharedInstance().listOfDrafts().contains(draft));
+    QCOMPARE(blog.entries().contains(entry), kept);
+    QCOMPARE(DraftWorld::storedBody(blog, entry->uniqueID()),
+             kept ? std::optional<QString>(QStringLiteral("<p>From the clipboard</p>"))
+                  : std::nullopt);
+    letDraftsGo();
+}
+
+// Revert to Saved says what goes and asks; only Revert reverts.
+void tst_Draft::revertToSavedAsksFirst()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Saved</p>");
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    typeInto(sourceView(draft), QStringLiteral("<p>Typed since</p>"));
+
+    windowAction(draft, "Revert to Saved")->trigger();
+    QVERIFY(draft->sheet());
+    QCOMPARE(plainText(draft->sheet()->text()),
+             QStringLiteral("Revert \u201cPost\u201d to the version last saved?"));
+    QVERIFY(draft->sheet()->informativeText().contains(QLatin1String("Revisions")));
+    QVERIFY(clickButton(draft->sheet(), QStringLiteral("Cancel")));
+    QCOMPARE(sourceView(draft)->string(), QStringLiteral("<p>Typed since</p>"));
+
+    windowAction(draft, "Revert to Saved")->trigger();
+    QVERIFY(clickButton(draft->sheet(), QStringLiteral("Revert")));
+    QTRY_COMPARE(sourceView(draft)->string(), QStringLiteral("<p>Saved</p>"));
+    QCOMPARE(entry->body(), QStringLiteral("<p>Saved</p>"));
     letDraftsGo();
 }
 
@@ -706,6 +950,28 @@ void tst_Draft::createSummaryFillsTheSummaryPane()
     QVERIFY(!draft->layout().paneStack()->isCollapsed());
     QCOMPARE(sourceView(draft, true)->string(), entry->summary());
     QVERIFY(entry->body().contains(QStringLiteral("Rivers run")));
+}
+
+// Preview Draft asks the registry for the draft's commit: an editor that
+// does not answer holds the preview up only for the time-out, which then
+// shows what the editor last handed over, and the draft says so.
+void tst_Draft::aPreviewOfAHungEditorGoesOnWithItsLastText()
+{
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    EntryPtr entry;
+    Draft* draft = openRichDraft(blog, entry);
+    draft->committer().setTimeout(150);
+    FakeRichEditor* rich = richEditor(draft);
+    rich->answer = FakeRichEditor::Answer::Never;
+    rich->type(QStringLiteral("<p>Handed over</p>"), true);
+    rich->type(QStringLiteral("<p>Handed over, then typed more</p>"));
+
+    DraftRegistry* registry = DraftRegistry::sharedInstance();
+    QVERIFY(registry);
+    std::optional<QString> previewed;
+    registry->commitDraft(draft, [&] { previewed = registry->entryOfDraft(draft)->body(); });
+    QTRY_COMPARE(previewed, std::optional<QString>(QStringLiteral("<p>Handed over</p>")));
+    QVERIFY(draft->layout().noticeText().contains(QStringLiteral("did not hand over its text")));
 }
 
 void tst_Draft::styleChangeRebuildsTheRichEditors()
@@ -1046,7 +1312,9 @@ void tst_Draft::customTagMenuAppliesTagsInTheFocusedEditor()
     QTRY_VERIFY(view->hasFocus());
     view->selectAll();
     emit tagMenu.aboutToShow();
-    QCOMPARE(tagMenu.actions().size(), 1);
+    // The tag, then the way to the tag editor.
+    QCOMPARE(tagMenu.actions().size(), 3);
+    QCOMPARE(tagMenu.actions().last()->text(), QStringLiteral("Edit Custom Tags…"));
     QVERIFY(tagMenu.actions().first()->isEnabled());
     tagMenu.actions().first()->trigger();
     QCOMPARE(view->string(), QStringLiteral("<em>Body</em>"));
@@ -1263,6 +1531,17 @@ void tst_Draft::attachmentsOfTheDraft()
     kept->setAccountID(QStringLiteral("elsewhere"));
     plainDraft->addAttachment(kept, false);
     QCOMPARE(kept->accountID(), QStringLiteral("elsewhere"));
+
+    // With uploaders loaded, the first that can be used takes it: not one
+    // that says it cannot (a build without its service's key). They stay
+    // registered for the process.
+    static Uploader unusable(QStringLiteral("Albums"), QStringLiteral("No key in this build."));
+    static Uploader usable(QStringLiteral("Shelf"), QString());
+    QVERIFY(UploaderManager::sharedInstance().registerPlugin(&unusable, QStringLiteral("test")));
+    QVERIFY(UploaderManager::sharedInstance().registerPlugin(&usable, QStringLiteral("test")));
+    const auto moved = std::make_shared<Attachment>();
+    plainDraft->addAttachment(moved, false);
+    QCOMPARE(moved->accountID(), QStringLiteral("Shelf"));
 }
 
 // The draft window, its side panel in the lists' colour and its note bar,

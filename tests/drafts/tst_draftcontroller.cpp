@@ -50,6 +50,8 @@ private slots:
     void quitRemembersOpenDraftsAndStartReopensThem();
     void openDraftsAreStoredAsTheyOpenCloseAndMove();
     void aWindowMovedOrResizedIsStoredOnceItStandsStill();
+    void storedNamesNoEntryAnswersAreDroppedAtStart_data();
+    void storedNamesNoEntryAnswersAreDroppedAtStart();
     void quitWithSavingOnSavesEveryDraft();
     void quitReviewWithTwoChangedDrafts_data();
     void quitReviewWithTwoChangedDrafts();
@@ -379,6 +381,56 @@ void tst_DraftController::aWindowMovedOrResizedIsStoredOnceItStandsStill()
     QVERIFY(again.openStoredDrafts());
     QCOMPARE(again.listOfDrafts().size(), 1);
     QCOMPARE(again.listOfDrafts().first()->window()->pos(), QPoint(300, 150));
+
+    // Moved, and the program quits before the move is written: the list the
+    // quit wrote stands, the move's wait does not come after it and find no draft.
+    again.setClock(&clock);
+    Draft* reopened = again.listOfDrafts().first();
+    QSignalSpy placedAgain(reopened->window(), &RVDraftWindow::placeChanged);
+    reopened->window()->move(220, 140);
+    QTRY_VERIFY(!placedAgain.isEmpty());
+    QCOMPARE(again.shouldCloseDrafts({}), DraftController::QuitReply::Now);
+    QVERIFY(again.listOfDrafts().isEmpty());
+    clock.advance(DraftController::PlaceStoreDelayMsec * 2);
+    QCOMPARE(storedOpenDrafts().size(), 1);
+    QCOMPARE(storedPlace(), QStringLiteral("220.000000 140.000000"));
+}
+
+// A name in the stored list that no entry answers (an untitled draft left
+// unsaved at the quit, a post deleted since) goes at the start, unsaid; the
+// drafts that opened stay named.
+void tst_DraftController::storedNamesNoEntryAnswersAreDroppedAtStart_data()
+{
+    QTest::addColumn<bool>("withKept");
+    QTest::newRow("only a gone one") << false;
+    QTest::newRow("a gone one before a kept one") << true;
+}
+
+void tst_DraftController::storedNamesNoEntryAnswersAreDroppedAtStart()
+{
+    QFETCH(bool, withKept);
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->plain);
+    const EntryPtr kept = DraftWorld::addEntry(blog, "Kept", "<p>1</p>");
+    QVariantList stored{
+        QVariantMap{{QStringLiteral("account"), blog.accountID()},
+                    {QStringLiteral("entry"), QStringLiteral("gone")},
+                    {QStringLiteral("pos"), QStringLiteral("40.000000 40.000000")}}};
+    if (withKept)
+        stored.append(QVariantMap{{QStringLiteral("account"), blog.accountID()},
+                                  {QStringLiteral("entry"), kept->uniqueID()},
+                                  {QStringLiteral("pos"), QStringLiteral("90.000000 70.000000")}});
+    UserDefaults::sharedInstance().setValue(QStringLiteral("open_drafts"), stored);
+
+    DraftController& drafts = DraftController::sharedInstance();
+    QCOMPARE(drafts.openStoredDrafts(), withKept);
+    if (!withKept) {
+        QVERIFY(!UserDefaults::sharedInstance().value(QStringLiteral("open_drafts")).isValid());
+        return;
+    }
+    const QVariantList left = storedOpenDrafts();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().toMap().value("entry").toString(), kept->uniqueID());
+    QCOMPARE(left.first().toMap().value("pos").toString(), QStringLiteral("90.000000 70.000000"));
 }
 
 void tst_DraftController::quitWithSavingOnSavesEveryDraft()

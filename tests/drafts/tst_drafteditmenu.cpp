@@ -22,7 +22,7 @@
 using namespace plumet::test;
 
 // The draft window's own commands that act on what has the focus: the Edit
-// menu, Save As Stationery, Validate HTML, and the items of parts not built.
+// menu, Save As Stationery and Validate HTML.
 class tst_DraftEditMenu : public QObject {
     Q_OBJECT
 private slots:
@@ -32,7 +32,6 @@ private slots:
     void findAndReplaceOpensThePanelOnTheFocusedEditor();
     void saveAsStationeryFromTheFileMenu();
     void validateHtmlChecksWithoutATextFilter();
-    void commandsNotBuiltAreDisabled();
     void clipboardInsertionsAndTheSheetAreOffered();
 
 private:
@@ -194,21 +193,6 @@ void tst_DraftEditMenu::validateHtmlChecksWithoutATextFilter()
     QVERIFY(view->errorHighlighted());
     view->alertSheet()->close();
     EntryRenderer::setFormatterLookup({});
-}
-
-void tst_DraftEditMenu::commandsNotBuiltAreDisabled()
-{
-    Draft* draft = openDraft("<p>Body</p>");
-    QMenu* menu = menuHolding(draft, draft->actions().publishAction());
-    QVERIFY(menu);
-    emit menu->aboutToShow();
-    QAction* preset = nullptr;
-    for (QAction* item : menu->actions()) {
-        if (item->text() == QStringLiteral("New Preset…"))
-            preset = item;
-    }
-    QVERIFY(preset);
-    QVERIFY(!preset->isEnabled());
 }
 
 void tst_DraftEditMenu::clipboardInsertionsAndTheSheetAreOffered()

@@ -245,9 +245,18 @@ void tst_DraftFormatMenu::itemsFollowTheFocus()
         emit format->menu()->aboutToShow();
         return format->action(command)->isEnabled();
     };
+    // The submenu of the writing direction opens only where one of its items acts.
+    const auto directionOn = [&] {
+        emit format->menu()->aboutToShow();
+        return format->action(F::LeftToRight)->parentWidget() &&
+               qobject_cast<QMenu*>(format->action(F::LeftToRight)->parent())
+                   ->menuAction()
+                   ->isEnabled();
+    };
     // The rich editor: every item of the rich editor, none of the source view's.
     for (F command : RichOnly)
         QVERIFY2(enabled(command), qPrintable(format->action(command)->text()));
+    QVERIFY(directionOn());
     QVERIFY(enabled(F::Bold) && enabled(F::Italic));
     QVERIFY(!enabled(F::CloseTag) && !enabled(F::ValidateHTML));
     emit edit->menu()->aboutToShow();
@@ -262,6 +271,7 @@ void tst_DraftFormatMenu::itemsFollowTheFocus()
     QTRY_VERIFY(source->hasFocus());
     for (F command : RichOnly)
         QVERIFY2(!enabled(command), qPrintable(format->action(command)->text()));
+    QVERIFY(!directionOn());
     QVERIFY(enabled(F::CloseTag) && enabled(F::ValidateHTML));
     source->moveCursor(QTextCursor::End);
     runFormat(draft, F::Bold);

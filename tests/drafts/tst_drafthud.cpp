@@ -7,10 +7,12 @@
 #include "EntryRenderer.h"
 #include "Ping.h"
 #include "RVDraftWindow.h"
+#include "RVTextView.h"
 #include "StatisticsHUDPanel.h"
 #include "TextStatistics.h"
 #include "TrackbackHUDPanel.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -36,6 +38,8 @@ private slots:
     void trackbackRefusals_data();
     void trackbackRefusals();
     void statisticsFollowTheCommits();
+    void editorsStayUsableBesideAPanel_data();
+    void editorsStayUsableBesideAPanel();
 
 private:
     Draft* openDraft(const QString& body = QStringLiteral("<p>Body</p>"));
@@ -81,7 +85,14 @@ void tst_DraftHUD::openSwapAndClose()
     QCOMPARE(hud->shownPanel(), static_cast<QWidget*>(panels->datePanel()));
     QCOMPARE(hud->lastTransitionStyle(), 1);
     QVERIFY(panels->datePanel()->isVisible());
-    QCOMPARE(hud->geometry(), draft->window()->centralWidget()->geometry());
+    // The layer is the panel's, in the middle of the content: no larger.
+    const auto centredInTheContent = [&] {
+        const QRect content = draft->window()->centralWidget()->geometry();
+        return content.contains(hud->geometry()) &&
+               (hud->geometry().center() - content.center()).manhattanLength() <= 2 &&
+               hud->size() == hud->shownPanel()->size();
+    };
+    QVERIFY(centredInTheContent());
     QVERIFY(panels->datePanel()->editor()->hasFocus());
     saveScreenshot(draft->window(), QStringLiteral("hud-date"));
 
@@ -99,9 +110,10 @@ void tst_DraftHUD::openSwapAndClose()
     QVERIFY(panels->trackbackPanel()->isVisible());
     QVERIFY(panels->trackbackPanel()->table()->hasFocus());
 
-    // The layer follows the window's size.
+    // The layer follows the window's size and its panel's.
+    QTRY_VERIFY(centredInTheContent());
     draft->window()->resize(900, 640);
-    QTRY_COMPARE(hud->geometry(), draft->window()->centralWidget()->geometry());
+    QTRY_VERIFY(centredInTheContent());
 
     // Escape is Done.
     QTest::keyClick(panels->trackbackPanel()->table(), Qt::Key_Escape);
@@ -390,6 +402,62 @@ void tst_DraftHUD::statisticsFollowTheCommits()
     draft->panels()->wordCount();
     QCOMPARE(panel->fieldTexts(), QStringList(5, QStringLiteral("...")));
     QTRY_COMPARE(counted.size(), afterBurst + 1);
+}
+
+void tst_DraftHUD::editorsStayUsableBesideAPanel_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("word count") << "statistics";
+    QTest::newRow("date") << "date";
+    QTest::newRow("trackbacks") << "trackbacks";
+}
+
+// A panel leaves the post usable: a click in the editor beside it goes to
+// the editor, the keys typed there land in the post, and the panel stays
+// until Escape in it (or its Done) closes it.
+void tst_DraftHUD::editorsStayUsableBesideAPanel()
+{
+    QFETCH(QString, panel);
+    Draft* draft = openDraft(QStringLiteral("<p>One two three.</p>"));
+    DraftPanels* panels = draft->panels();
+    if (panel == QLatin1String("statistics"))
+        draft->actions().wordCountAction()->trigger();
+    else if (panel == QLatin1String("date"))
+        draft->actions().changeDateAction()->trigger();
+    else
+        draft->actions().manageTrackbackAction()->trigger();
+    DraftHUD* hud = panels->hud();
+    QWidget* shown = hud->shownPanel();
+    QVERIFY(shown && shown->isVisible());
+
+    // A point of the editor the layer does not cover.
+    RVTextView* source = sourceView(draft);
+    const QRect inside = source->viewport()->rect().adjusted(8, 8, -8, -8);
+    QPoint corner(-1, -1);
+    for (const QPoint candidate :
+         {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()}) {
+        if (corner.x() < 0 &&
+            !hud->geometry().contains(source->viewport()->mapTo(draft->window(), candidate)))
+            corner = candidate;
+    }
+    QVERIFY2(corner.x() >= 0, "the panel covers the whole editor");
+    const QPoint inWindow = source->viewport()->mapTo(draft->window(), corner);
+    QCOMPARE(draft->window()->childAt(inWindow), source->viewport());
+    QTest::mouseClick(source->viewport(), Qt::LeftButton, {}, corner);
+    QTRY_VERIFY(source->hasFocus());
+    QTest::keyClick(source, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(source, QStringLiteral(" More"));
+    QVERIFY(source->string().endsWith(QLatin1String(" More")));
+    QVERIFY(hud->isVisible());
+    QCOMPARE(hud->shownPanel(), shown);
+
+    // Escape in the editor is the editor's; in the panel it closes it.
+    QTest::keyClick(source, Qt::Key_Escape);
+    QVERIFY(hud->isVisible());
+    shown->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(shown->hasFocus() || shown->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!hud->isVisible());
 }
 
 QTEST_MAIN(tst_DraftHUD)

@@ -176,7 +176,7 @@ void tst_DraftRevisions::damagedFileIsMovedAsideAndReported()
     const QStringList aside =
         QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + QStringLiteral(".*")});
     QCOMPARE(aside.size(), 1);
-    QVERIFY(aside.first().endsWith(QStringLiteral(".unreadable")));
+    QVERIFY(aside.first().contains(QStringLiteral(".unreadable-")));
     QVERIFY(draft->layout().noticeText().contains(aside.first()));
 
     // The next save writes a sound file in its place.
@@ -296,7 +296,7 @@ void tst_DraftRevisions::saveAsStartsTheNewEntrysOwnHistory()
     QCOMPARE(bodies(oldHistory), QStringList{QStringLiteral("<p>One</p>")});
 
     typeInto(sourceView(draft), QStringLiteral("<p>Three</p>"));
-    draft->saveDocumentAs();
+    draft->saveDocumentAs(QStringLiteral("Post, again"));
     // The new entry's history is its own file; the stored post keeps its list.
     QVERIFY(draft->revisions()->revisionID() != oldPath);
     QCOMPARE(draft->revisions()->revisionID(), DraftRevisions::revisionPath(*entry));

@@ -11,12 +11,15 @@
 #include "PLUMETAddonProtocol.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
+#include "RVURLTool.h"
 #include "RichDraftTesting.h"
 #include "TKWebView.h"
+#include "URLToolPanel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
@@ -100,6 +103,8 @@ private slots:
     void aRendererThatDiesGetsItsLastTextBack();
     void addonsMenuActsOnTheRichEditor();
     void insertionsInTheContextMenu();
+    void linkPanelByKeys_data();
+    void linkPanelByKeys();
 
 private:
     std::unique_ptr<DraftWorld> m_world;
@@ -510,6 +515,72 @@ void tst_DraftRichEditor::insertionsInTheContextMenu()
     }
     menu->close();
     QCOMPARE(seen.size(), 3);
+}
+
+void tst_DraftRichEditor::linkPanelByKeys_data()
+{
+    QTest::addColumn<bool>("selected"); // the word "words" selected, else the caret at the end
+    QTest::addColumn<QString>("post");
+    QTest::newRow("a selection, Return in the address")
+        << true << "<p>Some <a href=\"http://example.org/a\">words</a> here</p>";
+    QTest::newRow("no selection, the text and title by Tab, Return")
+        << false
+        << "<p>Some words here<a href=\"http://example.org/a\" title=\"About\">there</a></p>";
+}
+
+// The link panel from the keys alone: the address typed, Tab through the
+// fields in reading order, Return inserts; the post after the keys.
+void tst_DraftRichEditor::linkPanelByKeys()
+{
+    QFETCH(bool, selected);
+    QFETCH(QString, post);
+    RVURLTool::sharedInstance().setUrlArray({}); // no history to offer
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    const EntryPtr entry = DraftWorld::addEntry(blog, "Post", "<p>Some words here</p>");
+    entry->setEditMode(Draft::RichMode);
+    Draft* draft = DraftController::sharedInstance().openDraft(entry);
+    QVERIFY(draft);
+    draft->window()->show();
+    QVERIFY(QTest::qWaitForWindowActive(draft->window()));
+    TKWebView* rich = richView(draft);
+    QVERIFY(rich);
+    QVERIFY(QTest::qWaitFor([&] { return rich->contentPage()->isReady(); }, PageTimeout));
+    rich->setFocus();
+    QTRY_VERIFY(draft->focusedEditor() == rich);
+    evaluate(rich, selected ? QStringLiteral("(function(){var t=document.getElementById("
+                                             "'plumetcontent').querySelector('p').firstChild;"
+                                             "var r=document.createRange();r.setStart(t,5);"
+                                             "r.setEnd(t,10);getSelection().removeAllRanges();"
+                                             "getSelection().addRange(r);})()")
+                            : QStringLiteral("(function(){var p=document.getElementById("
+                                             "'plumetcontent').querySelector('p');var r=document"
+                                             ".createRange();r.selectNodeContents(p);r.collapse("
+                                             "false);getSelection().removeAllRanges();"
+                                             "getSelection().addRange(r);})()"));
+    draft->actions().insertLinkAction()->trigger();
+    URLToolPanel* panel = RVURLTool::sharedInstance().panel();
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_VERIFY(panel->urlField()->hasFocus());
+    QTest::keyClicks(panel->urlField(), QStringLiteral("example.org/a"));
+    if (!selected) {
+        QTest::keyClick(panel->urlField(), Qt::Key_Tab);
+        QVERIFY(panel->textField()->hasFocus());
+        QTest::keyClicks(panel->textField(), QStringLiteral("there"));
+        QTest::keyClick(panel->textField(), Qt::Key_Tab);
+        QVERIFY(panel->titleField()->hasFocus());
+        QTest::keyClicks(panel->titleField(), QStringLiteral("About"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!panel->isVisible());
+    bool committed = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            committed = false;
+            draft->commitThen(QStringLiteral("test"), [&] { committed = true; });
+            return QTest::qWaitFor([&] { return committed; }, PageTimeout) && entry->body() == post;
+        }(),
+        PageTimeout);
+    DraftController::sharedInstance().close(draft);
 }
 
 QTEST_MAIN(tst_DraftRichEditor)

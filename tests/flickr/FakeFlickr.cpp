@@ -105,13 +105,21 @@ bool FakeFlickr::script(const QString& method, const QList<Answer>& answers)
     QJsonArray list;
     // Pictures are bytes, not text: they travel in Base64.
     const bool binary = method.startsWith(QLatin1String("image"));
-    for (const Answer& answer : answers)
-        list.append(QJsonObject{{"body", binary ? QString::fromLatin1(answer.body.toBase64())
-                                                : QString::fromUtf8(answer.body)},
-                                {"base64", binary},
-                                {"status", answer.status},
-                                {"type", QString::fromLatin1(answer.type)},
-                                {"delay", answer.delaySeconds}});
+    for (const Answer& answer : answers) {
+        QJsonObject posted{{"body", binary ? QString::fromLatin1(answer.body.toBase64())
+                                           : QString::fromUtf8(answer.body)},
+                           {"base64", binary},
+                           {"status", answer.status},
+                           {"type", QString::fromLatin1(answer.type)},
+                           {"delay", answer.delaySeconds},
+                           {"undocumented", answer.undocumented}};
+        if (answer.listItems) {
+            posted.insert("items", QString::fromUtf8(answer.body));
+            posted.insert("page", answer.page);
+            posted.insert("pages", answer.pages);
+        }
+        list.append(posted);
+    }
     QNetworkAccessManager network;
     QNetworkRequest request(url(QStringLiteral("/__script")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
@@ -125,6 +133,9 @@ bool FakeFlickr::script(const QString& method, const QList<Answer>& answers)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     const bool ok = reply->error() == QNetworkReply::NoError;
+    if (!ok) // the service said why it refused the answer
+        qWarning("the fake Flickr service refused the script of %s: %s", qPrintable(method),
+                 reply->readAll().constData());
     delete reply;
     return ok;
 }

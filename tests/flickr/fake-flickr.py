@@ -6,6 +6,14 @@ with oauthlib (query, form body and Authorization header; an upload over its
 fields other than the photo), refuses a nonce it has seen, logs each request
 as a JSON line, and answers from a script the test posts to /__script.
 
+Every method the bundles call answers in the shape the service's API
+documentation gives it (DOCUMENTED below: the element inside <rsp stat="ok">).
+A method nobody scripted answers with a small example of that shape; a list
+scripted as its items ("items", "page", "pages") is wrapped in its method's own
+list element; a successful answer scripted whole must have that element, unless
+it is marked "undocumented" (an answer the service would not give, to see it
+refused).
+
 Pictures are served unsigned under /static/ as Flickr's picture hosts serve
 them: the answer scripted for "image:<file name>", else for "image" (a body
 may come Base64-encoded, "base64": true). Each picture request is logged when
@@ -26,6 +34,7 @@ import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from xml.etree import ElementTree
 
 from oauthlib.oauth1.rfc5849 import signature, utils
 
@@ -36,6 +45,133 @@ USER = {"user_nsid": "12037949754@N01", "username": "photofan", "fullname": "Pho
 SCRIPT = {}  # method -> list of answers {"status", "body", "type", "delay"}
 SEEN_NONCES = set()
 LOCK = threading.Lock()
+
+# What each method answers when it succeeds, as the service's API documentation
+# shows it: the element inside <rsp stat="ok">, or None for a method that
+# answers with an empty <rsp>.
+DOCUMENTED = {
+    "flickr.photos.search": "photos",
+    "flickr.groups.pools.getPhotos": "photos",
+    "flickr.photosets.getPhotos": "photoset",
+    "flickr.photosets.getList": "photosets",
+    "flickr.groups.pools.getGroups": "groups",
+    "flickr.contacts.getList": "contacts",
+    "flickr.photos.getSizes": "sizes",
+    "flickr.photos.upload.checkTickets": "uploader",
+    "upload": "ticketid",
+    "flickr.photosets.addPhoto": None,
+    "flickr.groups.pools.add": None,
+}
+
+
+def attributes(values):
+    return "".join(' %s="%s"' % (name, escape(str(value))) for name, value in values)
+
+
+def escape(text):
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace('"', "&quot;"))
+
+
+# The list element of a photo, set, group or contact list with its paging, as
+# each method's documentation writes it (a set's photos name their set and its
+# owner; the groups say "per_page", the others "perpage").
+def list_element(method, params, items, page, pages, count):
+    root = DOCUMENTED[method]
+    per_page = params.get("per_page", "10" if "photo" in root else "1000")
+    paging = [("page", page), ("pages", pages)]
+    if root == "photoset":
+        values = [("id", params.get("photoset_id", "")), ("primary", "2483"),
+                  ("owner", USER["user_nsid"]), ("ownername", USER["username"])] + paging + \
+                 [("per_page", per_page), ("perpage", per_page), ("total", count),
+                  ("title", "A set")]
+    elif root == "groups":
+        values = paging + [("per_page", per_page), ("total", count)]
+    else:
+        values = paging + [("perpage", per_page), ("total", count)]
+    return "<%s%s>%s</%s>" % (root, attributes(values), items, root)
+
+
+# The small example each method answers when nobody scripted it.
+def example(method, params):
+    user = USER["user_nsid"]
+    if method in ("flickr.photos.search", "flickr.groups.pools.getPhotos"):
+        owner = params.get("user_id", user)
+        items = "".join(
+            "<photo%s />" % attributes([("id", 2636 + i), ("owner", owner),
+                                        ("secret", "a12345%d" % i), ("server", "65535"),
+                                        ("farm", "66"), ("title", "test_0%d" % i),
+                                        ("ispublic", 1), ("isfriend", 0), ("isfamily", 0)])
+            for i in range(2))
+        return list_element(method, params, items, params.get("page", "1"), 1, 2)
+    if method == "flickr.photosets.getPhotos":
+        items = "".join(
+            "<photo%s />" % attributes([("id", 2484 - i), ("secret", "b12345%d" % i),
+                                        ("server", "65535"), ("farm", "66"),
+                                        ("title", "my photo %d" % i), ("isprimary", i),
+                                        ("ispublic", 1), ("isfriend", 0), ("isfamily", 0)])
+            for i in range(2))
+        return list_element(method, params, items, params.get("page", "1"), 1, 2)
+    if method == "flickr.photosets.getList":
+        items = ("<photoset%s><title>Avis Blanche</title><description>My Grandma's Recipe "
+                 "File.</description></photoset>" % attributes(
+                     [("id", "72157626216528324"), ("primary", "5504567858"),
+                      ("secret", "017804c585"), ("server", "5174"), ("farm", "6"),
+                      ("photos", 22), ("videos", 0)]))
+        return list_element(method, params, items, 1, 1, 1)
+    if method == "flickr.groups.pools.getGroups":
+        items = "<group%s />" % attributes([("nsid", "33853651696@N01"),
+                                            ("name", "Art and Literature Hoedown"),
+                                            ("admin", 0), ("privacy", 3), ("photos", 2),
+                                            ("iconserver", 1)])
+        return list_element(method, params, items, 1, 1, 1)
+    if method == "flickr.contacts.getList":
+        items = "<contact%s />" % attributes([("nsid", "12037949629@N01"), ("username", "Eric"),
+                                              ("iconserver", 1), ("realname", "Eric Costello"),
+                                              ("friend", 1), ("family", 0), ("ignored", 1)])
+        return list_element(method, params, items, 1, 1, 1)
+    if method == "flickr.photos.getSizes":
+        photo = params.get("photo_id", "567229075")
+        sizes = [("Square", 75, 75, "_s"), ("Thumbnail", 100, 75, "_t"),
+                 ("Small", 240, 180, "_m"), ("Medium", 500, 375, ""),
+                 ("Large", 1024, 768, "_b")]
+        items = "".join(
+            "<size%s />" % attributes(
+                [("label", label), ("width", width), ("height", height),
+                 ("source", "https://live.staticflickr.com/65535/%s_2cf8456f01%s.jpg"
+                  % (photo, suffix)),
+                 ("url", "https://www.flickr.com/photos/%s/%s/sizes/" % (user, photo)),
+                 ("media", "photo")])
+            for label, width, height, suffix in sizes)
+        return '<sizes canblog="1" canprint="1" candownload="1">%s</sizes>' % items
+    if method == "flickr.photos.upload.checkTickets":
+        tickets = [t for t in params.get("tickets", "").split(",") if t]
+        return "<uploader>%s</uploader>" % "".join(
+            "<ticket%s />" % attributes([("id", t), ("complete", 1), ("photoid", 2995)])
+            for t in tickets)
+    if method == "upload":
+        return "<ticketid>1234</ticketid>"
+    return ""
+
+
+# Why a scripted answer is not in its method's documented shape, or None.
+def off_shape(method, reply):
+    if method not in DOCUMENTED or reply.get("undocumented") or "items" in reply:
+        return None
+    if reply.get("status", 200) != 200:
+        return None
+    try:
+        rsp = ElementTree.fromstring(reply.get("body", ""))
+    except ElementTree.ParseError:
+        return None  # not XML at all: what a broken server might send
+    if rsp.tag != "rsp" or rsp.get("stat") != "ok":
+        return None
+    children = [child.tag for child in rsp]
+    root = DOCUMENTED[method]
+    if children != ([root] if root else []):
+        return "%s answers <rsp stat=\"ok\"> with %s, not %s" % (
+            method, "<%s>" % root if root else "nothing inside", children)
+    return None
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -131,6 +267,11 @@ class Handler(BaseHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path
         if path == "/__script":
             posted = json.loads(raw_body.decode("utf-8"))
+            for method, replies in posted.items():
+                for reply in replies:
+                    problem = off_shape(method, reply)
+                    if problem:
+                        return self.answer(400, problem, "text/plain")
             if "__reset" in posted:
                 SCRIPT.clear()
             SCRIPT.update({k: v for k, v in posted.items() if k != "__reset"})
@@ -186,7 +327,8 @@ class Handler(BaseHTTPRequestHandler):
         method = params.get("method", "upload" if path.endswith("upload/") else "")
         self.log({"path": path, "method": method, "problem": problem, "params": params,
                   "fields": fields, "parts": getattr(self, "parts", []),
-                  "token": (oauth or {}).get("oauth_token")})
+                  "token": (oauth or {}).get("oauth_token"),
+                  "accept": self.headers.get("Accept", "")})
         if problem:
             return self.answer(401, "oauth_problem=" + problem, "text/plain")
         # As Flickr: only a search may go without the user's login.
@@ -196,12 +338,20 @@ class Handler(BaseHTTPRequestHandler):
                                '</rsp>')
         answers = SCRIPT.get(method) or []
         if not answers:
-            return self.answer(200, '<rsp stat="fail"><err code="112" msg="Method &quot;%s&quot; '
-                               'not scripted" /></rsp>' % method)
-        reply = answers.pop(0) if len(answers) > 1 else answers[0]
+            if method not in DOCUMENTED:
+                return self.answer(200, '<rsp stat="fail"><err code="112" msg="Method '
+                                   '&quot;%s&quot; not found" /></rsp>' % escape(method))
+            return self.answer(200, '<rsp stat="ok">%s</rsp>' % example(method, params))
+        with LOCK:
+            reply = answers.pop(0) if len(answers) > 1 else answers[0]
         if reply.get("delay"):
             time.sleep(reply["delay"])
-        return self.answer(reply.get("status", 200), reply.get("body", ""),
+        body = reply.get("body", "")
+        if "items" in reply:
+            body = '<rsp stat="ok">%s</rsp>' % list_element(
+                method, params, reply["items"], reply.get("page", 1), reply.get("pages", 1),
+                reply.get("total", len(ElementTree.fromstring("<x>%s</x>" % reply["items"]))))
+        return self.answer(reply.get("status", 200), body,
                            reply.get("type", "text/xml; charset=utf-8"))
 
 

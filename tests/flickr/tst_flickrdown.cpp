@@ -73,28 +73,32 @@ QByteArray png(int width, int height)
     return buffer.data();
 }
 
+// A photo of a list; without an owner, as a set's photos come.
 QString photoElement(const QString& id, const QString& title, const QString& owner = nsid,
                      const QString& photoSecret = secret, const QString& server = "65535",
                      const QString& farm = "66")
 {
-    return QStringLiteral("<photo id=\"%1\" owner=\"%2\" secret=\"%3\" server=\"%4\" farm=\"%5\" "
+    const QString ownerAttribute =
+        owner.isEmpty() ? QString() : QStringLiteral(" owner=\"%1\"").arg(owner.toHtmlEscaped());
+    return QStringLiteral("<photo id=\"%1\"%2 secret=\"%3\" server=\"%4\" farm=\"%5\" "
                           "title=\"%6\" ispublic=\"1\" />")
-        .arg(id, owner.toHtmlEscaped(), photoSecret.toHtmlEscaped(), server.toHtmlEscaped(),
+        .arg(id, ownerAttribute, photoSecret.toHtmlEscaped(), server.toHtmlEscaped(),
              farm.toHtmlEscaped(), title.toHtmlEscaped());
 }
 
-QByteArray photoList(int count, int page = 1, int pages = 3, int firstId = 1000)
+QByteArray photoItems(int count, int firstId = 1000, const QString& owner = nsid)
 {
     QString photos;
     for (int i = 0; i < count; ++i)
-        photos += photoElement(QString::number(firstId + i), QStringLiteral("Photo %1").arg(i));
-    return QStringLiteral("<rsp stat=\"ok\"><photos page=\"%1\" pages=\"%2\" perpage=\"10\" "
-                          "total=\"%3\">%4</photos></rsp>")
-        .arg(page)
-        .arg(pages)
-        .arg(pages * 10)
-        .arg(photos)
-        .toUtf8();
+        photos +=
+            photoElement(QString::number(firstId + i), QStringLiteral("Photo %1").arg(i), owner);
+    return photos.toUtf8();
+}
+
+// A page of photos as the list's method answers it.
+FakeFlickr::Answer photoList(int count, int page = 1, int pages = 3, int firstId = 1000)
+{
+    return FakeFlickr::list(photoItems(count, firstId), page, pages);
 }
 
 // What the sheet looks like once its layout has followed the last change.
@@ -147,6 +151,7 @@ private slots:
     void cleanupTestCase();
     void streams_data();
     void streams();
+    void loginMadeInTheUploaderIsUsedAtOnce();
     void pagingStopsAtTheLastPage();
     void secondDownloadWhileOneRuns();
     void picturesFourAtATimeVisibleFirst();
@@ -160,6 +165,7 @@ private slots:
     void segmentsKeepTheirPhotosAndPages();
     void settingsPageInItsThreeStates_data();
     void settingsPageInItsThreeStates();
+    void buildWithoutAKeySaysSo();
     void panelScreenshots_data();
     void panelScreenshots();
 
@@ -200,9 +206,11 @@ void tst_FlickrDown::init()
         {"fuflickr_sets", QVariantMap{{"Beach days", "721"}}},
         {"fuflickr_groups", QVariantMap{{"Dogs", "34@N00"}}}};
     QVERIFY(fake.resetScript());
-    QVERIFY(fake.script("flickr.photos.search", {{photoList(10)}}));
-    QVERIFY(fake.script("flickr.photosets.getPhotos", {{photoList(10)}}));
-    QVERIFY(fake.script("flickr.groups.pools.getPhotos", {{photoList(10)}}));
+    QVERIFY(fake.script("flickr.photos.search", {photoList(10)}));
+    // A set's photos name no owner: the set does.
+    QVERIFY(fake.script("flickr.photosets.getPhotos",
+                        {FakeFlickr::list(photoItems(10, 1000, QString()), 1, 3)}));
+    QVERIFY(fake.script("flickr.groups.pools.getPhotos", {photoList(10)}));
     QVERIFY(fake.script("image", {FakeFlickr::picture(jpeg(240, 180))}));
     logStart = fake.log().size();
 }
@@ -303,8 +311,8 @@ void tst_FlickrDown::streams()
         // Nothing to ask for: no call starts.
         QVERIFY(panel.object.downloader()->available());
         QCOMPARE(panel.status(),
-                 hint ? QStringLiteral("Please authorize via Tools & Addons from plumet's "
-                                       "Settings menu in the menu bar")
+                 hint ? QStringLiteral("Please authorize via Add-ons ▸ Add-on Settings… in the "
+                                       "menu bar")
                       : QString());
         QCOMPARE(panel.services.settingsShown, hint ? QStringList{"Flickr Helper"} : QStringList());
         QVERIFY(panel.view()->fetchButton()->isEnabled());
@@ -332,13 +340,28 @@ void tst_FlickrDown::streams()
         QVERIFY(panel.object.tagsHistory().contains(QStringLiteral("new york")) || !signedIn);
 }
 
+void tst_FlickrDown::loginMadeInTheUploaderIsUsedAtOnce()
+{
+    Panel panel(&preferences);
+    QVERIFY(panel.open());
+    QCOMPARE(panel.object.selectedSegment(), int(FlickrDownView::Tags));
+    // The uploader's settings sign in meanwhile, storing the login.
+    signIn();
+    QTest::mouseClick(panel.view()->segmentButton(FlickrDownView::OwnPhotos), Qt::LeftButton);
+    QVERIFY(panel.loaded(1));
+    const QList<QJsonObject> calls = logSince("flickr.photos.search");
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().value("token").toString(), QStringLiteral("72157-access"));
+    QCOMPARE(calls.first().value("params").toObject().value("user_id").toString(), nsid);
+    QCOMPARE(panel.services.settingsShown, QStringList());
+}
+
 void tst_FlickrDown::pagingStopsAtTheLastPage()
 {
     signIn();
-    QVERIFY(fake.script("flickr.photos.search", {{photoList(10, 1, 3)},
-                                                 {photoList(10, 2, 3, 2000)},
-                                                 {photoList(10, 3, 3, 3000)},
-                                                 {photoList(10, 2, 3, 2000)}}));
+    QVERIFY(fake.script("flickr.photos.search",
+                        {photoList(10, 1, 3), photoList(10, 2, 3, 2000), photoList(10, 3, 3, 3000),
+                         photoList(10, 2, 3, 2000)}));
     Panel panel(&preferences);
     QVERIFY(panel.open());
     QVERIFY(panel.loaded(1));
@@ -368,7 +391,7 @@ void tst_FlickrDown::secondDownloadWhileOneRuns()
 {
     signIn();
     QVERIFY(fake.script("flickr.photosets.getPhotos",
-                        {{photoList(10), 200, "text/xml; charset=utf-8", 1.5}}));
+                        {FakeFlickr::list(photoItems(10, 1000, QString()), 1, 3, 1.5)}));
     preferences.values.insert("fuflickr_curtype", 2);
     Panel panel(&preferences);
     QVERIFY(panel.open());
@@ -479,21 +502,26 @@ void tst_FlickrDown::photosWithIdsOutOfFormAreSkipped()
 {
     signIn();
     const QString list =
-        QStringLiteral("<rsp stat=\"ok\"><photos page=\"1\" pages=\"1\">") +
         photoElement("2995", "Good <b>one</b>") +
         photoElement("2996", "Owner", "x\" onmouseover=\"alert(1)") + photoElement("12a", "Id") +
         photoElement("2997", "Secret", nsid, "zz\"><script>") +
         photoElement("2998", "Server", nsid, secret, "1/../../evil") +
+        // The farm is in no address any more: whatever it says goes nowhere.
         photoElement("2999", "Farm", nsid, secret, "65535", "evil.example/x?") +
         QStringLiteral("<photo id=\"3000\" secret=\"a1\" server=\"1\" farm=\"1\" title=\"No "
-                       "owner: the user's\" /></photos></rsp>");
-    QVERIFY(fake.script("flickr.photos.search", {{list.toUtf8()}}));
+                       "owner: the user's\" />");
+    QVERIFY(fake.script("flickr.photos.search", {FakeFlickr::list(list.toUtf8())}));
     Panel panel(&preferences);
     QVERIFY(panel.open());
     QVERIFY(panel.loaded(1));
-    QCOMPARE(panel.grid()->photoCount(), 2);
+    QCOMPARE(panel.grid()->photoCount(), 3);
     QCOMPARE(panel.grid()->titleAtIndex(0), QStringLiteral("Good <b>one</b>"));
-    QCOMPARE(panel.grid()->titleAtIndex(1), QStringLiteral("No owner: the user's"));
+    QCOMPARE(panel.grid()->titleAtIndex(1), QStringLiteral("Farm"));
+    QCOMPARE(panel.grid()->titleAtIndex(2), QStringLiteral("No owner: the user's"));
+    QTRY_COMPARE_WITH_TIMEOUT(pictureEvents("end").size(), 3, 20000);
+    for (const QJsonObject& start : pictureEvents("start"))
+        QVERIFY(start.value("path").toString().startsWith("/static/65535/") ||
+                start.value("path").toString() == "/static/1/3000_a1_m.jpg");
     QVERIFY(!panel.view()->nextButton()->isEnabled());
 }
 
@@ -531,11 +559,10 @@ void tst_FlickrDown::insert()
     if (size.isValid())
         preferences.values.insert("flickrdown_size", size);
     const QString title = QStringLiteral("Fish & \"Chips\" <at> the pier");
-    QVERIFY(fake.script("flickr.photos.search",
-                        {{(QStringLiteral("<rsp stat=\"ok\"><photos page=\"1\" pages=\"1\">") +
-                           photoElement("2995", title) + photoElement("2996", "Other") +
-                           QStringLiteral("</photos></rsp>"))
-                              .toUtf8()}}));
+    QVERIFY(
+        fake.script("flickr.photos.search",
+                    {FakeFlickr::list(
+                        (photoElement("2995", title) + photoElement("2996", "Other")).toUtf8())}));
     const QString name = QStringLiteral("2995_%1%2.jpg").arg(secret, suffix);
     if (suffix != QLatin1String("_m"))
         QVERIFY(fake.script("image:2995_a1b2c3_m.jpg",
@@ -625,9 +652,8 @@ void tst_FlickrDown::sheetClosedMidLoadFetchesNothingMore()
 void tst_FlickrDown::segmentsKeepTheirPhotosAndPages()
 {
     signIn();
-    QVERIFY(
-        fake.script("flickr.photos.search", {{photoList(10, 1, 3)}, {photoList(10, 2, 3, 2000)}}));
-    QVERIFY(fake.script("flickr.groups.pools.getPhotos", {{photoList(7, 1, 1, 5000)}}));
+    QVERIFY(fake.script("flickr.photos.search", {photoList(10, 1, 3), photoList(10, 2, 3, 2000)}));
+    QVERIFY(fake.script("flickr.groups.pools.getPhotos", {photoList(7, 1, 1, 5000)}));
     Panel panel(&preferences);
     QVERIFY(panel.open());
     QVERIFY(panel.loaded(1));
@@ -728,6 +754,37 @@ void tst_FlickrDown::settingsPageInItsThreeStates()
     QVERIFY(!preferences.values.contains("flickr_auth_key"));
 }
 
+void tst_FlickrDown::buildWithoutAKeySaysSo()
+{
+    // The service as a build without a key of its own has it: the placeholder.
+    QVariantMap service = preferences.values.value("rv_flickr_service").toMap();
+    service.remove("key");
+    service.remove("secret");
+    preferences.values.insert("rv_flickr_service", service);
+    const QString said =
+        QStringLiteral("This build of plumet has no Flickr API key, so it cannot use Flickr.");
+    plumet::test::RecordingServices services(PluginHostServices::sharedInstance());
+    FUFlickrToken token(&services, &preferences);
+    FlickrDownSettings settings(token, &preferences);
+    settings.view()->show();
+    QCOMPARE(settings.authDesc()->text(), said);
+    QVERIFY(!settings.authButton()->isEnabled());
+    QVERIFY(!settings.cancelButton()->isVisible());
+    settings.view()->resize(520, 220);
+    PLUMET_VERIFY_READABLE(settings.view());
+    plumet::test::saveScreenshot(settings.view(), "flickr-helper-settings-without-a-key");
+
+    // The sheet says so too, instead of sending the user to authorize.
+    Panel panel(&preferences);
+    QVERIFY(panel.open());
+    panel.view()->tagBox()->setText(QStringLiteral("dogs"));
+    QTest::mouseClick(panel.view()->fetchButton(), Qt::LeftButton);
+    QCOMPARE(panel.status(), said);
+    QVERIFY(panel.object.downloader()->available());
+    QCOMPARE(panel.services.settingsShown, QStringList());
+    QVERIFY(logSince().isEmpty());
+}
+
 void tst_FlickrDown::panelScreenshots_data()
 {
     QTest::addColumn<bool>("dark");
@@ -753,15 +810,15 @@ void tst_FlickrDown::panelScreenshots()
     signIn();
     QVERIFY(fake.script(
         "flickr.photos.search",
-        {{(QStringLiteral("<rsp stat=\"ok\"><photos page=\"1\" pages=\"4\">") +
-           photoElement("1000", "Harbour at dawn") +
-           photoElement("1001", "A very long title of a photo taken on the "
-                                "longest walk along the coast") +
-           photoElement("1002", "Gulls") + photoElement("1003", "Nets") + photoElement("1004", "") +
-           photoElement("1005", "Lighthouse") + photoElement("1006", "Boats") +
-           photoElement("1007", "Pier") + photoElement("1008", "Rocks") +
-           photoElement("1009", "Dusk") + QStringLiteral("</photos></rsp>"))
-              .toUtf8()}}));
+        {FakeFlickr::list((photoElement("1000", "Harbour at dawn") +
+                           photoElement("1001", "A very long title of a photo taken on the "
+                                                "longest walk along the coast") +
+                           photoElement("1002", "Gulls") + photoElement("1003", "Nets") +
+                           photoElement("1004", "") + photoElement("1005", "Lighthouse") +
+                           photoElement("1006", "Boats") + photoElement("1007", "Pier") +
+                           photoElement("1008", "Rocks") + photoElement("1009", "Dusk"))
+                              .toUtf8(),
+                          1, 4)}));
     QVERIFY(fake.script("image", {FakeFlickr::picture(jpeg(240, 180), 30)}));
     const QColor colours[] = {0xc0623b, 0x3b7da8, 0x6a9b3c, 0x8c5aa8, 0xd0a030,
                               0x2f8f8f, 0xa83b5e, 0x555f99, 0x7a6a50, 0x304a70};

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace plumet::test;
 
@@ -43,6 +44,7 @@ private slots:
     void bundleAnswersAsLoaded();
     void insertsAtTheCaretInTheSourceView();
     void insertsAtTheCaretInTheRichEditor();
+    void sheetKeepsItsSize();
 
 private:
     // Opens the sheet from `draft`, chooses the first photo with the keys and
@@ -78,7 +80,7 @@ void tst_FlickrDownDraft::initTestCase()
     // Contacts, sets and groups are fetched once signed in; none here.
     for (const char* method :
          {"flickr.contacts.getList", "flickr.photosets.getList", "flickr.groups.pools.getGroups"})
-        QVERIFY(fake.script(method, {{"<rsp stat=\"ok\"><x/></rsp>"}}));
+        QVERIFY(fake.script(method, {FakeFlickr::list("")}));
     AddonManager::sharedInstance().setBuiltInFolder(QStringLiteral(PLUMET_PLUGIN_FOLDER));
     AddonManager::sharedInstance().loadPlugins();
     QVERIFY(flickrHelper());
@@ -225,6 +227,46 @@ void tst_FlickrDownDraft::insertsAtTheCaretInTheRichEditor()
              "<p>Before " +
                  expectedMarkup().replace(QStringLiteral("\"/>"), QStringLiteral("\" />")) +
                  "after</p>");
+    draft->window()->close();
+}
+
+void tst_FlickrDownDraft::sheetKeepsItsSize()
+{
+    // Larger than the two thirds of the 800 × 800 test screen a dialog is
+    // usually held to.
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    defaults.setValue("flickrdownw", 620);
+    defaults.setValue("flickrdownh", 560);
+    Blog& blog = m_world->addBlog(QStringLiteral("Notes"), m_world->full);
+    Draft* draft = DraftController::sharedInstance().openDraft(
+        DraftWorld::addEntry(blog, "Post", "<p>Body</p>"));
+    draft->window()->show();
+    RVTextView* view = sourceView(draft);
+    const auto open = [&] {
+        view->setFocus();
+        if (!QTest::qWaitFor([&] { return view->hasFocus(); }, PageTimeout))
+            return false;
+        draft->callAddon(key);
+        return QTest::qWaitFor(
+            [&] {
+                return draft->addonHandler()->addonSheet() &&
+                       draft->addonHandler()->addonSheet()->isVisible();
+            },
+            PageTimeout);
+    };
+    QVERIFY(open());
+    QDialog* sheet = draft->addonHandler()->addonSheet();
+    QCOMPARE(sheet->size(), QSize(620, 560));
+
+    // Made smaller, then closed with Escape: that size is kept, and the
+    // sheet opens at it again.
+    sheet->resize(520, 430);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet->isVisible());
+    QCOMPARE(defaults.value("flickrdownw").toInt(), 520);
+    QCOMPARE(defaults.value("flickrdownh").toInt(), 430);
+    QVERIFY(open());
+    QCOMPARE(sheet->size(), QSize(520, 430));
     draft->window()->close();
 }
 

@@ -93,6 +93,8 @@ void tst_FlickrLists::listsAreCachedByName()
     QCOMPARE(groups.cached(), (QVariantMap{{"Salt & Pepper", "34@N00"}, {"Dogs", "36@N00"}}));
     QVERIFY(lastRequest().value("problem").isNull());
     QVERIFY(!lastRequest().value("params").toObject().contains("user_id"));
+    // A list is XML, asked for as XML (and held to the XML answers' cap).
+    QCOMPARE(lastRequest().value("accept").toString(), QStringLiteral("text/xml"));
 
     QVERIFY(fake.script("flickr.photosets.getList",
                         {{"<rsp stat=\"ok\"><photosets><photoset id=\"72157\"><title>Beach</title>"
@@ -141,6 +143,19 @@ void tst_FlickrLists::secondFetchOfflineAndSignedOutFail()
     groups.download();
     QTRY_COMPARE(failed.size(), 3);
     QCOMPARE(fake.log().size(), before + 1);
+
+    // A build without a key of its own asks nothing, signed in or not.
+    preferences.values.insert("flickr_auth_key", FakeFlickr::grantedLogin());
+    preferences.values.insert("rv_flickr_service",
+                              QVariantMap{{"rest", fake.url("/services/rest/").toString()}});
+    FUFlickrToken keyless(&services, &preferences);
+    QTRY_VERIFY(keyless.isSignedIn());
+    FUFlickrGroups noKey(keyless, &services, &preferences);
+    QSignalSpy refused(&noKey, &FUFlickrList::listFailed);
+    noKey.download();
+    QTRY_COMPARE(refused.size(), 1);
+    QCOMPARE(fake.log().size(), before + 1);
+    QVERIFY(alerts.isEmpty());
 }
 
 void tst_FlickrLists::failedOrEmptyAnswersKeepTheCache()

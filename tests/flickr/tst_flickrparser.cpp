@@ -54,6 +54,7 @@ void tst_FlickrParser::cleanupTestCase()
 void tst_FlickrParser::readsLists_data()
 {
     QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("element");
     QTest::addColumn<QList<QVariantMap>>("items");
     QTest::newRow("sizes")
@@ -70,6 +71,7 @@ void tst_FlickrParser::readsLists_data()
                "<size label=\"Original\" width=\"2400\" height=\"1800\" source=\"s5\" url=\"u5\" "
                "/>\n"
                "</sizes>\n</rsp>\n")
+        << "sizes"
         << "size"
         << QList<QVariantMap>{{{"label", "Square"},
                                {"width", "75"},
@@ -103,6 +105,7 @@ void tst_FlickrParser::readsLists_data()
                "<description></description></photoset><photoset id=\"6\" secret=\"\"><title>Dogs "
                "&amp; "
                "cats</title><description>ours</description></photoset></photosets></rsp>")
+        << "photosets"
         << "photoset"
         << QList<QVariantMap>{
                {{"id", "5"}, {"photos", "2"}, {"title", "Beach"}, {"description", ""}},
@@ -110,22 +113,45 @@ void tst_FlickrParser::readsLists_data()
     QTest::newRow("entities in attributes")
         << QByteArray("<rsp stat=\"ok\"><groups><group nsid=\"34@N00\" name=\"Salt &amp; Pepper\" "
                       "/></groups></rsp>")
+        << "groups"
         << "group" << QList<QVariantMap>{{{"nsid", "34@N00"}, {"name", "Salt & Pepper"}}};
     QTest::newRow("latin-1 answer")
         << QByteArray("<rsp stat=\"ok\"><contacts><contact nsid=\"1\" username=\"Ren\xe9\" "
                       "/></contacts></rsp>")
+        << "contacts"
         << "contact" << QList<QVariantMap>{{{"nsid", "1"}, {"username", "René"}}};
-    QTest::newRow("empty list") << QByteArray("<rsp stat=\"ok\"><groups></groups></rsp>") << "group"
-                                << QList<QVariantMap>{};
+    QTest::newRow("empty list") << QByteArray("<rsp stat=\"ok\"><groups></groups></rsp>")
+                                << "groups"
+                                << "group" << QList<QVariantMap>{};
+    // A set's photos come inside the set itself, not in a "photos" element.
+    QTest::newRow("a set's photos")
+        << QByteArray("<rsp stat=\"ok\"><photoset id=\"4\" primary=\"2483\" owner=\"12@N01\" "
+                      "page=\"1\" perpage=\"10\" pages=\"1\" total=\"2\"><photo id=\"2484\" "
+                      "secret=\"123456\" server=\"1\" title=\"my photo\" isprimary=\"0\" />"
+                      "<photo id=\"2483\" secret=\"123456\" server=\"1\" title=\"flickr rocks\" "
+                      "isprimary=\"1\" /></photoset></rsp>")
+        << "photoset"
+        << "photo"
+        << QList<QVariantMap>{{{"id", "2484"},
+                               {"secret", "123456"},
+                               {"server", "1"},
+                               {"title", "my photo"},
+                               {"isprimary", "0"}},
+                              {{"id", "2483"},
+                               {"secret", "123456"},
+                               {"server", "1"},
+                               {"title", "flickr rocks"},
+                               {"isprimary", "1"}}};
 }
 
 void tst_FlickrParser::readsLists()
 {
     QFETCH(QByteArray, answer);
+    QFETCH(QString, list);
     QFETCH(QString, element);
     QFETCH(QList<QVariantMap>, items);
     FUFlickrParser parser(answer);
-    QVERIFY2(parser.parseList(element), qPrintable(parser.errorMessage()));
+    QVERIFY2(parser.parseList(list, element), qPrintable(parser.errorMessage()));
     QCOMPARE(parser.flickrResult(), items);
     QVERIFY(alerts.isEmpty());
 }
@@ -135,12 +161,22 @@ void tst_FlickrParser::photoListSaysItsPages()
     FUFlickrParser parser("<rsp stat=\"ok\"><photos page=\"3\" pages=\"89\" perpage=\"10\">"
                           "<photo id=\"1\" owner=\"12@N01\" title=\"A &amp; B\" />"
                           "</photos></rsp>");
-    QVERIFY(parser.parseList(QStringLiteral("photo")));
+    QVERIFY(parser.parseList(QStringLiteral("photos"), QStringLiteral("photo")));
     QCOMPARE(parser.listAttributes(),
              (QVariantMap{{"page", "3"}, {"pages", "89"}, {"perpage", "10"}}));
     QCOMPARE(parser.flickrResult().first().value("title").toString(), QStringLiteral("A & B"));
-    QVERIFY(!parser.parseList(QStringLiteral("group")));
+    QVERIFY(!parser.parseList(QStringLiteral("groups"), QStringLiteral("group")));
     QVERIFY(parser.listAttributes().isEmpty());
+
+    // A set pages on its own element, which also names the photos' owner.
+    FUFlickrParser set("<rsp stat=\"ok\"><photoset id=\"4\" owner=\"12@N01\" page=\"2\" "
+                       "pages=\"5\" perpage=\"10\"><photo id=\"1\" secret=\"a\" server=\"2\" />"
+                       "</photoset></rsp>");
+    QVERIFY(set.parseList(QStringLiteral("photoset"), QStringLiteral("photo")));
+    QCOMPARE(set.listAttributes().value("page").toString(), QStringLiteral("2"));
+    QCOMPARE(set.listAttributes().value("pages").toString(), QStringLiteral("5"));
+    QCOMPARE(set.listAttributes().value("owner").toString(), QStringLiteral("12@N01"));
+    QVERIFY(!set.parseList(QStringLiteral("photos"), QStringLiteral("photo")));
 }
 
 void tst_FlickrParser::listErrors_data()
@@ -184,7 +220,7 @@ void tst_FlickrParser::listErrors()
     QFETCH(QString, alert);
     QFETCH(bool, loginRejected);
     FUFlickrParser parser(answer, nullptr, status);
-    QVERIFY(!parser.parseList(QStringLiteral("group")));
+    QVERIFY(!parser.parseList(QStringLiteral("groups"), QStringLiteral("group")));
     QVERIFY(parser.flickrResult().isEmpty());
     QCOMPARE(parser.canMoveOn(), canMoveOn);
     QCOMPARE(alerts, alert.isEmpty() ? QStringList() : QStringList{alert});

@@ -56,20 +56,23 @@ void tst_FlickrService::photoPages()
 
 void tst_FlickrService::imageAddresses()
 {
+    // The form the service documents: its one picture host, no farm.
     FlickrService service = FlickrService::factory();
-    QCOMPARE(service.imageAddress("5", "4321", "2995", "a1b2c3", "_t"),
-             QUrl(QStringLiteral("https://farm5.staticflickr.com/4321/2995_a1b2c3_t.jpg")));
+    QCOMPARE(service.imageAddress("4321", "2995", "a1b2c3", "_t"),
+             QUrl(QStringLiteral("https://live.staticflickr.com/4321/2995_a1b2c3_t.jpg")));
+    QCOMPARE(service.imageAddress("4321", "2995", "a1b2c3", ""),
+             QUrl(QStringLiteral("https://live.staticflickr.com/4321/2995_a1b2c3.jpg")));
     plumet::test::MapPreferences preferences;
     preferences.values.insert(
         QStringLiteral("rv_flickr_service"),
         QVariantMap{{QStringLiteral("images"), QStringLiteral("https://127.0.0.1:4443/static")}});
     service = FlickrService::current(&preferences);
-    QCOMPARE(service.imageAddress("5", "4321", "2995", "a1b2c3", ""),
+    QCOMPARE(service.imageAddress("4321", "2995", "a1b2c3", ""),
              QUrl(QStringLiteral("https://127.0.0.1:4443/static/4321/2995_a1b2c3.jpg")));
     preferences.values.insert(
         QStringLiteral("rv_flickr_service"),
         QVariantMap{{QStringLiteral("images"), QStringLiteral("http://127.0.0.1:8080/static/")}});
-    QCOMPARE(FlickrService::current(&preferences).images, QUrl());
+    QCOMPARE(FlickrService::current(&preferences).images, FlickrService::factory().images);
 }
 
 QTEST_GUILESS_MAIN(tst_FlickrService)

@@ -1,6 +1,6 @@
 // Authorising with the fake Flickr service: the loopback and typed-code roads,
-// a wrong code, a foreign grant, the secret only in the keyring, Revoke, and
-// two bundles following one stored login.
+// a wrong code, a foreign grant, the secret only in the keyring, Revoke, two
+// bundles following one stored login, and a build without a key.
 #include "BrowserCatcher.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
@@ -31,6 +31,7 @@ private slots:
     void foreignGrantIsIgnored();
     void revokeForgetsEverywhere();
     void storedLoginWithoutItsSecretIsSignedOut();
+    void withoutAKeyNothingIsAsked();
 
 private:
     int accessTokenRequests() const;
@@ -121,7 +122,9 @@ void tst_FlickrToken::typedCodeSignsInAndAWrongOneIsSaid()
 
     token.finish(QStringLiteral("wrong-code"));
     QTRY_COMPARE_WITH_TIMEOUT(token.state(), FUFlickrToken::State::AwaitingGrant, 20000);
-    QVERIFY2(token.errorString().contains("verifier_invalid"), qPrintable(token.errorString()));
+    QCOMPARE(token.errorString(),
+             QStringLiteral("Flickr did not accept the code. Check it against the one Flickr's "
+                            "page shows, and type it again."));
     QVERIFY(!token.isSignedIn());
 
     token.finish(QStringLiteral("  ") + QString::fromUtf8(code) + QStringLiteral("\n"));
@@ -185,6 +188,26 @@ void tst_FlickrToken::storedLoginWithoutItsSecretIsSignedOut()
     QCOMPARE(token.state(), FUFlickrToken::State::Loading);
     QTRY_COMPARE(token.state(), FUFlickrToken::State::SignedOut);
     QCOMPARE(token.keys().token, QString());
+}
+
+void tst_FlickrToken::withoutAKeyNothingIsAsked()
+{
+    // The service as a build without a key of its own has it: the placeholder.
+    QVariantMap service = preferences.values.value("rv_flickr_service").toMap();
+    service.remove("key");
+    service.remove("secret");
+    preferences.values.insert("rv_flickr_service", service);
+    plumet::test::BrowserCatcher catcher;
+    FUFlickrToken token(&PluginHostServices::sharedInstance(), &preferences);
+    QVERIFY(!token.service().hasApplicationKey());
+    const qsizetype requests = fake.log().size();
+    token.authorize();
+    QCOMPARE(token.state(), FUFlickrToken::State::SignedOut);
+    QCOMPARE(token.errorString(),
+             QStringLiteral("This build of plumet has no Flickr API key, so it cannot use "
+                            "Flickr."));
+    QCOMPARE(fake.log().size(), requests);
+    QVERIFY(catcher.opened().isEmpty());
 }
 
 PLUMET_SECRET_SERVICE_TEST_MAIN(tst_FlickrToken)

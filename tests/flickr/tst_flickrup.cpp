@@ -55,8 +55,10 @@ private slots:
     void cleanupTestCase();
     void pictureReachesItsAddresses();
     void firstUploadWaitsForTheKeyring();
+    void loginMadeElsewhereSignsTheFirstUpload();
     void signedOutUploadSendsNothing();
     void refusesMoviesAndASecondUpload();
+    void refusesAnEmptyFileBeforeSending();
     void rejectedTicketEndsTheUpload_data();
     void rejectedTicketEndsTheUpload();
     void refusedLoginSignsOut_data();
@@ -203,6 +205,10 @@ void tst_FlickrUp::pictureReachesItsAddresses()
     QCOMPARE(fields.value("photo").toObject().value("type").toString(),
              QStringLiteral("image/jpeg"));
     QCOMPARE(fields.value("photo").toObject().value("bytes").toInt(), 4096);
+    // The sizes are XML, asked for as XML.
+    for (const QJsonValue& entry : fake.log())
+        if (entry.toObject().value("method") == QLatin1String("flickr.photos.getSizes"))
+            QCOMPARE(entry.toObject().value("accept").toString(), QStringLiteral("text/xml"));
     QVERIFY(alerts.isEmpty());
 }
 
@@ -219,6 +225,29 @@ void tst_FlickrUp::firstUploadWaitsForTheKeyring()
     QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
     QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
     QCOMPARE(lastUpload().value("token").toString(), QStringLiteral("72157-access"));
+}
+
+void tst_FlickrUp::loginMadeElsewhereSignsTheFirstUpload()
+{
+    // Started signed out: nothing stored yet.
+    preferences.values.remove("flickr_auth_key");
+    uploader = std::make_unique<FlickrUp>();
+    uploader->setPreferences(&preferences);
+    uploader->setHostServices(&PluginHostServices::sharedInstance());
+    uploader->setPolling(50, 60000);
+    QCOMPARE(uploader->token()->state(), FUFlickrToken::State::SignedOut);
+    // The photo browser signs in: the secret into the keyring, then the login
+    // into the preferences, as it stores them.
+    QVERIFY(KeyChain::sharedInstance().setGenericPassword(
+        QStringLiteral("access-secret"), PluginHostServices::keyringService("flickr"), nsid));
+    preferences.values.insert("flickr_auth_key", FakeFlickr::grantedLogin());
+    // The very first upload goes out signed with it.
+    Outcome outcome;
+    uploader->uploadData(request(), into(outcome));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
+    QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
+    QCOMPARE(lastUpload().value("token").toString(), QStringLiteral("72157-access"));
+    QVERIFY(uploader->token()->isSignedIn());
 }
 
 void tst_FlickrUp::signedOutUploadSendsNothing()
@@ -255,51 +284,73 @@ void tst_FlickrUp::refusesMoviesAndASecondUpload()
     QVERIFY(!first.error);
 }
 
+void tst_FlickrUp::refusesAnEmptyFileBeforeSending()
+{
+    const qsizetype requests = fake.log().size();
+    Outcome outcome;
+    QVariantMap empty = request(QStringLiteral("Blank\n.jpg"));
+    empty.insert("bits", QByteArray());
+    uploader->uploadData(empty, into(outcome));
+    QTRY_VERIFY(outcome.ended);
+    QCOMPARE(outcome.error, std::optional<QString>(QStringLiteral(
+                                "“Blank .jpg” is empty: there is nothing to upload to Flickr.")));
+    QCOMPARE(fake.log().size(), requests);
+    // And the next upload is taken at once.
+    Outcome next;
+    uploader->uploadData(request(), into(next));
+    QTRY_VERIFY_WITH_TIMEOUT(next.ended, 30000);
+    QVERIFY(!next.error);
+}
+
 void tst_FlickrUp::rejectedTicketEndsTheUpload_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("checks");
+    // Whether the answer is in the shape the service documents for it.
+    QTest::addColumn<bool>("documented");
     const QString check = QStringLiteral("flickr.photos.upload.checkTickets");
     const QString rejected = QStringLiteral("Flickr did not accept the file for upload.");
     QTest::newRow("upload refused in words")
         << "upload"
         << QByteArray("<rsp stat=\"fail\"><err code=\"5\" msg=\"Filetype was not recognised\" "
                       "/></rsp>")
-        << "Did not get an upload confirmation from Flickr: Filetype was not recognised" << 0;
+        << "Did not get an upload confirmation from Flickr: Filetype was not recognised" << 0
+        << true;
     QTest::newRow("no ticket in the upload answer")
         << "upload" << QByteArray("<rsp stat=\"ok\"></rsp>")
-        << "Did not get an upload confirmation from Flickr." << 0;
+        << "Did not get an upload confirmation from Flickr." << 0 << false;
     QTest::newRow("ticket invalid")
         << check
         << QByteArray(
                "<rsp stat=\"ok\"><uploader><ticket id=\"77\" invalid=\"1\" /></uploader></rsp>")
-        << rejected << 1;
+        << rejected << 1 << true;
     QTest::newRow("ticket rejected")
         << check
         << QByteArray(
                "<rsp stat=\"ok\"><uploader><ticket id=\"77\" complete=\"2\" /></uploader></rsp>")
-        << rejected << 1;
+        << rejected << 1 << true;
     QTest::newRow("ticket missing from the check")
-        << check << QByteArray("<rsp stat=\"ok\"><uploader></uploader></rsp>") << rejected << 1;
+        << check << QByteArray("<rsp stat=\"ok\"><uploader></uploader></rsp>") << rejected << 1
+        << true;
     QTest::newRow("only another ticket in the check")
         << check
         << QByteArray("<rsp stat=\"ok\"><uploader><ticket id=\"78\" complete=\"1\" "
                       "photoid=\"9\" /></uploader></rsp>")
-        << rejected << 1;
+        << rejected << 1 << true;
     QTest::newRow("check refused in words")
         << check
         << QByteArray("<rsp stat=\"fail\"><err code=\"105\" msg=\"Service currently "
                       "unavailable\" /></rsp>")
-        << "Flickr did not confirm the upload: Service currently unavailable" << 1;
+        << "Flickr did not confirm the upload: Service currently unavailable" << 1 << true;
     QTest::newRow("sizes refused in words")
         << "flickr.photos.getSizes"
         << QByteArray("<rsp stat=\"fail\"><err code=\"1\" msg=\"Photo not found\" /></rsp>")
-        << "Could not retrieve image URL from Flickr: Photo not found" << 2;
+        << "Could not retrieve image URL from Flickr: Photo not found" << 2 << true;
     QTest::newRow("no usable size")
         << "flickr.photos.getSizes" << QByteArray("<rsp stat=\"ok\"><sizes></sizes></rsp>")
-        << "Could not retrieve image URL from Flickr" << 2;
+        << "Could not retrieve image URL from Flickr" << 2 << true;
 }
 
 void tst_FlickrUp::rejectedTicketEndsTheUpload()
@@ -308,7 +359,9 @@ void tst_FlickrUp::rejectedTicketEndsTheUpload()
     QFETCH(QByteArray, answer);
     QFETCH(QString, error);
     QFETCH(int, checks);
-    QVERIFY(fake.script(method, {{answer}}));
+    QFETCH(bool, documented);
+    QVERIFY(fake.script(method, {documented ? FakeFlickr::Answer{answer}
+                                            : FakeFlickr::undocumentedAnswer(answer)}));
     const int before = checksLogged();
     Outcome outcome;
     const auto worker = startWorker(request(), outcome);
@@ -506,6 +559,9 @@ void tst_FlickrUp::hostileNamesStayInTheirHeader()
                          into(outcome));
     QTRY_VERIFY_WITH_TIMEOUT(outcome.ended, 30000);
     QVERIFY(!outcome.error);
+    // The status line shows the name on one line.
+    QCOMPARE(outcome.statuses.first(),
+             QStringLiteral("Uploading \"a\"b Content-Type: text/html\\x.jpg\"..."));
     const QJsonObject fields = lastUpload().value("fields").toObject();
     QCOMPARE(fields.value("title").toString(),
              QStringLiteral("a\"bContent-Type: text/html\\x.jpg"));
@@ -519,36 +575,83 @@ void tst_FlickrUp::hostileNamesStayInTheirHeader()
 
 void tst_FlickrUp::sizeChoice_data()
 {
+    // The sizes the service lists for a landscape photo, as its documentation
+    // shows them (the two squares are crops), and for a square one.
+    const auto size = [](const char* label, int width, int height, const char* suffix) {
+        return QStringLiteral("<size label=\"%1\" width=\"%2\" height=\"%3\" "
+                              "source=\"https://live.test/1%4.jpg\" media=\"photo\" />")
+            .arg(QLatin1String(label))
+            .arg(width)
+            .arg(height)
+            .arg(QLatin1String(suffix));
+    };
+    const QByteArray landscape =
+        ("<rsp stat=\"ok\"><sizes>" + size("Square", 75, 75, "_s") +
+         size("Large Square", 150, 150, "_q") + size("Thumbnail", 100, 75, "_t") +
+         size("Small", 240, 180, "_m") + size("Small 320", 320, 240, "_n") +
+         size("Medium", 500, 375, "") + size("Medium 640", 640, 480, "_z") +
+         size("Large", 1024, 768, "_b") + size("Original", 2400, 1800, "_o") + "</sizes></rsp>")
+            .toUtf8();
+    const QByteArray square = ("<rsp stat=\"ok\"><sizes>" + size("Square", 75, 75, "_s") +
+                               size("Thumbnail", 100, 100, "_t") + size("Small", 240, 240, "_m") +
+                               size("Medium", 500, 500, "") + "</sizes></rsp>")
+                                  .toUtf8();
+    QTest::addColumn<QByteArray>("sizes");
     QTest::addColumn<QVariantMap>("wanted");
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("thumburl");
-    QTest::newRow("exact") << QVariantMap{{"width", 500},
+    const auto box = [](int width, int height) {
+        return QVariantMap{{"width", width}, {"height", height}};
+    };
+    QTest::newRow("exact") << landscape
+                           << QVariantMap{{"width", 500},
                                           {"height", 375},
                                           {"thumbwidth", 100},
                                           {"thumbheight", 75}}
                            << "https://live.test/1.jpg"
                            << "https://live.test/1_t.jpg";
-    QTest::newRow("between sizes")
-        << QVariantMap{{"width", 400}, {"height", 300}} << "https://live.test/1_m.jpg" << QString();
-    QTest::newRow("smaller than all falls back to a label")
-        << QVariantMap{{"width", 10}, {"height", 10}} << "https://live.test/1.jpg"
-        << "https://live.test/1.jpg";
-    QTest::newRow("no wish") << QVariantMap{} << "https://live.test/1.jpg"
-                             << "https://live.test/1.jpg";
-    // Without a thumbnail's address the host would send the picture again for it.
+    // Never one the browser must stretch: 480 × 360 is not linked at 320 × 240.
+    QTest::newRow("between sizes, the next larger")
+        << landscape << box(480, 360) << "https://live.test/1.jpg" << QString();
+    QTest::newRow("just above a size")
+        << landscape << box(324, 243) << "https://live.test/1.jpg" << QString();
+    QTest::newRow("larger than all, the largest")
+        << landscape << box(4000, 3000) << "https://live.test/1_o.jpg" << QString();
+    // The cropped squares would be drawn out of shape in a landscape box.
+    QTest::newRow("smaller than all, the smallest uncropped")
+        << landscape << box(10, 10) << "https://live.test/1_t.jpg" << QString();
+    // A box of another shape holds the photo in its own proportions.
+    QTest::newRow("a square box around a landscape photo")
+        << landscape
+        << QVariantMap{{"width", 500}, {"height", 500}, {"thumbwidth", 100}, {"thumbheight", 100}}
+        << "https://live.test/1.jpg"
+        << "https://live.test/1_t.jpg";
     QTest::newRow("thumbnail smaller than all")
+        << landscape
         << QVariantMap{{"width", 500}, {"height", 375}, {"thumbwidth", 40}, {"thumbheight", 30}}
         << "https://live.test/1.jpg"
+        << "https://live.test/1_t.jpg";
+    QTest::newRow("a square photo takes its squares")
+        << square
+        << QVariantMap{{"width", 200}, {"height", 200}, {"thumbwidth", 60}, {"thumbheight", 60}}
+        << "https://live.test/1_m.jpg"
         << "https://live.test/1_s.jpg";
+    QTest::newRow("no wish, the first label")
+        << landscape << QVariantMap{} << "https://live.test/1_o.jpg"
+        << "https://live.test/1_o.jpg";
+    QTest::newRow("no usable box, the first label")
+        << landscape << box(0, 0) << "https://live.test/1_o.jpg"
+        << "https://live.test/1_o.jpg";
 }
 
 void tst_FlickrUp::sizeChoice()
 {
+    QFETCH(QByteArray, sizes);
     QFETCH(QVariantMap, wanted);
     QFETCH(QString, url);
     QFETCH(QString, thumburl);
-    FUFlickrParser reader(sizesAnswer);
-    QVERIFY(reader.parseList("size"));
+    FUFlickrParser reader(sizes);
+    QVERIFY(reader.parseList("sizes", "size"));
     const QVariantMap chosen = FUUploadWorker::chooseSizes(reader.flickrResult(), wanted);
     QCOMPARE(chosen.value("url").toString(), url);
     QCOMPARE(chosen.value("thumburl").toString(), thumburl);

@@ -2,8 +2,10 @@
 // bundle loaded from the build's plug-ins folder as the program loads it,
 // handed the program's preferences and services, and called by the upload
 // road with the attachment's bytes; the fake service takes it, and the post's
-// published markup names the addresses Flickr answered.
+// published markup names the addresses Flickr answered. A build without a
+// Flickr key of its own lists the destination disabled, saying why.
 #include "ActivityList.h"
+#include "AttachmentTargetMenu.h"
 #include "CertificateTrustStore.h"
 #include "FakeFlickr.h"
 #include "FlickrTestDoubles.h"
@@ -18,9 +20,12 @@
 #include "UploaderManager.h"
 #include "UserDefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -35,6 +40,7 @@ class tst_FlickrUpload : public QObject {
 private slots:
     void initTestCase();
     void pictureGoesUpAndIntoThePost();
+    void buildWithoutAKeyOffersNoDestination();
 
 private:
     plumet::test::TestKeyring keyring;
@@ -128,11 +134,53 @@ void tst_FlickrUpload::pictureGoesUpAndIntoThePost()
 
     // The addresses the uploader answered are the attachment's, and the post's.
     QCOMPARE(image->uploadPath(), QStringLiteral("https://live.test/1.jpg"));
-    QCOMPARE(image->thumbPath(), QStringLiteral("https://live.test/1_t.jpg"));
+    // The thumbnail is drawn 132 × 100 (its file's own size): linked in the next larger size, not
+    // stretched from the 100 × 75 one.
+    QCOMPARE(image->thumbPath(), QStringLiteral("https://live.test/1_m.jpg"));
     const QString published = image->generateMarkup(false, nullptr);
     QVERIFY2(published.contains("href=\"https://live.test/1.jpg\""), qPrintable(published));
-    QVERIFY2(published.contains("src=\"https://live.test/1_t.jpg\""), qPrintable(published));
+    QVERIFY2(published.contains("src=\"https://live.test/1_m.jpg\""), qPrintable(published));
     QVERIFY2(!published.contains("file:"), qPrintable(published));
+    // The picture is shown at the thumbnail's own size, whichever size is linked.
+    QVERIFY2(published.contains("width=\"132\" height=\"100\""), qPrintable(published));
+}
+
+void tst_FlickrUpload::buildWithoutAKeyOffersNoDestination()
+{
+    // The service as a build without a key of its own has it: the placeholder.
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    const QVariant service = defaults.value("rv_flickr_service");
+    const auto restore = qScopeGuard([&] { defaults.setValue("rv_flickr_service", service); });
+    QVariantMap placeholder = service.toMap();
+    placeholder.remove("key");
+    placeholder.remove("secret");
+    defaults.setValue("rv_flickr_service", placeholder);
+    const QString said =
+        QStringLiteral("This build of plumet has no Flickr API key, so it cannot use Flickr.");
+
+    QToolButton button;
+    AttachmentTargetMenu menu(UploaderManager::sharedInstance(), {}, &button, nullptr);
+    QAction* flickr = nullptr;
+    for (QAction* item : menu.targetItems())
+        if (AttachmentTargetMenu::titleOf(item) == QLatin1String("Flickr"))
+            flickr = item;
+    QVERIFY(flickr);
+    QVERIFY(!flickr->isEnabled());
+    QCOMPARE(flickr->toolTip(), said);
+    QVERIFY(menu.menu()->toolTipsVisible());
+
+    // Asked all the same (an attachment that had it before), the uploader
+    // refuses in those words and sends nothing.
+    const qsizetype requests = fake.log().size();
+    std::optional<QString> refused;
+    PLUMETUploaderProtocol::Callbacks callbacks;
+    callbacks.error = [&](const QString& message) { refused = message; };
+    callbacks.success = [&](const QVariantMap&) { refused = QStringLiteral("uploaded"); };
+    UploaderManager::sharedInstance().pluginForKey("Flickr")->uploadData(
+        {{"type", "image/jpeg"}, {"name", "a.jpg"}, {"bits", QByteArray(100, 'j')}}, callbacks);
+    QTRY_VERIFY(refused);
+    QCOMPARE(*refused, said);
+    QCOMPARE(fake.log().size(), requests);
 }
 
 PLUMET_SECRET_SERVICE_WIDGETS_TEST_MAIN(tst_FlickrUpload)

@@ -2,12 +2,14 @@
 // caches or a download, choices that stay, and the login's buttons: the
 // browser's grant coming back by itself, a typed code (right and wrong),
 // Cancel while Flickr is asked, a refused first step, a keyring that refuses,
-// and Revoke then a new login. Screenshots of the login's steps in a light
-// and a dark palette.
+// and Revoke then a new login; a login made or revoked in the photo browser's
+// settings seen here when shown again, and the other way round. Screenshots
+// of the login's steps in a light and a dark palette.
 #include "BrowserCatcher.h"
 #include "DarkPalette.h"
 #include "FUFlickrToken.h"
 #include "FakeFlickr.h"
+#include "FlickrDownSettings.h"
 #include "FlickrTestDoubles.h"
 #include "FlickrUpSettings.h"
 #include "KeyChain.h"
@@ -87,6 +89,8 @@ private slots:
     void refusedFirstStepIsAlerted();
     void keyringRefusalLeavesThePanelSignedOut();
     void cancelWhileFlickrIsAsked();
+    void loginOfTheOtherBundleShowsWhenShown();
+    void buildWithoutAKeySaysSo();
 
 private:
     // Asks for a code, reads it off the page the browser got and types it in.
@@ -295,10 +299,10 @@ void tst_FlickrUpSettings::wrongCodeIsSaidAndFinishStays()
     QVERIFY(typeTheCode(panel, catcher, QStringLiteral("wrong")));
     QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(alerts.size(), 1, 20000);
+    // The code was refused: being logged in has nothing to do with it.
     QCOMPARE(alerts.first(),
-             QStringLiteral("Authorization failed with message: \"Flickr answered with HTTP "
-                            "status 401 (verifier_invalid).\". Try logging into Flickr first, "
-                            "before authorizing with plumet."));
+             QStringLiteral("Flickr did not accept the code. Check it against the one Flickr's "
+                            "page shows, and type it again."));
     QCOMPARE(panel.settings.authorizeButton()->text(), QStringLiteral("Finish"));
     QVERIFY(panel.settings.codeField()->isVisible());
     QVERIFY(!panel.token.isSignedIn());
@@ -421,6 +425,71 @@ void tst_FlickrUpSettings::cancelWhileFlickrIsAsked()
     QVERIFY(!panel.settings.codeField()->isVisible());
     QVERIFY(alerts.isEmpty());
     QVERIFY(catcher.opened().size() == 1);
+}
+
+void tst_FlickrUpSettings::loginOfTheOtherBundleShowsWhenShown()
+{
+    // Each bundle has its login of its own; they share the stored one.
+    Panel uploader(host(), &preferences);
+    QCOMPARE(uploader.settings.authorizeButton()->text(), QStringLiteral("Authorize…"));
+    uploader.view->hide();
+
+    // The photo browser's settings: Authorize, and the browser's grant.
+    plumet::test::BrowserCatcher catcher;
+    FUFlickrToken browserLogin(host(), &preferences);
+    FlickrDownSettings browserSettings(browserLogin, &preferences);
+    QWidget* browserView = browserSettings.view();
+    browserView->show();
+    QTest::mouseClick(browserSettings.authButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(browserLogin.state(), FUFlickrToken::State::AwaitingGrant, 20000);
+    QUrl callback;
+    browser.fetch(catcher.opened().first(), &callback);
+    browser.fetch(callback);
+    QTRY_VERIFY_WITH_TIMEOUT(browserLogin.isSignedIn(), 20000);
+    browserView->hide();
+
+    // The uploader's panel shown again shows that login, its menus filled.
+    uploader.view->show();
+    QTRY_COMPARE_WITH_TIMEOUT(uploader.settings.authorizeButton()->text(), QStringLiteral("Revoke"),
+                              20000);
+    QCOMPARE(uploader.settings.statusLabel()->text(), QStringLiteral("Authorized as photofan"));
+    QCOMPARE(itemsOf(uploader.settings.setMenu()),
+             (QStringList{"No set", "Alps", "beach", "city"}));
+
+    // Revoked there, the photo browser's page shown again is signed out.
+    QTest::mouseClick(uploader.settings.authorizeButton(), Qt::LeftButton);
+    QVERIFY(!uploader.token.isSignedIn());
+    browserView->show();
+    QTRY_COMPARE_WITH_TIMEOUT(browserSettings.authButton()->text(), QStringLiteral("Authorize…"),
+                              20000);
+    QCOMPARE(browserSettings.authText()->text(), QStringLiteral("Not logged in."));
+    QVERIFY(!browserLogin.isSignedIn());
+}
+
+void tst_FlickrUpSettings::buildWithoutAKeySaysSo()
+{
+    // The service as a build without a key of its own has it: the placeholder.
+    QVariantMap service = preferences.values.value("rv_flickr_service").toMap();
+    service.remove("key");
+    service.remove("secret");
+    preferences.values.insert("rv_flickr_service", service);
+    signInStored(); // even a login kept from before cannot be used
+    const qsizetype requests = fake.log().size();
+    Panel panel(host(), &preferences);
+    panel.settings.setAlertHook([this](const QString& text) { alerts << text; });
+    QTRY_COMPARE(panel.settings.statusLabel()->text(),
+                 QStringLiteral("This build of plumet has no Flickr API key, so it cannot use "
+                                "Flickr."));
+    QVERIFY(panel.settings.statusLabel()->isVisible());
+    QVERIFY(!panel.settings.authorizeButton()->isEnabled());
+    QVERIFY(!panel.settings.codeButton()->isEnabled());
+    QVERIFY(!panel.settings.codeField()->isVisible());
+    QTest::mouseClick(panel.settings.authorizeButton(), Qt::LeftButton);
+    // Nothing asked of Flickr, nothing blamed on the user.
+    QCOMPARE(fake.log().size(), requests);
+    QVERIFY(alerts.isEmpty());
+    PLUMET_VERIFY_READABLE(panel.view);
+    plumet::test::saveScreenshot(panel.view, "flickr-settings-without-a-key");
 }
 
 PLUMET_SECRET_SERVICE_WIDGETS_TEST_MAIN(tst_FlickrUpSettings)

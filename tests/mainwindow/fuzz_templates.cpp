@@ -10,6 +10,7 @@
 #include "Blog.h"
 #include "Category.h"
 #include "EditorPageBuilder.h"
+#include "AttributeEscaping.h"
 #include "Entry.h"
 #include "EntryRenderer.h"
 #include "QuoteDraft.h"
@@ -189,7 +190,9 @@ void checkQuote(const QStringList& f)
     const QuoteDraft::Fields marks{mark(10), mark(11), mark(12), mark(13), mark(14)};
     const QuoteDraft::Filled filled = QuoteDraft::fill(&quote, plain, quoteHtml);
     const QuoteDraft::Filled marked = QuoteDraft::fill(&quote, marks, mark(15));
-    using QuoteDraft::escaped;
+    const auto escaped = [](const QString& text) {
+        return rv::escapedAttribute(text, rv::Ampersands::Escaped, rv::AttributeForm::Text);
+    };
     check(filled.body == unmarked(marked.body, {{mark(10), escaped(f[Title])},
                                                 {mark(11), escaped(f[Address])},
                                                 {mark(13), escaped(f[SourceName])},

@@ -751,10 +751,14 @@ void tst_AccountController::windowAndWizardReadInADarkPalette()
     QVERIFY(table);
     for (int row = 0; row < table->model()->rowCount(); ++row) {
         const QModelIndex index = table->model()->index(row, 0);
+        // A row without a label of the user's is drawn in the list's own colours.
+        const QVariant label = index.data(Qt::BackgroundRole);
+        const QVariant labelInk = index.data(Qt::ForegroundRole);
+        const QColor base = table->viewport()->palette().color(QPalette::Base);
         const QColor ground =
-            PaletteColors::over(index.data(Qt::BackgroundRole).value<QColor>(),
-                                table->viewport()->palette().color(QPalette::Base));
-        const QColor ink = index.data(Qt::ForegroundRole).value<QColor>();
+            label.isValid() ? PaletteColors::over(label.value<QColor>(), base) : base;
+        const QColor ink =
+            labelInk.isValid() ? labelInk.value<QColor>() : table->palette().color(QPalette::Text);
         QVERIFY2(PaletteColors::contrast(ink, ground) >= PaletteColors::readableContrast,
                  qPrintable(ink.name() + " on " + ground.name()));
     }

@@ -511,7 +511,23 @@ void tst_NewAccountWizard::plainHttpFallBackIsSaidBeforeThePasswordGoes()
     QCOMPARE(shown->accessPointField()->text(), accessPoint);
     shown->button(AccountSheet::FirstButton)->click();
     QCOMPARE(shown->currentPage(), AccountSheet::Page::Warning);
+    // Escape, the window's close button and Return are the safe way too:
+    // back to the address, never on with it.
+    QTest::keyClick(shown, Qt::Key_Escape);
+    // The button the key belongs to clicks as a key does, a moment later.
+    QTRY_COMPARE(shown->currentPage(), AccountSheet::Page::AccessPoint);
+    QVERIFY(shown->isVisible());
     shown->button(AccountSheet::FirstButton)->click();
+    QCOMPARE(shown->currentPage(), AccountSheet::Page::Warning);
+    shown->close();
+    QCOMPARE(shown->currentPage(), AccountSheet::Page::AccessPoint);
+    QVERIFY(shown->isVisible());
+    shown->button(AccountSheet::FirstButton)->click();
+    QCOMPARE(shown->currentPage(), AccountSheet::Page::Warning);
+    QVERIFY(shown->button(AccountSheet::FirstButton)->isDefault());
+    QTest::keyClick(shown->button(AccountSheet::FirstButton), Qt::Key_Return);
+    QTRY_COMPARE(shown->currentPage(), AccountSheet::Page::AccessPoint);
+    QCOMPARE(passwordRequests(), 0);
     shown->button(AccountSheet::SecondButton)->click(); // Cancel
     QVERIFY(!shown->isVisible());
     QCOMPARE(site->server.requests().size(), 2);

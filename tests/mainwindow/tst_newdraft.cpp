@@ -75,6 +75,10 @@ void tst_NewDraft::clipboardBodies_data()
                                                                    << "a picture"
                                                                    << "<p>a picture</p>";
     QTest::newRow("neither") << QString() << QString() << "";
+    // Plain text from outside sets no writing direction over the post.
+    QTest::newRow("plain text loses overrides, isolates and marks")
+        << QString() << QString::fromUtf8("\u202Eevil\u202C \u2066iso\u2069\u200F ok")
+        << "<p>evil iso ok</p>";
 }
 
 void tst_NewDraft::clipboardBodies()

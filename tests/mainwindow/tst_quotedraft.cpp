@@ -86,6 +86,26 @@ void tst_QuoteDraft::parsesQueryKeys_data()
     QTest::newRow("controls leave") << "plumet3:?t=a%00b%1Bc%07&s=one%0D%0Atwo%09x%08%7F"
                                     << "abc"
                                     << "" << QString::fromUtf8("one\r\ntwo\tx\x7f");
+    // Overrides, isolates and direction marks leave too, escaped or not: a
+    // page's selection cannot reverse how the title or the quote reads.
+    QTest::newRow("overrides and isolates leave, escaped")
+        << "plumet3:?t=%E2%80%AEtxt.exe%E2%80%AC&s=a%E2%80%AAb%E2%80%ABc%E2%80%ADd%E2%81%A6e"
+           "%E2%81%A7f%E2%81%A8g%E2%81%A9h"
+        << "txt.exe"
+        << ""
+        << "abcdefgh";
+    QTest::newRow("direction marks leave, as sent")
+        << QString::fromUtf8("plumet3:?t=\u200Fleft\u200E&s=\u202Equote") << "left"
+        << ""
+        << "quote";
+    // Right-to-left words stay as they are: only the controls go.
+    QTest::newRow("right-to-left words stay")
+        << "plumet3:?t=%D7%A9%D7%9C%D7%95%D7%9D%E2%80%8F" << QString::fromUtf8("שלום") << ""
+        << "";
+    QTest::newRow("scheme in capitals") << "PLUMET3:?t=Case&s=x"
+                                        << "Case"
+                                        << ""
+                                        << "x";
 }
 
 void tst_QuoteDraft::parsesQueryKeys()
@@ -263,6 +283,15 @@ void tst_QuoteDraft::itemValuesLoseTheirControls()
     QVERIFY(entry);
     QCOMPARE(entry->title(), QStringLiteral("Feed[31m item"));
     QCOMPARE(entry->body(), QStringLiteral("<p>&nbsp;</p>\nline one\nline two\n<p>&nbsp;</p>"));
+
+    // An item sent over the bus sets no writing direction either.
+    const EntryPtr reversed = QuoteDraft::entryFromItem(
+        {{QStringLiteral("title"), QString::fromUtf8("\u202Egnp.exe\u2066")},
+         {QStringLiteral("description"), QString::fromUtf8("say \u2067this\u2069\u200F")}},
+        quote.get());
+    QVERIFY(reversed);
+    QCOMPARE(reversed->title(), QStringLiteral("gnp.exe"));
+    QCOMPARE(reversed->body(), QStringLiteral("<p>&nbsp;</p>\nsay this\n<p>&nbsp;</p>"));
 }
 
 QTEST_GUILESS_MAIN(tst_QuoteDraft)

@@ -5,6 +5,7 @@
 #include "Blog.h"
 #include "DriverProfile.h"
 #include "ImageAttachment.h"
+#include "PLUMETUploaderAvailability.h"
 #include "PLUMETUploaderProtocol.h"
 #include "PLUMETUploaderSettings.h"
 #include "Presets.h"
@@ -22,10 +23,13 @@
 
 namespace plumet::test {
 
-// An uploader plug-in that counts what the window asks of it.
-class FakeUploader : public QObject, public PLUMETUploaderProtocol {
+// An uploader plug-in that counts what the window asks of it, and can say
+// it cannot be used.
+class FakeUploader : public QObject,
+                     public PLUMETUploaderProtocol,
+                     public PLUMETUploaderAvailability {
     Q_OBJECT
-    Q_INTERFACES(PLUMETUploaderProtocol)
+    Q_INTERFACES(PLUMETUploaderProtocol PLUMETUploaderAvailability)
 public:
     class Settings : public PLUMETUploaderSettings {
     public:
@@ -66,7 +70,9 @@ public:
         callbacks.success({{QStringLiteral("url"), QStringLiteral("https://example.org/f")}});
     }
     void cancel() override {}
+    QString unavailableReason() const override { return unavailable; }
 
+    QString unavailable; // why it cannot be used; empty when it can
     int requested = 0;
     int disposed = 0;
     QVariantMap lastSettings;

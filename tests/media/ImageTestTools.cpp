@@ -1,9 +1,14 @@
 #include "ImageTestTools.h"
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QFileInfo>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
@@ -84,6 +89,139 @@ QImage photoLikePicture(int width, int height)
         }
     }
     return image;
+}
+
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+namespace {
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    const QByteArray body = type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(pngCrc(body), crc.data());
+    return chunk + body + crc;
+}
+
+QByteArray bigEndian(double value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(quint32(std::lround(value * 100000)), bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+QByteArray pngWithGamma(const QImage& source, double fileGamma,
+                        const Chromaticities* chromaticities)
+{
+    QImage image = source;
+    image.setColorSpace(QColorSpace()); // no chunk of Qt's own
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "png") || bytes.mid(12, 4) != "IHDR")
+        return {};
+    QByteArray chunks = pngChunk("gAMA", bigEndian(fileGamma));
+    if (chromaticities) {
+        QByteArray values;
+        for (const QPointF& point : {chromaticities->white, chromaticities->red,
+                                     chromaticities->green, chromaticities->blue})
+            values += bigEndian(point.x()) + bigEndian(point.y());
+        chunks += pngChunk("cHRM", values);
+    }
+    // After the signature (8) and IHDR (length, name, 13 bytes, CRC: 25).
+    bytes.insert(33, chunks);
+    return bytes;
+}
+
+QImage transparentLogo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(width * 0.15, height * 0.15, width * 0.6, height * 0.6);
+    // A soft shadow: rings of falling opacity.
+    for (int ring = 12; ring > 0; --ring) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 40, 12));
+        painter.drawEllipse(
+            disc.translated(width * 0.05, height * 0.05).adjusted(-ring, -ring, ring, ring));
+    }
+    QLinearGradient fill(disc.topLeft(), disc.bottomRight());
+    fill.setColorAt(0, QColor(230, 40, 60));
+    fill.setColorAt(0.5, QColor(250, 180, 20));
+    fill.setColorAt(1, QColor(20, 140, 220));
+    painter.setBrush(fill);
+    painter.drawEllipse(disc);
+    painter.setBrush(QColor(255, 255, 255, 140));
+    painter.drawEllipse(disc.adjusted(width * 0.12, height * 0.12, -width * 0.3, -height * 0.3));
+    painter.end();
+    return image;
+}
+
+QImage grainyPhoto(int width, int height, int grain, quint32 seed)
+{
+    QImage picture = photoLikePicture(width, height);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int noise = int(random.bounded(2 * grain + 1)) - grain;
+            const QRgb p = line[x];
+            line[x] =
+                qRgb(std::clamp(qRed(p) + noise, 0, 255), std::clamp(qGreen(p) + noise, 0, 255),
+                     std::clamp(qBlue(p) + noise, 0, 255));
+        }
+    }
+    return picture;
+}
+
+QByteArray pngClaiming(QSize claimed)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!small.save(&buffer, "png") || bytes.mid(12, 4) != "IHDR")
+        return {};
+    // IHDR's name and data from 12, its CRC at 29.
+    QByteArray header = bytes.mid(12, 17);
+    qToBigEndian<quint32>(quint32(claimed.width()), header.data() + 4);
+    qToBigEndian<quint32>(quint32(claimed.height()), header.data() + 8);
+    bytes.replace(12, 17, header);
+    qToBigEndian<quint32>(pngCrc(header), bytes.data() + 29);
+    return bytes;
+}
+
+QByteArray heifWithoutPicture()
+{
+    const auto box = [](const QByteArray& type, const QByteArray& body) {
+        QByteArray size(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size() + 8), size.data());
+        return size + type + body;
+    };
+    const QByteArray full(4, '\0'); // version and flags
+    // Handler "pict", no name.
+    const QByteArray hdlr = box("hdlr", full + QByteArray(4, '\0') + "pict" + QByteArray(13, '\0'));
+    // Offsets and lengths of four bytes, no item.
+    const QByteArray iloc = box("iloc", full + QByteArray("\x44\x00\x00\x00", 4));
+    const QByteArray iinf = box("iinf", full + QByteArray(2, '\0'));
+    return box("ftyp", QByteArray("heic") + QByteArray(4, '\0') + "mif1heic") +
+           box("meta", full + hdlr + iloc + iinf);
 }
 
 } // namespace plumet::test

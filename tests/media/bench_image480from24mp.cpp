@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -54,17 +53,7 @@ void bench_Image480From24mp::image480From24mp()
     const QString photo = dir.filePath("IMG_0001.jpg");
     {
         // Detail and a little sensor grain, as a phone photo has.
-        QImage picture = plumet::test::photoLikePicture(6000, 4000);
-        QRandomGenerator random(20261211);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x) {
-                const int grain = int(random.bounded(13)) - 6;
-                const QRgb p = line[x];
-                line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
-                               qBound(0, qBlue(p) + grain, 255));
-            }
-        }
+        QImage picture = plumet::test::grainyPhoto(6000, 4000, 6, 20261211);
         QVERIFY(picture.save(photo, "jpeg", 92));
     }
     QString out;

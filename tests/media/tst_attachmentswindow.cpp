@@ -5,6 +5,7 @@
 #include "MovieAttachment.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
+#include "ScreenshotSaver.h"
 #include "ThumbnailMaker.h"
 #include "UploadRoad.h"
 #include "UploaderSettingsHost.h"
@@ -15,8 +16,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -88,6 +91,8 @@ private slots:
     void adding_data();
     void adding();
     void dropsAtARowLandInReverseOrder();
+    void filesThatAreNotWhatTheirNamesSayAreRefused();
+    void theTitleStretchesAndTheOthersFitTheirWords();
     void dragOutPayload();
     void modelUnderTester();
     void removeDropsTheFileAndTheRow();
@@ -253,19 +258,25 @@ void tst_AttachmentsWindow::staleBlog_data()
 {
     QTest::addColumn<bool>("withUploaders");
     QTest::addColumn<bool>("accountGone");
-    QTest::newRow("blog gone, uploaders") << true << false;
-    QTest::newRow("account gone, uploaders") << true << true;
-    QTest::newRow("blog gone, no uploaders") << false << false;
+    QTest::addColumn<bool>("firstUnusable");
+    QTest::newRow("blog gone, uploaders") << true << false << false;
+    QTest::newRow("account gone, uploaders") << true << true << false;
+    QTest::newRow("blog gone, no uploaders") << false << false << false;
+    QTest::newRow("blog gone, the first uploader unusable") << true << false << true;
 }
 
 void tst_AttachmentsWindow::staleBlog()
 {
     QFETCH(bool, withUploaders);
     QFETCH(bool, accountGone);
+    QFETCH(bool, firstUnusable);
     if (withUploaders) {
         m_world->addUploader(QStringLiteral("Zeta"));
         m_world->addUploader(QStringLiteral("Beta"));
     }
+    if (firstUnusable)
+        m_world->addUploader(QStringLiteral("Alpha")).unavailable =
+            QStringLiteral("Alpha has no key.");
     Account& home = m_world->addAccount(QStringLiteral("Home"), true, 1);
     auto window = makeWindow();
     const AttachmentPtr added =
@@ -275,7 +286,7 @@ void tst_AttachmentsWindow::staleBlog()
     added->setBlogID(QStringLiteral("deleted-blog"));
     window->selectRows({0});
     if (withUploaders) {
-        // The first uploader in the menu's order.
+        // The first usable uploader in the menu's order.
         QCOMPARE(added->accountID(), QStringLiteral("Beta"));
         QVERIFY(added->blogID().isEmpty());
         QCOMPARE(window->uploadButton()->text(), uploadTitle(QStringLiteral("Beta")));
@@ -285,6 +296,13 @@ void tst_AttachmentsWindow::staleBlog()
         QCOMPARE(added->blogID(), QStringLiteral("deleted-blog"));
         QVERIFY(!window->targetMenu()->selectedItem());
         QVERIFY(!window->uploadButton()->isEnabled());
+    }
+    // The unusable one is listed, disabled, with its reason.
+    for (QAction* item : window->targetMenu()->targetItems()) {
+        const bool unusable = firstUnusable && AttachmentTargetMenu::titleOf(item) == "Alpha";
+        QCOMPARE(item->isEnabled(), !unusable);
+        if (unusable)
+            QCOMPARE(item->toolTip(), QStringLiteral("Alpha has no key."));
     }
 }
 
@@ -411,6 +429,82 @@ void tst_AttachmentsWindow::dropsAtARowLandInReverseOrder()
     text.setText(QStringLiteral("/etc/passwd"));
     QVERIFY(!model.dropMimeData(&text, Qt::CopyAction, 0, 0, {}));
     QCOMPARE(model.rowCount(), 9);
+}
+
+// A drop that holds a file whose name lies: it is named, with the reason,
+// over the window; the others go in.
+void tst_AttachmentsWindow::filesThatAreNotWhatTheirNamesSayAreRefused()
+{
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString notes = m_world->folder.filePath(QStringLiteral("notes.jpg"));
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all\n");
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(notes),
+                  QUrl::fromLocalFile(m_world->picture(QStringLiteral("real.png")))});
+    QVERIFY(window->model()->dropMimeData(&data, Qt::CopyAction, 0, 0, {}));
+    QCOMPARE(window->model()->rowCount(), 1);
+    QCOMPARE(window->model()->data(window->model()->index(0, 0)).toString(),
+             QStringLiteral("real.png"));
+    QMessageBox* alert = nullptr;
+    QTRY_VERIFY((alert = window->findChild<QMessageBox*>(QStringLiteral("addRefusedAlert"))) &&
+                alert->isVisible());
+    QVERIFY2(alert->informativeText().contains(
+                 QStringLiteral("\u201cnotes.jpg\u201d is named as a picture, but holds a")),
+             qPrintable(alert->informativeText()));
+    alert->close();
+}
+
+void tst_AttachmentsWindow::theTitleStretchesAndTheOthersFitTheirWords()
+{
+    // A QuickTime movie's head: the kind's words are long.
+    const QString movie = m_world->folder.filePath(QStringLiteral("harbour.mov"));
+    {
+        QFile file(movie);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\0\0\0\x14"
+                              "ftypqt  \0\0\0\0qt  ",
+                              20) +
+                   QByteArray(200, '\0'));
+    }
+    auto window = makeWindow();
+    const QList<AttachmentPtr> added =
+        window->addFiles({m_world->picture(QStringLiteral("garden.png")), movie});
+    QCOMPARE(added.size(), 2);
+    window->resize(720, 640);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTableView* table = window->table();
+    QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics metrics(table->font());
+    const QString kind = window->model()
+                             ->data(window->model()->index(1, AttachmentListModel::KindColumn))
+                             .toString();
+    QCOMPARE(kind, QStringLiteral("QuickTime video"));
+    // Each column holds its widest words whole; the title takes the rest.
+    QTRY_VERIFY(header->sectionSize(AttachmentListModel::KindColumn) >
+                metrics.horizontalAdvance(kind));
+    const QString size = window->model()
+                             ->data(window->model()->index(0, AttachmentListModel::SizeColumn))
+                             .toString();
+    QVERIFY(header->sectionSize(AttachmentListModel::SizeColumn) > metrics.horizontalAdvance(size));
+    QVERIFY(header->sectionSize(AttachmentListModel::FileColumn) >
+            header->sectionSize(AttachmentListModel::KindColumn) +
+                header->sectionSize(AttachmentListModel::SizeColumn));
+    QCOMPARE(header->length(), table->viewport()->width());
+    // Wider, only the title grows.
+    const int kindWidth = header->sectionSize(AttachmentListModel::KindColumn);
+    const int fileWidth = header->sectionSize(AttachmentListModel::FileColumn);
+    window->resize(900, 640);
+    QTRY_VERIFY(header->sectionSize(AttachmentListModel::FileColumn) > fileWidth);
+    QCOMPARE(header->sectionSize(AttachmentListModel::KindColumn), kindWidth);
+    QTRY_VERIFY(window->thumbnails()->hasPicture(added.first()->uniqueID()));
+    saveScreenshot(window.get(), QStringLiteral("attachments-window-columns"));
 }
 
 void tst_AttachmentsWindow::dragOutPayload()

@@ -3,6 +3,7 @@
 #include "ProfileTesting.h"
 #include "ThreadCpuTimer.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <lcms2.h>
+#include <vector>
 
 using namespace plumet::test;
 
@@ -51,18 +53,6 @@ bool near(QRgb a, QColor b)
            std::abs(qBlue(a) - b.blue()) < 60;
 }
 
-// The CRC of a PNG chunk (ISO 3309).
-quint32 pngCrc(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= uchar(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 // Exif values as exiftool reads them (numbers as numbers).
 QJsonObject exifOf(const QString& path)
 {
@@ -70,6 +60,89 @@ QJsonObject exifOf(const QString& path)
     if (!runImageTool("exiftool", {"-j", "-n", "-G0", path}, &out))
         return {};
     return QJsonDocument::fromJson(out.toUtf8()).array().at(0).toObject();
+}
+
+// Colours and transparency a converter must keep apart: across, hues and
+// greys from dark to light; down, the alpha falls from opaque to clear.
+QImage colourSweep(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGBA64);
+    for (int y = 0; y < height; ++y) {
+        const int alpha = 65535 - y * 65535 / height;
+        for (int x = 0; x < width; ++x) {
+            const QColor hue = QColor::fromHsvF(float(x % 16) / 16, x < width / 2 ? 1.0f : 0.35f,
+                                                0.08f + 0.92f * float(x) / float(width));
+            QRgba64 colour = hue.rgba64();
+            colour.setAlpha(quint16(alpha));
+            image.setPixelColor(x, y, QColor::fromRgba64(colour));
+        }
+    }
+    return image;
+}
+
+// An lcms2 profile: from ICC bytes, or sRGB for none.
+cmsHPROFILE openProfile(const QByteArray& icc)
+{
+    return icc.isEmpty() ? cmsCreate_sRGBProfile()
+                         : cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+}
+
+// The greatest and the mean colour difference (CIEDE2000) between `output`
+// and what lcms2 makes of `source` (straight, 16-bit) in profile `icc` taken
+// to sRGB, over the pixels at least `minAlpha` opaque; the greatest alpha
+// difference in *alphaError.
+struct Difference {
+    double worst = 1e9, mean = 1e9;
+    int alphaError = 255;
+    int compared = 0;
+};
+
+Difference differenceFromLcms(const QImage& source, const QByteArray& icc, const QImage& output,
+                              int minAlpha)
+{
+    Difference result;
+    if (output.size() != source.size())
+        return result;
+    const QImage from = source.convertToFormat(QImage::Format_RGBA64);
+    const QImage ours = output.convertToFormat(QImage::Format_RGBA64);
+    cmsHPROFILE in = openProfile(icc);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toSRgb = cmsCreateTransform(in, TYPE_RGBA_16, srgb, TYPE_RGBA_16,
+                                              INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+    cmsHTRANSFORM toLab =
+        cmsCreateTransform(srgb, TYPE_RGBA_16, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+    if (!toSRgb || !toLab)
+        return result;
+    result.worst = 0;
+    result.alphaError = 0;
+    double sum = 0;
+    for (int y = 0; y < from.height(); ++y) {
+        const auto* src = reinterpret_cast<const quint16*>(from.constScanLine(y));
+        const auto* got = reinterpret_cast<const quint16*>(ours.constScanLine(y));
+        std::vector<quint16> expected(size_t(from.width()) * 4);
+        cmsDoTransform(toSRgb, src, expected.data(), cmsUInt32Number(from.width()));
+        for (int x = 0; x < from.width(); ++x) {
+            const int alpha = src[x * 4 + 3] / 257;
+            result.alphaError = std::max(result.alphaError, std::abs(got[x * 4 + 3] / 257 - alpha));
+            if (alpha < minAlpha)
+                continue;
+            cmsCIELab a, b;
+            cmsDoTransform(toLab, expected.data() + x * 4, &a, 1);
+            cmsDoTransform(toLab, got + x * 4, &b, 1);
+            const double e = cmsCIE2000DeltaE(&a, &b, 1, 1, 1);
+            result.worst = std::max(result.worst, e);
+            sum += e;
+            ++result.compared;
+        }
+    }
+    result.mean = result.compared ? sum / result.compared : 1e9;
+    cmsDeleteTransform(toSRgb);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(in);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    return result;
 }
 
 } // namespace
@@ -107,6 +180,15 @@ private slots:
     void onlyPngInterlaces();
     void lanczosMatchesVips_data();
     void lanczosMatchesVips();
+    void picturesOfEveryKindConvertAsLcmsDoes_data();
+    void picturesOfEveryKindConvertAsLcmsDoes();
+    void heifIsReadWithItsMetadataAndNotTurnedTwice();
+    void locationLeftOutUnlessKept_data();
+    void locationLeftOutUnlessKept();
+    void refusalsNameTheFileAndWhy_data();
+    void refusalsNameTheFileAndWhy();
+    void sizesAskedForComeOut_data();
+    void sizesAskedForComeOut();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -550,14 +632,7 @@ void tst_ImageObject::oversizedRefusedWithoutDecoding()
         bytes[sof + 7] = char(20000 >> 8);
         bytes[sof + 8] = char(20000 & 0xFF);
     } else {
-        QByteArray ihdr = bytes.mid(12, 17);
-        qToBigEndian<quint32>(20000, ihdr.data() + 4);
-        qToBigEndian<quint32>(15000, ihdr.data() + 8);
-        bytes.replace(12, 17, ihdr);
-        const quint32 crc = pngCrc(ihdr);
-        QByteArray crcBytes(4, '\0');
-        qToBigEndian<quint32>(crc, crcBytes.data());
-        bytes.replace(29, 4, crcBytes);
+        bytes = pngClaiming(QSize(20000, 15000));
     }
     const QString file = path("huge." + format);
     QVERIFY(writeAll(file, bytes));
@@ -734,6 +809,351 @@ void tst_ImageObject::lanczosMatchesVips()
     const double db = psnr(ours, QImage(anchor));
     qInfo("PSNR against vips: %.1f dB", db);
     QVERIFY2(db >= 35, qPrintable(QString("PSNR %1 dB").arg(db)));
+}
+
+namespace {
+
+// An RGB profile of the given primaries (D65 white) and curve, as ICC bytes.
+QByteArray gammaProfile(const Chromaticities& c, double gamma)
+{
+    const cmsCIExyY white = {c.white.x(), c.white.y(), 1.0};
+    const cmsCIExyYTRIPLE primaries = {{c.red.x(), c.red.y(), 1.0},
+                                       {c.green.x(), c.green.y(), 1.0},
+                                       {c.blue.x(), c.blue.y(), 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profileBytes(profile, "Test gamma RGB");
+}
+
+} // namespace
+
+// Every kind of picture the desktop shows, transparent, through the
+// conversion to PNG: its colours as lcms2 converts them from the picture's
+// own colour description to sRGB, and its transparency kept. A PNG whose
+// only colour information is gamma 2.2 with sRGB's primaries is sRGB.
+void tst_ImageObject::picturesOfEveryKindConvertAsLcmsDoes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("allowed"); // the greatest ΔE2000
+    QTest::newRow("PNG 8-bit, gamma 1.8, wide primaries") << "png8-wide"
+                                                          << "logo.png" << 1.5;
+    QTest::newRow("PNG 16-bit, gamma 1.8, wide primaries") << "png16-wide"
+                                                           << "logo.png" << 1.5;
+    QTest::newRow("PNG 8-bit, gamma 2.2, sRGB primaries") << "png8-srgb"
+                                                          << "logo.png" << 1.0;
+    QTest::newRow("PNG 16-bit, gamma 2.2 alone") << "png16-gamma"
+                                                 << "logo.png" << 1.0;
+    QTest::newRow("PNG 8-bit, no colour chunks") << "png8-plain"
+                                                 << "logo.png" << 1.0;
+    QTest::newRow("WebP, lossless") << "webp"
+                                    << "logo.webp" << 1.0;
+    QTest::newRow("WebP named .jpg") << "webp"
+                                     << "logo.jpg" << 1.0;
+    // Qt's TIFF reader hands over colours multiplied by their alpha: those of
+    // the fainter pixels are a little coarser.
+    QTest::newRow("TIFF with a wide ICC profile") << "tiff-wide"
+                                                  << "logo.tif" << 2.5;
+    QTest::newRow("HEIC, lossless") << "heic"
+                                    << "logo.heic" << 1.5;
+    QTest::newRow("HEIC with a wide ICC profile") << "heic-wide"
+                                                  << "logo.heic" << 1.5;
+}
+
+void tst_ImageObject::picturesOfEveryKindConvertAsLcmsDoes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(double, allowed);
+    const QImage sweep = colourSweep(64, 48);
+    const bool deep = kind.startsWith("png16");
+    // The values the file holds, as the reference reads them.
+    const QImage source = deep ? sweep : sweep.convertToFormat(QImage::Format_RGBA8888);
+    const QString target = path(file);
+    QByteArray icc; // the profile lcms2 converts from; empty for sRGB
+    QString out;
+    if (kind.startsWith("png")) {
+        const bool wide = kind.endsWith("wide");
+        const double gamma = wide ? 1.8 : 2.2;
+        const Chromaticities* primaries = wide                     ? &wideChromaticities
+                                          : kind.endsWith("srgb")  ? &sRgbChromaticities
+                                          : kind.endsWith("plain") ? nullptr
+                                                                   : nullptr;
+        if (wide)
+            icc = gammaProfile(wideChromaticities, gamma);
+        const QByteArray bytes =
+            kind.endsWith("plain") ? QByteArray() : pngWithGamma(source, 1.0 / gamma, primaries);
+        if (kind.endsWith("plain"))
+            QVERIFY(source.save(target, "png"));
+        else
+            QVERIFY(writeAll(target, bytes));
+    } else if (kind == "webp") {
+        requireTools({"convert"});
+        QVERIFY(source.save(path("made.png")));
+        QVERIFY2(runImageTool("convert",
+                              {path("made.png"), "-define", "webp:lossless=true", "webp:" + target},
+                              &out),
+                 qPrintable(out));
+    } else if (kind == "tiff-wide") {
+        // Colours stored apart from their alpha, as image editors write them.
+        requireTools({"convert", "exiftool"});
+        icc = rgbProfile("Wide Test RGB", widePrimaries);
+        QVERIFY(writeAll(path("wide.icc"), icc));
+        QVERIFY(source.save(path("made.png")));
+        QVERIFY2(runImageTool("convert",
+                              {path("made.png"), "-define", "tiff:alpha=unassociated", "-compress",
+                               "zip", "tiff:" + target},
+                              &out),
+                 qPrintable(out));
+        QVERIFY2(
+            runImageTool("exiftool",
+                         {"-q", "-overwrite_original", "-ICC_Profile<=" + path("wide.icc"), target},
+                         &out),
+            qPrintable(out));
+    } else {
+        requireTools({"heif-enc"});
+        QImage made = source;
+        if (kind == "heic-wide") {
+            icc = rgbProfile("Wide Test RGB", widePrimaries);
+            made.setColorSpace(QColorSpace::fromIccProfile(icc));
+        }
+        QVERIFY(made.save(path("made.png")));
+        QVERIFY2(runImageTool("heif-enc",
+                              {"-L", "-p", "chroma=444", "--matrix_coefficients=0",
+                               path("made.png"), "-o", target},
+                              &out),
+                 qPrintable(out));
+    }
+
+    ImageObject image;
+    QVERIFY2(image.setImagePath(target), qPrintable(image.errorString()));
+    QVERIFY(image.metadata().value("HasAlpha").toBool());
+    QCOMPARE(QSize(image.imageWidth(), image.imageHeight()), source.size());
+    image.setSaveType("public.png");
+    const QString written = image.saveWithFilename("out", m_dir->path());
+    QVERIFY(!written.isEmpty());
+    const QImage back(written);
+    QVERIFY(back.hasAlphaChannel());
+    // The colour of a pixel less than a quarter opaque is stored coarsely
+    // by any 8-bit premultiplied pipeline; it hardly shows.
+    const Difference difference = differenceFromLcms(source, icc, back, 64);
+    qInfo("ΔE2000 worst %.2f, mean %.2f over %d pixels; alpha off by %d", difference.worst,
+          difference.mean, difference.compared, difference.alphaError);
+    QVERIFY(difference.compared > 1000);
+    QVERIFY2(difference.worst <= allowed, qPrintable(QString::number(difference.worst)));
+    QVERIFY2(difference.mean <= allowed / 2, qPrintable(QString::number(difference.mean)));
+    QVERIFY2(difference.alphaError <= 1, qPrintable(QString::number(difference.alphaError)));
+}
+
+// A HEIC as phones send it: its Exif (camera, date, place) goes into the
+// converted copy less the place, and an Exif orientation, which HEIF leaves
+// to the container's own turns, does not turn the picture again.
+void tst_ImageObject::heifIsReadWithItsMetadataAndNotTurnedTwice()
+{
+    requireTools({"heif-enc", "exiftool"});
+    QVERIFY(quadrants(64, 48).save(path("made.png")));
+    const QString heic = path("IMG_0001.HEIC");
+    QString out;
+    QVERIFY2(runImageTool("heif-enc", {"-q", "90", path("made.png"), "-o", heic}, &out),
+             qPrintable(out));
+    QVERIFY2(
+        runImageTool("exiftool",
+                     {"-q", "-overwrite_original", "-n", "-Orientation=6", "-Make=Plumet Phone",
+                      "-DateTimeOriginal=2026:05:01 10:20:30", "-GPSLatitude=48.8584",
+                      "-GPSLatitudeRef=N", "-GPSLongitude=2.2945", "-GPSLongitudeRef=E", heic},
+                     &out),
+        qPrintable(out));
+    ImageObject image;
+    QVERIFY2(image.setImagePath(heic), qPrintable(image.errorString()));
+    QCOMPARE(image.orientation(), 1);
+    QCOMPARE(QSize(image.imageWidth(), image.imageHeight()), QSize(64, 48));
+    QVERIFY(image.hasLocation());
+    // Not a type written for the web: JPEG, as the picture has no transparency.
+    QCOMPARE(image.saveType(), QString("public.jpeg"));
+    QVERIFY(image.utiChanged());
+    const QImage shown = image.currentImage();
+    QVERIFY(near(shown.pixel(16, 12), Qt::red));
+    QVERIFY(near(shown.pixel(48, 12), Qt::green));
+    QVERIFY(near(shown.pixel(16, 36), Qt::blue));
+    const QString written = image.saveWithFilename("phone", m_dir->path());
+    QVERIFY(written.endsWith("phone.jpeg"));
+    const QJsonObject exif = exifOf(written);
+    QCOMPARE(exif.value("EXIF:Make").toString(), QString("Plumet Phone"));
+    QCOMPARE(exif.value("EXIF:DateTimeOriginal").toString(), QString("2026:05:01 10:20:30"));
+    QVERIFY2(!exif.contains("EXIF:GPSLatitude"), qPrintable(QJsonDocument(exif).toJson()));
+    QVERIFY(!exif.contains("EXIF:Orientation"));
+    QCOMPARE(exif.value("File:ImageWidth").toInt(), 64);
+}
+
+// Copies written for the web leave out where the picture was taken (the Exif
+// GPS block, the XMP and IPTC places) and keep the camera, the date and the
+// copyright; kept when asked. The source is never touched.
+void tst_ImageObject::locationLeftOutUnlessKept_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("JPEG") << "public.jpeg" << false;
+    QTest::newRow("JPEG, location kept") << "public.jpeg" << true;
+    QTest::newRow("PNG") << "public.png" << false;
+    QTest::newRow("PNG, location kept") << "public.png" << true;
+}
+
+void tst_ImageObject::locationLeftOutUnlessKept()
+{
+    requireTools({"exiftool"});
+    QFETCH(QString, type);
+    QFETCH(bool, keep);
+    const QString photo = path("photo.jpg");
+    QVERIFY(photoLikePicture(120, 80).save(photo, "jpeg", 90));
+    QString out;
+    QVERIFY2(runImageTool("exiftool",
+                          {"-q", "-overwrite_original", "-n", "-Make=Plumet Phone",
+                           "-Copyright=Ann Example", "-DateTimeOriginal=2026:05:01 10:20:30",
+                           "-GPSLatitude=48.8584", "-GPSLatitudeRef=N", "-GPSLongitude=2.2945",
+                           "-GPSLongitudeRef=E", "-GPSAltitude=35", "-XMP-photoshop:City=Paris",
+                           "-XMP-iptcCore:Location=Champ de Mars", "-IPTC:City=Paris",
+                           "-IPTC:Country-PrimaryLocationName=France", photo},
+                          &out),
+             qPrintable(out));
+    const QByteArray original = readAll(photo);
+
+    ImageObject image;
+    QVERIFY(image.setImagePath(photo));
+    QVERIFY(image.hasLocation());
+    QVERIFY(!image.keepsLocation());
+    image.setKeepsLocation(keep);
+    image.setSaveType(type);
+    QCOMPARE(image.saveMetaAndOpts().contains("{GPS}"), keep);
+    const QString written = image.saveWithFilename("copy", m_dir->path());
+    QVERIFY(!written.isEmpty());
+    const QJsonObject exif = exifOf(written);
+    QCOMPARE(exif.value("EXIF:Make").toString(), QString("Plumet Phone"));
+    QCOMPARE(exif.value("EXIF:Copyright").toString(), QString("Ann Example"));
+    QCOMPARE(exif.value("EXIF:DateTimeOriginal").toString(), QString("2026:05:01 10:20:30"));
+    const QStringList places{"EXIF:GPSLatitude", "EXIF:GPSLongitude", "EXIF:GPSAltitude",
+                             "XMP:City", "XMP:Location"};
+    for (const QString& key : places)
+        QVERIFY2(exif.contains(key) == keep, qPrintable(key));
+    if (type == "public.jpeg") // exiv2 writes IPTC into JPEG files only
+        QCOMPARE(exif.contains("IPTC:City"), keep);
+    QCOMPARE(ImageObject().setImagePath(written), true);
+    QCOMPARE(readAll(photo), original);
+}
+
+// A file that is no picture plumet reads is refused in a sentence that names
+// it by its name and says why: its type when it is a picture of another kind
+// (never "damaged" then), its size, what is missing or broken.
+void tst_ImageObject::refusalsNameTheFileAndWhy_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("text named .jpg")
+        << "notes.jpg"
+        << "text"
+        << "\u201cnotes.jpg\u201d is not a picture: it is a plain text document.";
+    QTest::newRow("Photoshop picture")
+        << "layers.psd"
+        << "psd"
+        << "\u201clayers.psd\u201d is a Photoshop picture, which plumet cannot read.";
+    QTest::newRow("empty file") << "empty.png"
+                                << "empty"
+                                << "\u201cempty.png\u201d is empty: there is no picture in it.";
+    QTest::newRow("truncated JPEG")
+        << "cut.jpg"
+        << "cut"
+        << "\u201ccut.jpg\u201d is cut short: the end of its picture is missing.";
+    QTest::newRow("PNG with a broken chunk")
+        << "broken.png"
+        << "broken chunk"
+        << "\u201cbroken.png\u201d is damaged: its IDAT chunk is broken.";
+    QTest::newRow("HEIC with no picture item") << "empty.heic"
+                                               << "heic without picture"
+                                               << "\u201cempty.heic\u201d holds no picture.";
+    QTest::newRow("over the cap") << "huge.png"
+                                  << "huge"
+                                  << "\u201chuge.png\u201d is 20000 × 15000 pixels, more than the "
+                                     "250 megapixels a picture may have.";
+    QTest::newRow("missing") << "gone.jpg"
+                             << "missing"
+                             << "\u201cgone.jpg\u201d was not found.";
+}
+
+void tst_ImageObject::refusalsNameTheFileAndWhy()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, make);
+    QFETCH(QString, refusal);
+    const QString target = path(file);
+    QByteArray bytes;
+    if (make == "text") {
+        bytes = "Shopping list\nbread\nmilk\n";
+    } else if (make == "psd") {
+        // A Photoshop file's header: signature, version 1, 3 channels of 8 bits.
+        bytes = QByteArray("8BPS\x00\x01", 6) + QByteArray(6, '\0') +
+                QByteArray("\x00\x03\x00\x00\x00\x10\x00\x00\x00\x10\x00\x08\x00\x03", 14) +
+                QByteArray(64, '\0');
+    } else if (make == "cut") {
+        QVERIFY(photoLikePicture(200, 150).save(path("whole.jpg"), "jpeg"));
+        const QByteArray whole = readAll(path("whole.jpg"));
+        bytes = whole.left(whole.size() / 2);
+    } else if (make == "broken chunk") {
+        QVERIFY(photoLikePicture(200, 150).save(path("whole.png"), "png"));
+        bytes = readAll(path("whole.png"));
+        const qsizetype idat = bytes.indexOf("IDAT");
+        QVERIFY(idat > 0);
+        bytes[idat + 40] = char(bytes[idat + 40] ^ 0x5A);
+    } else if (make == "heic without picture") {
+        bytes = heifWithoutPicture();
+    } else if (make == "huge") {
+        bytes = pngClaiming(QSize(20000, 15000));
+    }
+    if (make != "missing")
+        QVERIFY(writeAll(target, bytes));
+    ImageObject image;
+    QVERIFY(!image.setImagePath(target));
+    QCOMPARE(image.refusal(), refusal);
+    QCOMPARE(ImageObject::refusalFor(target), refusal);
+    QCOMPARE(ImageObject::refusalFor(target, "Holiday"), QString(refusal).replace(file, "Holiday"));
+    QVERIFY(image.errorString().contains(target));
+}
+
+// The processor's sizes come out as asked when one side was worked out from
+// the other: a thumbnail 100 high is 100 high (it was 98), and the even-size
+// crop takes a pixel off an odd side only.
+void tst_ImageObject::sizesAskedForComeOut_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("made");
+    QTest::newRow("1080p frame, 177 × 100") << QSize(1920, 1080) << 177 << 100 << QSize(176, 100);
+    QTest::newRow("4:3 photo, 133 × 100") << QSize(1600, 1200) << 133 << 100 << QSize(132, 100);
+    QTest::newRow("tall photo, 360 × 480") << QSize(1000, 1333) << 360 << 480 << QSize(360, 480);
+    QTest::newRow("width set, height worked out")
+        << QSize(1000, 667) << 480 << 320 << QSize(480, 320);
+    QTest::newRow("height alone") << QSize(800, 600) << 0 << 100 << QSize(132, 100);
+    QTest::newRow("width alone, odd") << QSize(1000, 600) << 333 << 0 << QSize(332, 198);
+    QTest::newRow("sizes of another ratio: the width rules")
+        << QSize(1600, 1200) << 200 << 100 << QSize(200, 150);
+}
+
+void tst_ImageObject::sizesAskedForComeOut()
+{
+    QFETCH(QSize, source);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QSize, made);
+    QCOMPARE(ImageObject::scaledSizeFor(source, width, height), made);
+    const QString file = path("picture.png");
+    QVERIFY(photoLikePicture(source.width(), source.height()).save(file));
+    ImageObject image;
+    QVERIFY(image.setImagePath(file));
+    image.setScales(true, width, height);
+    QCOMPARE(QSize(image.scaledWidth(), image.scaledHeight()), made);
+    QCOMPARE(image.currentImage().size(), made);
 }
 
 QTEST_MAIN(tst_ImageObject)

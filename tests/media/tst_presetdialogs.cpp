@@ -186,6 +186,8 @@ void tst_PresetDialogs::takenNameIsSaidAndReplaced()
 {
     m_store->addPreset(QStringLiteral("Web"), *image(90));
     m_store->addPreset(QStringLiteral("Print"), *image(300));
+    const QString longName = QStringLiteral("Photos of the harbour at dawn, for the front page");
+    m_store->addPreset(longName, *image(120));
     const auto photo = image(150);
     QPointer<NewPresetDialog> dialog = NewPresetDialog::start(*m_store, photo, m_window.get());
     QTRY_VERIFY(dialog->isVisible());
@@ -197,6 +199,12 @@ void tst_PresetDialogs::takenNameIsSaidAndReplaced()
              QStringLiteral("A preset named \u201CWeb\u201D already exists; saving replaces it."));
     QCOMPARE(save->text(), QStringLiteral("Replace"));
     QVERIFY(save->isEnabled());
+    // A long name's note wraps: its words show whole, inside the dialog.
+    dialog->setName(longName);
+    QVERIFY(note->wordWrap());
+    QVERIFY(note->heightForWidth(note->width()) > note->fontMetrics().height());
+    QTRY_VERIFY(note->height() >= note->heightForWidth(note->width()));
+    QVERIFY(dialog->rect().contains(note->geometry()));
     saveScreenshot(dialog, QStringLiteral("preset-new-taken"));
     // Another case is another name.
     dialog->setName(QStringLiteral("web"));
@@ -205,9 +213,9 @@ void tst_PresetDialogs::takenNameIsSaidAndReplaced()
 
     dialog->setName(QStringLiteral("Web"));
     QTest::mouseClick(save, Qt::LeftButton);
-    QCOMPARE(names(*m_store), (QStringList{"Print", "Web"}));
+    QCOMPARE(names(*m_store), (QStringList{"Print", longName, "Web"}));
     QCOMPARE(m_store->presetForKey(QStringLiteral("Web"))->thumbHeight(), 150);
-    QCOMPARE(names(Presets(path())), (QStringList{"Print", "Web"}));
+    QCOMPARE(names(Presets(path())), (QStringList{"Print", longName, "Web"}));
 }
 
 void tst_PresetDialogs::attachmentGoneStoresNothing()

@@ -4,12 +4,16 @@
 #include "ImageAttachment.h"
 #include "KeyedUnarchiver.h"
 #include "ManualClock.h"
+#include "MediaCache.h"
 #include "MovieAttachment.h"
+#include "PermissionsHold.h"
 #include "Presets.h"
 #include "UserDefaults.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,10 +24,13 @@ using namespace plumet::test;
 class tst_AttachmentAdder : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void oneFile_data();
     void oneFile();
     void onlyRegularFilesAreOpened();
+    void filesAreTypedByWhatTheyHold_data();
+    void filesAreTypedByWhatTheyHold();
     void aKeyAnswersItsAttachment();
     void filesAtARowLandInReverseOrder();
     void mediaItems();
@@ -36,6 +43,12 @@ private:
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<AttachmentController> m_library;
 };
+
+void tst_AttachmentAdder::initTestCase()
+{
+    // An unreadable file is unreadable to the test too, as root.
+    QVERIFY(makePermissionsHold());
+}
 
 void tst_AttachmentAdder::init()
 {
@@ -139,6 +152,81 @@ void tst_AttachmentAdder::onlyRegularFilesAreOpened()
         QVERIFY2(!adder.addOneFile(path), qPrintable(path));
     QVERIFY(adder.addFiles({folder, fifo, QStringLiteral("/dev/null")}).isEmpty());
     QVERIFY(m_library->attachments().isEmpty());
+}
+
+void tst_AttachmentAdder::filesAreTypedByWhatTheyHold_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("kind"); // image, movie, file, or the refusal's words
+    QImage green(40, 30, QImage::Format_RGB32);
+    green.fill(Qt::darkGreen);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        green.save(&buffer, "PNG");
+    }
+    const QByteArray mp4 = QByteArray("\x00\x00\x00\x18"
+                                      "ftypmp42\x00\x00\x00\x00mp42isom",
+                                      24) +
+                           QByteArray(64, '\0');
+    QTest::newRow("text") << "notes.txt" << QByteArray("words\n") << "file";
+    QTest::newRow("text named as a JPEG")
+        << "notes.jpg" << QByteArray("words\n") << "is named as a picture, but holds a plain text";
+    QTest::newRow("text named as a movie")
+        << "notes.mov" << QByteArray("words\n") << "is named as a movie, but holds a plain text";
+    QTest::newRow("PNG named as a JPEG") << "drawing.jpg" << png << "image";
+    QTest::newRow("PNG without extension") << "drawing" << png << "image";
+    QTest::newRow("movie named as a picture") << "clip.png" << mp4 << "movie";
+    QTest::newRow("sound") << "song.mp3"
+                           << QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0a", 10) +
+                                  QByteArray(64, '\0')
+                           << "file";
+    QTest::newRow("empty picture") << "empty.jpg" << QByteArray("") << "is empty";
+    QTest::newRow("damaged picture")
+        << "broken.png" << png.left(12) << "is damaged";
+    QTest::newRow("unreadable picture") << "locked.png" << png << "cannot be read";
+}
+
+// Every road that adds a file (the window's drop and its open dialog, the
+// editors, the media browser, the bus) goes through the adder.
+void tst_AttachmentAdder::filesAreTypedByWhatTheyHold()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, kind);
+    const QString path = file(name, bytes);
+    QVERIFY(!path.isEmpty());
+    if (name.startsWith(QLatin1String("locked")))
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    const QString other = file(QStringLiteral("other.txt"));
+    const QStringList cachedBefore = QDir(MediaCache::folder()).entryList(QDir::Files);
+    AttachmentAdder adder(*m_library);
+    QStringList refusals;
+    const QList<AttachmentPtr> added = adder.addFiles({path, other}, -1, &refusals);
+    const bool refused = kind != "image" && kind != "movie" && kind != "file";
+    // The others go in all the same.
+    QCOMPARE(added.size(), refused ? 1 : 2);
+    QCOMPARE(m_library->attachments(), added);
+    if (refused) {
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(name) && refusals.first().contains(kind),
+                 qPrintable(refusals.first()));
+        // Nothing of it stays in the media cache.
+        QCOMPARE(QDir(MediaCache::folder()).entryList(QDir::Files), cachedBefore);
+        return;
+    }
+    QVERIFY(refusals.isEmpty());
+    const AttachmentPtr& attachment = added.first();
+    // A picture's record reads it; these movie bytes are no movie to play,
+    // and go as a file listed among the movies.
+    QCOMPARE(bool(dynamic_cast<ImageAttachment*>(attachment.get())), kind == "image");
+    const int type = kind == "image"   ? Attachment::ImageFile
+                     : kind == "movie" ? Attachment::MovieFile
+                                       : Attachment::OtherFile;
+    QCOMPARE(attachment->fileType().value_or(-1), type);
+    QCOMPARE(attachment->fileName(), name);
 }
 
 void tst_AttachmentAdder::aKeyAnswersItsAttachment()

@@ -74,7 +74,7 @@ QStringList unreadableSiblings(const QString& path)
 {
     const QFileInfo info(path);
     return QDir(info.path())
-        .entryList({info.fileName() + QStringLiteral(".*.unreadable")}, QDir::Files);
+        .entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);
 }
 
 QString key(int n)

@@ -4,6 +4,7 @@
 #include "AttachmentImport.h"
 #include "DroppedPicture.h"
 #include "ImageAttachment.h"
+#include "ImageTestTools.h"
 #include "MediaCache.h"
 #include "MediaDownloads.h"
 
@@ -92,6 +93,7 @@ private slots:
     void init();
     void cleanup();
     void filesInOrderAndRefusalsInWords();
+    void badPicturesAreRefusedNamingTheFileAndWhy();
     void picturesWithoutAFileGetTheirOwnFolder();
     void addressesAreFetchedWithinTheLimits();
     void theConvertedCopyIsMadeOffTheWindow();
@@ -141,6 +143,15 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("\xff\xd8\xff\xe0 not a picture after all");
     }
+    // Named as a picture, but words.
+    const QString notes = m_folder->filePath(QStringLiteral("notes.jpg"));
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("plain words\n");
+    }
+    const QString empty = m_folder->filePath(QStringLiteral("empty.png"));
+    QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
     auto known = std::make_shared<ImageAttachment>();
     known->initWithPath(drawing);
     m_library->addAttachment(known);
@@ -152,9 +163,10 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
                      AttachmentImportItem::text(QStringLiteral("<a>link</a>")),
                      AttachmentImportItem::file(QStringLiteral("/dev/null")),
                      AttachmentImportItem::file(known->uniqueID()),
-                     AttachmentImportItem::file(broken), AttachmentImportItem::file(drawing)});
+                     AttachmentImportItem::file(broken), AttachmentImportItem::file(drawing),
+                     AttachmentImportItem::file(notes), AttachmentImportItem::file(empty)});
     const Outcome outcome = run(import);
-    QCOMPARE(outcome.order, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    QCOMPARE(outcome.order, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     const QList<AttachmentImportResult>& r = outcome.results;
     QVERIFY(r[0].attachment);
     QCOMPARE(r[0].attachment->alt(), QStringLiteral("A photo"));
@@ -168,6 +180,12 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
     QVERIFY(r[5].failure.contains(QStringLiteral("broken.jpg")));
     QVERIFY(r[6].attachment);
     QVERIFY(r[6].attachment != AttachmentPtr(known));
+    // Typed by what they hold: no picture behind a picture's name.
+    QVERIFY(!r[7].attachment);
+    QVERIFY2(r[7].failure.contains(QStringLiteral("\u201cnotes.jpg\u201d is named as a picture")),
+             qPrintable(r[7].failure));
+    QVERIFY2(r[8].failure.contains(QStringLiteral("\u201cempty.png\u201d is empty")),
+             qPrintable(r[8].failure));
     // The new ones are in the library, in order, and it was saved.
     const QList<AttachmentPtr>& listed = m_library->attachments();
     QCOMPARE(listed.size(), 3);
@@ -182,6 +200,49 @@ void tst_AttachmentImport::filesInOrderAndRefusalsInWords()
         QVERIFY2(!name.endsWith(QLatin1String(".jpg")) ||
                      name.startsWith(r[0].attachment->uniqueID()),
                  qPrintable(name));
+}
+
+// Pictures that cannot be read are refused at the add, each in a sentence
+// naming the file and why; nothing of them is added, the good one goes in.
+void tst_AttachmentImport::badPicturesAreRefusedNamingTheFileAndWhy()
+{
+    const auto write = [this](const QString& name, const QByteArray& bytes) {
+        const QString path = m_folder->filePath(name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path
+                                                                                    : QString();
+    };
+    const QByteArray png = pngBytes(200, 150);
+    QByteArray brokenChunk = png;
+    brokenChunk[brokenChunk.indexOf("IDAT") + 20] ^= 0x33;
+    const QByteArray huge = plumet::test::pngClaiming(QSize(20000, 15000));
+    const QByteArray noPicture = plumet::test::heifWithoutPicture();
+    const QString good = picture(QStringLiteral("good.png"), 40, 30);
+    const QStringList files{write(QStringLiteral("Logo.png"), brokenChunk),
+                            write(QStringLiteral("Huge.png"), huge),
+                            write(QStringLiteral("IMG_0002.HEIC"), noPicture),
+                            write(QStringLiteral("Cut.png"), png.left(png.size() / 2)), good};
+    QList<AttachmentImportItem> items;
+    for (const QString& file : files) {
+        QVERIFY(!file.isEmpty());
+        items << AttachmentImportItem::file(file);
+    }
+    AttachmentImport import(*m_library, items);
+    const Outcome outcome = run(import);
+    const QList<AttachmentImportResult>& r = outcome.results;
+    QCOMPARE(r.size(), 5);
+    QCOMPARE(r[0].failure,
+             QStringLiteral("\u201cLogo.png\u201d is damaged: its IDAT chunk is broken."));
+    QCOMPARE(r[1].failure, QStringLiteral("\u201cHuge.png\u201d is 20000 × 15000 pixels, more than "
+                                          "the 250 megapixels a picture may have."));
+    QCOMPARE(r[2].failure, QStringLiteral("\u201cIMG_0002.HEIC\u201d holds no picture."));
+    QCOMPARE(
+        r[3].failure,
+        QStringLiteral("\u201cCut.png\u201d is cut short: the end of its picture is missing."));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!r[i].attachment);
+    QVERIFY(r[4].attachment);
+    QCOMPARE(m_library->attachments().size(), 1);
 }
 
 void tst_AttachmentImport::picturesWithoutAFileGetTheirOwnFolder()

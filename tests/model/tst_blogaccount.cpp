@@ -30,7 +30,7 @@ QByteArray fileContents(const QString& path)
 // The one file kept aside in `dir` for accounts.plist, or nothing.
 QByteArray keptAside(const QTemporaryDir& dir)
 {
-    const QStringList aside = QDir(dir.path()).entryList({"accounts.plist.*.unreadable"});
+    const QStringList aside = QDir(dir.path()).entryList({"accounts.plist.unreadable-*"});
     return aside.size() == 1 ? fileContents(dir.filePath(aside.first())) : QByteArray();
 }
 
@@ -477,7 +477,7 @@ void tst_BlogAccount::unreadableAccountsFileIsMovedAside()
     list.loadAccounts(path, &report);
     QVERIFY(!report.isEmpty());
     QVERIFY(list.accounts().isEmpty());
-    const QStringList aside = QDir(dir.path()).entryList({"accounts.plist.*.unreadable"});
+    const QStringList aside = QDir(dir.path()).entryList({"accounts.plist.unreadable-*"});
     QCOMPARE(aside.size(), 1);
     QFile kept(dir.filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));

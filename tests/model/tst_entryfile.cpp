@@ -32,6 +32,8 @@ private slots:
     void wordPressPosts();
     void historyPostSaves();
     void retrievedTextsOfAnAsciiBlogKeepTheirEscapes();
+    void retrievedTextsKeepTheirEdges_data();
+    void retrievedTextsKeepTheirEdges();
     void unstorableServerValueLeavesTheRestSaved();
     void controlCharactersAreDroppedOnRead();
     void serverPostRules();
@@ -249,6 +251,53 @@ void tst_EntryFile::retrievedTextsOfAnAsciiBlogKeepTheirEscapes()
     QCOMPARE(entry->body(), read);
     QCOMPARE(entry->extended(), read);
     QCOMPARE(entry->summary(), read);
+}
+
+// What WordPress sends of a post split at its "more" mark, and of a post
+// ending in a line end: the entry holds each text as sent, and so does its
+// file, so that the post goes back to the server as it came.
+void tst_EntryFile::retrievedTextsKeepTheirEdges_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<QString>("excerpt");
+    QTest::newRow("blank lines around a more mark")
+        << "<p>Intro</p>\n<iframe src=\"https://v.test/1\"></iframe>\n\n"
+        << "\n\n<div class=\"rest\">Rest</div>"
+        << "";
+    QTest::newRow("block editor more block")
+        << "<!-- wp:paragraph -->\n<p>One</p>\n<!-- /wp:paragraph -->\n\n<!-- wp:more -->\n"
+        << "\n<!-- /wp:more -->\n\n<!-- wp:paragraph -->\n<p>Two</p>\n<!-- /wp:paragraph -->"
+        << "";
+    QTest::newRow("final line end, indented excerpt") << "<p>Body</p>\n"
+                                                      << ""
+                                                      << "  An excerpt.\n";
+}
+
+void tst_EntryFile::retrievedTextsKeepTheirEdges()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, more);
+    QFETCH(QString, excerpt);
+    Blog blog;
+    const QVariantMap post{{"postid", "12"},
+                           {"title", "T"},
+                           {"description", description},
+                           {"mt_text_more", more},
+                           {"mt_excerpt", excerpt}};
+    const EntryPtr entry = ServerPostReader::entryFromPost(post, &blog, false);
+    QVERIFY(entry);
+    QCOMPARE(entry->body(), description);
+    QCOMPARE(entry->extended(), more);
+    QCOMPARE(entry->summary(), excerpt);
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(EntryFile::saveAtPath(*entry, dir.path(), &error), qPrintable(error));
+    const EntryPtr back = EntryFile::entryFromFile(dir.path() + "/" + EntryFile::fileName(*entry));
+    QVERIFY(back);
+    QCOMPARE(back->body(), description);
+    QCOMPARE(back->extended(), more);
+    QCOMPARE(back->summary(), excerpt);
 }
 
 void tst_EntryFile::unstorableServerValueLeavesTheRestSaved()

@@ -446,10 +446,23 @@ void tst_EntryRendering::extractTags_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("tags");
     QTest::addColumn<QString>("result");
-    QTest::newRow("escaped two words")
-        << "  <p>Hi</p><a href=\"http://t.test/tag/two%20words/\" rel=\"tag\">two words</a> "
+    // The text's edges are the post's: a server joins the parts as they come.
+    QTest::newRow("escaped two words, edges kept")
+        << "  <p>Hi</p><a href=\"http://t.test/tag/two%20words/\" rel=\"tag\">two words</a>\n"
         << QStringList{"two words"}
-        << "<p>Hi</p><a href=\"http://t.test/tag/two%20words/\" rel=\"tag\">two words</a>";
+        << "  <p>Hi</p><a href=\"http://t.test/tag/two%20words/\" rel=\"tag\">two words</a>\n";
+    QTest::newRow("blank lines before a more mark")
+        << "<p>Intro</p>\n<iframe src=\"https://v.test/1\"></iframe>\n\n"
+        << QStringList() << "<p>Intro</p>\n<iframe src=\"https://v.test/1\"></iframe>\n\n";
+    QTest::newRow("block editor text after a more mark")
+        << "\n<!-- /wp:more -->\n\n<!-- wp:paragraph -->\n<p>Rest</p>\n<!-- /wp:paragraph -->\n"
+        << QStringList()
+        << "\n<!-- /wp:more -->\n\n<!-- wp:paragraph -->\n<p>Rest</p>\n<!-- /wp:paragraph -->\n";
+    QTest::newRow("white space only") << " \r\n\t" << QStringList() << " \r\n\t";
+    QTest::newRow("technorati block, the rest as it was")
+        << "\nText\n<!-- technorati tags start --><a href=\"http://t.test/tag/z\" rel=\"tag\">z</a>"
+           "<!-- technorati tags end -->\n"
+        << QStringList{"z"} << "\nText\n\n";
     QTest::newRow("single quotes, plus")
         << "<a rel='tag' href='http://t.test/tag/a+b'>a b</a>" << QStringList{"a b"}
         << "<a rel='tag' href='http://t.test/tag/a+b'>a b</a>";

@@ -222,7 +222,8 @@ void tst_EntryServerMerge::textsThatDifferOnlyInFormAreTaken()
     EntryServerMerge(*entry).compareWithXML(
         {{"title", QStringLiteral("  Title ")}, {"description", server}});
     QVERIFY(entry->diffs().value_or(QVariantMap()).isEmpty());
-    QCOMPARE(entry->body(), QStringLiteral("<p>Hello world</p>"));
+    // The server's copy as it holds it, its final line end included.
+    QCOMPARE(entry->body(), server);
     QCOMPARE(entry->title(), QStringLiteral("Title"));
 }
 
@@ -284,7 +285,7 @@ void tst_EntryServerMerge::whatCountsAsForm()
     EntryServerMerge(*entry).compareWithXML({{"description", server}});
     const QVariantMap diffs = entry->diffs().value_or(QVariantMap());
     QCOMPARE(diffs.contains(QStringLiteral("description")), !alike);
-    QCOMPARE(entry->body(), alike ? server.trimmed() : own);
+    QCOMPARE(entry->body(), alike ? server : own);
 }
 
 void tst_EntryServerMerge::differencesGoToTheComparisonWindow()

@@ -1,9 +1,11 @@
 #include "FileSizeLimit.h"
 #include "ImageAttachment.h"
+#include "ImageMetadata.h"
 #include "MediaCache.h"
 #include "MediaDownloads.h"
 #include "Template.h"
 #include "TestSupport.h"
+#include "UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -111,6 +113,7 @@ private slots:
     void automaticScalingOfRealFiles();
     void thumbnailFile();
     void sidewaysPhoto();
+    void locationGoesOnlyWhenKept();
     void unreadableSource();
 
 private:
@@ -205,11 +208,12 @@ void tst_ImageAttachment::markup_data()
                " alt=\"Tom &amp; &quot;Jerry&quot; &lt;3\" />"
         << "<img src=\"" + Main +
                "\" width=\"480\" height=\"360\" alt=\"Tom &amp; &quot;Jerry&quot; &lt;3\" />";
+    // The thumbnail as the file is made: 133 x 100 asked, the width made even.
     QTest::newRow("thumbnail, no template")
         << QVariantMap{{"thumbCreate", true}, {"thumbPath", Thumb}, {"thumbHeight", 100}}
-        << QVariantMap{} << "<img src=\"" + Thumb + "\" width=\"133\" height=\"100\"" + id + " />"
+        << QVariantMap{} << "<img src=\"" + Thumb + "\" width=\"132\" height=\"100\"" + id + " />"
         << "<a href=\"" + Main + "\"><img src=\"" + Thumb +
-               "\" width=\"133\" height=\"100\" alt=\"Photo.jpg\" /></a>";
+               "\" width=\"132\" height=\"100\" alt=\"Photo.jpg\" /></a>";
     QTest::newRow("thumbnail through the link template")
         << QVariantMap{{"thumbCreate", true}, {"thumbPath", Thumb}, {"thumbHeight", 100}}
         << QVariantMap{{"html", "\"$url$\" rel=\"lightbox\" data-size=\"$width$x$height$\" "
@@ -217,7 +221,7 @@ void tst_ImageAttachment::markup_data()
                        {"location", 1},
                        {"keywords", "gallery"},
                        {"fontSize", 0}}
-        << "<img src=\"" + Thumb + "\" width=\"133\" height=\"100\"" + id + " />"
+        << "<img src=\"" + Thumb + "\" width=\"132\" height=\"100\"" + id + " />"
         << "<a href=\"" + Main +
                "\" rel=\"lightbox\" data-size=\"1600x1200\" title=\"Photo.jpg\" " + "data-full=\"" +
                Main + "\"><img src=\"" + Thumb +
@@ -226,10 +230,10 @@ void tst_ImageAttachment::markup_data()
         << QVariantMap{{"thumbCreate", true}, {"thumbPath", Thumb},  {"thumbHeight", 100},
                        {"useScaling", true},  {"scaledHeight", 480}, {"alt", "Sea & sky"}}
         << QVariantMap{{"html", "'$url$' title='$title$ ($width$ by $height$)'"}, {"location", 1}}
-        << "<img src=\"" + Thumb + "\" width=\"133\" height=\"100\"" + id +
+        << "<img src=\"" + Thumb + "\" width=\"132\" height=\"100\"" + id +
                " alt=\"Sea &amp; sky\" />"
         << "<a href='" + Main + "' title='Sea &amp; sky (640 by 480)'><img src=\"" + Thumb +
-               "\" width=\"133\" height=\"100\" alt=\"Sea &amp; sky\" title=\"Sea &amp; sky\" " +
+               "\" width=\"132\" height=\"100\" alt=\"Sea &amp; sky\" title=\"Sea &amp; sky\" " +
                "/></a>";
     QTest::newRow("class wins over border")
         << QVariantMap{{"className", "photo"}, {"border", 2}, {"floatOption", 1}} << QVariantMap{}
@@ -516,28 +520,56 @@ void tst_ImageAttachment::fromTheWebRefusesWhatIsNoPicture()
 void tst_ImageAttachment::conversionFormatFromTheSource_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("transparent");
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("png") << "a.png" << 1 << "image/png"
+    QTest::newRow("png") << "a.png" << false << 1 << "image/png"
                          << "png";
-    QTest::newRow("jpeg") << "a.jpg" << 0 << "image/jpeg"
+    QTest::newRow("jpeg") << "a.jpg" << false << 0 << "image/jpeg"
                           << "jpeg";
-    QTest::newRow("tiff") << "a.tif" << 0 << "image/jpeg"
+    QTest::newRow("tiff") << "a.tif" << false << 0 << "image/jpeg"
                           << "jpeg";
-    QTest::newRow("bmp") << "a.bmp" << 0 << "image/jpeg"
+    QTest::newRow("bmp") << "a.bmp" << false << 0 << "image/jpeg"
                          << "jpeg";
+    // Types a browser may not show go up as ones it does: PNG when there is
+    // transparency to keep, else JPEG.
+    QTest::newRow("webp") << "a.webp" << false << 0 << "image/jpeg"
+                          << "jpeg";
+    QTest::newRow("transparent webp") << "b.webp" << true << 1 << "image/png"
+                                      << "png";
+    QTest::newRow("transparent tiff") << "b.tif" << true << 1 << "image/png"
+                                      << "png";
+    QTest::newRow("heic") << "a.heic" << false << 0 << "image/jpeg"
+                          << "jpeg";
+    QTest::newRow("transparent heic") << "b.heic" << true << 1 << "image/png"
+                                      << "png";
 }
 
 void tst_ImageAttachment::conversionFormatFromTheSource()
 {
     QFETCH(QString, name);
+    QFETCH(bool, transparent);
     QFETCH(int, format);
     QFETCH(QString, type);
     QFETCH(QString, extension);
-    const QString source = makePicture(m_pictures, name, 64, 48);
-    if (source.isEmpty())
-        QSKIP("no writer for this format");
+    QString source;
+    {
+        // An alpha channel only where there is transparency.
+        QImage picture(64, 48, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        picture.fill(transparent ? QColor(200, 40, 40, 120) : QColor(200, 40, 40));
+        source = m_pictures.filePath(name);
+        if (name.endsWith(".heic")) {
+            const QString png = m_pictures.filePath(name + ".png");
+            QVERIFY(picture.save(png));
+            QProcess encoder;
+            encoder.start(QStringLiteral("heif-enc"), {png, "-o", source});
+            QVERIFY(encoder.waitForFinished(60000));
+            QCOMPARE(encoder.exitCode(), 0);
+        } else if (!picture.save(source)) {
+            QSKIP("no writer for this format");
+        }
+    }
     const auto image =
         std::dynamic_pointer_cast<ImageAttachment>(Attachment::attachmentWithPath(source));
     QVERIFY(image);
@@ -619,11 +651,12 @@ void tst_ImageAttachment::thumbnailFile()
                 .match(QFileInfo(thumbnail).fileName())
                 .hasMatch());
     QCOMPARE(QFileInfo(thumbnail).path(), MediaCache::folder());
-    QCOMPARE(QImage(thumbnail).size(), QSize(132, 98));
+    // The height asked for; the width worked out from it (133.33) made even.
+    QCOMPARE(QImage(thumbnail).size(), QSize(132, 100));
     // The list picture: the height of the row.
     QCOMPARE(image.cellImageForSize(76).size(), QSize(100, 76));
     QCOMPARE(markup, "<img src=\"" + QUrl::fromLocalFile(thumbnail).toString(QUrl::FullyEncoded) +
-                         "\" width=\"133\" height=\"100\" id=\"" + image.uniqueID() + "\" />");
+                         "\" width=\"132\" height=\"100\" id=\"" + image.uniqueID() + "\" />");
     // Any thumbnail setting drops the file.
     image.setThumbQuality(0.5);
     QVERIFY(!QFileInfo::exists(thumbnail));
@@ -649,6 +682,64 @@ void tst_ImageAttachment::sidewaysPhoto()
     QVERIFY(thumbnail.height() > thumbnail.width());
     QCOMPARE(thumbnail.height() % 2, 0);
     QCOMPARE(thumbnail.width() % 2, 0);
+}
+
+// A photo that says where it was taken goes up without that, even when
+// nothing else would have it converted; with the preference on, as it is.
+// The attached file itself is never changed.
+void tst_ImageAttachment::locationGoesOnlyWhenKept()
+{
+    const QString source = makePicture(m_pictures, QStringLiteral("phone.jpg"), 64, 48);
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+                   {"-q", "-overwrite_original", "-Make=Plumet Phone", "-GPSLatitude=48.8584",
+                    "-GPSLatitudeRef=N", "-GPSLongitude=2.2945", "-GPSLongitudeRef=E", source});
+    QVERIFY(exiftool.waitForFinished(60000));
+    QCOMPARE(exiftool.exitCode(), 0);
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    const QString key = MediaAttachment::keepLocationKey();
+    defaults.setValue(key, false);
+    const auto hasPlace = [](const QString& file) {
+        return ImageMetadata::fromFile(file).hasLocation();
+    };
+
+    ImageAttachment image;
+    image.initWithPath(source);
+    image.setThumbCreate(true);
+    const QByteArray attached = fileBytes(image.filePath());
+    QVERIFY(image.needsConversion());
+    const QString sent = image.uploadFilePath(Attachment::UploadVia::Blog);
+    QCOMPARE(sent, image.cachedPath());
+    QVERIFY(!hasPlace(sent));
+    QCOMPARE(ImageMetadata::fromFile(sent).properties().value("{TIFF}").toMap().value("Make"),
+             QVariant("Plumet Phone"));
+    QVERIFY(!hasPlace(image.thumbCachedPath()));
+    QCOMPARE(fileBytes(image.filePath()), attached);
+    QVERIFY(hasPlace(source));
+
+    defaults.setValue(key, true);
+    ImageAttachment kept;
+    kept.initWithPath(source);
+    kept.setThumbCreate(true);
+    QVERIFY(!kept.needsConversion());
+    QCOMPARE(kept.uploadFilePath(Attachment::UploadVia::Blog), kept.filePath());
+    // Copies made while it was kept are made again once it is not.
+    kept.setUseScaling(true);
+    kept.setScaledWidth(32);
+    const QString withPlace = kept.uploadFilePath(Attachment::UploadVia::Blog);
+    const QString thumbWithPlace = kept.thumbCachedPath();
+    QVERIFY(hasPlace(withPlace));
+    QVERIFY(hasPlace(thumbWithPlace));
+    defaults.setValue(key, false);
+    const QString without = kept.uploadFilePath(Attachment::UploadVia::Blog);
+    QVERIFY(!hasPlace(without));
+    QVERIFY(!QFileInfo::exists(withPlace));
+    kept.setUploadPath(QStringLiteral("http://b.invalid/phone.jpg"));
+    kept.noteUploadStart();
+    const QString thumbWithout = kept.uploadFilePath(Attachment::UploadVia::Blog);
+    QVERIFY(thumbWithout != thumbWithPlace);
+    QVERIFY(!hasPlace(thumbWithout));
+    defaults.remove(key);
 }
 
 void tst_ImageAttachment::unreadableSource()

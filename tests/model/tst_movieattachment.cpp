@@ -107,6 +107,7 @@ private slots:
     void copyKeepsEverything();
     void realMovie();
     void soundOnly();
+    void thumbnailOfARealMovie_data();
     void thumbnailOfARealMovie();
     void notAMovieStaysAPlainFile();
 
@@ -153,16 +154,17 @@ void tst_MovieAttachment::markup_data()
                        {"alt", "Boats & \"sails\" <at sea>"},
                        {"thumbHeight", 100}}
         << "<img src=\"" + Thumb + "\" " + id +
-               "width=\"133\" height=\"100\" alt=\"Boats &amp; &quot;sails&quot; &lt;at "
+               "width=\"132\" height=\"100\" alt=\"Boats &amp; &quot;sails&quot; &lt;at "
                "sea&gt;\" />"
         << "<img src=\"" + Thumb +
-               "\" width=\"133\" height=\"100\" alt=\"Boats &amp; &quot;sails&quot; &lt;at "
+               "\" width=\"132\" height=\"100\" alt=\"Boats &amp; &quot;sails&quot; &lt;at "
                "sea&gt;\" />";
+    // No width stored: the thumbnail is made 100 high, and is as wide as that makes it.
     QTest::newRow("thumbnail image with a style")
         << QVariantMap{{"movieLinkOption", 2}, {"thumbPath", Thumb}, {"floatOption", 2}}
         << "<img src=\"" + Thumb + "\" " + id +
-               "width=\"100\" height=\"100\" style=\"float:right;\" />"
-        << "<img src=\"" + Thumb + "\" width=\"100\" height=\"100\" style=\"float:right;\" />";
+               "width=\"132\" height=\"100\" style=\"float:right;\" />"
+        << "<img src=\"" + Thumb + "\" width=\"132\" height=\"100\" style=\"float:right;\" />";
     QTest::newRow("hostile addresses")
         << QVariantMap{{"movieLinkOption", 1},
                        {"uploadPath", "http://x.example/m.mov\"><script>?a=1&b=2"},
@@ -347,10 +349,34 @@ void tst_MovieAttachment::soundOnly()
     QVERIFY(!sound.uploaderCompanion());
 }
 
+// The thumbnail is 100 high, as wide as the frame's proportions make it but
+// even, and the markup names the size the file has.
+void tst_MovieAttachment::thumbnailOfARealMovie_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<int>("thumbWidth");
+    QTest::addColumn<QSize>("made");
+    QTest::newRow("320 x 240") << QSize(320, 240) << 133 << QSize(132, 100);
+    QTest::newRow("1080p") << QSize(1920, 1080) << 177 << QSize(176, 100);
+}
+
 void tst_MovieAttachment::thumbnailOfARealMovie()
 {
+    QFETCH(QSize, frame);
+    QFETCH(int, thumbWidth);
+    QFETCH(QSize, made);
+    QString path = m_movie;
+    if (frame != QSize(320, 240)) {
+        path = m_movies.filePath(QStringLiteral("%1p.mp4").arg(frame.height()));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i",
+                        QStringLiteral("testsrc=size=%1x%2:rate=25:duration=1")
+                            .arg(frame.width())
+                            .arg(frame.height()),
+                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path}));
+    }
     MovieAttachment movie;
-    movie.initWithPath(m_movie);
+    movie.initWithPath(path);
+    QCOMPARE(movie.thumbWidth(), thumbWidth);
     movie.setMovieLinkOption(MovieAttachment::ThumbnailImage);
     movie.setAlt(QStringLiteral("Test <card>"));
     const QString markup = movie.generateMarkup(false, nullptr);
@@ -359,9 +385,20 @@ void tst_MovieAttachment::thumbnailOfARealMovie()
     // A fresh UUID followed by "t", as a JPEG.
     QVERIFY(QFileInfo(thumbnail).fileName().endsWith(QLatin1String("t.jpeg")));
     QCOMPARE(QFileInfo(thumbnail).path(), MediaCache::folder());
-    QCOMPARE(QImage(thumbnail).size(), QSize(132, 98)); // 133 x 99.75, cropped to even sizes
-    QCOMPARE(markup, "<img src=\"" + QUrl::fromLocalFile(thumbnail).toString(QUrl::FullyEncoded) +
-                         "\" width=\"133\" height=\"100\" alt=\"Test &lt;card&gt;\" />");
+    QCOMPARE(QImage(thumbnail).size(), made);
+    QCOMPARE(
+        markup,
+        "<img src=\"" + QUrl::fromLocalFile(thumbnail).toString(QUrl::FullyEncoded) +
+            QStringLiteral("\" width=\"%1\" height=\"%2\"").arg(made.width()).arg(made.height()) +
+            " alt=\"Test &lt;card&gt;\" />");
+    // The same size once the thumbnail has gone up and its file is gone.
+    movie.setThumbPath(QStringLiteral("http://b.invalid/thumb.jpg"));
+    MovieAttachment uploaded;
+    uploaded.setWidth(frame.width());
+    uploaded.setHeight(frame.height());
+    uploaded.setFilePath(QStringLiteral("/nowhere/movie.mov"));
+    uploaded.setThumbHeight(100);
+    QCOMPARE(uploaded.thumbnailSize(), made);
     movie.setTimeValue(10);
     QVERIFY(!QFileInfo::exists(thumbnail));
 }

@@ -500,7 +500,7 @@ void tst_Presets::unreadableFileIsKeptAside()
         QVERIFY(!QFile::exists(m_path));
         const QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
-        QVERIFY(files.first().endsWith(QStringLiteral(".unreadable")));
+        QVERIFY(files.first().contains(QStringLiteral(".unreadable-")));
         QVERIFY2(store.loadReport().contains(files.first()), qPrintable(store.loadReport()));
         QCOMPARE(readAll(m_dir->filePath(files.first())), bytes);
         kept.insert(files.first());

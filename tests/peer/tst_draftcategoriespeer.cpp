@@ -112,16 +112,14 @@ void tst_DraftCategoriesPeer::tickTagDateAndPublish()
     }
     QVERIFY(ticked);
 
-    // Type a name no category or tag has: a new ticked tag, its name being typed; Return keeps it.
+    // Type a name no category or tag has: a new ticked tag shows, the keys
+    // stay in the field; Return makes it.
     list->searchField()->setFocus();
     QTest::keyClicks(list->searchField(), QStringLiteral("river walks"));
     QTRY_VERIFY(list->tagBeingNamed());
-    QLineEdit* naming = nullptr;
-    QTRY_VERIFY(
-        (naming = qobject_cast<QLineEdit*>(list->tableView()->indexWidget(
-             list->tableView()->model()->index(list->model()->rowOf(list->tagBeingNamed()), 1)))));
-    QCOMPARE(naming->text(), QStringLiteral("river walks"));
-    QTest::keyClick(naming, Qt::Key_Return);
+    QCOMPARE(list->tagBeingNamed()->title(), QStringLiteral("river walks"));
+    QVERIFY(list->searchField()->hasFocus());
+    QTest::keyClick(list->searchField(), Qt::Key_Return);
     QTRY_VERIFY(setup.blog->hasCategoryWithName(QStringLiteral("river walks")));
     const CategoryPtr tag =
         draft->categoryList()->hasCategoryWithName(QStringLiteral("river walks"));

@@ -136,11 +136,8 @@ void tst_DraftPublishPeer::writeInTheRichEditorAndPublish()
     QVERIFY(!drafts.draftForEntry(entry.get()));
     QTRY_VERIFY_WITH_TIMEOUT(watch.outcome().ended, PageTimeout);
     QVERIFY2(watch.outcome().state == Job::State::Finished, qPrintable(watch.outcome().message));
-    // WordPress stores a post without its final line break; every other byte
-    // is the serializer's.
-    QString expected = *written;
-    while (expected.endsWith(u'\n'))
-        expected.chop(1);
+    // Every byte is the serializer's, its final line break included.
+    const QString expected = *written;
     QCOMPARE(entry->body(), expected);
 
     // Read back through XML-RPC, as any client would.

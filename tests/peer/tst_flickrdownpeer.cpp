@@ -71,7 +71,7 @@ void tst_FlickrDownPeer::initTestCase()
     QVERIFY(m_flickr.script("image:2995_a1b2c3.jpg", {FakeFlickr::picture(jpeg(500, 333))}));
     for (const char* method :
          {"flickr.contacts.getList", "flickr.photosets.getList", "flickr.groups.pools.getGroups"})
-        QVERIFY(m_flickr.script(method, {{"<rsp stat=\"ok\"><x/></rsp>"}}));
+        QVERIFY(m_flickr.script(method, {FakeFlickr::list("")}));
     AddonManager::sharedInstance().setBuiltInFolder(QStringLiteral(PLUMET_PLUGIN_FOLDER));
     AddonManager::sharedInstance().loadPlugins();
     QVERIFY(AddonManager::sharedInstance().pluginForKey(QStringLiteral("Flickr Helper")));

@@ -11,6 +11,7 @@
 #include "TestSecretService.h"
 #include "UploadJob.h"
 #include "UploadRoad.h"
+#include "UserDefaults.h"
 #include "WordPressServer.h"
 #include "XMLRPCDecoder.h"
 #include "XMLRPCEncoder.h"
@@ -113,8 +114,8 @@ bool isUprightRedBlue(const QImage& image)
     return upright;
 }
 
-// The metadata of a JPEG as exiftool reads it, numbers as numbers.
-QVariantMap exifOf(const QByteArray& bytes)
+// What exiftool reads in a file's bytes with `arguments`, numbers as numbers.
+QVariantMap exiftoolTags(const QByteArray& bytes, const QStringList& arguments)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("read.jpg"));
@@ -125,13 +126,26 @@ QVariantMap exifOf(const QByteArray& bytes)
     QByteArray output;
     QString why;
     if (!run(QStringLiteral("exiftool"),
-             {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-Artist"),
-              QStringLiteral("-DateTimeOriginal"), QStringLiteral("-Orientation"), path},
+             QStringList{QStringLiteral("-j"), QStringLiteral("-n")} + arguments +
+                 QStringList{path},
              &output, &why)) {
         qWarning("%s", qPrintable(why));
         return {};
     }
     return QJsonDocument::fromJson(output).array().at(0).toObject().toVariantMap();
+}
+
+// The metadata of a JPEG the sideways photo test reads.
+QVariantMap exifOf(const QByteArray& bytes)
+{
+    return exiftoolTags(bytes, {QStringLiteral("-Artist"), QStringLiteral("-DateTimeOriginal"),
+                                QStringLiteral("-Orientation")});
+}
+
+// Every tag, named group:tag.
+QVariantMap allTagsOf(const QByteArray& bytes)
+{
+    return exiftoolTags(bytes, {QStringLiteral("-G1")});
 }
 
 } // namespace
@@ -146,6 +160,8 @@ private slots:
     void pngGoesUpAsJpegWithItsThumbnail();
     void movieGoesUpWithItsPosterOrThumbnail_data();
     void movieGoesUpWithItsPosterOrThumbnail();
+    void phonePhotoGoesUpWithoutItsLocation_data();
+    void phonePhotoGoesUpWithoutItsLocation();
     void damagedPictureIsNotSent();
     void failedThumbnailPassSendsOnlyTheThumbnailNext();
 
@@ -399,7 +415,7 @@ void tst_MediaUploadPeer::pngGoesUpAsJpegWithItsThumbnail()
 
     const QList<std::tuple<QString, QString, QSize>> files{
         {image->uploadPath(), image->cachedPath(), QSize(480, 360)},
-        {image->thumbPath(), image->thumbCachedPath(), QSize(132, 98)}};
+        {image->thumbPath(), image->thumbCachedPath(), QSize(132, 100)}};
     for (const auto& [address, made, size] : files) {
         const Fetched fetched = fetch(address);
         QCOMPARE(fetched.status, 200);
@@ -542,8 +558,7 @@ void tst_MediaUploadPeer::movieGoesUpWithItsPosterOrThumbnail()
         const Decoded decoded = decode(still.body);
         QCOMPARE(decoded.format, QByteArray("jpeg"));
         frame = decoded.image;
-        QVERIFY2(frame.height() >= 96 && frame.height() <= 100,
-                 qPrintable(QString::number(frame.height())));
+        QCOMPARE(frame.height(), 100);
     }
     QVERIFY(!frame.isNull());
     const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
@@ -564,12 +579,92 @@ void tst_MediaUploadPeer::movieGoesUpWithItsPosterOrThumbnail()
                      movie->uploadPath() + u'"'})
             QVERIFY2(body.contains(part), qPrintable(body + QLatin1String("\n") + part));
     } else {
+        // The size the thumbnail has: 133 x 100 asked, the width made even.
         const QString image =
             QLatin1String("<img src=\"") + companion +
-            QStringLiteral("\" width=\"%1\" height=\"100\"").arg(movie->thumbWidth());
+            QStringLiteral("\" width=\"%1\" height=\"%2\"").arg(frame.width()).arg(frame.height());
         QVERIFY2(body.contains(image), qPrintable(body + QLatin1String("\n") + image));
         QCOMPARE(movie->thumbWidth(), 133);
+        QCOMPARE(frame.size(), QSize(132, 100));
     }
+}
+
+// A phone photo with its GPS position and the place it names: what the blog
+// gets, and anyone may fetch, tells neither, and keeps the camera, the date
+// and the copyright. With "Keep the location in uploaded pictures" on, the
+// photo goes up as it is (it needs no conversion). The file on the user's
+// disk is never changed.
+void tst_MediaUploadPeer::phonePhotoGoesUpWithoutItsLocation_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("location left out") << false;
+    QTest::newRow("location kept") << true;
+}
+
+void tst_MediaUploadPeer::phonePhotoGoesUpWithoutItsLocation()
+{
+    QFETCH(bool, keep);
+    const QString name = keep ? QStringLiteral("IMG_2041.jpg") : QStringLiteral("IMG_2040.jpg");
+    const QString path = m_files.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(picture(1008, 756, "JPEG"));
+    }
+    QString why;
+    QVERIFY2(run(QStringLiteral("exiftool"),
+                 {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-n"),
+                  QStringLiteral("-Make=Plumet"), QStringLiteral("-Model=Phone 12"),
+                  QStringLiteral("-DateTimeOriginal=2026:06:01 08:15:00"),
+                  QStringLiteral("-Copyright=Ada Peer"), QStringLiteral("-GPSLatitude=51.5007"),
+                  QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=0.1246"),
+                  QStringLiteral("-GPSLongitudeRef=W"), QStringLiteral("-GPSAltitude=12"),
+                  QStringLiteral("-XMP-photoshop:City=London"), path},
+                 nullptr, &why),
+             qPrintable(why));
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    UserDefaults::sharedInstance().setValue(MediaAttachment::keepLocationKey(), keep);
+
+    const auto image = addImage(path);
+    QVERIFY(image);
+    image->setThumbCreate(true);
+    const EntryPtr entry = entryWith(image, QStringLiteral("From my phone"));
+    m_passes = 0;
+    publishAndWait(entry);
+    UserDefaults::sharedInstance().remove(MediaAttachment::keepLocationKey());
+    QVERIFY2(!entry->hasFlag(Entry::LocalOnly), qPrintable(errorRowMessage(*m_list)));
+    QCOMPARE(m_passes, 2);
+    QVERIFY2(image->uploadPath().endsWith(u'/' + name), qPrintable(image->uploadPath()));
+
+    for (const QString& address : {image->uploadPath(), image->thumbPath()}) {
+        const Fetched fetched = fetch(address);
+        QCOMPARE(fetched.status, 200);
+        const QVariantMap tags = allTagsOf(fetched.body);
+        QCOMPARE(tags.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Plumet"));
+        QCOMPARE(tags.value(QStringLiteral("ExifIFD:DateTimeOriginal")).toString(),
+                 QStringLiteral("2026:06:01 08:15:00"));
+        QCOMPARE(tags.value(QStringLiteral("IFD0:Copyright")).toString(),
+                 QStringLiteral("Ada Peer"));
+        QStringList places;
+        for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+            if (it.key().startsWith(QLatin1String("GPS:")) ||
+                it.key() == QLatin1String("XMP-photoshop:City"))
+                places << it.key();
+        if (keep)
+            QVERIFY2(places.contains(QStringLiteral("GPS:GPSLatitude")) &&
+                         places.contains(QStringLiteral("XMP-photoshop:City")),
+                     qPrintable(address + u' ' + places.join(u',')));
+        else
+            QVERIFY2(places.isEmpty(), qPrintable(address + u' ' + places.join(u',')));
+        // Kept, the photo needs no conversion and goes as it is.
+        if (keep && address == image->uploadPath())
+            QVERIFY(fetched.body == before);
+    }
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QVERIFY(original.readAll() == before);
 }
 
 // A picture whose bytes break off after the header: nothing goes to the
@@ -592,8 +687,10 @@ void tst_MediaUploadPeer::damagedPictureIsNotSent()
     m_passes = 0;
     publishAndWait(entry);
     QVERIFY(entry->hasFlag(Entry::LocalOnly));
-    QVERIFY2(errorRowMessage(*m_list).contains(QLatin1String(
-                 "The data for uploading could not be prepared for some obscure reason.")),
+    // The file at fault is named, with the reason.
+    QVERIFY2(errorRowMessage(*m_list).contains(
+                 QStringLiteral("The data for uploading \u201cDamaged.jpg\u201d could not be "
+                                "prepared: its picture could not be read or converted")),
              qPrintable(errorRowMessage(*m_list)));
     QCOMPARE(mediaOnServer(), before);
     QVERIFY(image->uploadPath().isEmpty());

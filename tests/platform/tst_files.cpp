@@ -344,8 +344,8 @@ void tst_Files::unreadableFileIsMovedAsideWithADatedName()
         const QString moved =
             UnreadableFile::moveAside(path, QStringLiteral("damaged"), &message, nullptr, when);
         const QString expected = round == 1
-                                     ? path + QStringLiteral(".2026-05-06-070809.unreadable")
-                                     : path + QStringLiteral(".2026-05-06-070809-2.unreadable");
+                                     ? path + QStringLiteral(".unreadable-2026-05-06-070809")
+                                     : path + QStringLiteral(".unreadable-2026-05-06-070809-2");
         QCOMPARE(moved, expected);
         QVERIFY(!QFile::exists(path));
         QVERIFY(QFile::exists(moved));
@@ -398,7 +398,7 @@ void tst_Files::storedListIsNeverLostToAnEmptyList()
     QCOMPARE(loaded.report.count(QLatin1String("could not be read")), 1);
     QCOMPARE(loaded.report.count(QStringLiteral("\"%1\"").arg(path)), 1);
     QVERIFY(!QFile::exists(path));
-    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("*.unreadable")});
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("*.unreadable-*")});
     QCOMPARE(aside.size(), 1);
     QFile kept(dir.filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));

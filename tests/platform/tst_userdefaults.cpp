@@ -303,7 +303,7 @@ void tst_UserDefaults::whatIsNoFileIsMovedAsideUnread()
         UserDefaults defaults(file);
         // Said to the user: what was wrong, and where the file went.
         QVERIFY2(defaults.loadReport().contains(reason), qPrintable(defaults.loadReport()));
-        QVERIFY2(defaults.loadReport().contains(QLatin1String(".unreadable")),
+        QVERIFY2(defaults.loadReport().contains(QLatin1String(".unreadable-")),
                  qPrintable(defaults.loadReport()));
         defaults.registerDefaults({{"fontSize", 12}});
         QCOMPARE(defaults.integer(QStringLiteral("fontSize")), 12);
@@ -312,7 +312,7 @@ void tst_UserDefaults::whatIsNoFileIsMovedAsideUnread()
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     const QStringList aside =
         QDir(dir_.path())
-            .entryList({QFileInfo(file).fileName() + QStringLiteral(".*.unreadable")},
+            .entryList({QFileInfo(file).fileName() + QStringLiteral(".unreadable-*")},
                        QDir::AllEntries | QDir::System);
     QCOMPARE(aside.size(), 1);
     if (size > 0)

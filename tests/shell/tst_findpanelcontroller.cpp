@@ -3,6 +3,8 @@
 #include "UserDefaults.h"
 #include "WebContentView.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -123,6 +125,8 @@ private slots:
     void textViewReplacesInOneUndoStep();
     void textViewHitsTheViewRefusesAreSkipped();
     void readOnlyTextViewOffersNoReplace();
+    void replaceAllWithNothingAsksFirst_data();
+    void replaceAllWithNothingAsksFirst();
 
 private:
     bool findText(int action, QPlainTextEdit& view);
@@ -482,6 +486,53 @@ void tst_FindPanelController::readOnlyTextViewOffersNoReplace()
     view.setReadOnly(false);
     m_panel->findInWebView(&view, FindPanelController::ShowPanel);
     QVERIFY(button(*m_panel, QStringLiteral("Replace"))->isEnabled());
+}
+
+void tst_FindPanelController::replaceAllWithNothingAsksFirst_data()
+{
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("page, cancelled") << true << false;
+    QTest::newRow("page, replaced") << true << true;
+    QTest::newRow("text, cancelled") << false << false;
+    QTest::newRow("text, replaced") << false << true;
+}
+
+// An empty "Replace with" deletes every match: the panel says how many and
+// asks; only a yes replaces.
+void tst_FindPanelController::replaceAllWithNothingAsksFirst()
+{
+    QFETCH(bool, web);
+    QFETCH(bool, yes);
+    QPlainTextEdit text(QStringLiteral("one two One two one"));
+    text.show();
+    QWidget* view = web ? static_cast<QWidget*>(m_editable.get()) : &text;
+    const auto content = [&] { return web ? bodyText(*m_editable) : text.toPlainText(); };
+    m_panel->setSearchString(QStringLiteral("one"));
+    m_panel->setReplaceString(QString());
+    QSignalSpy asked(m_panel.get(), &FindPanelController::replaceAllAsked);
+    QSignalSpy finished(m_panel.get(), &FindPanelController::replaceAllFinished);
+    m_panel->replaceInWebView(view, FindPanelController::ReplaceAll);
+    QVERIFY(asked.size() == 1 || asked.wait(PageTimeout));
+    QMessageBox* question = m_panel->findChild<QMessageBox*>();
+    QVERIFY(question);
+    QCOMPARE(question->text(), QStringLiteral("Replace 3 matches with nothing?"));
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(content(), QStringLiteral("one two One two one"));
+    if (!yes) {
+        question->escapeButton()->click();
+        QTRY_VERIFY(!m_panel->findChild<QMessageBox*>());
+        QCOMPARE(content(), QStringLiteral("one two One two one"));
+        QVERIFY(finished.isEmpty());
+        return;
+    }
+    for (QAbstractButton* choice : question->buttons()) {
+        if (choice->text() == QLatin1String("Replace All"))
+            choice->click();
+    }
+    QVERIFY(finished.size() == 1 || finished.wait(PageTimeout));
+    QCOMPARE(finished.first().first().toInt(), 3);
+    QCOMPARE(content().replace(QChar(0xa0), u' '), QStringLiteral(" two  two "));
 }
 
 QTEST_MAIN(tst_FindPanelController)

@@ -89,9 +89,13 @@ void tst_RVTag::markup_data()
     custom->setCustomOpen(QStringLiteral("[b]"));
     custom->setContents(QString());
     custom->setCustomClose(QStringLiteral("[/b]"));
+    // Empty contents stand for the selection: the words are wrapped, not lost.
     QTest::newRow("custom without contents") << custom << "x"
                                              << ""
-                                             << "[b][/b]";
+                                             << "[b]x[/b]";
+    QTest::newRow("custom without contents or selection") << custom << ""
+                                                          << ""
+                                                          << "[b][/b]";
     RVTagPtr both = RVTag::create();
     both->setCustom(true);
     both->setCustomOpen(QString());
@@ -110,11 +114,20 @@ void tst_RVTag::markup_data()
         << "http://example.com/"
         << "<a href=\"http://example.com/\">site</a>";
     RVTagPtr noContents = RVTag::create();
-    noContents->setOpenTag(QStringLiteral("hr"));
+    noContents->setOpenTag(QStringLiteral("u"));
     noContents->setContents(QString());
-    QTest::newRow("unset contents") << noContents << "x"
-                                    << ""
-                                    << "<hr></hr>";
+    QTest::newRow("unset contents wrap the selection") << noContents << "word"
+                                                       << ""
+                                                       << "<u>word</u>";
+    RVTagPtr emptyContents = RVTag::create();
+    emptyContents->setOpenTag(QStringLiteral("u"));
+    emptyContents->setContents(QStringLiteral(""));
+    QTest::newRow("empty contents wrap the selection") << emptyContents << "word"
+                                                       << "clip"
+                                                       << "<u>word</u>";
+    QTest::newRow("empty contents, nothing selected") << emptyContents << ""
+                                                      << ""
+                                                      << "<u></u>";
     // Inside attribute values the clipboard and the selection are escaped,
     // in the contents they stay as they are.
     RVTagPtr link = RVTag::create();
@@ -267,9 +280,9 @@ void tst_RVTag::tagWithoutCloseTagWritesAnEndTag()
     const RVTagPtr read = roundTripped(bare);
     QVERIFY(!read->storedCloseTag());
     QVERIFY(!read->uniqueID().isEmpty()); // none stored: a new one
-    QCOMPARE(read->markupString(QStringLiteral("x"), QString()), QStringLiteral("<b></b>"));
-    read->setContents(QStringLiteral("%*"));
+    // No contents stored either: they stand for the selection.
     QCOMPARE(read->markupString(QStringLiteral("x"), QString()), QStringLiteral("<b>x</b>"));
+    QCOMPARE(read->markupString(QString(), QString()), QStringLiteral("<b></b>"));
 }
 
 void tst_RVTag::attributeEditsAreTagChanges()

@@ -52,8 +52,10 @@ QByteArray readAll(const QString& path)
 QStringList itemTitles(const QMenu& menu)
 {
     QStringList result;
-    for (QAction* action : menu.actions())
-        result.append(action->text());
+    for (QAction* action : menu.actions()) {
+        if (!action->isSeparator())
+            result.append(action->text());
+    }
     return result;
 }
 
@@ -221,6 +223,9 @@ void tst_RVTagTool::unreadableFileIsKeptAside()
     QVERIFY(!QFile::exists(m_path));
     const QStringList kept = QDir(m_dir->path()).entryList(QDir::Files);
     QCOMPARE(kept.size(), 1);
+    // Named for why it was set aside, and when.
+    QVERIFY2(kept.first().startsWith(QStringLiteral("customtags.plist.unreadable-")),
+             qPrintable(kept.first()));
     // Kept for the program to tell the user where the file went.
     QVERIFY2(store.loadReport().contains(kept.first()), qPrintable(store.loadReport()));
     QString report;
@@ -239,12 +244,24 @@ void tst_RVTagTool::menuListsTitledTagsWithTheirShortcuts()
     store.setCustomTags({bold, untitled});
     QMenu menu;
     store.loadUI(&menu);
-    QCOMPARE(itemTitles(menu), QStringList{QStringLiteral("Bold")});
+    // The tags, then always the way to the tag editor.
+    QCOMPARE(itemTitles(menu),
+             (QStringList{QStringLiteral("Bold"), QStringLiteral("Edit Custom Tags…")}));
     QCOMPARE(menu.actions().first()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
     bold->setTitle(QStringLiteral("Strong"));
     QCOMPARE(itemTitles(menu).first(), QStringLiteral("Strong"));
+
+    // None: the menu says so and still leads to the editor, whatever the focus.
     store.setCustomTags({});
-    QVERIFY(menu.actions().isEmpty());
+    emit menu.aboutToShow();
+    QCOMPARE(itemTitles(menu), (QStringList{QStringLiteral("No custom tags yet"),
+                                            QStringLiteral("Edit Custom Tags…")}));
+    QVERIFY(!menu.actions().first()->isEnabled());
+    QAction* edit = menu.actions().last();
+    QVERIFY(edit->isEnabled());
+    edit->trigger();
+    QVERIFY(store.window() && store.window()->isVisible());
+    store.window()->close();
 }
 
 void tst_RVTagTool::quitWithoutChangesLeavesTheFileAlone()
@@ -293,8 +310,14 @@ void tst_RVTagTool::fileReplacedOnDiskIsKeptAsideBeforeTheNextSave()
     QVERIFY(others.removeOne(QStringLiteral("customtags.plist")));
     QCOMPARE(others.size(), 1);
     QCOMPARE(readAll(m_dir->filePath(others.first())), backup);
-    QVERIFY2(said.first().first().toString().contains(others.first()),
-             qPrintable(said.first().first().toString()));
+    // Named for why it was set aside: it was replaced, not unreadable.
+    static const QRegularExpression replacedName(
+        QStringLiteral("^customtags\\.plist\\.replaced-\\d{4}-\\d{2}-\\d{2}-\\d{6}$"));
+    QVERIFY2(replacedName.match(others.first()).hasMatch(), qPrintable(others.first()));
+    const QString message = said.first().first().toString();
+    QVERIFY2(message.contains(others.first()), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("replaced by another program")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("could not be read")), qPrintable(message));
 
     // Our own writes are no replacement: the next save keeps nothing aside.
     RVTagTool again(m_path);
@@ -349,8 +372,9 @@ void tst_RVTagTool::collidingShortcutsAreNotBound()
     RVTagTool store(m_path);
     QMenu* tags = window.menuBar()->addMenu(QStringLiteral("Custom Tags"));
     store.loadUI(tags);
-    const QList<QAction*> items = tags->actions();
-    QCOMPARE(items.size(), 3);
+    // The tags' items, before the way to the tag editor.
+    const QList<QAction*> items = tags->actions().mid(0, 3);
+    QCOMPARE(tags->actions().size(), 5);
     QVERIFY(items.at(0)->shortcut().isEmpty());
     QCOMPARE(items.at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_2));
     QVERIFY(items.at(2)->shortcut().isEmpty());

@@ -140,7 +140,8 @@ void tst_RVTagToolArrayController::editsReachTheMenuAndTheBars()
                          QString::fromUtf8("⌘⌥B")));
     QCOMPARE(menu.actions().first()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
     tags.addTag(1);
-    QCOMPARE(menu.actions().size(), 3);
+    // The three tags, then the way to the tag editor after a separator.
+    QCOMPARE(menu.actions().size(), 5);
     QCOMPARE(bars, 3);
     // The shown icon is its first grapheme; editing it sets the whole text.
     QVERIFY(tags.setData(tags.index(0, RVTagToolArrayController::IconColumn), "  xy"));

@@ -1,3 +1,4 @@
+#include "AlertBox.h"
 #include "EntryRenderer.h"
 #include "HtmlSyntaxHighlighter.h"
 #include "MediaCache.h"
@@ -422,6 +423,15 @@ void tst_RVTextView::validHtmlSaysSo()
     QCOMPARE(m_view->alertSheet()->text(), QStringLiteral("The HTML is valid!"));
     QCOMPARE(m_view->alertSheet()->informativeText(),
              QStringLiteral("No problems were found in the HTML code."));
+    // Wide enough to read, however short its words: its title is never cut.
+    QMessageBox* alert = m_view->alertSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(alert));
+    QVERIFY(qobject_cast<AlertBox*>(alert));
+    QVERIFY2(alert->width() >= AlertBox::MinimumTextWidth,
+             qPrintable(QString::number(alert->width())));
+    QVERIFY(alert->width() > alert->fontMetrics().horizontalAdvance(alert->windowTitle()) +
+                                 2 * alert->fontMetrics().height());
+    alert->accept();
 }
 
 void tst_RVTextView::markupChangeRerendersWithoutUndo()

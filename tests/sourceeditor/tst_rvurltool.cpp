@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace plumet::test;
 
@@ -123,7 +124,7 @@ private slots:
     void editingAnExistingLink();
     void fieldCompletesFromTheHistory();
     void historyDoubleClickSelects();
-    void hiddenNeverClosedAndPlaceKept();
+    void hiddenNeverClosedAndOpensOverTheDraft();
     void hidesWhenTheFocusLeaves();
 
 private:
@@ -136,8 +137,7 @@ void tst_RVURLTool::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_path = m_dir->filePath(QStringLiteral("url_list.plist"));
     UserDefaults& defaults = UserDefaults::sharedInstance();
-    for (const char* key :
-         {"url_tool_target", "last_url_atts", "url_tool_advanced", "url_helper_window"})
+    for (const char* key : {"url_tool_target", "last_url_atts", "url_tool_advanced"})
         defaults.remove(QString::fromLatin1(key));
     RVURLTool::setFrontMostTarget({});
 }
@@ -651,26 +651,24 @@ void tst_RVURLTool::historyDoubleClickSelects()
     panel->close();
 }
 
-void tst_RVURLTool::hiddenNeverClosedAndPlaceKept()
+// The panel opens over the draft it serves, and closing only hides it.
+void tst_RVURLTool::hiddenNeverClosedAndOpensOverTheDraft()
 {
-    UserDefaults::sharedInstance().setValue(QStringLiteral("url_helper_window"),
-                                            QStringLiteral("120.000000 90.000000"));
+    QWidget draftWindow;
+    draftWindow.setGeometry(300, 200, 500, 400);
+    draftWindow.show();
+    draftWindow.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&draftWindow));
     RVURLTool tool(m_path);
     QObject draft;
     tool.activate({&draft, {}}, QStringLiteral("t"));
     QPointer<URLToolPanel> panel = tool.panel();
-    QCOMPARE(panel->pos(), QPoint(120, 90));
-    panel->move(200, 150);
+    QVERIFY(panel->isVisible());
+    QTRY_COMPARE(panel->frameGeometry().center(), draftWindow.frameGeometry().center());
+    QCOMPARE(panel->windowHandle()->transientParent(), draftWindow.windowHandle());
     QVERIFY(!panel->close()); // refused: hidden instead
     QVERIFY(panel);
     QVERIFY(!panel->isVisible());
-    QCOMPARE(
-        UserDefaults::sharedInstance().string(QStringLiteral("url_helper_window")),
-        QStringLiteral("%1 %2").arg(QString::asprintf("%f", double(panel->frameGeometry().left())),
-                                    QString::asprintf("%f", double(panel->frameGeometry().top()))));
-    QVERIFY(UserDefaults::sharedInstance()
-                .string(QStringLiteral("url_helper_window"))
-                .contains(QRegularExpression(QStringLiteral("^-?\\d+\\.\\d{6} -?\\d+\\.\\d{6}$"))));
 }
 
 void tst_RVURLTool::hidesWhenTheFocusLeaves()

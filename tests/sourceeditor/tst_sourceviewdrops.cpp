@@ -187,6 +187,17 @@ void tst_SourceViewDrops::dropsAndPastes_data()
                                        << QStringList{"image"} << false;
     QTest::newRow("pasted picture with words")
         << "paste-picture-text" << hello << end << hello + "words" << QStringList{} << false;
+    // Copied in a file manager: the files' addresses, and their paths as words.
+    QTest::newRow("pasted files") << "paste-files" << hello << end << hello + "\n{1}\n\n{2}\n"
+                                  << QStringList{"image", "file"} << false;
+    QTest::newRow("pasted files, Ctrl+V")
+        << "paste-files-key" << hello << end << hello + "\n{1}\n\n{2}\n"
+        << QStringList{"image", "file"} << false;
+    QTest::newRow("pasted entry file")
+        << "paste-entry" << hello << end
+        << hello + "<a href=\"x-blogpost://0f1e2d@42\">0f1e2d.plumet</a>" << QStringList{} << false;
+    QTest::newRow("words named as a picture")
+        << "mislabelled" << hello << end << hello << QStringList{} << true;
 }
 
 void tst_SourceViewDrops::dropsAndPastes()
@@ -246,6 +257,16 @@ void tst_SourceViewDrops::dropsAndPastes()
         data->setData(
             QString::fromLatin1(EditorDrops::AttachmentItemType),
             PropertyList::write(QVariantList{known->uniqueID()}, PropertyList::Format::Binary));
+    } else if (what == "paste-files" || what == "paste-files-key") {
+        paste = true;
+        const QStringList files{m_files->magickPicture("photo.jpg"), m_files->pdf()};
+        data = DropFixtures::filesData(files);
+        data->setText(files.join(u'\n'));
+    } else if (what == "paste-entry") {
+        paste = true;
+        data = DropFixtures::filesData({m_files->entryFile("42", "0f1e2d")});
+    } else if (what == "mislabelled") {
+        data = DropFixtures::filesData({m_files->text(QStringLiteral("notes.jpg"))});
     } else if (what == "paste-picture" || what == "paste-picture-text") {
         paste = true;
         data = DropFixtures::pictureData(screenshot);
@@ -255,7 +276,12 @@ void tst_SourceViewDrops::dropsAndPastes()
     QVERIFY(data);
     if (paste) {
         QApplication::clipboard()->setMimeData(data);
-        m_view->paste();
+        if (what.endsWith(QLatin1String("-key"))) {
+            m_view->setFocus();
+            QTest::keyClick(m_view.get(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            m_view->paste();
+        }
     } else {
         drop(data, at);
     }
@@ -273,7 +299,11 @@ void tst_SourceViewDrops::dropsAndPastes()
         QVERIFY(m_library->attachmentForKey(added->uniqueID()));
     }
     QCOMPARE(m_view->string(), after);
+    QVERIFY(!m_view->string().contains(QLatin1String("file:")));
     QCOMPARE(!m_host->messages.isEmpty(), told);
+    if (what == "mislabelled")
+        QVERIFY2(m_host->messages.join(u' ').contains(QLatin1String("is named as a picture")),
+                 qPrintable(m_host->messages.join(u' ')));
     if (what == "address") {
         QCOMPARE(m_downloads.asked.size(), 1);
         QCOMPARE(m_host->added.first()->fileName(), QStringLiteral("_pics_My-Cat.PNG"));

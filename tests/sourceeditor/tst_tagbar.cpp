@@ -184,16 +184,20 @@ void tst_TagBar::labels()
 
 void tst_TagBar::reordered_data()
 {
-    // Tags a..e; b and d have no icon. The bar shows a, c, e.
+    // Tags a..e; b and d have no icon. The bar shows a, c, e. Only the
+    // dragged tag moves: b and d keep their order with the rest.
     QTest::addColumn<QString>("dragged");
     QTest::addColumn<int>("visibleIndex");
     QTest::addColumn<QString>("order");
 
-    QTest::newRow("a to the end") << "a" << 2 << "cbeda";
-    QTest::newRow("e to the front") << "e" << 0 << "ebadc";
-    QTest::newRow("a between c and e") << "a" << 1 << "cbade";
+    QTest::newRow("a to the end") << "a" << 2 << "bcdea";
+    QTest::newRow("e to the front") << "e" << 0 << "eabcd";
+    QTest::newRow("a rightwards between c and e") << "a" << 1 << "bcade";
+    QTest::newRow("e leftwards between a and c") << "e" << 1 << "abecd";
     QTest::newRow("a where it was") << "a" << 0 << "abcde";
-    QTest::newRow("past the end is the end") << "c" << 9 << "abedc";
+    QTest::newRow("c where it was") << "c" << 1 << "abcde";
+    QTest::newRow("past the end is the end") << "c" << 9 << "abdec";
+    QTest::newRow("before the start is the start") << "e" << -3 << "eabcd";
 }
 
 void tst_TagBar::reordered()
@@ -302,8 +306,8 @@ void tst_TagBar::cellDroppedOnTheBarMovesItsTag()
     QDropEvent drop(end, Qt::MoveAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(&bar, &drop);
     QVERIFY(drop.isAccepted());
-    // a moves after d among the tags with icons; b keeps its place.
-    QCOMPARE(titles(reordered), (QStringList{"c", "b", "d", "a"}));
+    // a alone moves, to just after d; b keeps its order with c and d.
+    QCOMPARE(titles(reordered), (QStringList{"b", "c", "d", "a"}));
     QVERIFY(!bar.cells().at(0).hidden);
 
     // A drag of a tag this bar does not show, or of anything else, is refused.

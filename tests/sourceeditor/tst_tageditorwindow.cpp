@@ -8,7 +8,9 @@
 #include "WebContentView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -273,7 +275,20 @@ void tst_TagEditorWindow::aNewUsersTag()
     QCOMPARE(made->title(), QStringLiteral("Mark"));
     QCOMPARE(made->icon(), QStringLiteral("M"));
     QCOMPARE(made->markupString(QStringLiteral("x"), {}), QStringLiteral("<mark>x</mark>"));
-    // Undo takes back the element, the icon, the title and the tag, in turn.
+    // The contents emptied: the tag still wraps the selection, and the
+    // window says so beside the field.
+    auto* contents = window()->findChild<QPlainTextEdit*>(QStringLiteral("contentsField"));
+    contents->setFocus();
+    contents->selectAll();
+    QTest::keyClick(contents, Qt::Key_Delete);
+    window()->tagTable()->setFocus();
+    QVERIFY(made->contents().isEmpty());
+    QCOMPARE(made->markupString(QStringLiteral("x"), {}), QStringLiteral("<mark>x</mark>"));
+    auto* note = window()->findChild<QLabel*>(QStringLiteral("contentsNote"));
+    QVERIFY(note && note->isVisible());
+    QVERIFY(note->text().contains(QStringLiteral("Left empty, the tag wraps the selected text")));
+    QCOMPARE(contents->placeholderText(), QStringLiteral("%*"));
+    // Undo takes back the changes and the tag, in turn.
     QUndoStack* undo = m_store->controller()->undoStack();
     while (undo->canUndo() && m_store->customTags().size() == 4)
         undo->undo();

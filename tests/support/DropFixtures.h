@@ -62,6 +62,15 @@ public:
                    "%%EOF\n");
         return made;
     }
+    // Words in a file, whatever its name says it holds.
+    QString text(const QString& name, const QByteArray& words = "plain words\n")
+    {
+        const QString made = path(name);
+        QFile file(made);
+        if (!file.open(QIODevice::WriteOnly) || file.write(words) != words.size())
+            return {};
+        return made;
+    }
     QString folder(const QString& name = QStringLiteral("a folder"))
     {
         const QString made = path(name);

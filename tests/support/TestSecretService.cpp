@@ -67,6 +67,11 @@ bool privateBus = false;
 
 TestKeyring::~TestKeyring()
 {
+    stop();
+}
+
+void TestKeyring::stop()
+{
     if (daemon.state() == QProcess::NotRunning)
         return;
     resume(); // a held process would keep the end asked for waiting

@@ -29,6 +29,8 @@ public:
     // answer its unlock prompt. False when the daemon is not running.
     bool pause();
     bool resume();
+    // Ends the daemon: calls made after it fail, as with a keyring gone away.
+    void stop();
 
 private:
     QProcess daemon;

@@ -102,17 +102,45 @@ function applyBlockquote() {
     return true;
 }
 
-// Whether nothing the reader sees follows (node, offset) in `element`.
-function atEndOf(element, node, offset) {
-    var rest = document.createRange();
-    rest.setStart(node, offset);
-    rest.setEnd(element, element.childNodes.length);
-    return isBlank(rest.cloneContents());
+// The empty line the caret stands on directly in a quote (not in a list or
+// a table of it): Return there leaves the quote.
+function quotedEmptyLine(range) {
+    if (!range.collapsed)
+        return null;
+    var line = blockOf(range.startContainer);
+    if (!line || !LineNames.has(line.nodeName) || !isElement(line.parentNode, "BLOCKQUOTE") ||
+        !inContent(line.parentNode) || !isBlank(line))
+        return null;
+    return line;
+}
+
+// Return on an empty line of a quote, as on an empty item of a list: the
+// line leaves the quote (split around it where lines follow) and becomes the
+// paragraph after it, the caret on its placeholder.
+function leaveQuote(line) {
+    var quote = line.parentNode;
+    var parent = quote.parentNode;
+    var place = quote.nextSibling;
+    if (line.nextSibling) {
+        var rest = quote.cloneNode(false);
+        rest.removeAttribute("id");
+        parent.insertBefore(rest, place);
+        place = rest;
+        while (line.nextSibling)
+            rest.appendChild(line.nextSibling);
+    }
+    var paragraph = document.createElement("p");
+    paragraph.appendChild(placeholder());
+    parent.insertBefore(paragraph, place);
+    quote.removeChild(line);
+    if (!quote.firstChild || isBlank(quote))
+        parent.removeChild(quote);
+    placeCaret(paragraph.firstChild, 0);
+    return true;
 }
 
 // The quote off: the selection's paragraphs leave it, the quote split
-// around them. A caret at the end of the quote's last paragraph gets a new
-// paragraph after the quote instead.
+// around them.
 function removeBlockquote() {
     commandRange();
     var kept = keepSelection();
@@ -121,14 +149,6 @@ function removeBlockquote() {
     var quote = enclosing(kept[0], ["BLOCKQUOTE"]);
     if (!quote)
         return false;
-    var collapsed = kept[0] === kept[2] && kept[1] === kept[3];
-    if (collapsed && atEndOf(quote, kept[0], kept[1])) {
-        var paragraph = document.createElement("p");
-        paragraph.appendChild(placeholder());
-        quote.parentNode.insertBefore(paragraph, quote.nextSibling);
-        placeCaret(paragraph.firstChild, 0);
-        return true;
-    }
     // A loose line of the quote leaves it as a paragraph.
     [kept[0], quote.contains(kept[2]) ? kept[2] : null].forEach(function (node) {
         if (node && blockOf(node) === quote)

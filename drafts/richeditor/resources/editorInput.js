@@ -90,6 +90,14 @@ function onBeforeInput(event) {
             notifyChange();
             return;
         }
+        // Return on an empty line of a quote leaves the quote.
+        var emptyLine = quotedEmptyLine(range);
+        if (emptyLine) {
+            event.preventDefault();
+            recordStep("Typing", function () { return leaveQuote(emptyLine); });
+            notifyChange();
+            return;
+        }
         if (!enclosing(range.startContainer,
                        ["P", "LI", "DT", "DD", "BLOCKQUOTE", "DIV", "PRE", "H1", "H2",
                         "H3", "H4", "H5", "H6", "TD", "TH"]))

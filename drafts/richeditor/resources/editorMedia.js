@@ -57,6 +57,28 @@ function selectedImage() {
     return handleTarget && handleTarget.isConnected ? handleTarget : null;
 }
 
+// The key of the attachment the user selected: the picture selected, else
+// the movie or file link the selection lies in (or is), else "".
+function selectedAttachmentId() {
+    var image = selectedImage();
+    if (image)
+        return image.id || "";
+    var selection = window.getSelection();
+    if (selection.rangeCount === 0)
+        return "";
+    var range = selection.getRangeAt(0);
+    var node = range.startContainer;
+    if (node.nodeType === Node.ELEMENT_NODE && range.endContainer === node &&
+        range.endOffset - range.startOffset === 1)
+        node = node.childNodes[range.startOffset];
+    for (; node && inContent(node) && node !== division(); node = node.parentNode) {
+        if (node.nodeType === Node.ELEMENT_NODE && node.id &&
+            ["IMG", "OBJECT", "A"].indexOf(node.tagName) >= 0)
+            return node.id;
+    }
+    return "";
+}
+
 function elementsWithId(id) {
     var root = division();
     if (!root || !id)
@@ -87,13 +109,18 @@ function placeHandles() {
 function hideHandles() {
     handles.forEach(function (handle) { handle.remove(); });
     handles = [];
-    handleTarget = null;
+    if (handleTarget) {
+        handleTarget = null;
+        // The draft's commands on the selected attachment follow.
+        scheduleState();
+    }
 }
 
 // Handles stand outside the content: they are never part of the post.
 function showHandles(image) {
     hideHandles();
     handleTarget = image;
+    scheduleState();
     ["nw", "ne", "sw", "se"].forEach(function (corner) {
         var handle = document.createElement("img");
         handle.id = "handle_" + corner;

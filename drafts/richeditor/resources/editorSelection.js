@@ -25,7 +25,7 @@ function selectionState() {
         bold: false, italic: false, underline: false, alignment: "", direction: "",
         blockquote: false, orderedList: false, unorderedList: false, canUndo: steps.canUndo,
         canRedo: steps.canRedo, undoName: steps.undoName, redoName: steps.redoName,
-        composing: composing, collapsed: true
+        composing: composing, collapsed: true, attachment: selectedAttachmentId()
     };
     if (selection.rangeCount === 0 || !inContent(selection.getRangeAt(0).startContainer))
         return state;

@@ -163,6 +163,12 @@ QWidget* GeneralPreferencesWindow::makeEditingPage()
     auto* sheet = new QCheckBox(tr("Show the attachment settings for each new file"));
     m_binding->bind(sheet, QStringLiteral("attachment_sheet_on_add"));
     attachmentForm->addRow(sheet);
+    auto* location = new QCheckBox(tr("Keep the location in uploaded pictures"));
+    location->setObjectName(QStringLiteral("keep_picture_location"));
+    location->setToolTip(tr("Off, the copies of your photos that go to the blog leave out "
+                            "where they were taken; the photos themselves are never changed."));
+    m_binding->bind(location, QStringLiteral("keep_picture_location"));
+    attachmentForm->addRow(location);
     layout->addWidget(attachments);
 
     layout->addStretch();

@@ -11,6 +11,7 @@
 #include "NotificationCenter.h"
 #include "ShortcutListWindow.h"
 #include "UserDefaults.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -52,10 +53,12 @@ void Preferences::setAddonsMenu(QMenu* menu)
 
 GeneralPreferencesWindow* Preferences::generalWindow()
 {
-    if (!m_general)
+    if (!m_general) {
         m_general = new GeneralPreferencesWindow(UserDefaults::sharedInstance(),
                                                  NotificationCenter::sharedInstance(),
                                                  FactoryDefaults::values());
+        WindowPlacement::remember(m_general, QStringLiteral("Preferences"));
+    }
     return m_general;
 }
 
@@ -65,6 +68,7 @@ BlogSettingsWindow* Preferences::blogSettingsWindow()
         m_blogSettings = new BlogSettingsWindow(UserDefaults::sharedInstance(),
                                                 NotificationCenter::sharedInstance());
         m_blogSettings->setSaveAccounts([this] { saveAccounts(); });
+        WindowPlacement::remember(m_blogSettings, QStringLiteral("BlogSettings"));
         reloadAccounts();
     }
     return m_blogSettings;

@@ -1,7 +1,10 @@
 #include "BrowserCatcher.h"
 #include "DesktopLinks.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QWidget>
@@ -14,6 +17,8 @@ private slots:
     void onlyWebAndMailAddressesLeave_data();
     void onlyWebAndMailAddressesLeave();
     void aRefusalShowsInTheMainWindowWhenTheAskingWindowHasNoStatusBar();
+    void withoutABrowserTheAddressGoesOnTheClipboard_data();
+    void withoutABrowserTheAddressGoesOnTheClipboard();
 };
 
 void tst_DesktopLinks::onlyWebAndMailAddressesLeave_data()
@@ -79,6 +84,36 @@ void tst_DesktopLinks::aRefusalShowsInTheMainWindowWhenTheAskingWindowHasNoStatu
     const QUrl huge(QStringLiteral("javascript:") + QString(100000, QLatin1Char('a')));
     QVERIFY(!DesktopLinks::open(huge, &draftWindow));
     QVERIFY(bar->currentMessage().size() < 300);
+}
+
+void tst_DesktopLinks::withoutABrowserTheAddressGoesOnTheClipboard_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("ownPage");
+    QTest::newRow("a web address") << "https://example.org/help#accounts" << false;
+    QTest::newRow("a page of the program's") << "/tmp/bookmarklet.html" << true;
+}
+
+// No program takes the address (here the platform has none): the user is
+// told, in words, and finds the address on the clipboard.
+void tst_DesktopLinks::withoutABrowserTheAddressGoesOnTheClipboard()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, ownPage);
+    QWidget window;
+    window.show();
+    QGuiApplication::clipboard()->clear();
+    const QUrl url = ownPage ? QUrl::fromLocalFile(address) : QUrl(address);
+    QVERIFY(!(ownPage ? DesktopLinks::openOwnPage(address, &window)
+                      : DesktopLinks::open(url, &window)));
+    QCOMPARE(QGuiApplication::clipboard()->text(), url.toString());
+    auto* alert = window.findChild<QMessageBox*>(QStringLiteral("noBrowserAlert"));
+    QVERIFY(alert);
+    QVERIFY(alert->isVisible());
+    QCOMPARE(alert->text(), DesktopLinks::noBrowser(url));
+    QVERIFY(alert->text().startsWith(QLatin1String("No web browser is set up to open ")));
+    QVERIFY(alert->text().endsWith(QLatin1String(": the address is on the clipboard.")));
+    alert->close();
 }
 
 QTEST_MAIN(tst_DesktopLinks)

@@ -2,6 +2,7 @@
 #include "StringExtensions.h"
 #include "Template.h"
 
+#include <QPalette>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -30,6 +31,8 @@ private slots:
     void substitutesInOnePass();
     void values_data();
     void values();
+    void pageColorsInADarkPalette_data();
+    void pageColorsInADarkPalette();
     void styleTextCannotBecomeMarkup();
     void postStaysText();
     void mainContent_data();
@@ -131,6 +134,54 @@ void tst_EditorPageBuilder::values()
     for (int alignment = -1; alignment < 5; ++alignment)
         QCOMPARE(EditorPageBuilder::alignmentKeyword(alignment),
                  keywords.at(alignment < 0 ? 5 : alignment));
+}
+
+void tst_EditorPageBuilder::pageColorsInADarkPalette_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("text");
+    // The palette's base is #202020, its text #e0e0e0.
+    QTest::newRow("the factory's") << "factory"
+                                   << "#202020"
+                                   << "#e0e0e0";
+    QTest::newRow("no colours stored") << "unset"
+                                       << "#202020"
+                                       << "#e0e0e0";
+    QTest::newRow("a colour of the blog's") << "coloured"
+                                            << "#ffff00"
+                                            << "#000000";
+    QTest::newRow("a captured style") << "captured"
+                                      << "#ffffff"
+                                      << "#000000";
+    QTest::newRow("a picture") << "picture"
+                               << "no-repeat url('file:///tmp/paper.png') #ffffff"
+                               << "#000000";
+}
+
+// What the blog sets wins; where it sets nothing, the page reads as the
+// windows do.
+void tst_EditorPageBuilder::pageColorsInADarkPalette()
+{
+    QFETCH(QString, look);
+    QFETCH(QString, background);
+    QFETCH(QString, text);
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    Template rich;
+    if (look != QLatin1String("unset")) {
+        rich.setBackgroundColor(rv::Color(1, 1, 1));
+        rich.setTextColor(rv::Color(0, 0, 0));
+    }
+    if (look == QLatin1String("coloured"))
+        rich.setBackgroundColor(rv::Color(1, 1, 0));
+    else if (look == QLatin1String("captured"))
+        rich.setCss(QStringLiteral("body { font-family: serif; }"));
+    else if (look == QLatin1String("picture"))
+        rich.setBackgroundImage(QStringLiteral("/tmp/paper.png"));
+    QCOMPARE(EditorPageBuilder::backgroundValue(rich, dark), background);
+    QCOMPARE(EditorPageBuilder::textColorValue(rich, dark), text);
 }
 
 // A post may hold any markup, stray end tags too: the page holds it as text,

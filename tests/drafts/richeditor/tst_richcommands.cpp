@@ -45,6 +45,7 @@ private slots:
     void init();
     void commands_data();
     void commands();
+    void returnTwiceLeavesAQuote();
     void typingIsOneStepPerBurst();
     void undoFollowsAncestorsThatChanged();
     void aStepThatNoLongerFitsClearsTheHistory();
@@ -133,8 +134,23 @@ void tst_RichCommands::commands_data()
         "<blockquote><p>one</p></blockquote><p>two</p><blockquote><p>three</p></blockquote>");
     row("quote off of loose words", "<blockquote>quoted</blockquote>", "0.0:2", "", "unquote",
         "<p>quoted</p>");
+    // At the end of the quote's last paragraph too: that paragraph leaves it.
     row("quote off at the end", "<blockquote><p>one</p></blockquote>", "0.0.0:3", "", "unquote",
+        "<p>one</p>");
+    row("quote off at the end of the last of two", "<blockquote><p>one</p><p>two</p></blockquote>",
+        "0.1.0:3", "", "unquote", "<blockquote><p>one</p></blockquote><p>two</p>");
+    // Return on an empty line of a quote leaves it, as on an empty item of a
+    // list: the line becomes the paragraph after the quote (not written while
+    // it holds only its placeholder).
+    row("Return on an empty last line of a quote",
+        "<blockquote><p>one</p><p>&nbsp;</p></blockquote>", "0.1.0:0", "", "Return",
         "<blockquote><p>one</p></blockquote>");
+    row("Return on an empty middle line of a quote",
+        "<blockquote><p>one</p><p>&nbsp;</p><p>two</p></blockquote>", "0.1.0:0", "", "Return",
+        "<blockquote><p>one</p></blockquote><blockquote><p>two</p></blockquote>");
+    row("Return on the only line of a quote, empty", "<blockquote><p>&nbsp;</p></blockquote>",
+        "0.0.0:0", "", "Return", "");
+
     row("direction of a paragraph", "<p>one</p><p>two</p>", "1.0:1", "", "rtl",
         "<p>one</p><p style=\"direction: rtl; text-align: right;\">two</p>");
     // A loose line becomes a paragraph first: the division is never written.
@@ -224,6 +240,27 @@ void tst_RichCommands::commands()
     // The engine's own history never ran.
     QCOMPARE(historyOf(view).value("enginePassed").toInt(), 0);
     QVERIFY(m_host.messages.isEmpty());
+}
+
+// Return at the end of a quote's words makes an empty line in it; Return
+// there leaves the quote, and what is typed next follows it. The stored post
+// after each key.
+void tst_RichCommands::returnTwiceLeavesAQuote()
+{
+    TKWebView& view = *m_view;
+    QVERIFY(loadRich(view, QStringLiteral("<blockquote><p>one</p></blockquote>")));
+    QVERIFY(selectInPage(view, QStringLiteral("0.0.0:3")));
+    key(view, Qt::Key_Return);
+    QVERIFY(pageWaitsFor(view, QStringLiteral("document.querySelectorAll('blockquote p')"
+                                              ".length === 2")));
+    QCOMPARE(plainHtml(view), QStringLiteral("<blockquote><p>one</p></blockquote>"));
+    key(view, Qt::Key_Return);
+    QVERIFY(pageWaitsFor(view, QStringLiteral("document.querySelectorAll('blockquote p')"
+                                              ".length === 1")));
+    QCOMPARE(plainHtml(view), QStringLiteral("<blockquote><p>one</p></blockquote>"));
+    QTest::keyClicks(view.focusProxy(), QStringLiteral("two"));
+    QVERIFY(pageWaitsFor(view, QStringLiteral("document.body.innerText.includes('two')")));
+    QTRY_COMPARE(plainHtml(view), QStringLiteral("<blockquote><p>one</p></blockquote><p>two</p>"));
 }
 
 void tst_RichCommands::typingIsOneStepPerBurst()

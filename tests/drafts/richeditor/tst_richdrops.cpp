@@ -6,6 +6,7 @@
 #include "EditorDrops.h"
 #include "Entry.h"
 #include "ImageAttachment.h"
+#include "ImageTestTools.h"
 #include "MediaCache.h"
 #include "MovieAttachment.h"
 #include "PropertyList.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +66,16 @@ void doubleClick(QWidget* target, const QPoint& point)
     }
 }
 
+// The context menu shown, if any.
+QMenu* shownMenu()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
+            return shown;
+    }
+    return nullptr;
+}
+
 QString serialized(TKWebView& view)
 {
     std::optional<RichHtmlSerializer::Result> result;
@@ -93,6 +105,7 @@ private slots:
     void linksAreMadeWrappedAndUpdated();
     void editLinkOpensTheToolOnTheLink();
     void moviesShowAPicture();
+    void transparentLogosShowAsTheyLook();
 
 private:
     bool load(const QString& source);
@@ -251,6 +264,20 @@ void tst_RichDrops::dropsAndPastes_data()
     QTest::newRow("pasted screenshot") << "paste"
                                        << "<p>Hello{1}</p>"
                                        << "image" << false;
+    // Copied in a file manager: the files' addresses, and their paths as
+    // words. The Edit menu's Paste, the key and the editor's menu alike.
+    QTest::newRow("pasted file, Edit menu") << "paste-file-menu"
+                                            << "<p>Hello{1}</p>"
+                                            << "image" << false;
+    QTest::newRow("pasted file, Ctrl+V") << "paste-file-key"
+                                         << "<p>Hello{1}</p>"
+                                         << "image" << false;
+    QTest::newRow("pasted file, context menu") << "paste-file-context"
+                                               << "<p>Hello{1}</p>"
+                                               << "image" << false;
+    QTest::newRow("words named as a picture") << "mislabelled"
+                                              << "<p>Hello</p>"
+                                              << "" << true;
 }
 
 void tst_RichDrops::dropsAndPastes()
@@ -290,16 +317,50 @@ void tst_RichDrops::dropsAndPastes()
         data->setData(
             QString::fromLatin1(EditorDrops::AttachmentItemType),
             PropertyList::write(QVariantList{known->uniqueID()}, PropertyList::Format::Binary));
+    } else if (what == "mislabelled") {
+        data = DropFixtures::filesData({m_files->text(QStringLiteral("notes.jpg"))});
     }
-    if (what == "paste") {
-        // A picture without words: the engine would put its bytes in the post.
-        QApplication::clipboard()->setImage(screenshot);
+    if (what.startsWith(QLatin1String("paste"))) {
+        if (what == "paste") {
+            // A picture without words: the engine would put its bytes in the post.
+            QApplication::clipboard()->setImage(screenshot);
+        } else {
+            const QString photo = m_files->magickPicture("copied.jpg");
+            QMimeData* copied = DropFixtures::filesData({photo});
+            copied->setText(photo);
+            QApplication::clipboard()->setMimeData(copied);
+        }
         m_view->setFocus();
         QTRY_VERIFY(m_view->focusProxy()->hasFocus());
+        QPointer<QMenu> menu;
+        QPointer<QAction> contextPaste;
+        if (what == "paste-file-context") {
+            QTest::mouseClick(m_view->focusProxy(), Qt::RightButton, {}, point);
+            QVERIFY(QTest::qWaitFor([&] { return (menu = shownMenu()) != nullptr; }, PageTimeout));
+            for (QAction* action : menu->actions()) {
+                if (action->text().remove(u'&') == QLatin1String("Paste"))
+                    contextPaste = action;
+            }
+            QVERIFY(contextPaste);
+            QVERIFY(contextPaste->isEnabled());
+            // Ours, not the engine's, which would paste the path as words.
+            QVERIFY(contextPaste != m_view->pageAction(QWebEnginePage::Paste));
+        }
         evaluate(*m_view, "(function(){var p=document.querySelector('#plumetcontent p');"
                           "var r=document.createRange();r.selectNodeContents(p);r.collapse(false);"
                           "getSelection().removeAllRanges();getSelection().addRange(r);})()");
-        m_view->triggerPageAction(QWebEnginePage::Paste);
+        if (what == "paste") {
+            m_view->triggerPageAction(QWebEnginePage::Paste);
+        } else if (what == "paste-file-menu") {
+            m_view->triggerEditAction(ContentView::EditAction::Paste);
+        } else if (what == "paste-file-key") {
+            QTest::keyClick(m_view->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            // As a menu does: the item acts, the menu closes.
+            QVERIFY(contextPaste);
+            contextPaste->trigger();
+            menu->close();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!m_host->added.isEmpty(), PageTimeout);
     } else {
         QVERIFY(data);
@@ -317,6 +378,9 @@ void tst_RichDrops::dropsAndPastes()
         QVERIFY(!m_host->temporaries.contains(added->uniqueID()));
     }
     QTRY_COMPARE_WITH_TIMEOUT(serialized(*m_view), after, PageTimeout);
+    // No file's address or path went in as words.
+    QVERIFY(!serialized(*m_view).contains(QLatin1String("file:")));
+    QVERIFY(!serialized(*m_view).contains(m_folder->path()));
     QCOMPARE(!m_host->messages.isEmpty(), told);
     if (kind == "image" || kind == "movie") {
         // Its picture shows.
@@ -385,6 +449,10 @@ void tst_RichDrops::resizeKeepsSizesUpTo2049()
     QTRY_COMPARE_WITH_TIMEOUT(mediaState().value("handles").toInt(), 4, PageTimeout);
     saveScreenGrab(m_view.get(), QStringLiteral("rich-editor-resize-handles"));
     QCOMPARE(serialized(*m_view), QStringLiteral("<p>%1</p>").arg(image->uniqueID()));
+    // The picture clicked is the selected attachment the draft's commands act on.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedAttachmentKey(), image->uniqueID(), PageTimeout);
+    evaluate(*m_view, "getSelection().removeAllRanges(); plumet.editorHideHandles()");
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->selectedAttachmentKey(), QString(), PageTimeout);
 }
 
 void tst_RichDrops::settingsChangesUpdateTheElement()
@@ -493,15 +561,7 @@ void tst_RichDrops::editLinkOpensTheToolOnTheLink()
     QTest::mouseClick(m_view->focusProxy(), Qt::RightButton, {},
                       QPoint(box.value(0).toInt(), box.value(1).toInt()));
     QMenu* menu = nullptr;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* shown = qobject_cast<QMenu*>(widget); shown && shown->isVisible())
-                    menu = shown;
-            }
-            return menu != nullptr;
-        },
-        PageTimeout));
+    QVERIFY(QTest::qWaitFor([&] { return (menu = shownMenu()) != nullptr; }, PageTimeout));
     QAction* edit = nullptr;
     for (QAction* item : menu->actions()) {
         if (item->text() == QStringLiteral("Edit Link…"))
@@ -535,6 +595,57 @@ void tst_RichDrops::moviesShowAPicture()
     QVERIFY(source.startsWith(QStringLiteral("data:image/png")));
     QCOMPARE(serialized(*m_view),
              QStringLiteral("<p>%1</p><p>GONEMOVIE</p>").arg(movie->uniqueID()));
+}
+
+// Logos as image editors export them: transparency, and gamma and
+// chromaticity chunks. The picture the editor shows (and the blog gets) has
+// the logo's colours and transparency, not stripes: with sRGB's own gamma
+// and primaries as they are, with others converted to sRGB.
+void tst_RichDrops::transparentLogosShowAsTheyLook()
+{
+    const QImage logo =
+        transparentLogo(200, 200).convertToFormat(QImage::Format_RGBA8888); // straight
+    const struct {
+        const char* name;
+        double gamma;
+        const Chromaticities* primaries;
+        int allowed; // per channel, where the logo is at least a quarter opaque
+    } kinds[] = {{"logo-srgb.png", 2.2, &sRgbChromaticities, 2},
+                 {"logo-wide.png", 1.8, &wideChromaticities, 60}};
+    QStringList keys;
+    for (const auto& kind : kinds) {
+        const QString path = m_folder->filePath(QString::fromLatin1(kind.name));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngWithGamma(logo, 1.0 / kind.gamma, kind.primaries));
+        file.close();
+        auto image = std::make_shared<ImageAttachment>();
+        image->initWithPath(path);
+        image->setConversionFormat(ImageAttachment::Png);
+        const QImage shown = QImage(image->cachedPath()).convertToFormat(QImage::Format_RGBA8888);
+        QCOMPARE(shown.size(), logo.size());
+        int worst = 0, alphaOff = 0;
+        for (int y = 0; y < logo.height(); ++y) {
+            const uchar* a = logo.constScanLine(y);
+            const uchar* b = shown.constScanLine(y);
+            for (int x = 0; x < logo.width() * 4; x += 4) {
+                alphaOff = std::max(alphaOff, std::abs(a[x + 3] - b[x + 3]));
+                if (a[x + 3] >= 64)
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(a[x + c] - b[x + c]));
+            }
+        }
+        QVERIFY2(alphaOff <= 1, qPrintable(QString::number(alphaOff)));
+        QVERIFY2(
+            worst <= kind.allowed,
+            qPrintable(
+                QStringLiteral("%1 off by %2").arg(QString::fromLatin1(kind.name)).arg(worst)));
+        m_host->attachments << image;
+        keys << image->uniqueID();
+    }
+    QVERIFY(load(QStringLiteral("<p>%1 %2</p>").arg(keys.at(0), keys.at(1))));
+    QTRY_COMPARE_WITH_TIMEOUT(mediaState().value("shown").toInt(), 2, PageTimeout);
+    saveScreenGrab(m_view.get(), QStringLiteral("rich-editor-transparent-logos"));
 }
 
 QTEST_MAIN(tst_RichDrops)

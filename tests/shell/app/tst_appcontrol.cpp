@@ -77,6 +77,17 @@ QMessageBox* alertOn(QWidget* parent, const QString& title)
     return nullptr;
 }
 
+// How many alerts whose title says `title` are open.
+int alertsTitled(const QString& title)
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        count += box && box->isVisible() && box->text().contains(title);
+    }
+    return count;
+}
+
 } // namespace
 
 class tst_AppControl : public QObject {
@@ -207,7 +218,7 @@ void tst_AppControl::customTagFileTroublesAreSaid()
     // Moved aside at the start, and the user told where it went.
     QMessageBox* alert = alertOn(window, QStringLiteral("Custom Tags"));
     QVERIFY(alert);
-    QVERIFY2(alert->informativeText().contains(QLatin1String(".unreadable")),
+    QVERIFY2(alert->informativeText().contains(QLatin1String(".unreadable-")),
              qPrintable(alert->informativeText()));
     QVERIFY(!QFile::exists(RVTagTool::defaultPath()));
     alert->close();
@@ -223,11 +234,52 @@ void tst_AppControl::customTagFileTroublesAreSaid()
     QVERIFY2(
         alert->informativeText().startsWith(QLatin1String("The custom tags could not be saved")),
         qPrintable(alert->informativeText()));
+    // The same trouble again while it is said: still one alert.
+    QSignalSpy failedAgain(&store, &RVTagTool::saveFailed);
+    store.setCustomTags({RVTag::create()});
+    QTRY_COMPARE(failedAgain.size(), 1);
+    QCOMPARE(alertsTitled(QStringLiteral("Custom Tags")), 1);
     alert->close();
     QVERIFY(QDir().rmdir(RVTagTool::defaultPath()));
     store.setCustomTags({});
     QTRY_VERIFY(QFile::exists(RVTagTool::defaultPath()));
     QVERIFY(!alertOn(window, QStringLiteral("Custom Tags")));
+
+    // A file another program put there meanwhile (a restored backup) is kept
+    // under a name that says so, and said once, in front of the window the
+    // user is in (a draft window, say), not behind it on the main window.
+    QWidget front;
+    front.resize(320, 240);
+    front.show();
+    front.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&front));
+    const QDir support = QFileInfo(RVTagTool::defaultPath()).absoluteDir();
+    const QStringList replacedName{QStringLiteral("customtags.plist.replaced-*")};
+    const QStringList earlier = support.entryList(replacedName);
+    QFile replaced(RVTagTool::defaultPath());
+    QVERIFY(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(replaced.write("a backup put back") > 0);
+    replaced.close();
+    store.setCustomTags({RVTag::create()});
+    QTRY_VERIFY(alertOn(&front, QStringLiteral("Custom Tags")));
+    alert = alertOn(&front, QStringLiteral("Custom Tags"));
+    const QString said = alert->informativeText();
+    QVERIFY2(said.contains(QLatin1String("customtags.plist.replaced-")), qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("could not be read")), qPrintable(said));
+    QCOMPARE(alertsTitled(QStringLiteral("Custom Tags")), 1);
+    QStringList kept = support.entryList(replacedName);
+    for (const QString& name : earlier)
+        kept.removeOne(name);
+    QCOMPARE(kept.size(), 1);
+    QFile keptFile(support.filePath(kept.first()));
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), QByteArray("a backup put back"));
+    keptFile.close();
+    QVERIFY(keptFile.remove());
+    alert->close();
+    QTRY_VERIFY(!alertOn(&front, QStringLiteral("Custom Tags")));
+    store.setCustomTags({});
+    QTRY_VERIFY(!store.hasUnsavedChanges());
 }
 
 void tst_AppControl::aHugePreferencesFileIsSaid()
@@ -240,7 +292,7 @@ void tst_AppControl::aHugePreferencesFileIsSaid()
     const QString preferences = UserDefaults::sharedInstance().filePath();
     const QStringList aside =
         QDir(QFileInfo(preferences).absolutePath())
-            .entryList({QFileInfo(preferences).fileName() + QStringLiteral(".*.unreadable")});
+            .entryList({QFileInfo(preferences).fileName() + QStringLiteral(".unreadable-*")});
     QCOMPARE(aside.size(), 1);
     const QString kept = QFileInfo(preferences).absoluteDir().filePath(aside.first());
     QVERIFY2(said.contains(QDir::toNativeSeparators(kept)), qPrintable(said));
@@ -255,7 +307,7 @@ void tst_AppControl::anUnreadableStationeryFileIsSaid()
     // Moved aside at the start, and the user told where it went.
     QMessageBox* alert = alertOn(window, QStringLiteral("Stationery"));
     QVERIFY(alert);
-    QVERIFY2(alert->informativeText().contains(QLatin1String(".unreadable")),
+    QVERIFY2(alert->informativeText().contains(QLatin1String(".unreadable-")),
              qPrintable(alert->informativeText()));
     QVERIFY(!QFile::exists(Stationeries::defaultPath()));
     plumet::test::saveScreenshot(alert, QStringLiteral("stationery-load-alert"));
@@ -271,7 +323,7 @@ void tst_AppControl::anUnreadableAttachmentLibraryIsSaid()
     QCOMPARE(AttachmentLibrary::sharedInstance(), library);
     QTRY_VERIFY(alertOn(window, QStringLiteral("Attachments")));
     QMessageBox* alert = alertOn(window, QStringLiteral("Attachments"));
-    QVERIFY2(alert->informativeText().contains(QLatin1String(".unreadable")),
+    QVERIFY2(alert->informativeText().contains(QLatin1String(".unreadable-")),
              qPrintable(alert->informativeText()));
     QVERIFY(!QFile::exists(AttachmentController::defaultPath()));
     // Not loaded, so no entry's key is taken for gone.
@@ -316,7 +368,7 @@ void tst_AppControl::anUnreadablePresetsFileIsSaid()
     QMessageBox* alert = alertOn(window, QStringLiteral("Presets"));
     QVERIFY(alert);
     QVERIFY2(alert->informativeText().contains(QLatin1String("presets.plist")) &&
-                 alert->informativeText().contains(QLatin1String(".unreadable")),
+                 alert->informativeText().contains(QLatin1String(".unreadable-")),
              qPrintable(alert->informativeText()));
     QVERIFY(!QFile::exists(Presets::defaultPath()));
     alert->close();
@@ -325,9 +377,19 @@ void tst_AppControl::anUnreadablePresetsFileIsSaid()
 
 void tst_AppControl::documentsWaitForTheLaunchInOrder()
 {
-    // Each in turn, none replacing the one before; a link with two at signs is ignored.
+    // Each in turn, none replacing the one before; a link with two at signs
+    // opens nothing and is refused in words.
     QCOMPARE(m_opened, QStringList({QStringLiteral("e1@a1"), QStringLiteral("e2@a2"),
                                     QStringLiteral("e3@a3"), QStringLiteral("e4@a4")}));
+    QMessageBox* refusal = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == QLatin1String("outsideRefusal"))
+            refusal = qobject_cast<QMessageBox*>(widget);
+    }
+    QVERIFY(refusal);
+    QVERIFY2(refusal->informativeText().contains(QStringLiteral("x-blogpost://odd@two@ats")),
+             qPrintable(refusal->informativeText()));
+    refusal->close();
     // Once running, an address is handled at once; over the bus, after the answer.
     m_opened.clear();
     m_control->openUrl(QStringLiteral("x-blogpost://e5@a5"));

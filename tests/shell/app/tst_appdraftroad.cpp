@@ -5,6 +5,7 @@
 #include "AppControl.h"
 #include "AppMenus.h"
 #include "Attachment.h"
+#include "AttachmentController.h"
 #include "Blog.h"
 #include "BlogChooser.h"
 #include "BlogController.h"
@@ -13,6 +14,7 @@
 #include "DraftController.h"
 #include "Entry.h"
 #include "EntryListModel.h"
+#include "LaunchedApp.h"
 #include "MediaBrowserView.h"
 #include "MediaLibraryModel.h"
 #include "PublishPrompter.h"
@@ -31,6 +33,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,6 +59,7 @@ private slots:
     void browserQuotesWaitTheirTurnFromTheLaunch();
     void importMediaGoesToTheDraftsEditor();
     void lookOnServerBringsTheBlogsPostsForward();
+    void anUnreadLibraryIsSaidBeforeTheDraftsOpen();
 
 private:
     std::unique_ptr<AppControl> launch(SingleInstance* instance = nullptr,
@@ -68,43 +74,28 @@ private:
 
 void tst_AppDraftRoad::initTestCase()
 {
-    AppControl::initialize();
-    UserDefaults& defaults = UserDefaults::sharedInstance();
-    defaults.setValue(QStringLiteral("draft_option"), 1); // no new draft at start
-    defaults.setValue(QStringLiteral("remember_open_drafts"), true);
-    defaults.setValue(QStringLiteral("refresh_option"), false);
-
-    // One account with one blog and one stored post, edited in the HTML view.
-    auto account = Account::create();
-    account->setTitle(QStringLiteral("Home"));
-    account->setPluginKey(QStringLiteral("Wordpress"));
-    account->setUrl(QStringLiteral("http://127.0.0.1:9/xmlrpc.php"));
-    auto blog = std::make_shared<Blog>();
-    blog->setUniqueID(QStringLiteral("1"));
-    blog->setTitle(QStringLiteral("Notes"));
-    account->addBlog(blog);
-    AccountList accounts;
-    accounts.insertAccount(account, -1);
-    const EntryPtr entry = Entry::create();
-    entry->setTitle(QStringLiteral("By the river"));
-    entry->setBody(QStringLiteral("<p>As first written.</p>"));
-    entry->setEditMode(Draft::SourceMode);
-    blog->addEntry(entry);
+    // One account with one blog and one stored post, edited in the HTML view,
+    // and a second blog, whose entries nobody looks at during the launch.
+    EntryPtr kept;
+    const auto diaryBlog = [&kept](Account& account, QString* error) {
+        auto diary = std::make_shared<Blog>();
+        diary->setUniqueID(QStringLiteral("2"));
+        diary->setTitle(QStringLiteral("Diary"));
+        account.addBlog(diary);
+        kept = Entry::create();
+        kept->setTitle(QStringLiteral("Kept"));
+        kept->setBody(QStringLiteral("<p>Still here.</p>"));
+        diary->addEntry(kept);
+        return diary->save(*kept, error);
+    };
     QString error;
-    QVERIFY2(blog->save(*entry, &error), qPrintable(error));
-    // A second blog, whose entries nobody looks at during the launch.
-    auto diary = std::make_shared<Blog>();
-    diary->setUniqueID(QStringLiteral("2"));
-    diary->setTitle(QStringLiteral("Diary"));
-    account->addBlog(diary);
-    const EntryPtr kept = Entry::create();
-    kept->setTitle(QStringLiteral("Kept"));
-    kept->setBody(QStringLiteral("<p>Still here.</p>"));
-    diary->addEntry(kept);
-    QVERIFY2(diary->save(*kept, &error), qPrintable(error));
-    QVERIFY2(accounts.saveAccounts(AccountList::defaultPath(), &error), qPrintable(error));
-    m_entryID = entry->uniqueID();
-    m_accountID = account->accountID();
+    plumet::test::LaunchedApp::Seeded seeded;
+    QVERIFY2(plumet::test::LaunchedApp::seed(&error, QStringLiteral("<p>As first written.</p>"),
+                                             &seeded, diaryBlog),
+             qPrintable(error));
+    UserDefaults::sharedInstance().setValue(QStringLiteral("remember_open_drafts"), true);
+    m_entryID = seeded.post->uniqueID();
+    m_accountID = seeded.account->accountID();
     m_diaryEntryID = kept->uniqueID();
 }
 
@@ -478,6 +469,76 @@ void tst_AppDraftRoad::lookOnServerBringsTheBlogsPostsForward()
     QVERIFY(window->isVisible() && !window->isMinimized());
     QTRY_COMPARE(window->entryList()->rowCount(), 1);
 
+    control->menus()->action(QStringLiteral("quit"))->trigger();
+    QTRY_COMPARE(m_quits, quits + 1);
+    control->applicationWillTerminate();
+    control.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A library file that cannot be read, met at a start that opens a draft
+// again: its alert comes first, in front of the main window alone; the
+// draft opens once it is answered.
+void tst_AppDraftRoad::anUnreadLibraryIsSaidBeforeTheDraftsOpen()
+{
+    UserDefaults& defaults = UserDefaults::sharedInstance();
+    defaults.setValue(
+        QStringLiteral("open_drafts"),
+        QVariantList{QVariantMap{{QStringLiteral("account"), m_accountID},
+                                 {QStringLiteral("entry"), m_diaryEntryID},
+                                 {QStringLiteral("pos"), QStringLiteral("80.000000 60.000000")}}});
+    const QString library = AttachmentController::defaultPath();
+    {
+        QFile file(library);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bplist00 cut short");
+    }
+    const auto cleanup = qScopeGuard([library] {
+        // The next start reads an empty library again.
+        QFile::remove(library + QStringLiteral(".unread"));
+        const QFileInfo info(library);
+        for (const QString& aside :
+             info.dir().entryList({info.fileName() + QStringLiteral(".*.unreadable")}))
+            QFile::remove(info.dir().filePath(aside));
+    });
+
+    auto control = std::make_unique<AppControl>();
+    control->setQuitFunction([this] { ++m_quits; });
+    control->setRestartFunction([] { return true; });
+    QSignalSpy finished(control.get(), &AppControl::launchFinished);
+    control->applicationDidFinishLaunching();
+    QMessageBox* alert = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box && box->isVisible() && box->text().contains(QLatin1String("Attachments")))
+                    alert = box;
+            }
+            return alert != nullptr;
+        },
+        20000));
+    // Before the draft: nothing else stands in front of it.
+    DraftController& drafts = DraftController::sharedInstance();
+    QVERIFY(drafts.listOfDrafts().isEmpty());
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(alert->parentWidget(), control->blogController());
+    QVERIFY(alert->informativeText().contains(QLatin1String(".unreadable")));
+    // Still so a while later: the draft waits for the answer, not a time.
+    QTest::qWait(300);
+    QVERIFY(drafts.listOfDrafts().isEmpty());
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QLatin1String("OK"))
+            button->click();
+    }
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(drafts.listOfDrafts().size(), 1);
+    QCOMPARE(drafts.listOfDrafts().first()->entry()->uniqueID(), m_diaryEntryID);
+
+    const QList<Draft*> open = drafts.listOfDrafts();
+    for (Draft* draft : open)
+        drafts.close(draft);
+    const int quits = m_quits;
     control->menus()->action(QStringLiteral("quit"))->trigger();
     QTRY_COMPARE(m_quits, quits + 1);
     control->applicationWillTerminate();

@@ -11,6 +11,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -58,6 +60,8 @@ private slots:
     void selectionWithNothingSelected();
     void propertiesOverTheirBoundsAreRefused_data();
     void propertiesOverTheirBoundsAreRefused();
+    void insertedFilesAreTypedByWhatTheyHold_data();
+    void insertedFilesAreTypedByWhatTheyHold();
     void cleanupTestCase();
 
 private:
@@ -65,6 +69,7 @@ private:
     QStringList accountTitles();
 
     QDBusConnection m_client = QDBusConnection(QString());
+    QTemporaryDir m_files;
     std::unique_ptr<ScriptingService> m_service;
     std::unique_ptr<BlogController> m_window;
     Library m_library;
@@ -90,6 +95,50 @@ void tst_ScriptingService::initTestCase()
     m_library.items = {attachment(QStringLiteral("/p/a.jpg"), Attachment::ImageFile),
                        attachment(QStringLiteral("/p/b.mov"), Attachment::MovieFile),
                        attachment(QStringLiteral("/p/c.png"), Attachment::ImageFile)};
+}
+
+void tst_ScriptingService::insertedFilesAreTypedByWhatTheyHold_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("type");      // of the attachment added; -1: refused
+    QTest::addColumn<QString>("words"); // of the refusal
+    QTest::newRow("words") << "notes.txt" << QByteArray("words\n") << int(Attachment::OtherFile)
+                           << "";
+    QTest::newRow("words named as a picture")
+        << "notes.jpg" << QByteArray("words\n") << -1
+        << "\u201cnotes.jpg\u201d is named as a picture, but holds a plain text document.";
+    QTest::newRow("empty") << "empty.png" << QByteArray("") << -1
+                           << "\u201cempty.png\u201d is empty: there is nothing in it to attach.";
+    QTest::newRow("missing") << "gone.png" << QByteArray() << -1
+                             << "\u201cgone.png\u201d was not found.";
+}
+
+void tst_ScriptingService::insertedFilesAreTypedByWhatTheyHold()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, type);
+    QFETCH(QString, words);
+    const QString path = m_files.filePath(name);
+    if (!bytes.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    const QList<AttachmentPtr> before = m_library.items;
+    const QDBusMessage reply = call(QStringLiteral("InsertAttachment"),
+                                    {QVariant(QVariantMap{{QStringLiteral("path"), path}})});
+    if (type < 0) {
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorMessage(), words);
+        QCOMPARE(m_library.items, before);
+        return;
+    }
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(m_library.items.size(), before.size() + 1);
+    QCOMPARE(m_library.items.last()->fileType().value_or(-2), type);
+    m_library.items = before;
 }
 
 void tst_ScriptingService::cleanupTestCase()

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -145,6 +146,11 @@ void tst_GeneralPreferencesWindow::screenshot()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     saveScreenshot(&window, QStringLiteral("general-preferences"));
+    auto* tabs = window.findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(1);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Editing"));
+    saveScreenshot(&window, QStringLiteral("general-preferences-editing"));
 }
 
 QTEST_MAIN(tst_GeneralPreferencesWindow)

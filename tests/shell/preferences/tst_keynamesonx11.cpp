@@ -1,48 +1,23 @@
 #include "RVKeyCode.h"
 #include "ShortcutSheet.h"
 #include "ShortcutString.h"
+#include "XKeys.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+using namespace plumet::test;
 
-// Runs an X tool against the test's own server; true when it ran well.
-bool run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
+namespace {
 
 bool setLayout(const QString& layout)
 {
-    return run(QStringLiteral("setxkbmap"), {layout});
-}
-
-// Types `keys` (xdotool's names) into the window, the pointer over it.
-bool type(QWidget& window, const QString& keys)
-{
-    const QPoint middle = window.mapToGlobal(window.rect().center());
-    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(middle.x()),
-                                           QString::number(middle.y())}) &&
-           run(QStringLiteral("xdotool"),
-               {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-}
-
-bool activate(QWidget& window)
-{
-    window.show();
-    window.raise();
-    window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
+    return runXTool(QStringLiteral("setxkbmap"), {layout});
 }
 
 } // namespace
@@ -91,10 +66,10 @@ void tst_KeyNamesOnX11::sheetNamesTheKeyNotTheCharacter()
     // the only window: with no window manager, X gives the keys to the
     // window under the pointer.
     ShortcutSheet sheet(QStringLiteral("Mark"), {}, nullptr);
-    QVERIFY(activate(sheet));
-    QVERIFY(type(sheet, QStringLiteral("ctrl+shift+7")));
+    QVERIFY(bringToFront(sheet));
+    QVERIFY(pressKeys(sheet, QStringLiteral("ctrl+shift+7")));
     QTRY_COMPARE(sheet.stored(), QString::fromUtf8("⌘⇧7"));
-    QVERIFY(type(sheet, QStringLiteral("ctrl+alt+b")));
+    QVERIFY(pressKeys(sheet, QStringLiteral("ctrl+alt+b")));
     QTRY_COMPARE(sheet.stored(), QString::fromUtf8("⌘⌥B"));
 }
 
@@ -115,8 +90,8 @@ void tst_KeyNamesOnX11::storedShortcutFiresOnEveryLayout()
     QAction* mark = tags->addAction(QStringLiteral("Mark"));
     mark->setShortcut(ShortcutString::toKeySequence(QString::fromUtf8("⌘⇧2")));
     QSignalSpy fired(mark, &QAction::triggered);
-    QVERIFY(activate(window));
-    QVERIFY(type(window, QStringLiteral("ctrl+shift+2")));
+    QVERIFY(bringToFront(window));
+    QVERIFY(pressKeys(window, QStringLiteral("ctrl+shift+2")));
     QTRY_COMPARE(fired.size(), 1);
 }
 

@@ -92,6 +92,14 @@ private slots:
         QTest::newRow("lone surrogate left out, pair kept")
             << QVariant(QStringView(u"x\xD800y\U0001F600").toString())
             << QStringView(u"<string>xy\U0001F600</string>").toString();
+        // A server may trim a "string" element (WordPress does): a text with
+        // white space at an edge goes untyped, which is a string kept whole.
+        QTest::newRow("blank lines at the edges, untyped")
+            << QVariant(QStringLiteral("\n\n<div>x</div>\n")) << "\n\n&lt;div&gt;x&lt;/div&gt;\n";
+        QTest::newRow("a final space, untyped") << QVariant(QStringLiteral("a ")) << "a ";
+        QTest::newRow("white space alone keeps its type")
+            << QVariant(QStringLiteral("\n ")) << "<string>\n </string>";
+        QTest::newRow("empty") << QVariant(QStringLiteral("")) << "<string></string>";
         QTest::newRow("true") << QVariant(true) << "<boolean>1</boolean>";
         QTest::newRow("false") << QVariant(false) << "<boolean>0</boolean>";
         QTest::newRow("int") << QVariant(1) << "<i4>1</i4>";

@@ -126,7 +126,7 @@ QByteArray storedPost(const QString& id, const QString& title, const QString& bo
 QString sentMember(const QByteArray& body, const QString& name)
 {
     const QRegularExpression member(
-        QStringLiteral("<name>%1</name>\\s*<value>\\s*(?:<(?:string|int|i4|boolean)>)?([^<]*)")
+        QStringLiteral("<name>%1</name>\\s*<value>(?:\\s*<(?:string|int|i4|boolean)>)?([^<]*)")
             .arg(QRegularExpression::escape(name)));
     const QRegularExpressionMatch match = member.match(QString::fromUtf8(body));
     if (!match.hasMatch())

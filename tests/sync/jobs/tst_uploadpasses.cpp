@@ -468,9 +468,10 @@ void tst_UploadPasses::uploaderWithoutItsCompanionSendsNothing()
     QVERIFY(QFile::remove(attachment->companionFile));
     const auto outcome = upload(attachment);
     QCOMPARE(outcome->failed, 1);
-    QCOMPARE(
-        outcome->message,
-        QStringLiteral("The data for uploading could not be prepared for some obscure reason."));
+    // The file is named, and what is missing said.
+    QCOMPARE(outcome->message,
+             QStringLiteral("The data for uploading \u201cPhoto.png\u201d could not be prepared: "
+                            "its thumbnail could not be made."));
     QCOMPARE(m_uploader.calls, 0);
     QVERIFY(attachment->uploadPath().isEmpty());
 }

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray added = QByteArray(64, 'a');
     check(store.trust(QStringLiteral("new.example"), 8443, added));
 
-    const QStringList aside = folder.entryList({QStringLiteral("*.unreadable")}, QDir::Files);
+    const QStringList aside = folder.entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
     QJsonParseError parsed{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsed);
     const bool usable = bytes.trimmed().isEmpty() ||

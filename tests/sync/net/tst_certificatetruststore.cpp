@@ -56,7 +56,7 @@ void tst_CertificateTrustStore::whatIsNoTrustListIsKeptAsideUnread_data()
 {
     QTest::addColumn<Standing>("standing");
     QTest::addColumn<bool>("trusted");   // host.test:443 with "ab12"
-    QTest::addColumn<bool>("keptAside"); // moved to a dated ".unreadable" name
+    QTest::addColumn<bool>("keptAside"); // moved to a dated ".unreadable-" name
     QTest::newRow("a trust list") << Standing::TrustList << true << false;
     QTest::newRow("an empty file") << Standing::Empty << false << false;
     QTest::newRow("FIFO") << Standing::Fifo << false << true;
@@ -86,7 +86,7 @@ void tst_CertificateTrustStore::whatIsNoTrustListIsKeptAsideUnread()
 
     const QStringList aside =
         QDir(dir.path())
-            .entryList({QStringLiteral("*.unreadable")}, QDir::AllEntries | QDir::System);
+            .entryList({QStringLiteral("*.unreadable-*")}, QDir::AllEntries | QDir::System);
     QCOMPARE(aside.size(), keptAside ? 1 : 0);
     if (!keptAside)
         return;

@@ -168,7 +168,9 @@ void tst_RESTCallLimits::aSlowReaderReceivesTheWholeUpload()
 {
     TestHttpServer server;
     QVERIFY(server.listen());
-    server.setReadPacing(16 * 1024, 50); // about 320 KB/s: some three seconds for the body
+    // About 1.3 MB/s: most of a second for the body, longer than the response
+    // wait and far within the silence, even on a loaded machine.
+    server.setReadPacing(64 * 1024, 50);
     server.enqueue(Response::ok("stored"));
     RecordingDelegate delegate;
     RESTCall call(server.url(), &delegate);

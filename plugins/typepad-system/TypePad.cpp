@@ -1,0 +1,5 @@
+#include "TypePad.h"
+
+#include "DriverProfiles.h"
+
+TypePad::TypePad() : XmlRpcPageDriver(DriverProfiles::typePad()) {}
