@@ -52,6 +52,12 @@ EntryArrayController::EntryArrayController(EntryListModel* entries, QObject* par
             refilter(false);
         emit searchIndexed();
     });
+    // Rows listed from a blog's index hold its entries now: they show and
+    // sort as they did, but only now can a filter tell them apart.
+    connect(entries, &EntryListModel::rowsLoaded, this, [this] {
+        if (!m_needle.isEmpty() || !m_category.isEmpty())
+            refilter(false);
+    });
 
     connect(&PreferenceNews::sharedInstance(), &PreferenceNews::labelColorsChanged, this,
             &EntryArrayController::reloadColors);

@@ -13,9 +13,6 @@
 #include <QMimeData>
 #include <QSet>
 #include <QTimer>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -66,7 +63,6 @@ struct EntryListModel::Keys {
     SearchTexts texts;
     std::optional<QCollatorSortKey> title;
     std::optional<QCollatorSortKey> identifier;
-    std::optional<qint64> date;
 };
 
 EntryListModel::EntryListModel(QObject* parent) : QAbstractTableModel(parent)
@@ -83,8 +79,6 @@ EntryListModel::~EntryListModel()
 {
     for (const auto& connection : std::as_const(m_watches))
         disconnect(connection);
-    for (Row& row : m_rows)
-        disconnect(row.watch);
 }
 
 namespace {
@@ -131,11 +125,6 @@ void EntryListModel::scheduleUnload(const QList<Blog*>& left)
                                    return;
                                // Kept too while anything needs its entries.
                                const bool letGo = blog->unloadEntries();
-#ifdef __GLIBC__
-                               // What the entries held goes back to the system, not to the heap.
-                               if (letGo)
-                                   malloc_trim(0);
-#endif
                                emit unloadTried(blog, letGo);
                            });
     }
@@ -156,6 +145,9 @@ void EntryListModel::follow(Blog* blog)
     // A new list: the old rows' entries stay valid until the reload.
     m_watches.append(connect(blog, &Blog::entriesReset, this, [this] { reload(); }));
     m_watches.append(connect(blog, &Blog::entriesLoaded, this, [this, blog] { blogLoaded(blog); }));
+    // A change of a stored value of one of its entries is a change of its row.
+    m_watches.append(
+        connect(blog, &Blog::entryChanged, this, [this](Entry* entry) { entryChanged(entry); }));
     m_watches.append(connect(blog, &ModelRecord::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String("categories"))
             emit categoriesChanged();
@@ -185,26 +177,12 @@ EntryListModel::Row EntryListModel::makeRow(const EntryPtr& entry)
 {
     Row row;
     row.entry = entry;
-    if (entry) {
-        const Entry* watched = entry.get();
-        row.watch = connect(entry.get(), &ModelRecord::valueChanged, this,
-                            [this, watched] { entryChanged(watched); });
-    }
     return row;
 }
 
 void EntryListModel::reload()
 {
     beginResetModel();
-    // The old rows stop watching their entries after this turn: a change
-    // meanwhile finds no row of theirs.
-    if (!m_rows.empty()) {
-        auto old = std::make_shared<std::vector<Row>>(std::move(m_rows));
-        QTimer::singleShot(0, this, [this, old] {
-            for (Row& row : *old)
-                disconnect(row.watch);
-        });
-    }
     m_rows.clear();
     m_counts.clear();
     m_light.clear();
@@ -299,8 +277,6 @@ void EntryListModel::blogRemoved(Blog* blog, int first, int last)
     }
     const auto [from, to] = *m_pending;
     m_pending.reset();
-    for (int row = from; row <= to; ++row)
-        disconnect(m_rows[row].watch);
     m_rows.erase(m_rows.begin() + from, m_rows.begin() + to + 1);
     m_counts[index] -= last - first + 1;
     m_rowIndexDirty = true;
@@ -324,12 +300,29 @@ void EntryListModel::blogLoaded(Blog* blog)
         reload();
         return;
     }
-    for (int i = 0; i < count; ++i)
-        m_rows[size_t(offset + i)] = makeRow(entries[i]);
+    // The entries show what their rows of the index showed, and sort as
+    // they did (the index was made from these files): each takes its row's
+    // place and keys, and nothing is shown or sorted again.
+    // A row whose entry says otherwise than the index (a file changed
+    // since in the same instant) is shown and sorted anew, alone.
+    std::vector<int> changed;
+    for (int i = 0; i < count; ++i) {
+        Row& row = m_rows[size_t(offset + i)];
+        const BlogLightIndex::Row& light = *row.light;
+        const Entry& entry = *entries[i];
+        const bool same = light.title == entry.title() && light.date == entry.entryDateMSecs() &&
+                          light.flag == entry.flag();
+        row.entry = entries[i];
+        row.light = nullptr;
+        if (!same)
+            changed.push_back(offset + i);
+        else if (row.keys)
+            row.keys->changes = row.entry->changeCount();
+    }
     m_light[index].reset();
     m_rowIndexDirty = true;
-    if (count > 0)
-        emit dataChanged(this->index(offset, 0), this->index(offset + count - 1, ColumnCount - 1));
+    for (const int row : changed)
+        emit dataChanged(this->index(row, 0), this->index(row, ColumnCount - 1));
     emit rowsLoaded();
 }
 
@@ -451,10 +444,7 @@ qint64 EntryListModel::dateKeyAt(int row) const
     const Row& at = m_rows[row];
     if (!at.entry)
         return at.light ? at.light->date : 0;
-    Keys& keys = keysAt(row);
-    if (!keys.date)
-        keys.date = at.entry->entryDate().toMSecsSinceEpoch();
-    return *keys.date;
+    return at.entry->entryDateMSecs();
 }
 
 int EntryListModel::rowCount(const QModelIndex& parent) const

@@ -103,7 +103,6 @@ private:
     struct Row {
         EntryPtr entry;
         const BlogLightIndex::Row* light = nullptr; // while the entry is not read
-        QMetaObject::Connection watch;
         mutable std::unique_ptr<Keys> keys;
     };
 
@@ -111,7 +110,7 @@ private:
     void follow(Blog* blog);
     int blogIndex(const Blog* blog) const;
     int offsetOf(int blogIndex) const;
-    Row makeRow(const EntryPtr& entry);
+    static Row makeRow(const EntryPtr& entry);
     void entryChanged(const Entry* entry);
     void blogLoaded(Blog* blog);
     // Lets the blogs no longer shown go, a while later.

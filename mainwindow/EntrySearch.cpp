@@ -7,6 +7,7 @@
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -63,9 +64,19 @@ int EntrySearch::fieldsOf(int mode)
     }
 }
 
+struct EntrySearch::Gathering {
+    int next = 0; // the first row not taken yet
+    std::shared_ptr<Snapshot> snapshot = std::make_shared<Snapshot>();
+    std::vector<const Entry*> addresses;
+    std::vector<EntrySearchIndex::Texts> texts;
+    std::vector<std::pair<size_t, EntryTexts::Source>> unread;
+};
+
 void EntrySearch::scheduleIndex(bool renew) const
 {
-    if (m_scheduled || (m_building && !renew))
+    if (renew)
+        m_gathering.reset(); // taken from a list that is no more
+    if (m_scheduled || ((m_building || m_gathering) && !renew))
         return;
     m_scheduled = true;
     // After the turn that changed the list: the list paints first.
@@ -76,22 +87,35 @@ void EntrySearch::makeIndex()
 {
     m_scheduled = false;
     const int rows = m_entries->rowCount();
-    auto snapshot = std::make_shared<Snapshot>();
-    std::vector<EntrySearchIndex::Texts> texts;
-    texts.reserve(size_t(rows));
-    std::vector<std::pair<size_t, EntryTexts::Source>> unread;
-    snapshot->entries.reserve(size_t(rows));
-    snapshot->changes.reserve(size_t(rows));
-    // The texts are copied here, where the entries live, and read there.
-    for (int row = 0; row < rows; ++row) {
-        const EntryPtr entry = m_entries->entryPtrAt(row);
+    if (!m_gathering) {
+        m_gathering = std::make_unique<Gathering>();
+        m_gathering->texts.reserve(size_t(rows));
+        m_gathering->addresses.reserve(size_t(rows));
+        m_gathering->snapshot->entries.reserve(size_t(rows));
+        m_gathering->snapshot->changes.reserve(size_t(rows));
+    }
+    Gathering& gathering = *m_gathering;
+    // The texts are copied here, where the entries live, and read there, a
+    // few milliseconds at a time: the list goes on answering meanwhile. Rows
+    // that move meanwhile may be taken twice or missed; the search tests
+    // those that the index does not hold one by one.
+    constexpr qint64 sliceNs = 4'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    for (; gathering.next < rows; ++gathering.next) {
+        if (gathering.next % 64 == 0 && clock.nsecsElapsed() >= sliceNs) {
+            m_scheduled = true;
+            QTimer::singleShot(0, this, &EntrySearch::makeIndex);
+            return;
+        }
+        const EntryPtr entry = m_entries->entryPtrAt(gathering.next);
         if (!entry)
             continue;
         EntrySearchIndex::Texts one;
         one.fields[0] = entry->title();
         // Texts the entry let go are read from its file there, not here.
         if (std::optional<EntryTexts::Source> source = entry->textSource()) {
-            unread.push_back({texts.size(), std::move(*source)});
+            gathering.unread.push_back({gathering.texts.size(), std::move(*source)});
         } else {
             one.fields[1] = entry->body();
             one.fields[2] = entry->extended();
@@ -106,14 +130,17 @@ void EntrySearch::makeIndex()
             }
             one.fields[5] = tags.join(QLatin1Char('\n'));
         }
-        texts.push_back(std::move(one));
-        snapshot->entries.push_back(entry);
-        snapshot->changes.push_back(entry->changeCount());
+        gathering.texts.push_back(std::move(one));
+        gathering.addresses.push_back(entry.get());
+        gathering.snapshot->entries.push_back(entry);
+        gathering.snapshot->changes.push_back(entry->changeCount());
     }
+    const std::unique_ptr<Gathering> taken = std::move(m_gathering);
     m_building = true;
     m_watcher.setFuture(QtConcurrent::run(
         QThreadPool::globalInstance(),
-        [texts = std::move(texts), unread = std::move(unread), snapshot]() mutable -> Built {
+        [texts = std::move(taken->texts), unread = std::move(taken->unread),
+         addresses = std::move(taken->addresses), snapshot = taken->snapshot]() mutable -> Built {
             // A file gone since leaves the texts empty, as the entry reads them then.
             for (const auto& [document, source] : unread) {
                 if (auto read = EntryTexts::read(source.path, source.hash)) {
@@ -121,6 +148,11 @@ void EntrySearch::makeIndex()
                     texts[document].fields[2] = std::move(read->extended);
                 }
             }
+            // Only the addresses: an entry gone since is told apart by the
+            // search, which holds it weakly.
+            snapshot->documents.reserve(qsizetype(addresses.size()));
+            for (int document = 0; document < int(addresses.size()); ++document)
+                snapshot->documents.insert(addresses[size_t(document)], document);
             return {EntrySearchIndex::build(texts), snapshot};
         }));
 }
@@ -131,12 +163,7 @@ void EntrySearch::indexMade()
     Built built = m_watcher.result();
     m_index = std::move(built.first);
     m_snapshot = std::move(built.second);
-    m_documents.clear();
-    m_documents.reserve(qsizetype(m_snapshot->entries.size()));
-    for (int document = 0; document < int(m_snapshot->entries.size()); ++document) {
-        if (const EntryPtr entry = m_snapshot->entries[size_t(document)].lock())
-            m_documents.insert(entry.get(), document);
-    }
+    m_documents = std::move(m_snapshot->documents);
     m_rowsDirty = true;
     emit indexed();
 }

@@ -46,12 +46,17 @@ private:
     struct Snapshot {
         std::vector<std::weak_ptr<Entry>> entries;
         std::vector<quint64> changes;
+        // The document of each entry, made where the index is.
+        QHash<const Entry*, int> documents;
     };
+    // The texts taken from the list so far, a slice of rows at a time.
+    struct Gathering;
     using Built = std::pair<std::shared_ptr<const EntrySearchIndex>, std::shared_ptr<Snapshot>>;
 
     // `renew`: the list is a new one, and an index being made of the old
     // one is of no use.
     void scheduleIndex(bool renew = false) const;
+    // Takes the texts of a slice of rows; once all are taken, has the index made.
     void makeIndex();
     void indexMade();
     void ensureRows() const;
@@ -66,6 +71,7 @@ private:
     mutable std::vector<int> m_documentOfRow;
     mutable bool m_rowsDirty = true;
     mutable bool m_scheduled = false;
+    mutable std::unique_ptr<Gathering> m_gathering;
     bool m_building = false;
     QFutureWatcher<Built> m_watcher;
 };

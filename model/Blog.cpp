@@ -134,6 +134,15 @@ QList<EntryPtr> Blog::entries() const
 
 void Blog::setEntries(const QList<EntryPtr>& entries)
 {
+    BlogEntryList::Prepared list;
+    list.reserve(entries.size());
+    for (const EntryPtr& entry : entries)
+        list.append(entry);
+    setPreparedEntries(std::move(list));
+}
+
+void Blog::setPreparedEntries(BlogEntryList::Prepared entries)
+{
     // A new list takes the place of the one not read yet, or being read.
     m_loadDeferred = false;
     if (!m_loadingQuietly) {
@@ -145,9 +154,13 @@ void Blog::setEntries(const QList<EntryPtr>& entries)
     }
     if (!m_loadingQuietly)
         emit entriesAboutToBeReset();
-    m_entryList.reset(entries);
-    for (const auto& entry : entries)
-        entry->setParentBlog(this);
+    // An entry of this blog already (one read from its folder) is not changed by it.
+    const QList<EntryPtr> list = entries.entries();
+    m_entryList.reset(std::move(entries));
+    for (const auto& entry : list) {
+        if (entry->parentBlog() != this)
+            entry->setParentBlog(this);
+    }
     if (m_loadingQuietly)
         return;
     emit entriesReset();

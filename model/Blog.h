@@ -72,6 +72,8 @@ public:
     // --- lists ---
     QList<EntryPtr> entries() const;
     void setEntries(const QList<EntryPtr>& entries);
+    // The same with a list made and indexed beforehand (as a load makes it).
+    void setPreparedEntries(BlogEntryList::Prepared entries);
     CategoryList categories() const { return m_categories.value_or(CategoryList()); }
     void setCategories(std::optional<CategoryList> categories);
     QVariantList pingUrls() const;
@@ -272,6 +274,10 @@ public:
     void entryIDChanged(Entry& entry, const QString& previous) override;
     void entryFoundOnServer(Entry& entry) override;
     void entryTextsRead(Entry&) override { BlogLoading::releaseTextsSoon(*this); }
+    void entryAnnounced(Entry& entry, const QString& key) override
+    {
+        emit entryChanged(&entry, key);
+    }
 
     static std::span<const RecordKey<Blog>> storedKeys();
 
@@ -296,6 +302,9 @@ signals:
     void entriesLoaded();
     // A pass over the list let go of `count` entries' texts (releaseTexts).
     void textsReleased(int count);
+    // An entry that names this blog as its own announced a change of a
+    // stored value (its valueChanged), for whoever follows all the entries.
+    void entryChanged(Entry* entry, const QString& key);
 
 private:
     // Merges and sorts the category list in place, with one announcement.

@@ -37,6 +37,35 @@ void BlogEntryList::reset(const QList<EntryPtr>& entries)
     }
 }
 
+void BlogEntryList::reset(Prepared&& prepared)
+{
+    QMutexLocker lock(&m_lock);
+    m_entries = std::move(prepared.m_entries);
+    m_byID = std::move(prepared.m_byID);
+    m_duplicateIDs = prepared.m_duplicateIDs;
+    m_marked = std::move(prepared.m_marked);
+    prepared = Prepared();
+}
+
+void BlogEntryList::Prepared::reserve(qsizetype size)
+{
+    m_entries.reserve(size);
+    m_byID.reserve(size);
+}
+
+void BlogEntryList::Prepared::append(const EntryPtr& entry)
+{
+    m_entries.append(entry);
+    // As the index of a whole list takes them: the first of each identifier.
+    Entry*& indexed = m_byID[{entry->uniqueID()}];
+    if (indexed)
+        m_duplicateIDs = true;
+    else
+        indexed = entry.get();
+    if (entry->foundOnServer())
+        m_marked.insert(entry.get(), entry);
+}
+
 void BlogEntryList::append(const QList<EntryPtr>& added)
 {
     QMutexLocker lock(&m_lock);

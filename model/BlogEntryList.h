@@ -17,12 +17,37 @@
 // lists without a walk through the whole list. Every member may be called
 // from any thread; the blog announces the changes.
 class BlogEntryList {
+    // An identifier as a key of the index, hashed for speed.
+    struct EntryID {
+        QString id;
+        friend bool operator==(const EntryID&, const EntryID&) = default;
+    };
+    friend size_t qHash(const EntryID& key, size_t seed);
+
 public:
+    // A list made and indexed an entry at a time before it takes the
+    // blog's (as a load of thousands of entries makes it, between other
+    // work), so that taking it is quick.
+    class Prepared {
+    public:
+        void reserve(qsizetype size);
+        void append(const EntryPtr& entry);
+        const QList<EntryPtr>& entries() const { return m_entries; }
+
+    private:
+        friend class BlogEntryList;
+        QList<EntryPtr> m_entries;
+        QHash<EntryID, Entry*> m_byID;
+        bool m_duplicateIDs = false;
+        QHash<const Entry*, std::weak_ptr<Entry>> m_marked;
+    };
+
     QList<EntryPtr> entries() const;
     qsizetype size() const;
 
     // A new list, indexed anew.
     void reset(const QList<EntryPtr>& entries);
+    void reset(Prepared&& prepared);
     void append(const QList<EntryPtr>& added);
     // Takes rows first..last (inclusive) out of the list.
     void removeRows(qsizetype first, qsizetype last);
@@ -41,13 +66,6 @@ public:
     void identifierChanged(Entry& entry, const QString& previous);
 
 private:
-    // An identifier as a key of the index, hashed for speed.
-    struct EntryID {
-        QString id;
-        friend bool operator==(const EntryID&, const EntryID&) = default;
-    };
-    friend size_t qHash(const EntryID& key, size_t seed);
-
     // Called with m_lock held.
     void index() const;
     void indexAppended(Entry* entry) const;

@@ -7,6 +7,8 @@
 #include "StringExtensions.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -77,9 +79,12 @@ struct BlogEntryLoad::Parsed {
     std::optional<QVariantMap> dictionary;
     quint64 hash = 0;
     // The identifier the file names, when it is a text, and the name of the
-    // file of that identifier.
+    // file of that identifier, with its hash.
     QString textID;
     QString ownName;
+    quint64 ownKey = 0;
+    // The entry date the file holds, as milliseconds since 1970.
+    std::optional<qint64> dateMSecs;
     QString error;
 };
 
@@ -99,12 +104,13 @@ BlogEntryLoad::Run BlogEntryLoad::parseRun(const QString& folder, const QStringL
         if (bytes) {
             parsed.dictionary = EntryFile::readDictionary(*bytes, &parsed.error);
             if (parsed.dictionary) {
-                EntryFile::prepareFileDictionary(*parsed.dictionary);
+                parsed.dateMSecs = EntryFile::prepareFileDictionary(*parsed.dictionary);
                 parsed.hash = rv::contentHash64(*bytes);
                 const QVariant id = parsed.dictionary->value(QStringLiteral("uniqueID"));
                 if (id.typeId() == QMetaType::QString) {
                     parsed.textID = id.toString();
                     parsed.ownName = EntryFile::fileName(parsed.textID);
+                    parsed.ownKey = rv::contentHash64(QFile::encodeName(parsed.ownName));
                 }
             }
         }
@@ -113,49 +119,112 @@ BlogEntryLoad::Run BlogEntryLoad::parseRun(const QString& folder, const QStringL
     return run;
 }
 
-BlogEntryLoad::BlogEntryLoad(const QString& folder, int workers)
-    : m_folder(folder), m_names(entryFileNames(folder)), m_workers(workers)
+BlogEntryLoad::BlogEntryLoad(const QString& folder, int workers, Made made)
+    : m_folder(folder), m_workers(workers), m_made(std::move(made))
 {
-    m_loaded.reserve(size_t(m_names.size()));
-    if (workers <= 0)
+    if (workers <= 0) {
+        m_names = entryFileNames(folder);
+        m_listed = true;
+        m_loaded.reserve(size_t(m_names.size()));
+        m_ownFiles.reserve(m_names.size());
         return;
+    }
     if (loadPool().maxThreadCount() != workers)
         loadPool().setMaxThreadCount(workers);
-    for (qsizetype from = 0; from < m_names.size(); from += RunLength) {
-        const qsizetype to = std::min(m_names.size(), from + RunLength);
-        m_runs.push_back(QtConcurrent::run(&loadPool(), [folder, names = m_names, from, to] {
-            return parseRun(folder, names, from, to);
-        }));
-    }
+    // Listed there too: a folder of thousands of files takes a while to read.
+    m_listing = QtConcurrent::run(&loadPool(), [folder] { return entryFileNames(folder); });
 }
 
 BlogEntryLoad::~BlogEntryLoad()
 {
     // Workers still reading are let finish: they hold copies of what they read.
+    m_listing.cancel();
     for (QFuture<Run>& run : m_runs)
         run.cancel();
+}
+
+bool BlogEntryLoad::takeListing(bool wait)
+{
+    if (m_listed)
+        return true;
+    if (!wait && !m_listing.isFinished())
+        return false;
+    m_names = m_listing.takeResult();
+    m_listed = true;
+    m_loaded.reserve(size_t(m_names.size()));
+    m_ownFiles.reserve(m_names.size());
+    for (qsizetype from = 0; from < m_names.size(); from += RunLength) {
+        const qsizetype to = std::min(m_names.size(), from + RunLength);
+        m_runs.push_back(
+            QtConcurrent::run(&loadPool(), [folder = m_folder, names = m_names, from, to] {
+                return parseRun(folder, names, from, to);
+            }));
+    }
+    return true;
 }
 
 bool BlogEntryLoad::step(qint64 budgetNs)
 {
     QElapsedTimer clock;
     clock.start();
+    const bool wait = budgetNs < 0;
+    m_waiting = false;
+    if (!takeListing(wait)) {
+        m_waiting = true;
+        return false;
+    }
     while (m_next < m_names.size()) {
         const qsizetype runStart = m_next - m_next % RunLength;
         if (runStart != m_runStart) {
-            if (m_workers > 0)
-                m_run = m_runs[size_t(runStart / RunLength)].takeResult();
-            else
+            if (m_workers > 0) {
+                QFuture<Run>& run = m_runs[size_t(runStart / RunLength)];
+                if (!wait && !run.isFinished()) {
+                    m_waiting = true;
+                    break;
+                }
+                m_run = run.takeResult();
+            } else {
                 m_run = parseRun(m_folder, m_names, runStart,
                                  std::min(m_names.size(), runStart + RunLength));
+            }
             m_runStart = runStart;
         }
         build(m_run[size_t(m_next - runStart)]);
         ++m_next;
-        if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
-            break;
+        if (!wait && clock.nsecsElapsed() >= budgetNs)
+            return false;
     }
-    return done();
+    if (m_next < m_names.size())
+        return false;
+    m_run = {};
+    return sortOut(clock, budgetNs);
+}
+
+bool BlogEntryLoad::sortOut(const QElapsedTimer& clock, qint64 budgetNs)
+{
+    if (m_sorted == 0)
+        m_entries.reserve(qsizetype(m_loaded.size()));
+    for (; m_sorted < m_loaded.size(); ++m_sorted) {
+        if (budgetNs >= 0 && m_sorted % 64 == 0 && clock.nsecsElapsed() >= budgetNs)
+            return false;
+        Loaded& item = m_loaded[m_sorted];
+        if (item.own != item.name) {
+            const auto original = m_ownFiles.constFind(item.own);
+            if (original != m_ownFiles.cend() && original.value() == item.hash) {
+                m_redundant.append(item.name);
+                item.entry.reset();
+                continue;
+            }
+            if (original == m_ownFiles.cend() &&
+                !QFileInfo(m_folder + QLatin1Char('/') + item.own).isFile()) {
+                item.replaced = item.name;
+                m_replacing.push_back(m_sorted);
+            }
+        }
+        m_entries.append(item.entry);
+    }
+    m_ownFiles = {};
+    return true;
 }
 
 void BlogEntryLoad::build(Parsed& file)
@@ -168,10 +237,15 @@ void BlogEntryLoad::build(Parsed& file)
         m_skipped.append(file.name);
         return;
     }
-    EntryPtr entry = EntryFile::entryFromFileDictionary(*file.dictionary, true);
-    QString own = !file.ownName.isNull() && entry->uniqueID() == file.textID
-                      ? std::move(file.ownName)
-                      : EntryFile::fileName(*entry);
+    EntryPtr entry = EntryFile::entryFromFileDictionary(*file.dictionary, true, file.dateMSecs);
+    const bool named = !file.ownName.isNull() && entry->uniqueID() == file.textID;
+    QString own = named ? std::move(file.ownName) : EntryFile::fileName(*entry);
+    const quint64 ownKey = named ? file.ownKey : rv::contentHash64(QFile::encodeName(own));
     file.dictionary.reset();
-    m_loaded.push_back({std::move(entry), std::move(file.name), std::move(own), file.hash, {}});
+    if (own == file.name)
+        m_ownFiles.insert(own, file.hash);
+    m_loaded.push_back(
+        {std::move(entry), std::move(file.name), std::move(own), ownKey, file.hash, {}});
+    if (m_made)
+        m_made(m_loaded.back());
 }

@@ -348,7 +348,7 @@ bool BlogEntryStore::flush(QString* error)
         const QString path = folder();
         const std::optional<qint64> stamp = BlogLightIndex::folderStamp(path);
         if (stamp &&
-            (m_lightIndexTicket != m_lastTicket || BlogLightIndex::writtenStamp(path) != stamp))
+            (m_lightIndexTicket != m_lastTicket || !BlogLightIndex::isCurrent(path, *stamp)))
             writeLightIndex(path, *stamp, m_blog.entries());
     }
     m_lightWrite.waitForFinished();
@@ -365,6 +365,17 @@ void BlogEntryStore::load()
     finishLoad();
 }
 
+// A load under way: the reading of the folder, then the list's index made
+// a slice at a time when the one beside the folder is not the folder's.
+struct BlogEntryStore::Loading {
+    std::unique_ptr<BlogEntryLoad> read;
+    std::optional<qint64> stamp; // the folder's state when the load began
+    bool indexCurrent = false;   // the index beside the folder was made from that state
+    bool joined = false;         // the records read are the blog's list
+    QList<EntryPtr> entries;     // the list, for its index
+    std::shared_ptr<std::vector<std::pair<QString, BlogLightIndex::Row>>> rows;
+};
+
 void BlogEntryStore::startLoad()
 {
     m_skipped.clear();
@@ -376,19 +387,109 @@ void BlogEntryStore::startLoad()
     // of one identifier share the folder.
     EntryFileWriter::sharedInstance().waitUntilDone();
     takeFailures();
+    auto loading = std::make_unique<Loading>();
     // The folder's state before a name is read: a change while it is read
     // makes the list's index older than the folder, never newer.
-    m_loadStamp = BlogLightIndex::folderStamp(path);
-    m_loading = std::make_unique<BlogEntryLoad>(path, loadWorkers());
+    loading->stamp = BlogLightIndex::folderStamp(path);
+    loading->indexCurrent = loading->stamp && BlogLightIndex::isCurrent(path, *loading->stamp);
+    loading->read = std::make_unique<BlogEntryLoad>(
+        path, loadWorkers(), [this](const BlogEntryLoad::Loaded& item) { takeRead(item); });
+    m_loading = std::move(loading);
+}
+
+bool BlogEntryStore::loadWaits() const
+{
+    return m_loading && !m_loading->joined && m_loading->read->waiting();
 }
 
 bool BlogEntryStore::stepLoad(qint64 budgetNs)
 {
     if (!m_loading)
         return true;
-    if (!m_loading->step(budgetNs))
+    QElapsedTimer clock;
+    clock.start();
+    Loading& loading = *m_loading;
+    if (!loading.joined) {
+        if (!loading.read->step(budgetNs))
+            return false;
+        if (!join(loading)) {
+            m_loading.reset(); // nothing readable: the list stays
+            return true;
+        }
+    }
+    const qint64 left = budgetNs < 0 ? -1 : std::max<qint64>(0, budgetNs - clock.nsecsElapsed());
+    if (!makeIndexRows(loading, left))
         return false;
-    completeLoad();
+    m_loading.reset();
+    // Their files hold the long texts: those not needed soon are let go.
+    BlogLoading::releaseTextsSoon(m_blog);
+    return true;
+}
+
+void BlogEntryStore::takeRead(const BlogEntryLoad::Loaded& item)
+{
+    const std::vector<BlogEntryLoad::Loaded>& loaded = m_loading->read->loaded();
+    if (loaded.size() == 1) {
+        // The files the store knows are those read from now on.
+        m_files.clear();
+        m_files.reserve(qsizetype(loaded.capacity()));
+        m_redundant.clear();
+    }
+    m_files.insert(item.name, {item.hash, 0});
+    // The blog's own from the start: its parent link is no change once it
+    // joins the list, and the mark below holds.
+    item.entry->setParentBlog(&m_blog);
+    markRead(*item.entry, item);
+}
+
+void BlogEntryStore::markRead(Entry& entry, const BlogEntryLoad::Loaded& item)
+{
+    // An entry mended on reading (its needsSave set) is compared with its
+    // file at the next save; the others are skipped by it.
+    entry.setFileMark({m_serial, entry.uniqueID(), item.own, item.ownKey,
+                       entry.needsSave() ? Entry::Revision{} : entry.revision(),
+                       item.replaced.isEmpty() ? item.hash : 0, 0, item.replaced});
+}
+
+bool BlogEntryStore::join(Loading& loading)
+{
+    BlogEntryLoad& read = *loading.read;
+    m_skipped = read.skipped();
+    if (read.loaded().empty())
+        return false;
+    m_redundant = read.redundant();
+    for (const size_t index : read.replacing())
+        markRead(*read.loaded()[index].entry, read.loaded()[index]);
+    BlogEntryList::Prepared entries = read.takeEntries();
+    loading.entries = entries.entries();
+    // No longer a load to abandon for the list it sets: the blog's own.
+    std::unique_ptr<Loading> held = std::move(m_loading);
+    m_blog.setPreparedEntries(std::move(entries));
+    m_loading = std::move(held);
+    loading.joined = true;
+    if (!loading.indexCurrent && loading.stamp) {
+        loading.rows = std::make_shared<std::vector<std::pair<QString, BlogLightIndex::Row>>>();
+        loading.rows->reserve(size_t(loading.entries.size()));
+    }
+    return true;
+}
+
+bool BlogEntryStore::makeIndexRows(Loading& loading, qint64 budgetNs)
+{
+    // The index beside the folder lists it as read: the next time the blog
+    // is shown before it is read, it is listed from there.
+    if (!loading.rows)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<QString, BlogLightIndex::Row>>& rows = *loading.rows;
+    while (rows.size() < size_t(loading.entries.size())) {
+        const Entry& entry = *loading.entries[qsizetype(rows.size())];
+        rows.emplace_back(entry.fileMark().fileName, BlogLightIndex::rowOf(entry));
+        if (budgetNs >= 0 && rows.size() % 64 == 0 && clock.nsecsElapsed() >= budgetNs)
+            return false;
+    }
+    writeLightIndex(m_loading->read->folder(), *loading.stamp, std::move(loading.rows));
     return true;
 }
 
@@ -425,93 +526,38 @@ bool BlogEntryStore::canLetGo(const QList<EntryPtr>& entries)
     return true;
 }
 
-void BlogEntryStore::completeLoad()
-{
-    const std::unique_ptr<BlogEntryLoad> load = std::move(m_loading);
-    const QString path = load->folder();
-    m_skipped = load->skipped();
-    std::vector<BlogEntryLoad::Loaded>& loaded = load->loaded();
-    if (loaded.empty())
-        return;
-
-    m_files.clear();
-    m_redundant.clear();
-    QHash<QString, quint64> ownFiles; // the files named for their entry, and their hashes
-    ownFiles.reserve(qsizetype(loaded.size()));
-    for (const BlogEntryLoad::Loaded& item : loaded) {
-        m_files.insert(item.name, {item.hash, 0});
-        if (item.own == item.name)
-            ownFiles.insert(item.name, item.hash);
-    }
-    QList<EntryPtr> entries;
-    entries.reserve(qsizetype(loaded.size()));
-    for (BlogEntryLoad::Loaded& item : loaded) {
-        if (item.own != item.name) {
-            // A copy of an entry's file under another name, holding the same
-            // bytes, is the same entry: listed once, and the copy goes at the
-            // next save.
-            const auto original = ownFiles.constFind(item.own);
-            if (original != ownFiles.cend() && original.value() == item.hash) {
-                m_redundant.append(item.name);
-                item.entry.reset();
-                continue;
-            }
-            // Without a file of its own (as when the file holds no usable
-            // identifier), the entry gets one at the next save, which
-            // replaces this file. A file of its own with other bytes stays as
-            // it is, and so does this one: neither version is dropped.
-            if (original == ownFiles.cend() &&
-                !QFileInfo(path + QLatin1Char('/') + item.own).isFile())
-                item.replaced = item.name;
-        }
-        entries.append(item.entry);
-    }
-    m_blog.setEntries(entries);
-
-    // Marked once in the list, whose parent link counts as a change, so the
-    // next save skips what it read. An entry mended on reading (its
-    // needsSave set) is compared with its file at the next save.
-    for (const BlogEntryLoad::Loaded& item : loaded) {
-        if (!item.entry)
-            continue;
-        Entry& entry = *item.entry;
-        entry.setFileMark({m_serial, entry.uniqueID(), item.own, nameKeyOf(item.own),
-                           entry.needsSave() ? Entry::Revision{} : entry.revision(),
-                           item.replaced.isEmpty() ? item.hash : 0, 0, item.replaced});
-    }
-    // The list as read, for the next time the blog is shown before it is read.
-    if (m_loadStamp)
-        writeLightIndex(path, *m_loadStamp, entries);
-    // Their files hold the long texts: those not needed soon are let go.
-    BlogLoading::releaseTextsSoon(m_blog);
-}
-
 void BlogEntryStore::writeLightIndex(const QString& path, qint64 stamp,
                                      const QList<EntryPtr>& entries)
 {
-    // In the order a load reads them: by the name of each entry's file.
-    QList<std::pair<QString, EntryPtr>> named;
-    named.reserve(entries.size());
+    auto rows = std::make_shared<std::vector<std::pair<QString, BlogLightIndex::Row>>>();
+    rows->reserve(size_t(entries.size()));
     for (const EntryPtr& entry : entries) {
         const Entry::FileMark& mark = entry->fileMark();
-        named.append({mark.store == m_serial && !mark.fileName.isEmpty()
-                          ? mark.fileName
-                          : EntryFile::fileName(*entry),
-                      entry});
+        rows->emplace_back(mark.store == m_serial && !mark.fileName.isEmpty()
+                               ? mark.fileName
+                               : EntryFile::fileName(*entry),
+                           BlogLightIndex::rowOf(*entry));
     }
-    std::stable_sort(named.begin(), named.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<EntryPtr> ordered;
-    ordered.reserve(named.size());
-    for (const auto& item : std::as_const(named))
-        ordered.append(item.second);
-    auto rows = std::make_shared<BlogLightIndex::Rows>(BlogLightIndex::rowsOf(ordered));
+    writeLightIndex(path, stamp, std::move(rows));
+}
+
+void BlogEntryStore::writeLightIndex(
+    const QString& path, qint64 stamp,
+    std::shared_ptr<std::vector<std::pair<QString, BlogLightIndex::Row>>> named)
+{
     m_lightIndexTicket = m_lastTicket;
     // Written off this thread: nothing waits for a cache. An earlier write
     // still under way ends first, or it could land last with the older rows.
     m_lightWrite.waitForFinished();
-    m_lightWrite = QtConcurrent::run(QThreadPool::globalInstance(), [path, stamp, rows] {
-        BlogLightIndex::write(path, stamp, *rows);
+    m_lightWrite = QtConcurrent::run(QThreadPool::globalInstance(), [path, stamp, named] {
+        // In the order a load reads them: by the name of each entry's file.
+        std::stable_sort(named->begin(), named->end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        BlogLightIndex::Rows rows;
+        rows.reserve(named->size());
+        for (auto& item : *named)
+            rows.push_back(std::move(item.second));
+        BlogLightIndex::write(path, stamp, rows);
     });
 }
 

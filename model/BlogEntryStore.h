@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlogEntryLoad.h"
+#include "BlogLightIndex.h"
 #include "EntryFileWriter.h"
 #include "ModelTypes.h"
 
@@ -12,7 +14,6 @@
 #include <optional>
 
 class Blog;
-class BlogEntryLoad;
 
 // A blog's entry files: items/<accountID>/<MD5 of the blog's uniqueID>/ holds one
 // "<MD5 of the entry's uniqueID>.plumet" per entry.
@@ -76,6 +77,8 @@ public:
     bool stepLoad(qint64 budgetNs);
     void finishLoad();
     bool isLoading() const { return m_loading != nullptr; }
+    // Whether the last step ended early, the files not read yet.
+    bool loadWaits() const;
     // Stops a load in steps; the list stays as it is.
     void abandonLoad();
     // Whether the entries may be let go and read again from their files
@@ -142,9 +145,20 @@ private:
     std::optional<QString> takeFailures(quint64 ticket = 0);
     // Removes a file through the writer and waits; false with *error.
     bool removeNow(const QString& folder, const QString& name, QString* error);
-    // Sets the list from the files read (the end of a load).
-    void completeLoad();
+    struct Loading;
+    // Takes a record as it is read: its file and mark.
+    void takeRead(const BlogEntryLoad::Loaded& item);
+    void markRead(Entry& entry, const BlogEntryLoad::Loaded& item);
+    // Sets the list from the files read; false when none was readable.
+    bool join(Loading& loading);
+    // Makes the rows of the list's index for about `budgetNs` (negative: all),
+    // and writes it once they are made; true then.
+    bool makeIndexRows(Loading& loading, qint64 budgetNs);
     void writeLightIndex(const QString& path, qint64 stamp, const QList<EntryPtr>& entries);
+    // Rows with the name of their entry's file, in any order.
+    void
+    writeLightIndex(const QString& path, qint64 stamp,
+                    std::shared_ptr<std::vector<std::pair<QString, BlogLightIndex::Row>>> named);
 
     Blog& m_blog;
     const quint64 m_serial;            // tells this store's file marks from others'
@@ -155,8 +169,7 @@ private:
     quint64 m_lastTicket = 0;
     QStringList m_skipped;
     int m_lastWriteCount = 0;
-    std::unique_ptr<BlogEntryLoad> m_loading;
-    std::optional<qint64> m_loadStamp; // the folder's state when the load began
+    std::unique_ptr<Loading> m_loading;
     QFuture<void> m_lightWrite;
     // The writer's last job of this store when the list's index was last
     // written: a later one may have changed what the index says.

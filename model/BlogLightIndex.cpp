@@ -8,9 +8,7 @@
 
 #include <QFile>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -121,19 +119,15 @@ std::shared_ptr<const BlogLightIndex::Rows> BlogLightIndex::read(const QString& 
     return rows;
 }
 
-std::optional<qint64> BlogLightIndex::writtenStamp(const QString& folder)
+bool BlogLightIndex::isCurrent(const QString& folder, qint64 stamp)
 {
-    const int fd = ::open(QFile::encodeName(pathFor(folder)).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
+    QFile file(pathFor(folder));
     Header header;
-    struct stat status {};
-    const bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                       ::pread(fd, &header, sizeof header, 0) == ssize_t(sizeof header);
-    ::close(fd);
-    if (!whole || std::memcmp(header.magic, magic, sizeof magic) != 0 || header.version != version)
-        return std::nullopt;
-    return header.stamp;
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char*>(&header), sizeof header) != qint64(sizeof header))
+        return false;
+    return std::memcmp(header.magic, magic, sizeof magic) == 0 && header.version == version &&
+           header.stamp == stamp && quint64(file.size()) == sizeof header + header.payloadSize;
 }
 
 BlogLightIndex::Rows BlogLightIndex::rowsOf(const QList<EntryPtr>& entries)
@@ -141,9 +135,14 @@ BlogLightIndex::Rows BlogLightIndex::rowsOf(const QList<EntryPtr>& entries)
     Rows rows;
     rows.reserve(size_t(entries.size()));
     for (const EntryPtr& entry : entries)
-        rows.push_back({entry->uniqueID(), entry->title(), entry->entryDate().toMSecsSinceEpoch(),
-                        entry->flag(), entry->attachments().value_or(QStringList())});
+        rows.push_back(rowOf(*entry));
     return rows;
+}
+
+BlogLightIndex::Row BlogLightIndex::rowOf(const Entry& entry)
+{
+    return {entry.uniqueID(), entry.title(), entry.entryDateMSecs(), entry.flag(),
+            entry.attachments().value_or(QStringList())};
 }
 
 bool BlogLightIndex::write(const QString& folder, qint64 stamp, const Rows& rows)

@@ -41,12 +41,13 @@ public:
     // The rows, when the file was made from the folder as it is now and is
     // whole; nullopt otherwise.
     static std::shared_ptr<const Rows> read(const QString& folder);
-    // The folder's state the file says it was made from, read from its
-    // header alone; nullopt when there is no index of this version.
-    static std::optional<qint64> writtenStamp(const QString& folder);
+    // Whether the file was made from the folder as it is in state `stamp`
+    // (its header says so; the rows are not read).
+    static bool isCurrent(const QString& folder, qint64 stamp);
     // The rows of `entries`, in that order; on the entries' thread (their
     // getters store defaults).
     static Rows rowsOf(const QList<EntryPtr>& entries);
+    static Row rowOf(const Entry& entry);
     // Writes the rows as made from the folder in state `stamp`, on any
     // thread; false when it could not be written (nothing else depends on it).
     static bool write(const QString& folder, qint64 stamp, const Rows& rows);

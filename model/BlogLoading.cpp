@@ -3,6 +3,7 @@
 #include "Blog.h"
 #include "BlogEntryStore.h"
 #include "Entry.h"
+#include "EntryRelease.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -73,8 +74,13 @@ void BlogLoading::loadInBackground(Blog& blog)
             blog.m_loadingQuietly = true;
             const bool done = blog.store().stepLoad(stepNs);
             blog.m_loadingQuietly = false;
-            if (done)
+            if (done) {
                 loadFinished(blog);
+                return;
+            }
+            // Files the workers have not read yet are not waited for here:
+            // the next step comes a moment later, the thread idle meanwhile.
+            blog.m_loadSteps->setInterval(blog.store().loadWaits() ? 2 : 0);
         });
     }
     blog.m_loadSteps->start(0);
@@ -117,10 +123,13 @@ bool BlogLoading::unloadEntries(Blog& blog)
 {
     if (blog.m_loadDeferred || !blog.m_store || blog.m_store->isLoading())
         return false;
-    if (!blog.m_store->canLetGo(blog.m_entryList.entries()))
+    QList<EntryPtr> entries = blog.m_entryList.entries();
+    if (!blog.m_store->canLetGo(entries))
         return false;
-    blog.m_entryList.reset({});
+    blog.m_entryList.reset(QList<EntryPtr>());
     blog.m_loadDeferred = true;
+    // Thousands of records are let go a slice at a time.
+    EntryRelease::later(std::move(entries));
     return true;
 }
 

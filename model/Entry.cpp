@@ -53,12 +53,14 @@ void Entry::commonInit()
     commonInit(newUniqueID(), QDateTime::currentDateTime());
 }
 
-void Entry::commonInit(const QString& uniqueID, const QDateTime& entryDate)
+void Entry::commonInit(const QString& uniqueID, const QDateTime& entryDate,
+                       std::optional<qint64> dateMSecs)
 {
     setUniqueID(uniqueID);
     m_flag = LocalOnly;
     setFoundOnServer(false);
     m_entryDate = entryDate;
+    m_entryDateMSecs = entryDate.isValid() ? dateMSecs : std::nullopt;
     setTitle(QLatin1String(""));
     setBody(QLatin1String(""));
     setExtended(QLatin1String(""));
@@ -233,6 +235,7 @@ QDateTime Entry::entryDate() const
 {
     if (!m_entryDate.isValid()) {
         m_entryDate = QDateTime::currentDateTime();
+        m_entryDateMSecs.reset();
         countQuietChange();
     }
     return m_entryDate;
@@ -241,7 +244,15 @@ QDateTime Entry::entryDate() const
 void Entry::setEntryDate(const QDateTime& date)
 {
     m_entryDate = date.isValid() ? date : QDateTime::currentDateTime();
+    m_entryDateMSecs.reset();
     announce(QStringLiteral("entryDate"));
+}
+
+qint64 Entry::entryDateMSecs() const
+{
+    if (!m_entryDateMSecs || !m_entryDate.isValid())
+        m_entryDateMSecs = entryDate().toMSecsSinceEpoch();
+    return *m_entryDateMSecs;
 }
 
 int Entry::flag() const
@@ -381,6 +392,12 @@ void Entry::setSmartOption(const QVariant& value)
 }
 
 // --- owner and state --------------------------------------------------------------------
+
+void Entry::announced(const QString& key)
+{
+    if (EntryOwner* owner = parentBlog())
+        owner->entryAnnounced(*this, key);
+}
 
 EntryOwner* Entry::parentBlog() const
 {

@@ -47,8 +47,11 @@ public:
     // Gives a bare record its starting state (identifier, flag 1, date now, empty
     // texts and categories) and lets it answer "findAndOpenEntry".
     void commonInit();
-    // The same with that identifier and date (an entry read from its file).
-    void commonInit(const QString& uniqueID, const QDateTime& entryDate);
+    // The same with that identifier and date (an entry read from its file);
+    // `dateMSecs`, when given, is that date as entryDateMSecs() answers it,
+    // worked out where the file was read.
+    void commonInit(const QString& uniqueID, const QDateTime& entryDate,
+                    std::optional<qint64> dateMSecs = std::nullopt);
 
     // --- texts ---
     // The body and extended text are read back from the entry's file when
@@ -132,6 +135,10 @@ public:
     QDateTime entryDate() const;
     // A null date stores now.
     void setEntryDate(const QDateTime& date);
+    // The entry date as milliseconds since 1970, kept with the date: lists
+    // sort by it, and working it out from a local date is a call into the C
+    // library's time zone code each time.
+    qint64 entryDateMSecs() const;
     // 3 when the blog keeps posts as drafts on the server, else 1, stored on first read.
     int flag() const;
     void setFlag(std::optional<int> flag);
@@ -333,6 +340,8 @@ private:
     friend class EntryStoredForm;
 
     QVariant ownerOption(const char* name, const QVariant& own) const;
+    // Each announcement is told to the blog too.
+    void announced(const QString& key) override;
     void setText(QString& field, const QString& text, const char* key);
     void ensureTexts() const
     {
@@ -349,6 +358,7 @@ private:
     std::optional<QVariantList> m_events, m_reviews;
     mutable std::optional<PingList> m_pingUris;
     mutable QDateTime m_entryDate;
+    mutable std::optional<qint64> m_entryDateMSecs; // of m_entryDate, once asked
     mutable std::optional<int> m_flag;
     mutable std::optional<int> m_editMode;
     mutable std::optional<bool> m_hasCustomDate;

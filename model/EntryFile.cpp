@@ -169,15 +169,25 @@ std::optional<QVariantMap> EntryFile::readDictionary(const QByteArray& bytes, QS
     return root.toMap();
 }
 
-void EntryFile::prepareFileDictionary(QVariantMap& dictionary)
+std::optional<qint64> EntryFile::prepareFileDictionary(QVariantMap& dictionary)
 {
+    std::optional<qint64> dateMSecs;
     for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
         QVariant& value = it.value();
+        const bool isDate = it.key() == QLatin1String("entryDate");
+        if (isDate && value.typeId() == QMetaType::QDateTime) {
+            const QDateTime date = value.toDateTime();
+            if (date.isValid())
+                dateMSecs = date.toMSecsSinceEpoch();
+            continue;
+        }
         if (value.typeId() != QMetaType::QString)
             continue;
-        if (it.key() == QLatin1String("entryDate")) {
+        if (isDate) {
             const QDateTime date = parseStoredDate(value.toString());
             value = date.isValid() ? QVariant(date) : QVariant();
+            if (date.isValid())
+                dateMSecs = date.toMSecsSinceEpoch();
         } else {
             const QString text = value.toString();
             const QString readable = StoredValue::readableText(text);
@@ -185,9 +195,11 @@ void EntryFile::prepareFileDictionary(QVariantMap& dictionary)
                 value = readable;
         }
     }
+    return dateMSecs;
 }
 
-EntryPtr EntryFile::entryFromFileDictionary(const QVariantMap& dictionary, bool prepared)
+EntryPtr EntryFile::entryFromFileDictionary(const QVariantMap& dictionary, bool prepared,
+                                            std::optional<qint64> dateMSecs)
 {
     static const QString uniqueIDKey = QStringLiteral("uniqueID");
     static const QString entryDateKey = QStringLiteral("entryDate");
@@ -219,7 +231,8 @@ EntryPtr EntryFile::entryFromFileDictionary(const QVariantMap& dictionary, bool 
 
     auto entry = std::make_shared<Entry>();
     entry->commonInit(hasID ? textID : newUniqueID(),
-                      date.isValid() ? date : QDateTime::currentDateTime());
+                      date.isValid() ? date : QDateTime::currentDateTime(),
+                      date.isValid() && prepared ? dateMSecs : std::nullopt);
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
         const QString& name = it.key();
         const QVariant& value = it.value();

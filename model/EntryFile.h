@@ -31,13 +31,16 @@ public:
                                                      QString* error = nullptr);
     // Does on any thread what entryFromFileDictionary would do to the values:
     // texts lose their control characters and the stored date is read.
-    static void prepareFileDictionary(QVariantMap& dictionary);
+    // Answers that date as milliseconds since 1970, when the file has one.
+    static std::optional<qint64> prepareFileDictionary(QVariantMap& dictionary);
     // An entry from a file dictionary: only the entry's stored keys, each of its own
     // kind, are taken; other keys and values of the wrong kind are left out. An
     // empty or blank identifier is none: the entry keeps a fresh one.
     // Unused attachment keys are dropped; needsSave is set only when that happened.
-    // `prepared`: prepareFileDictionary has made its texts readable already.
-    static EntryPtr entryFromFileDictionary(const QVariantMap& dictionary, bool prepared = false);
+    // `prepared`: prepareFileDictionary has made its texts readable already,
+    // and answered `dateMSecs`.
+    static EntryPtr entryFromFileDictionary(const QVariantMap& dictionary, bool prepared = false,
+                                            std::optional<qint64> dateMSecs = std::nullopt);
     // Reads and parses the file; null (logged) when it cannot be read.
     static EntryPtr entryFromFile(const QString& path);
 

@@ -55,4 +55,12 @@ public:
     virtual void entryFoundOnServer(Entry& entry) { Q_UNUSED(entry); }
     // The entry read back the texts it had let go (Entry::releaseTexts).
     virtual void entryTextsRead(Entry& entry) { Q_UNUSED(entry); }
+    // The entry announced a change of a stored value (ModelRecord::valueChanged),
+    // once the new value is in place: the blog tells it to whoever follows all
+    // its entries with one connection instead of one an entry.
+    virtual void entryAnnounced(Entry& entry, const QString& key)
+    {
+        Q_UNUSED(entry);
+        Q_UNUSED(key);
+    }
 };

@@ -25,7 +25,11 @@ protected:
     {
         ++m_changes;
         emit valueChanged(key);
+        announced(key);
     }
+    // After each announcement: a record whose owner follows its changes
+    // tells it here.
+    virtual void announced(const QString& key) { Q_UNUSED(key); }
     // A stored value changed without an announcement: a getter stored its
     // default, which the record's stored form now holds.
     void countQuietChange() const { ++m_changes; }

@@ -1,103 +1,112 @@
-#include "AccountArrayController.h"
-#include "AccountList.h"
+#include "Account.h"
+#include "AccountController.h"
 #include "Benchmark.h"
 #include "BigStore.h"
 #include "Blog.h"
-#include "BlogController.h"
 #include "EntryArrayController.h"
+#include "EntryListModel.h"
+#include "GuiWatchdog.h"
+#include "NextPaint.h"
 #include "RVEntriesView.h"
-#include "UserDefaults.h"
+#include "RunningProgram.h"
 
 #include <QFile>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <cstdio>
 
-// Switching the main window from one blog to another of 10,000 posts that
-// has not been shown since the start: from the click on its row to the
-// entries table repainted with its rows, in a window made afresh from the
-// stored accounts for each run. Against a QTreeView over a
-// QStandardItemModel of the same rows (title and date) made and shown,
-// the rows at hand in memory; the two take turns.
+using namespace plumet::test;
+
+// Switching the running program's main window between blogs of 10,000 posts
+// each, as the user clicks their rows in the outline: from the click to the
+// end of the entries table's first paint that lists the blog's rows, then
+// the longest stall of the GUI thread until two seconds after the click
+// (the rest of the blog read in the background, a list painted again, a blog
+// left a while ago giving its records back). The program is the one users
+// run (RunningProgram): the launch draft sits in the first blog, which so
+// stays read; each of the four others was last shown four switches ago and
+// has let go of its records. Against a QTreeView over a QStandardItemModel of
+// the same rows (title, date) made from memory and shown; the two take turns.
 class bench_BlogSwitch : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void switchTenThousand();
+    void cleanupTestCase();
 
 private:
+    static constexpr int BlogCount = 5;
     static constexpr int PerBlog = 10000;
-    static constexpr int Rounds = 9;
+    // Rounds of visits to every blog, the first one (its caches cold) not counted.
+    static constexpr int Rounds = 2;
+    // The goals, on the medians: a click repaints within a frame or two and
+    // nothing after it holds the thread longer.
+    static constexpr double RepaintGoalMs = 30;
+    static constexpr double StallGoalMs = 30;
 
-    double oursOnce();
+    struct Switch {
+        double repaintMs;
+        double stallMs;
+    };
+    Switch oursOnce(Blog* blog);
     double anchorOnce();
 
-    QTemporaryDir m_dir;
-    // The rows as the table lists them after the switch, for the anchor.
-    std::vector<std::pair<QString, QDateTime>> m_rows;
+    std::unique_ptr<RunningProgram> m_program;
+    std::vector<std::pair<QString, QDateTime>> m_rows; // one blog's rows, for the anchor
     std::unique_ptr<QTreeView> m_tree;
     std::unique_ptr<QStandardItemModel> m_model;
 };
 
 void bench_BlogSwitch::initTestCase()
 {
-    QVERIFY(plumet::test::writeBigStore(2, PerBlog));
-    // Nothing is selected at the start: the first row is never restored.
-    UserDefaults::sharedInstance().setValue(QStringLiteral("last_sel_acct"), 0);
+    QVERIFY(writeBigStore(BlogCount, PerBlog));
+    // The first blog is selected at the start, and gets the launch draft.
+    RunningProgram::selectRowAtStart(1);
+    m_program = std::make_unique<RunningProgram>();
+    QString problem;
+    QVERIFY2(m_program->launch(&problem), qPrintable(problem));
+    // The launch's own work settles.
+    turnFor(4000);
 
-    AccountList accounts;
-    accounts.loadAccounts(AccountList::defaultPath());
-    Blog& second = *accounts.accounts().first()->blogs().at(1);
-    std::vector<EntryPtr> entries;
-    for (const EntryPtr& entry : second.entries())
-        entries.push_back(entry);
-    // The table's order: newest first.
-    std::sort(entries.begin(), entries.end(),
-              [](const EntryPtr& a, const EntryPtr& b) { return a->entryDate() > b->entryDate(); });
-    for (const EntryPtr& entry : entries)
-        m_rows.emplace_back(entry->title(), entry->entryDate());
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < PerBlog; ++i)
+        m_rows.emplace_back(QStringLiteral("Post %1 of blog 2").arg(i),
+                            now.addSecs(-3600LL * 7 * i));
 
     m_tree = std::make_unique<QTreeView>();
     m_tree->setUniformRowHeights(true);
     m_tree->setRootIsDecorated(false);
-    m_tree->resize(700, 600);
+    m_tree->resize(700, 500);
+    m_tree->move(600, 400);
     m_tree->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
 }
 
-double bench_BlogSwitch::oursOnce()
+void bench_BlogSwitch::cleanupTestCase()
 {
-    AccountList accounts;
-    accounts.loadAccounts(AccountList::defaultPath());
-    const QList<BlogPtr> blogs = accounts.accounts().first()->blogs();
-    // Fresh settings: the window remembers the row it showed last.
-    const QString settings = m_dir.filePath(QStringLiteral("switch.conf"));
-    QFile::remove(settings);
-    UserDefaults defaults(settings);
-    BlogController window(accounts, nullptr, &defaults);
-    window.resize(900, 700);
-    window.start();
-    if (!QTest::qWaitForWindowExposed(&window))
-        qFatal("the main window did not show");
-    window.outline()->select(blogs.at(0).get());
-    blogs.at(0)->entries();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    m_tree.reset();
+    m_program.reset();
+}
 
-    RVEntriesView* view = window.entriesView();
-    const double ms = plumet::test::millisecondsOf([&] {
-        window.outline()->select(blogs.at(1).get());
-        view->viewport()->repaint();
-    });
-    EntryArrayController* arranged = window.arrangedEntries();
-    if (arranged->rowCount() != PerBlog)
-        qFatal("the table lists %d rows", arranged->rowCount());
-    const QModelIndex first = arranged->index(0, 0);
-    if (arranged->data(first).toString() != m_rows.front().first)
-        qFatal("the table starts with \"%s\"", qPrintable(arranged->data(first).toString()));
-    return ms;
+bench_BlogSwitch::Switch bench_BlogSwitch::oursOnce(Blog* blog)
+{
+    BlogController* window = m_program->window();
+    EntryListModel* list = window->entryList();
+    EntryArrayController* arranged = window->arrangedEntries();
+    NextPaint paint(window->entriesView()->viewport());
+    paint.start(
+        [&] { return list->blogs() == QList<Blog*>{blog} && arranged->rowCount() >= PerBlog; });
+    m_program->clickBlog(blog);
+    if (!paint.wait(10000))
+        qFatal("the list of \"%s\" did not paint", qPrintable(blog->title()));
+    GuiWatchdog watchdog;
+    watchdog.start();
+    const double stall = watchdog.watchUntil(int(2000 - paint.ms()));
+    if (stall >= StallGoalMs)
+        std::printf("  %s: stalls %s\n", qPrintable(blog->title()),
+                    qPrintable(watchdog.gapsText()));
+    return {paint.ms(), stall};
 }
 
 double bench_BlogSwitch::anchorOnce()
@@ -105,7 +114,7 @@ double bench_BlogSwitch::anchorOnce()
     m_tree->setModel(nullptr);
     m_model.reset();
     QCoreApplication::processEvents();
-    return plumet::test::millisecondsOf([&] {
+    return millisecondsOf([&] {
         auto model = std::make_unique<QStandardItemModel>(0, 2);
         model->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("Date")});
         for (const auto& [title, date] : m_rows) {
@@ -121,15 +130,62 @@ double bench_BlogSwitch::anchorOnce()
 
 void bench_BlogSwitch::switchTenThousand()
 {
-    oursOnce();
-    anchorOnce();
-    const plumet::test::Comparison comparison = plumet::test::interleaved(
-        Rounds, [this] { return oursOnce(); }, [this] { return anchorOnce(); });
-    plumet::test::printComparison(
+    const QList<BlogPtr> blogs = AccountController::sharedInstance().accounts().first()->blogs();
+    QCOMPARE(blogs.size(), BlogCount);
+    Blog* draftBlog = blogs.first().get();
+    QVERIFY(RunningProgram::launchDraft());
+    QCOMPARE(RunningProgram::launchDraft()->entry()->parentBlog(), draftBlog);
+
+    Comparison comparison;
+    std::vector<double> stalls, draftRepaints, draftStalls;
+    for (int round = 0; round < Rounds; ++round) {
+        // The second blog first: the first is shown at the start.
+        for (int b = 1; b <= BlogCount; ++b) {
+            Blog* blog = blogs.at(b % BlogCount).get();
+            // Left four switches ago: its records are given back by now,
+            // but for the draft's blog.
+            if (round > 0 && blog != draftBlog)
+                QVERIFY2(!blog->isLoaded(), qPrintable(blog->title()));
+            const double anchor = anchorOnce();
+            const Switch ours = oursOnce(blog);
+            std::printf("  round %d, %s: repaint %.1f ms, then the longest stall %.1f ms\n", round,
+                        qPrintable(blog->title()), ours.repaintMs, ours.stallMs);
+            if (round == 0)
+                continue;
+            if (blog == draftBlog) {
+                draftRepaints.push_back(ours.repaintMs);
+                draftStalls.push_back(ours.stallMs);
+                continue;
+            }
+            comparison.anchor.runs.push_back(anchor);
+            comparison.ours.runs.push_back(ours.repaintMs);
+            stalls.push_back(ours.stallMs);
+        }
+    }
+    const Timings stall{stalls}, draftRepaint{draftRepaints}, draftStall{draftStalls};
+    printComparison(
         "blog_switch_10k",
         QStringLiteral("a QStandardItemModel of the same 10,000 rows (title, date) made from "
-                       "memory and shown in a QTreeView"),
-        comparison);
+                       "memory and shown in a QTreeView; ours: the click on a blog's row to the "
+                       "end of the list's paint, in the running program"),
+        comparison,
+        QStringLiteral(" stall_ms=%1 stall_max_ms=%2 draft_blog_ms=%3 draft_blog_stall_ms=%4")
+            .arg(stall.median(), 0, 'f', 2)
+            .arg(*std::max_element(stalls.begin(), stalls.end()), 0, 'f', 2)
+            .arg(draftRepaint.median(), 0, 'f', 2)
+            .arg(draftStall.median(), 0, 'f', 2));
+    QVERIFY2(
+        comparison.ours.median() < RepaintGoalMs,
+        qPrintable(QStringLiteral("a switch repainted in %1 ms").arg(comparison.ours.median())));
+    QVERIFY2(stall.median() < StallGoalMs,
+             qPrintable(QStringLiteral("a switch stalled %1 ms after").arg(stall.median())));
+    // The blog that holds the launch draft is no slower than the others.
+    QVERIFY2(draftRepaint.median() < RepaintGoalMs,
+             qPrintable(
+                 QStringLiteral("the draft's blog repainted in %1 ms").arg(draftRepaint.median())));
+    QVERIFY2(draftStall.median() < StallGoalMs,
+             qPrintable(
+                 QStringLiteral("the draft's blog stalled %1 ms after").arg(draftStall.median())));
 }
 
 QTEST_MAIN(bench_BlogSwitch)
