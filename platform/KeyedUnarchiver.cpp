@@ -505,28 +505,43 @@ size_t keyHash(QStringView key)
            (size_t(key[n / 2].unicode()) << 16) ^ size_t(key[n - 1].unicode());
 }
 
+// The slot a hash starts its probe at, in a table of mask + 1 slots.
+size_t firstSlot(size_t hash, size_t mask)
+{
+    return size_t((quint64(hash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
 } // namespace
 
 void KeyedUnarchiver::PlainRecord::indexKeys()
 {
-    byHash.clear();
-    byHash.reserve(size_t(fields.size()));
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        byHash.emplace_back(keyHash(it.key()), it);
-    std::sort(byHash.begin(), byHash.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t tableSize = 8;
+    while (tableSize < 2 * size_t(fields.size()))
+        tableSize *= 2;
+    byHash.assign(tableSize, {0, fields.cend()});
+    const size_t mask = tableSize - 1;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        const size_t hash = keyHash(it.key());
+        if (hash == 0)
+            continue; // the empty key is found in the map itself
+        size_t slot = firstSlot(hash, mask);
+        while (byHash[slot].first != 0)
+            slot = (slot + 1) & mask;
+        byHash[slot] = {hash, it};
+    }
+    indexed = fields.size();
 }
 
 QVariantMap::const_iterator KeyedUnarchiver::PlainRecord::find(const QString& key) const
 {
-    if (byHash.size() != size_t(fields.size()))
-        return fields.constFind(key); // not indexed
     const size_t hash = keyHash(key);
-    auto at = std::lower_bound(byHash.cbegin(), byHash.cend(), hash,
-                               [](const auto& item, size_t value) { return item.first < value; });
-    for (; at != byHash.cend() && at->first == hash; ++at) {
-        if (at->second.key() == key)
-            return at->second;
+    // Not indexed, or not all of it: a record changed or made by hand.
+    if (hash == 0 || indexed != fields.size())
+        return fields.constFind(key);
+    const size_t mask = byHash.size() - 1;
+    for (size_t slot = firstSlot(hash, mask); byHash[slot].first != 0; slot = (slot + 1) & mask) {
+        if (byHash[slot].first == hash && byHash[slot].second.key() == key)
+            return byHash[slot].second;
     }
     return fields.cend();
 }
@@ -540,7 +555,7 @@ bool KeyedUnarchiver::containsKey(const QString& key) const
 // the same key in the same object is answered from the first.
 const QVariant* KeyedUnarchiver::found(const QString& key) const
 {
-    if (!current_ || key.startsWith(QLatin1Char('$')))
+    if (!current_ || (!key.isEmpty() && key.front() == u'$'))
         return nullptr;
     if (lastObject_ == current_ && lastFound_ != current_->constEnd() && lastFound_.key() == key)
         return &*lastFound_;

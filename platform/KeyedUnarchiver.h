@@ -49,11 +49,13 @@ public:
     struct PlainRecord {
         QString className;
         QVariantMap fields;
-        // The fields by the hash of their keys, sorted, made by the reading
-        // thread once the fields are in (indexKeys): the building thread asks
-        // for every key a record knows, and a hash costs it less than a walk
-        // down the map.
+        // The fields by the hash of their keys in an open-addressed table
+        // (a power of two long, at most half full; a hash of 0 marks a free
+        // slot), made by the reading thread once the fields are in
+        // (indexKeys): the building thread asks for every key a record knows,
+        // most of them missing, and one probe costs it less than a search.
         std::vector<std::pair<size_t, QVariantMap::const_iterator>> byHash;
+        qsizetype indexed = -1; // the fields there were when indexed
 
         void indexKeys();
         // The field of that key; fields.cend() when there is none.

@@ -112,6 +112,7 @@ private slots:
     void colourForms();
     void archiverRefusesCyclesAndUnknownValues();
     void plainRecordsBuildLaterAsTheyWouldAtOnce();
+    void plainRecordFindsEveryKeyItHolds();
 };
 
 void tst_KeyedArchive::initTestCase()
@@ -430,6 +431,34 @@ void tst_KeyedArchive::plainRecordsBuildLaterAsTheyWouldAtOnce()
                  KeyedArchiver::archiveTree(QVariant::fromValue(ArchivableRef(first)))),
              -1);
     QCOMPARE(KeyedUnarchiver::rootListSize(QVariant(QStringLiteral("no archive"))), -1);
+}
+
+// The index of a plain record's keys answers as its map would: keys that share
+// length and first, middle and last letters, the empty key, a key it lacks,
+// and a record that was never indexed or changed after.
+void tst_KeyedArchive::plainRecordFindsEveryKeyItHolds()
+{
+    KeyedUnarchiver::PlainRecord record;
+    const QStringList keys{"aPmQz",     "aRmSz",      "aTmUz",      "aQcQd",    "",         "x",
+                           "marginTop", "marginLeft", "paddingTop", "uniqueID", "filePath", "alt"};
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        record.fields.insert(keys[i], i);
+    const auto check = [&](const char* when) {
+        for (const QString& key : keys) {
+            const auto at = record.find(key);
+            QVERIFY2(at != record.fields.cend(), qPrintable(key + " " + when));
+            QCOMPARE(at.key(), key);
+            QCOMPARE(at.value(), record.fields.value(key));
+        }
+        for (const char* missing : {"aVmWz", "aXcXd", "y", "marginRight", "$class"})
+            QVERIFY2(record.find(QString::fromLatin1(missing)) == record.fields.cend(), missing);
+    };
+    check("before the index");
+    record.indexKeys();
+    check("indexed");
+    record.fields.insert(QStringLiteral("added"), 99);
+    QVERIFY(record.find(QStringLiteral("added")) != record.fields.cend());
+    check("changed after the index");
 }
 
 QTEST_GUILESS_MAIN(tst_KeyedArchive)
