@@ -9,6 +9,7 @@
 #include "DraftsLog.h"
 #include "EditorCommitter.h"
 #include "Entry.h"
+#include "EntryComparison.h"
 #include "EntryCopying.h"
 #include "EntryOwner.h"
 #include "RVDraftWindow.h"
@@ -100,7 +101,7 @@ void DraftEntryWatch::followMovedEntry(const EntryPtr& moved)
         EntryCopying::carryEdits(*moved, *edited);
         if (oldWasLocal && old)
             moved->setIsNew(old->isNew());
-        moved->setSaveIfNeeded(*m_draft.m_saving->savedCopy());
+        moved->setNeedsSave(EntryComparison::differs(*moved, *m_draft.m_saving->savedCopy()));
         if (m_draft.window())
             m_draft.window()->setWindowModified(moved->needsSave());
     }

@@ -13,6 +13,7 @@
 #include "DraftWindowLayout.h"
 #include "DraftsLog.h"
 #include "Entry.h"
+#include "EntryComparison.h"
 #include "EntryOwner.h"
 #include "Localization.h"
 #include "ModelNotifications.h"
@@ -49,7 +50,7 @@ bool DraftSaving::compareWithCopy()
     const EntryPtr edited = m_draft.entry();
     if (!edited || !m_copy)
         return false;
-    edited->setSaveIfNeeded(*m_copy);
+    edited->setNeedsSave(EntryComparison::differs(*edited, *m_copy));
     if (edited->needsSave() && !edited->hasFlag(Entry::LocalOnly))
         edited->addFlag(Entry::ChangedLocally);
     return edited->needsSave();

@@ -3,7 +3,6 @@
 #include "Account.h"
 #include "Blog.h"
 #include "Category.h"
-#include "EntryComparison.h"
 #include "EntryCopying.h"
 #include "EntryDraftRequests.h"
 #include "EntryStoredForm.h"
@@ -624,11 +623,6 @@ EntryPtr Entry::copy() const
 void Entry::restoreFromCopy(const Entry& saved)
 {
     EntryCopying::restore(*this, saved);
-}
-
-void Entry::setSaveIfNeeded(const Entry& saved)
-{
-    m_needsSave = EntryComparison::differs(*this, saved);
 }
 
 EntryPtr Entry::moveToBlog(EntryOwner* target, QString* error)

@@ -163,6 +163,12 @@ public:
     void setNotifyOption(const QVariant& value);
     void setSmartOption(const QVariant& value);
 
+    // --- stored values ---
+    // What the entry's file and archive hold, before the getters above make a
+    // default or read the blog's option: null or nullopt while unset.
+    const QString& storedFormat() const { return m_format; }
+    const std::optional<QVariantMap>& storedPluginSettings() const { return m_pluginSettings; }
+
     // --- owner and state ---
     // The owning blog; a back reference that clears itself when a QObject blog goes.
     EntryOwner* parentBlog() const;
@@ -281,10 +287,6 @@ public:
     // share their elements, lazy defaults made.
     EntryPtr copy() const;
     void restoreFromCopy(const Entry& saved);
-    // needsSave = whether this entry differs from `saved`. Categories are compared
-    // by title and flags element by element; attachment keys, trackback addresses
-    // and flag bits exactly, but for BeingDeleted.
-    void setSaveIfNeeded(const Entry& saved);
     // Moves the entry into `target` and answers the entry that now stands there. A
     // local-only entry keeps its identifier; it is written in the target first and
     // only then removed from its old blog, so a failure loses nothing: the answer is
@@ -328,7 +330,6 @@ protected:
 
 private:
     // Copying and comparison read the stored fields, not their lazy defaults.
-    friend class EntryComparison;
     friend class EntryCopying;
     friend class EntryStoredForm;
 

@@ -4,6 +4,7 @@
 #include "Attachment.h"
 #include "Category.h"
 #include "Entry.h"
+#include "EntryComparison.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "ModelArchiveClasses.h"
@@ -20,7 +21,7 @@ void exercise(const ArchivableRef& record)
     if (const auto entry = std::dynamic_pointer_cast<Entry>(record)) {
         entry->dictionary();
         const EntryPtr saved = entry->copy();
-        entry->setSaveIfNeeded(*saved);
+        entry->setNeedsSave(EntryComparison::differs(*entry, *saved));
         entry->restoreFromCopy(*saved);
     } else if (const auto category = std::dynamic_pointer_cast<Category>(record)) {
         category->dictionary();

@@ -2,6 +2,7 @@
 #include "Category.h"
 #include "DraftRegistry.h"
 #include "Entry.h"
+#include "EntryComparison.h"
 #include "FakeBlog.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
@@ -380,7 +381,7 @@ void tst_Entry::copyAndRestore()
     // a change against it, not a change to it.
     entry->categories()->first()->setIsChecked(true);
     QVERIFY(!saved->categories()->first()->isChecked());
-    entry->setSaveIfNeeded(*saved);
+    entry->setNeedsSave(EntryComparison::differs(*entry, *saved));
     QVERIFY(entry->needsSave());
 
     entry->setTitle(QStringLiteral("Edited"));
@@ -449,7 +450,7 @@ void tst_Entry::needsSave()
     const EntryPtr saved = entry->copy();
 
     edit(*entry);
-    entry->setSaveIfNeeded(*saved);
+    entry->setNeedsSave(EntryComparison::differs(*entry, *saved));
     QCOMPARE(entry->needsSave(), differs);
 }
 
