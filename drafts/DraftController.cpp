@@ -8,6 +8,7 @@
 #include "DraftEvents.h"
 #include "DraftsLog.h"
 #include "Entry.h"
+#include "EntryCopying.h"
 #include "Localization.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
@@ -527,7 +528,7 @@ void DraftController::continueQuit()
                     continue;
                 const EntryPtr entry = draft->entry();
                 if (entry && draft->savedCopy())
-                    entry->restoreFromCopy(*draft->savedCopy());
+                    EntryCopying::restore(*entry, *draft->savedCopy());
             }
             closeAll();
             conclude(true);

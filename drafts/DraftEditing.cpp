@@ -15,6 +15,7 @@
 #include "DraftWindowLayout.h"
 #include "Entry.h"
 #include "EntryContent.h"
+#include "EntryCopying.h"
 #include "Localization.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"
@@ -207,7 +208,7 @@ void DraftEditing::revertDocumentToSaved()
         // The text typed since the save joins the revisions first, so that
         // one click does not lose it for good.
         m_draft.m_revisions->take(*edited);
-        edited->restoreFromCopy(*m_draft.m_saving->savedCopy());
+        EntryCopying::restore(*edited, *m_draft.m_saving->savedCopy());
         layout().showEntryFields(*edited, true);
         m_draft.m_categories->checkEntryCategories();
         m_draft.m_blogMenu->setupFormatMenu();

@@ -81,7 +81,7 @@ void DraftEntryWatch::followMovedEntry(const EntryPtr& moved)
     // A published post stays where it was, as last saved: what the draft
     // changed belongs to the post it goes on with.
     if (old && !oldWasLocal && m_draft.m_saving->savedCopy())
-        old->restoreFromCopy(*m_draft.m_saving->savedCopy());
+        EntryCopying::restore(*old, *m_draft.m_saving->savedCopy());
     m_draft.m_entry = moved;
     m_keepAlive.reset();
     // A moved local post is on disk in its new blog already; a published one

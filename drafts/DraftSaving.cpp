@@ -14,6 +14,7 @@
 #include "DraftsLog.h"
 #include "Entry.h"
 #include "EntryComparison.h"
+#include "EntryCopying.h"
 #include "EntryOwner.h"
 #include "Localization.h"
 #include "ModelNotifications.h"
@@ -109,7 +110,7 @@ void DraftSaving::renewCopy()
     const EntryPtr edited = m_draft.entry();
     if (!edited)
         return;
-    m_copy = edited->copy();
+    m_copy = EntryCopying::copy(*edited);
     // A post that never reached the disk was saved as no text at all: the
     // text it came with (pasted, sent by another program) is unsaved work,
     // closed and quit with as typed text is.
@@ -183,7 +184,7 @@ void DraftSaving::saveDocumentAs(const QString& title)
         // that never reached the disk has nothing to keep).
         if (wasStored) {
             EntryPtr stored = Entry::create();
-            stored->restoreFromCopy(*m_copy);
+            EntryCopying::restore(*stored, *m_copy);
             blog->addEntry(stored);
         }
         m_draft.saveToEntry(result);
@@ -259,7 +260,7 @@ void DraftSaving::askToSave(std::function<void(bool goOn)> reviewStep)
             bool goOn = false;
             if (chosen == dontSave) {
                 if (const EntryPtr edited = self->entry(); edited && m_copy)
-                    edited->restoreFromCopy(*m_copy);
+                    EntryCopying::restore(*edited, *m_copy);
                 requestClose();
                 goOn = true;
             } else if (chosen == saveButton) {

@@ -3,7 +3,6 @@
 #include "Account.h"
 #include "Blog.h"
 #include "Category.h"
-#include "EntryCopying.h"
 #include "EntryDraftRequests.h"
 #include "EntryStoredForm.h"
 #include "JobRow.h"
@@ -297,6 +296,11 @@ void Entry::setEditMode(std::optional<int> mode)
 {
     if (m_editMode && bool(*m_editMode) == bool(mode.value_or(0)))
         return;
+    setStoredEditMode(mode);
+}
+
+void Entry::setStoredEditMode(std::optional<int> mode)
+{
     m_editMode = mode;
     announce(QStringLiteral("editMode"));
 }
@@ -314,6 +318,11 @@ void Entry::setHasCustomDate(std::optional<bool> custom)
 {
     if (m_hasCustomDate && *m_hasCustomDate == custom.value_or(false))
         return;
+    setStoredHasCustomDate(custom);
+}
+
+void Entry::setStoredHasCustomDate(std::optional<bool> custom)
+{
     m_hasCustomDate = custom;
     announce(QStringLiteral("hasCustomDate"));
 }
@@ -611,23 +620,6 @@ void Entry::removeUnusedAttachments()
         announce(QStringLiteral("attachments"));
         m_needsSave = true;
     }
-}
-
-// --- copies, comparison, moving ------------------------------------------------------------------
-
-EntryPtr Entry::copy() const
-{
-    return EntryCopying::copy(*this);
-}
-
-void Entry::restoreFromCopy(const Entry& saved)
-{
-    EntryCopying::restore(*this, saved);
-}
-
-EntryPtr Entry::moveToBlog(EntryOwner* target, QString* error)
-{
-    return EntryCopying::moveToBlog(*this, target, error);
 }
 
 // --- editing

@@ -5,6 +5,7 @@
 #include "Category.h"
 #include "Entry.h"
 #include "EntryComparison.h"
+#include "EntryCopying.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "ModelArchiveClasses.h"
@@ -20,9 +21,9 @@ void exercise(const ArchivableRef& record)
 {
     if (const auto entry = std::dynamic_pointer_cast<Entry>(record)) {
         entry->dictionary();
-        const EntryPtr saved = entry->copy();
+        const EntryPtr saved = EntryCopying::copy(*entry);
         entry->setNeedsSave(EntryComparison::differs(*entry, *saved));
-        entry->restoreFromCopy(*saved);
+        EntryCopying::restore(*entry, *saved);
     } else if (const auto category = std::dynamic_pointer_cast<Category>(record)) {
         category->dictionary();
         category->description();

@@ -3,6 +3,7 @@
 #include "BlogEntryStore.h"
 #include "Category.h"
 #include "Entry.h"
+#include "EntryCopying.h"
 #include "EntryFile.h"
 #include "FileSizeLimit.h"
 #include "Ping.h"
@@ -576,7 +577,7 @@ void tst_BlogEntryStore::moveBetweenBlogsOfOneFolderKeepsTheFile()
     QString error;
     QVERIFY2(from.saveEntry(entry.get(), &error), qPrintable(error));
 
-    const EntryPtr moved = entry->moveToBlog(to.get(), &error);
+    const EntryPtr moved = EntryCopying::moveToBlog(*entry, to.get(), &error);
     QVERIFY2(moved, qPrintable(error));
     QVERIFY(from.entries().isEmpty());
     QCOMPARE(to->entries().size(), 1);

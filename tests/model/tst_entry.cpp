@@ -3,6 +3,7 @@
 #include "DraftRegistry.h"
 #include "Entry.h"
 #include "EntryComparison.h"
+#include "EntryCopying.h"
 #include "FakeBlog.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
@@ -371,7 +372,7 @@ void tst_Entry::copyAndRestore()
     entry->setCategories(CategoryList{category(QStringLiteral("News"))});
     entry->setNeedsSave(false);
 
-    const EntryPtr saved = entry->copy();
+    const EntryPtr saved = EntryCopying::copy(*entry);
     QCOMPARE(saved->uniqueID(), entry->uniqueID());
     QCOMPARE(saved->parentBlog(), &blog);
     QVERIFY(!saved->needsSave());
@@ -386,7 +387,7 @@ void tst_Entry::copyAndRestore()
 
     entry->setTitle(QStringLiteral("Edited"));
     entry->setCategories(CategoryList{});
-    entry->restoreFromCopy(*saved);
+    EntryCopying::restore(*entry, *saved);
     QCOMPARE(entry->title(), QStringLiteral("Saved"));
     QCOMPARE(entry->categories()->size(), 1);
     QVERIFY(!entry->needsSave());
@@ -447,7 +448,7 @@ void tst_Entry::needsSave()
     entry->setCommentOption(1);
     entry->setCategories(CategoryList{category(QStringLiteral("News"))});
     entry->setAttachments(QStringList{QStringLiteral("k1")});
-    const EntryPtr saved = entry->copy();
+    const EntryPtr saved = EntryCopying::copy(*entry);
 
     edit(*entry);
     entry->setNeedsSave(EntryComparison::differs(*entry, *saved));
@@ -473,7 +474,7 @@ void tst_Entry::moveLocalEntryWritesBeforeRemoving()
         journal.append(QStringLiteral("movedTo"));
     });
 
-    const EntryPtr moved = entry->moveToBlog(&to);
+    const EntryPtr moved = EntryCopying::moveToBlog(*entry, &to);
     QVERIFY(moved);
     QCOMPARE(announced, moved);
     QCOMPARE(moved->uniqueID(), id);
@@ -497,7 +498,7 @@ void tst_Entry::moveKeepsPostWhenTargetCannotWrite()
     from.entries.append(entry);
 
     QString error;
-    QVERIFY(!entry->moveToBlog(&to, &error));
+    QVERIFY(!EntryCopying::moveToBlog(*entry, &to, &error));
     QVERIFY(error.contains(QStringLiteral("disk full")));
     QCOMPARE(from.entries, QList<EntryPtr>{entry});
     QVERIFY(to.entries.isEmpty());
@@ -516,7 +517,7 @@ void tst_Entry::movePublishedEntryLeavesSource()
 
     int announced = 0;
     QObject::connect(entry.get(), &Entry::movedTo, [&](const EntryPtr&) { ++announced; });
-    const EntryPtr moved = entry->moveToBlog(&to);
+    const EntryPtr moved = EntryCopying::moveToBlog(*entry, &to);
     QVERIFY(moved);
     QCOMPARE(announced, 1);
     QVERIFY(moved->uniqueID() != entry->uniqueID());
@@ -537,7 +538,7 @@ void tst_Entry::moveIntoOwnBlogIsNoop()
     const EntryPtr entry = Entry::create();
     entry->setParentBlog(&blog);
     blog.entries.append(entry);
-    QCOMPARE(entry->moveToBlog(&blog), entry);
+    QCOMPARE(EntryCopying::moveToBlog(*entry, &blog), entry);
     QVERIFY(blog.log.isEmpty());
 }
 
@@ -566,7 +567,7 @@ void tst_Entry::findAndOpenEntry()
     const EntryPtr bystander = Entry::create();
     bystander->setParentBlog(&blog);
     // A draft's saved state has the same identifier and blog, but opens nothing.
-    const EntryPtr savedState = entry->copy();
+    const EntryPtr savedState = EntryCopying::copy(*entry);
 
     QVariantMap request{
         {QStringLiteral("entry"), byFile ? rv::MD5(entry->uniqueID()) : entry->uniqueID()},
