@@ -69,11 +69,6 @@ void Entry::commonInit(const QString& uniqueID, const QDateTime& entryDate)
     }
 }
 
-std::span<const RecordKey<Entry>> Entry::storedKeys()
-{
-    return EntryStoredForm::keys();
-}
-
 // --- texts ----------------------------------------------------------------------
 
 void Entry::setText(QString& field, const QString& text, const char* key)
@@ -645,13 +640,7 @@ void Entry::answerOpenRequest(const QVariantMap& request)
     EntryDraftRequests::answer(*this, request);
 }
 
-// --- stored forms
-// ------------------------------------------------------------------------------------
-
-QVariantMap Entry::dictionary() const
-{
-    return EntryStoredForm::dictionary(*this);
-}
+// --- archiving ------------------------------------------------------------------------------
 
 QStringList Entry::archiveClassChain() const
 {
@@ -660,11 +649,11 @@ QStringList Entry::archiveClassChain() const
 
 void Entry::encodeWithCoder(KeyedArchiver& coder) const
 {
-    RecordArchiving::encode<Entry>(*this, storedKeys(), coder);
+    RecordArchiving::encode<Entry>(*this, EntryStoredForm::keys(), coder);
 }
 
 void Entry::initWithCoder(KeyedUnarchiver& coder)
 {
-    RecordArchiving::decode<Entry>(*this, storedKeys(), coder);
+    RecordArchiving::decode<Entry>(*this, EntryStoredForm::keys(), coder);
     removeUnusedAttachments();
 }

@@ -300,11 +300,7 @@ public:
     QObject* editor() const;
     void edit();
 
-    // --- stored forms ---
-    static std::span<const RecordKey<Entry>> storedKeys();
-    // The entry dictionary: fields read directly; dates as text, pings as addresses.
-    QVariantMap dictionary() const;
-
+    // --- archiving (its keys and dictionary: EntryStoredForm) ---
     QString archiveClassName() const override { return QStringLiteral("Entry"); }
     QStringList archiveClassChain() const override;
     void encodeWithCoder(KeyedArchiver& coder) const override;
@@ -328,9 +324,6 @@ protected:
     void foundOnServerChanged() override;
 
 private:
-    // The stored form reads the stored fields, not their lazy defaults.
-    friend class EntryStoredForm;
-
     QVariant ownerOption(const char* name, const QVariant& own) const;
     void setText(QString& field, const QString& text, const char* key);
     void ensureTexts() const

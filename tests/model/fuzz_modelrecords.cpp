@@ -6,6 +6,7 @@
 #include "Entry.h"
 #include "EntryComparison.h"
 #include "EntryCopying.h"
+#include "EntryStoredForm.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "ModelArchiveClasses.h"
@@ -20,7 +21,7 @@ namespace {
 void exercise(const ArchivableRef& record)
 {
     if (const auto entry = std::dynamic_pointer_cast<Entry>(record)) {
-        entry->dictionary();
+        EntryStoredForm::dictionary(*entry);
         const EntryPtr saved = EntryCopying::copy(*entry);
         entry->setNeedsSave(EntryComparison::differs(*entry, *saved));
         EntryCopying::restore(*entry, *saved);

@@ -5,6 +5,7 @@
 #include "Entry.h"
 #include "EntryCopying.h"
 #include "EntryFile.h"
+#include "EntryStoredForm.h"
 #include "FileSizeLimit.h"
 #include "Ping.h"
 #include "PreviousVersionImport.h"
@@ -188,7 +189,7 @@ void tst_BlogEntryStore::changesOfRecordsAndDefaultsReachTheFile()
     const auto loaded = relaunch(*account, QStringLiteral("records"));
     loaded->setDefaultFormat(QStringLiteral("markdown"));
     const EntryPtr entry = loaded->entries().first();
-    QVERIFY(!entry->dictionary().contains("format"));
+    QVERIFY(!EntryStoredForm::dictionary(*entry).contains("format"));
     if (change == "body")
         entry->setBody(QStringLiteral("second"));
     else if (change == "category")
@@ -204,7 +205,7 @@ void tst_BlogEntryStore::changesOfRecordsAndDefaultsReachTheFile()
 
     const EntryPtr back = EntryFile::entryFromFile(loaded->entryFilePath(*entry));
     QVERIFY(back);
-    QCOMPARE(back->dictionary(), entry->dictionary());
+    QCOMPARE(EntryStoredForm::dictionary(*back), EntryStoredForm::dictionary(*entry));
 }
 
 void tst_BlogEntryStore::failedWriteIsReportedAndRetried()
@@ -306,7 +307,7 @@ void tst_BlogEntryStore::misnamedFilesAreReplacedNotMultiplied()
     Blog& blog = *account->blogs().first();
     const QString folder = blog.store().folder();
     const EntryPtr original = entryWithBody(QStringLiteral("the only text"));
-    QVariantMap dictionary = original->dictionary();
+    QVariantMap dictionary = EntryStoredForm::dictionary(*original);
     dictionary.remove("uniqueID");
     if (identifier.isValid())
         dictionary.insert("uniqueID", identifier);

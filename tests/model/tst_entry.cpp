@@ -4,6 +4,7 @@
 #include "Entry.h"
 #include "EntryComparison.h"
 #include "EntryCopying.h"
+#include "EntryStoredForm.h"
 #include "FakeBlog.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
@@ -160,7 +161,7 @@ void tst_Entry::optionsInheritWithoutStoring()
     QCOMPARE(entry->commentOption(), QVariant(true));
     QCOMPARE(entry->notifyOption(), QVariant(true));
     QVERIFY(!entry->pingOption().isValid());
-    const QVariantMap dictionary = entry->dictionary();
+    const QVariantMap dictionary = EntryStoredForm::dictionary(*entry);
     for (const char* key :
          {"commentOption", "trackbackOption", "pingOption", "notifyOption", "smartOption"})
         QVERIFY2(!dictionary.contains(QLatin1String(key)), key);
@@ -174,7 +175,8 @@ void tst_Entry::optionsInheritWithoutStoring()
     QCOMPARE(entry->format(), QStringLiteral("markdown"));
     blog.format = QStringLiteral("textile");
     QCOMPARE(entry->format(), QStringLiteral("markdown"));
-    QCOMPARE(entry->dictionary().value(QStringLiteral("format")), QVariant("markdown"));
+    QCOMPARE(EntryStoredForm::dictionary(*entry).value(QStringLiteral("format")),
+             QVariant("markdown"));
 }
 
 void tst_Entry::optionSetters_data()
@@ -295,7 +297,7 @@ void tst_Entry::archiveRoundTripKeepsEveryKey()
     QCOMPARE(archivedKeys(*entry).size(), 25);
     const auto decoded = archiveRoundTrip<Entry>(*entry);
     QVERIFY(decoded);
-    QCOMPARE(decoded->dictionary(), entry->dictionary());
+    QCOMPARE(EntryStoredForm::dictionary(*decoded), EntryStoredForm::dictionary(*entry));
     QCOMPARE(decoded->author(), QStringLiteral("1"));
     QCOMPARE(decoded->entryDate(), date);
     QCOMPARE(decoded->categories()->size(), 2);
@@ -332,13 +334,13 @@ void tst_Entry::decodingDropsUnusedAttachmentKeys()
 void tst_Entry::dictionaryForm()
 {
     Entry entry; // bare: nothing set, nothing written
-    QVERIFY(entry.dictionary().isEmpty());
+    QVERIFY(EntryStoredForm::dictionary(entry).isEmpty());
 
     const EntryPtr full = Entry::create();
     full->setEntryDate(QDateTime(QDate(2026, 12, 1), QTime(10, 30, 5), Qt::UTC));
     PingList pings = full->pingUris();
     pings[3]->setAddress(QStringLiteral("http://tb.example/3"));
-    const QVariantMap dictionary = full->dictionary();
+    const QVariantMap dictionary = EntryStoredForm::dictionary(*full);
     QCOMPARE(dictionary.value(QStringLiteral("entryDate")), QVariant("2026-12-01 10:30:05 +0000"));
     QCOMPARE(dictionary.value(QStringLiteral("pingUris")),
              QVariant(QVariantList{QStringLiteral("http://tb.example/3")}));
@@ -347,7 +349,7 @@ void tst_Entry::dictionaryForm()
     QCOMPARE(dictionary.value(QStringLiteral("flag")), QVariant(1));
 
     pings[3]->setAddress(QString());
-    QVERIFY(!full->dictionary().contains(QStringLiteral("pingUris")));
+    QVERIFY(!EntryStoredForm::dictionary(*full).contains(QStringLiteral("pingUris")));
 }
 
 void tst_Entry::storedKeysRefuseJobState()
@@ -357,9 +359,9 @@ void tst_Entry::storedKeysRefuseJobState()
     entry->setParentBlog(&blog);
     for (const auto* name : {u"parent", u"needsSave", u"beingPublished", u"publishCall", u"diffs",
                              u"displayName", u"tags"})
-        QVERIFY(!setStoredValue<Entry>(Entry::storedKeys(), *entry, name, QVariant()));
+        QVERIFY(!setStoredValue<Entry>(EntryStoredForm::keys(), *entry, name, QVariant()));
     QCOMPARE(entry->parentBlog(), &blog);
-    QVERIFY(setStoredValue<Entry>(Entry::storedKeys(), *entry, u"title", QStringLiteral("Hi")));
+    QVERIFY(setStoredValue<Entry>(EntryStoredForm::keys(), *entry, u"title", QStringLiteral("Hi")));
     QCOMPARE(entry->title(), QStringLiteral("Hi"));
 }
 
@@ -376,7 +378,7 @@ void tst_Entry::copyAndRestore()
     QCOMPARE(saved->uniqueID(), entry->uniqueID());
     QCOMPARE(saved->parentBlog(), &blog);
     QVERIFY(!saved->needsSave());
-    QCOMPARE(saved->dictionary(), entry->dictionary());
+    QCOMPARE(EntryStoredForm::dictionary(*saved), EntryStoredForm::dictionary(*entry));
 
     // The saved state has its own category records: checking one in the editor is
     // a change against it, not a change to it.
