@@ -8,6 +8,7 @@
 #include "DraftExtensions.h"
 #include "DraftSheets.h"
 #include "Entry.h"
+#include "EntryCopying.h"
 #include "Format.h"
 #include "Localization.h"
 #include "RVDraftWindow.h"
@@ -267,15 +268,15 @@ void DraftBlogMenu::moveTo(Blog* target)
         return;
     }
     // The post moves as last saved; the window keeps the edits, unsaved.
-    const EntryPtr edited = entry->copy();
+    const EntryPtr edited = EntryCopying::copy(*entry);
     if (const EntryPtr saved = m_draft.document().savedCopy())
-        entry->restoreFromCopy(*saved);
+        EntryCopying::restore(*entry, *saved);
     m_draft.document().carryEditsOnMove(edited);
     QString error;
-    const EntryPtr moved = entry->moveToBlog(target, &error);
+    const EntryPtr moved = EntryCopying::moveToBlog(*entry, target, &error);
     m_draft.document().carryEditsOnMove(nullptr);
     if (!moved || moved == entry) {
-        entry->restoreFromCopy(*edited);
+        EntryCopying::restore(*entry, *edited);
         refuse(localized("Draft", "“%1” could not be moved.").arg(entry->displayName()), error);
     }
 }

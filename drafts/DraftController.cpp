@@ -9,6 +9,7 @@
 #include "DraftDocument.h"
 #include "DraftsLog.h"
 #include "Entry.h"
+#include "EntryCopying.h"
 #include "Localization.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
@@ -528,7 +529,7 @@ void DraftController::continueQuit()
                     continue;
                 const EntryPtr entry = draft->entry();
                 if (entry && draft->document().savedCopy())
-                    entry->restoreFromCopy(*draft->document().savedCopy());
+                    EntryCopying::restore(*entry, *draft->document().savedCopy());
             }
             closeAll();
             conclude(true);

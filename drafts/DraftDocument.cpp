@@ -5,6 +5,7 @@
 #include "DraftRevisions.h"
 #include "DraftsLog.h"
 #include "Entry.h"
+#include "EntryComparison.h"
 #include "EntryCopying.h"
 #include "EntryOwner.h"
 #include "UniqueId.h"
@@ -45,7 +46,7 @@ void DraftDocument::renewCopy()
     const EntryPtr edited = entry();
     if (!edited)
         return;
-    m_copy = edited->copy();
+    m_copy = EntryCopying::copy(*edited);
     // A post that never reached the disk was saved as no text at all: the
     // text it came with (pasted, sent by another program) is unsaved work,
     // closed and quit with as typed text is.
@@ -58,7 +59,7 @@ bool DraftDocument::compareWithCopy()
     const EntryPtr edited = entry();
     if (!edited || !m_copy)
         return false;
-    edited->setSaveIfNeeded(*m_copy);
+    edited->setNeedsSave(EntryComparison::differs(*edited, *m_copy));
     if (edited->needsSave() && !edited->hasFlag(Entry::LocalOnly))
         edited->addFlag(Entry::ChangedLocally);
     return edited->needsSave();
@@ -140,7 +141,7 @@ bool DraftDocument::becomeNewPost(bool& keptStored)
     edited->setFlag(Entry::LocalOnly);
     if (keptStored) {
         EntryPtr stored = Entry::create();
-        stored->restoreFromCopy(*m_copy);
+        EntryCopying::restore(*stored, *m_copy);
         blog->addEntry(stored);
     }
     return true;
@@ -154,7 +155,7 @@ bool DraftDocument::restoreSaved()
     const EntryPtr edited = entry();
     if (!edited || !m_copy)
         return false;
-    edited->restoreFromCopy(*m_copy);
+    EntryCopying::restore(*edited, *m_copy);
     return true;
 }
 
@@ -245,7 +246,7 @@ void DraftDocument::followMovedEntry(const EntryPtr& moved)
     // A published post stays where it was, as last saved: what the draft
     // changed belongs to the post it goes on with.
     if (old && !oldWasLocal && m_copy)
-        old->restoreFromCopy(*m_copy);
+        EntryCopying::restore(*old, *m_copy);
     m_entry = moved;
     m_keepAlive.reset();
     // A moved local post is on disk in its new blog already; a published one
@@ -265,7 +266,7 @@ void DraftDocument::followMovedEntry(const EntryPtr& moved)
         EntryCopying::carryEdits(*moved, *edited);
         if (oldWasLocal && old)
             moved->setIsNew(old->isNew());
-        moved->setSaveIfNeeded(*m_copy);
+        moved->setNeedsSave(EntryComparison::differs(*moved, *m_copy));
         emit modifiedChanged(moved->needsSave());
     }
     // A local post moved as it is, its history with it; a published one

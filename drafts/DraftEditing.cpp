@@ -15,6 +15,7 @@
 #include "DraftWindowLayout.h"
 #include "Entry.h"
 #include "EntryContent.h"
+#include "EntryCopying.h"
 #include "Localization.h"
 #include "RVDraftWindow.h"
 #include "RVTextView.h"

@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "Blog.h"
 #include "Entry.h"
+#include "EntryCopying.h"
 #include "Localization.h"
 #include "PropertyList.h"
 
@@ -100,7 +101,7 @@ Report perform(const Items& items, Blog& target, const AccountLookup& accountFor
             return;
         }
         QString reason;
-        if (entry->moveToBlog(&target, &reason))
+        if (EntryCopying::moveToBlog(*entry, &target, &reason))
             ++report.moved;
         else
             report.failed.append(QStringLiteral("%1: %2").arg(entry->title(), reason));

@@ -3,8 +3,6 @@
 #include "Account.h"
 #include "Blog.h"
 #include "Category.h"
-#include "EntryComparison.h"
-#include "EntryCopying.h"
 #include "EntryDraftRequests.h"
 #include "EntryStoredForm.h"
 #include "JobRow.h"
@@ -71,11 +69,6 @@ void Entry::commonInit(const QString& uniqueID, const QDateTime& entryDate,
         m_observesOpenRequests = true;
         EntryDraftRequests::listen(*this);
     }
-}
-
-std::span<const RecordKey<Entry>> Entry::storedKeys()
-{
-    return EntryStoredForm::keys();
 }
 
 // --- texts ----------------------------------------------------------------------
@@ -309,6 +302,11 @@ void Entry::setEditMode(std::optional<int> mode)
 {
     if (m_editMode && bool(*m_editMode) == bool(mode.value_or(0)))
         return;
+    setStoredEditMode(mode);
+}
+
+void Entry::setStoredEditMode(std::optional<int> mode)
+{
     m_editMode = mode;
     announce(QStringLiteral("editMode"));
 }
@@ -326,6 +324,11 @@ void Entry::setHasCustomDate(std::optional<bool> custom)
 {
     if (m_hasCustomDate && *m_hasCustomDate == custom.value_or(false))
         return;
+    setStoredHasCustomDate(custom);
+}
+
+void Entry::setStoredHasCustomDate(std::optional<bool> custom)
+{
     m_hasCustomDate = custom;
     announce(QStringLiteral("hasCustomDate"));
 }
@@ -631,28 +634,6 @@ void Entry::removeUnusedAttachments()
     }
 }
 
-// --- copies, comparison, moving ------------------------------------------------------------------
-
-EntryPtr Entry::copy() const
-{
-    return EntryCopying::copy(*this);
-}
-
-void Entry::restoreFromCopy(const Entry& saved)
-{
-    EntryCopying::restore(*this, saved);
-}
-
-void Entry::setSaveIfNeeded(const Entry& saved)
-{
-    m_needsSave = EntryComparison::differs(*this, saved);
-}
-
-EntryPtr Entry::moveToBlog(EntryOwner* target, QString* error)
-{
-    return EntryCopying::moveToBlog(*this, target, error);
-}
-
 // --- editing
 // --------------------------------------------------------------------------------------
 
@@ -676,13 +657,7 @@ void Entry::answerOpenRequest(const QVariantMap& request)
     EntryDraftRequests::answer(*this, request);
 }
 
-// --- stored forms
-// ------------------------------------------------------------------------------------
-
-QVariantMap Entry::dictionary() const
-{
-    return EntryStoredForm::dictionary(*this);
-}
+// --- archiving ------------------------------------------------------------------------------
 
 QStringList Entry::archiveClassChain() const
 {
@@ -691,11 +666,11 @@ QStringList Entry::archiveClassChain() const
 
 void Entry::encodeWithCoder(KeyedArchiver& coder) const
 {
-    RecordArchiving::encode<Entry>(*this, storedKeys(), coder);
+    RecordArchiving::encode<Entry>(*this, EntryStoredForm::keys(), coder);
 }
 
 void Entry::initWithCoder(KeyedUnarchiver& coder)
 {
-    RecordArchiving::decode<Entry>(*this, storedKeys(), coder);
+    RecordArchiving::decode<Entry>(*this, EntryStoredForm::keys(), coder);
     removeUnusedAttachments();
 }

@@ -170,6 +170,26 @@ public:
     void setNotifyOption(const QVariant& value);
     void setSmartOption(const QVariant& value);
 
+    // --- stored values ---
+    // What the entry's file and archive hold, before the getters above make a
+    // default or read the blog's option: null or nullopt while unset.
+    const QString& storedFormat() const { return m_format; }
+    const std::optional<PingList>& storedPingUris() const { return m_pingUris; }
+    const std::optional<QVariantMap>& storedPluginSettings() const { return m_pluginSettings; }
+    const QDateTime& storedEntryDate() const { return m_entryDate; }
+    std::optional<int> storedFlag() const { return m_flag; }
+    std::optional<int> storedEditMode() const { return m_editMode; }
+    std::optional<bool> storedHasCustomDate() const { return m_hasCustomDate; }
+    const QVariant& storedCommentOption() const { return m_commentOption; }
+    const QVariant& storedTrackbackOption() const { return m_trackbackOption; }
+    const QVariant& storedPingOption() const { return m_pingOption; }
+    const QVariant& storedNotifyOption() const { return m_notifyOption; }
+    const QVariant& storedSmartOption() const { return m_smartOption; }
+    // Store the value as it stands, also one of the same truth value as the
+    // one stored (a copy takes its source's value exactly).
+    void setStoredEditMode(std::optional<int> mode);
+    void setStoredHasCustomDate(std::optional<bool> custom);
+
     // --- owner and state ---
     // The owning blog; a back reference that clears itself when a QObject blog goes.
     EntryOwner* parentBlog() const;
@@ -283,35 +303,11 @@ public:
     // Drops keys no text mentions; sets needsSave when any was dropped.
     void removeUnusedAttachments();
 
-    // --- copies, comparison, moving ---
-    // A copy for a draft's last-saved state: same identifier and parent, lists
-    // share their elements, lazy defaults made.
-    EntryPtr copy() const;
-    void restoreFromCopy(const Entry& saved);
-    // needsSave = whether this entry differs from `saved`. Categories are compared
-    // by title and flags element by element; attachment keys, trackback addresses
-    // and flag bits exactly, but for BeingDeleted.
-    void setSaveIfNeeded(const Entry& saved);
-    // Moves the entry into `target` and answers the entry that now stands there. A
-    // local-only entry keeps its identifier; it is written in the target first and
-    // only then removed from its old blog, so a failure loses nothing: the answer is
-    // then null and *error says why. A published entry stays and a copy with a new
-    // identifier and flag 1 joins the target. Moving into the own blog answers the
-    // entry itself. The moved entry's categories take the target's records of
-    // their titles (their identifiers there); one the target lacks keeps its
-    // title without identifier. Into another account the format goes by title
-    // to that account's format, else to none.
-    EntryPtr moveToBlog(EntryOwner* target, QString* error = nullptr);
-
     // --- editing ---
     QObject* editor() const;
     void edit();
 
-    // --- stored forms ---
-    static std::span<const RecordKey<Entry>> storedKeys();
-    // The entry dictionary: fields read directly; dates as text, pings as addresses.
-    QVariantMap dictionary() const;
-
+    // --- archiving (its keys and dictionary: EntryStoredForm) ---
     QString archiveClassName() const override { return QStringLiteral("Entry"); }
     QStringList archiveClassChain() const override;
     void encodeWithCoder(KeyedArchiver& coder) const override;
@@ -324,9 +320,10 @@ public:
     static void postOpenRequest(const QVariantMap& request);
 
 signals:
-    // moveToBlog placed `moved` in another blog in this entry's stead; whoever
-    // holds this entry for editing goes on with `moved`. Emitted once the moved
-    // entry stands in its blog, before a local-only entry leaves its old one.
+    // EntryCopying::moveToBlog placed `moved` in another blog in this entry's
+    // stead; whoever holds this entry for editing goes on with `moved`. Emitted
+    // once the moved entry stands in its blog, before a local-only entry leaves
+    // its old one.
     void movedTo(const EntryPtr& moved);
 
 protected:
@@ -334,11 +331,6 @@ protected:
     void foundOnServerChanged() override;
 
 private:
-    // Copying and comparison read the stored fields, not their lazy defaults.
-    friend class EntryComparison;
-    friend class EntryCopying;
-    friend class EntryStoredForm;
-
     QVariant ownerOption(const char* name, const QVariant& own) const;
     // Each announcement is told to the blog too.
     void announced(const QString& key) override;

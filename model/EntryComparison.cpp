@@ -30,6 +30,12 @@ bool bothSetAndDiffer(const QVariant& left, const QVariant& right)
     return !isNil(left) && !isNil(right) && left != right;
 }
 
+bool bothSetAndDifferInSize(const std::optional<QVariantList>& left,
+                            const std::optional<QVariantList>& right)
+{
+    return left && right && left->size() != right->size();
+}
+
 } // namespace
 
 bool EntryComparison::differs(const Entry& entry, const Entry& saved)
@@ -46,13 +52,16 @@ bool EntryComparison::differs(const Entry& entry, const Entry& saved)
     if (bothSetAndDiffer(entry.commentOption(), saved.commentOption()) ||
         bothSetAndDiffer(entry.trackbackOption(), saved.trackbackOption()))
         return true;
-    if (!entry.m_format.isNull() && !saved.m_format.isNull() && entry.m_format != saved.m_format)
+    if (!entry.storedFormat().isNull() && !saved.storedFormat().isNull() &&
+        entry.storedFormat() != saved.storedFormat())
         return true;
-    if (entry.m_categories.has_value() != saved.m_categories.has_value())
+    const std::optional<CategoryList> categories = entry.categories();
+    const std::optional<CategoryList> savedCategories = saved.categories();
+    if (categories.has_value() != savedCategories.has_value())
         return true;
-    if (entry.m_categories && !categoriesMatch(*entry.m_categories, *saved.m_categories))
+    if (categories && !categoriesMatch(*categories, *savedCategories))
         return true;
-    if (entry.m_attachments.value_or(QStringList()) != saved.m_attachments.value_or(QStringList()))
+    if (entry.attachments().value_or(QStringList()) != saved.attachments().value_or(QStringList()))
         return true;
     // Trackback addresses and the draft switch are set only in the editor, so
     // an edit of either alone must not be dropped on close. "Being deleted"
@@ -60,12 +69,12 @@ bool EntryComparison::differs(const Entry& entry, const Entry& saved)
     if (Ping::addressesOf(entry.pingUris()) != Ping::addressesOf(saved.pingUris()) ||
         (entry.flag() & ~Entry::BeingDeleted) != (saved.flag() & ~Entry::BeingDeleted))
         return true;
-    if (entry.m_events && saved.m_events && entry.m_events->size() != saved.m_events->size())
+    if (bothSetAndDifferInSize(entry.events(), saved.events()) ||
+        bothSetAndDifferInSize(entry.reviews(), saved.reviews()))
         return true;
-    if (entry.m_reviews && saved.m_reviews && entry.m_reviews->size() != saved.m_reviews->size())
-        return true;
-    if (entry.m_pluginSettings &&
-        (!saved.m_pluginSettings || *entry.m_pluginSettings != *saved.m_pluginSettings))
+    const std::optional<QVariantMap>& settings = entry.storedPluginSettings();
+    const std::optional<QVariantMap>& savedSettings = saved.storedPluginSettings();
+    if (settings && (!savedSettings || *settings != *savedSettings))
         return true;
     return false;
 }

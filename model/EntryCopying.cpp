@@ -51,10 +51,10 @@ void EntryCopying::mapOntoBlog(Entry& entry, const EntryOwner* source, const Ent
 {
     if (!target || source == target)
         return;
-    if (entry.m_categories) {
+    if (const std::optional<CategoryList> categories = entry.categories()) {
         const auto* blog = dynamic_cast<const Blog*>(target);
         const CategoryList records = blog ? blog->categories() : CategoryList();
-        for (const CategoryPtr& category : std::as_const(*entry.m_categories)) {
+        for (const CategoryPtr& category : *categories) {
             if (!category)
                 continue;
             if (const CategoryPtr record =
@@ -67,8 +67,8 @@ void EntryCopying::mapOntoBlog(Entry& entry, const EntryOwner* source, const Ent
             }
         }
     }
-    if (!entry.m_format.isNull())
-        entry.setFormat(mappedFormat(entry.m_format, source, target));
+    if (!entry.storedFormat().isNull())
+        entry.setFormat(mappedFormat(entry.storedFormat(), source, target));
 }
 
 void EntryCopying::carryEdits(Entry& moved, const Entry& edited)
@@ -91,30 +91,30 @@ void EntryCopying::copyFields(Entry& target, const Entry& source, bool materiali
         target.setPermaLink(source.permaLink());
         target.setEditURI(source.editURI());
     }
-    target.setFormat(materialise ? source.format() : source.m_format);
+    target.setFormat(materialise ? source.format() : source.storedFormat());
     target.setAuthor(source.author());
-    target.setCategories(recordCopies(source.m_categories));
+    target.setCategories(recordCopies(source.categories()));
     target.setAttachments(source.attachments());
-    target.setPingUris(
-        recordCopies(materialise ? std::optional<PingList>(source.pingUris()) : source.m_pingUris));
+    target.setPingUris(recordCopies(materialise ? std::optional<PingList>(source.pingUris())
+                                                : source.storedPingUris()));
     target.setEvents(source.events());
     target.setReviews(source.reviews());
-    target.setEntryDate(materialise ? source.entryDate() : source.m_entryDate);
+    target.setEntryDate(materialise ? source.entryDate() : source.storedEntryDate());
     if (identity)
-        target.setFlag(materialise ? std::optional<int>(source.flag()) : source.m_flag);
-    target.m_editMode.reset(); // the copy's value is taken even when of the same truth value
-    target.setEditMode(materialise ? std::optional<int>(source.editMode()) : source.m_editMode);
-    target.m_hasCustomDate.reset();
-    target.setHasCustomDate(materialise ? std::optional<bool>(source.hasCustomDate())
-                                        : source.m_hasCustomDate);
+        target.setFlag(materialise ? std::optional<int>(source.flag()) : source.storedFlag());
+    // The copy's value is taken even when of the same truth value.
+    target.setStoredEditMode(materialise ? std::optional<int>(source.editMode())
+                                         : source.storedEditMode());
+    target.setStoredHasCustomDate(materialise ? std::optional<bool>(source.hasCustomDate())
+                                              : source.storedHasCustomDate());
     // Options are copied as stored: one the entry leaves to its blog stays inherited.
-    target.setCommentOption(source.m_commentOption);
-    target.setTrackbackOption(source.m_trackbackOption);
-    target.setPingOption(source.m_pingOption);
-    target.setNotifyOption(source.m_notifyOption);
-    target.setSmartOption(source.m_smartOption);
+    target.setCommentOption(source.storedCommentOption());
+    target.setTrackbackOption(source.storedTrackbackOption());
+    target.setPingOption(source.storedPingOption());
+    target.setNotifyOption(source.storedNotifyOption());
+    target.setSmartOption(source.storedSmartOption());
     target.setPluginSettings(materialise ? std::optional<QVariantMap>(source.pluginSettings())
-                                         : source.m_pluginSettings);
+                                         : source.storedPluginSettings());
 }
 
 EntryPtr EntryCopying::copy(const Entry& entry)

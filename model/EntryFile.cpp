@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Category.h"
 #include "Entry.h"
+#include "EntryStoredForm.h"
 #include "ModelLog.h"
 #include "Ping.h"
 #include "PropertyList.h"
@@ -70,7 +71,7 @@ const RecordKey<Entry>* findEntryKey(const QString& name)
     };
     static const auto byLength = [] {
         std::array<std::vector<Named>, 32> table;
-        for (const RecordKey<Entry>& key : Entry::storedKeys()) {
+        for (const RecordKey<Entry>& key : EntryStoredForm::keys()) {
             const QString name = QString::fromLatin1(key.name);
             table.at(size_t(name.size())).push_back({name, &key});
         }
@@ -115,7 +116,7 @@ QString EntryFile::fileName(const Entry& entry)
 
 QByteArray EntryFile::fileBytes(const Entry& entry, QString* error)
 {
-    QVariantMap dictionary = entry.dictionary();
+    QVariantMap dictionary = EntryStoredForm::dictionary(entry);
     // A deletion under way ends with the program: no file keeps its mark, or
     // the entry would come back undeletable and unopenable.
     if (const auto flag = dictionary.find(QStringLiteral("flag"));
@@ -303,7 +304,7 @@ EntryPtr EntryFile::entryFromDictionary(const QVariantMap& dictionary)
         return nullptr;
     auto entry = std::make_shared<Entry>();
     entry->commonInit();
-    const auto table = Entry::storedKeys();
+    const auto table = EntryStoredForm::keys();
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
         if (StoredValue::isNil(it.value()))
             continue;

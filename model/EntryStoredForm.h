@@ -9,8 +9,8 @@
 class Entry;
 
 // The 25 keys an entry keeps in its archive and its file, in their order,
-// each read from and written to the stored field (never a lazy default);
-// and the entry dictionary made from them.
+// each read from the entry's stored value (never a lazy default) and written
+// through its setter; and the entry dictionary made from them.
 class EntryStoredForm {
 public:
     static std::span<const RecordKey<Entry>> keys();

@@ -1,6 +1,7 @@
 #include "Stationeries.h"
 
 #include "Entry.h"
+#include "EntryCopying.h"
 #include "KeyedArchiver.h"
 #include "Localization.h"
 #include "StationeryDialogs.h"
@@ -103,7 +104,7 @@ bool Stationeries::addStationery(const Entry& entry, const QString& name, QStrin
 {
     if (name.isEmpty())
         return false;
-    EntryPtr copy = entry.copy();
+    EntryPtr copy = EntryCopying::copy(entry);
     copy->setUniqueID(name);
     m_stationeries.append(copy);
     sortByName();
@@ -145,7 +146,7 @@ void Stationeries::setupStationeryMenu()
 
 EntryPtr Stationeries::draftFromStationery(const Entry& stationery)
 {
-    EntryPtr draft = stationery.copy();
+    EntryPtr draft = EntryCopying::copy(stationery);
     draft->setUniqueID(newUniqueID());
     draft->setEntryDate(QDateTime::currentDateTime());
     draft->setFlag(Entry::LocalOnly | (stationery.flag() & Entry::IsPage));
@@ -167,7 +168,7 @@ void Stationeries::saveAsStationery(Entry* frontDraftEntry, QWidget* parent)
     if (!frontDraftEntry || m_saveDialog)
         return;
     // The entry may go while the dialog is open; keep what is to be saved.
-    const EntryPtr snapshot = frontDraftEntry->copy();
+    const EntryPtr snapshot = EntryCopying::copy(*frontDraftEntry);
     m_saveDialog = new SaveStationeryDialog(frontDraftEntry->displayName(), parent);
     m_saveDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_saveDialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);

@@ -7,6 +7,7 @@
 #include "BlogEntryStore.h"
 #include "Entry.h"
 #include "EntryContent.h"
+#include "EntryStoredForm.h"
 #include "HttpErrors.h"
 #include "JobsLog.h"
 #include "Localization.h"
@@ -508,7 +509,7 @@ void PublishJob::announcePublished()
 {
     if (!m_entry->notifyOption().toBool())
         return;
-    QVariantMap data = m_entry->dictionary();
+    QVariantMap data = EntryStoredForm::dictionary(*m_entry);
     data.insert(QStringLiteral("blogtitle"), m_blog ? m_blog->title() : QString());
     data.insert(QStringLiteral("blogurl"), m_blog ? m_blog->url() : QString());
     data.insert(QStringLiteral("isAnEdit"), m_isEdit);

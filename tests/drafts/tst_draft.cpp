@@ -11,6 +11,7 @@
 #include "DraftSideView.h"
 #include "DraftTesting.h"
 #include "DraftWindowLayout.h"
+#include "EntryCopying.h"
 #include "EntryRenderer.h"
 #include "FileSizeLimit.h"
 #include "NotificationCenter.h"
@@ -1133,7 +1134,7 @@ void tst_Draft::movedEntryIsFollowed()
     QVERIFY(!draft->layout().paneStack()->dividerShown());
     typeInto(sourceView(draft), QStringLiteral("<p>Typed before the move</p>"));
 
-    const EntryPtr moved = entry->moveToBlog(&to); // as a drop on the outline does
+    const EntryPtr moved = EntryCopying::moveToBlog(*entry, &to); // as a drop on the outline does
     QVERIFY(moved);
     QCOMPARE(draft->entry(), moved);
     QCOMPARE(drafts.draftForEntry(moved.get()), draft);

@@ -5,6 +5,7 @@
 #include "DraftCategories.h"
 #include "DraftRevisions.h"
 #include "DraftTesting.h"
+#include "EntryCopying.h"
 #include "Format.h"
 #include "RVDraftWindow.h"
 
@@ -407,7 +408,8 @@ void tst_DraftBlogSwitch::dropMapsCategoriesAndFormat()
     entry->setFormat(format);
     Blog* target = sameAccount ? m_c : m_b;
 
-    const EntryPtr moved = entry->moveToBlog(target); // as a drop on the outline does
+    const EntryPtr moved =
+        EntryCopying::moveToBlog(*entry, target); // as a drop on the outline does
     QVERIFY(moved);
     QCOMPARE(ids(moved->categories()), (QStringList{"News=7", "Local="}));
     QCOMPARE(moved->format(), movedFormat);

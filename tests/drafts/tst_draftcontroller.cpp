@@ -1,6 +1,7 @@
 #include "BlogEntryStore.h"
 #include "Category.h"
 #include "DraftTesting.h"
+#include "EntryCopying.h"
 #include "EntryFile.h"
 #include "ManualClock.h"
 #include "ModelNotifications.h"
@@ -312,7 +313,7 @@ void tst_DraftController::openDraftsAreStoredAsTheyOpenCloseAndMove()
     drafts.close(first);
     QCOMPARE(storedEntries(), QStringList{named(from, two)});
 
-    const EntryPtr moved = two->moveToBlog(&to);
+    const EntryPtr moved = EntryCopying::moveToBlog(*two, &to);
     QVERIFY(moved);
     QCOMPARE(storedEntries(), QStringList{named(to, moved)});
 

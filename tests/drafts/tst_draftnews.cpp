@@ -9,6 +9,7 @@
 #include "PreferenceNews.h"
 #include "RVDraftWindow.h"
 #include "RVSplitView.h"
+#include "SourceViewSpelling.h"
 #include "Template.h"
 
 #include <QCheckBox>
@@ -110,7 +111,7 @@ void tst_DraftNews::preferenceChangesReachTheOpenDraftAndPreview()
     Draft* draft = DraftController::sharedInstance().openDraft(entry);
     QVERIFY(draft);
     showInline(entry.get(), 400);
-    QVERIFY(sourceView(draft)->continuousSpellChecking());
+    QVERIFY(sourceView(draft)->spelling().continuousSpellChecking());
 
     // The General window's spelling switch reaches the draft's source view.
     GeneralPreferencesWindow general(defaults, PreferenceNews::sharedInstance(),
@@ -120,10 +121,10 @@ void tst_DraftNews::preferenceChangesReachTheOpenDraftAndPreview()
         qobject_cast<QCheckBox*>(general.binding().widgetFor(QStringLiteral("spell_check")));
     QVERIFY(spelling);
     spelling->click();
-    QVERIFY(!sourceView(draft)->continuousSpellChecking());
-    QVERIFY(!sourceView(draft, true)->continuousSpellChecking());
+    QVERIFY(!sourceView(draft)->spelling().continuousSpellChecking());
+    QVERIFY(!sourceView(draft, true)->spelling().continuousSpellChecking());
     spelling->click();
-    QVERIFY(sourceView(draft)->continuousSpellChecking());
+    QVERIFY(sourceView(draft)->spelling().continuousSpellChecking());
 
     // The blog's settings: its preview style reaches the inline preview, its
     // HTML editor's style the draft's source views.

@@ -2,6 +2,7 @@
 #include "DraftActions.h"
 #include "DraftTesting.h"
 #include "DraftWindowLayout.h"
+#include "EntryCopying.h"
 #include "EntryRenderer.h"
 #include "PLUMETFormatterProtocol.h"
 #include "PublishHandOver.h"
@@ -317,7 +318,7 @@ void tst_PublishHandOver::entryLeavingItsBlogInTheGapIsNotPublished()
     EntryPtr there;
     if (moved) {
         QString error;
-        there = entry->moveToBlog(&other, &error);
+        there = EntryCopying::moveToBlog(*entry, &other, &error);
         QVERIFY2(there, qPrintable(error));
         QVERIFY(other.entries().contains(there));
     } else {

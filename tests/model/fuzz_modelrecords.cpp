@@ -4,6 +4,9 @@
 #include "Attachment.h"
 #include "Category.h"
 #include "Entry.h"
+#include "EntryComparison.h"
+#include "EntryCopying.h"
+#include "EntryStoredForm.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "ModelArchiveClasses.h"
@@ -18,10 +21,10 @@ namespace {
 void exercise(const ArchivableRef& record)
 {
     if (const auto entry = std::dynamic_pointer_cast<Entry>(record)) {
-        entry->dictionary();
-        const EntryPtr saved = entry->copy();
-        entry->setSaveIfNeeded(*saved);
-        entry->restoreFromCopy(*saved);
+        EntryStoredForm::dictionary(*entry);
+        const EntryPtr saved = EntryCopying::copy(*entry);
+        entry->setNeedsSave(EntryComparison::differs(*entry, *saved));
+        EntryCopying::restore(*entry, *saved);
     } else if (const auto category = std::dynamic_pointer_cast<Category>(record)) {
         category->dictionary();
         category->description();

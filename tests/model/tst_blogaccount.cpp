@@ -3,6 +3,7 @@
 #include "Blog.h"
 #include "Category.h"
 #include "Entry.h"
+#include "EntryCopying.h"
 #include "FileSizeLimit.h"
 #include "Format.h"
 #include "KeyedArchiver.h"
@@ -261,7 +262,7 @@ void tst_BlogAccount::entryLookupFollowsTheList()
     QVERIFY(!blog.entryWithID("c"));
     QCOMPARE(blog.entryWithID("d"), c);
     // A copy that only names the blog changes nothing there.
-    const EntryPtr copy = a->copy();
+    const EntryPtr copy = EntryCopying::copy(*a);
     copy->setUniqueID(QStringLiteral("e"));
     QVERIFY(!blog.entryWithID("e"));
     QCOMPARE(blog.entryWithID("a"), a);

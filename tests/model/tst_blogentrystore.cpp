@@ -3,7 +3,9 @@
 #include "BlogEntryStore.h"
 #include "Category.h"
 #include "Entry.h"
+#include "EntryCopying.h"
 #include "EntryFile.h"
+#include "EntryStoredForm.h"
 #include "FileSizeLimit.h"
 #include "Ping.h"
 #include "PreviousVersionImport.h"
@@ -187,7 +189,7 @@ void tst_BlogEntryStore::changesOfRecordsAndDefaultsReachTheFile()
     const auto loaded = relaunch(*account, QStringLiteral("records"));
     loaded->setDefaultFormat(QStringLiteral("markdown"));
     const EntryPtr entry = loaded->entries().first();
-    QVERIFY(!entry->dictionary().contains("format"));
+    QVERIFY(!EntryStoredForm::dictionary(*entry).contains("format"));
     if (change == "body")
         entry->setBody(QStringLiteral("second"));
     else if (change == "category")
@@ -203,7 +205,7 @@ void tst_BlogEntryStore::changesOfRecordsAndDefaultsReachTheFile()
 
     const EntryPtr back = EntryFile::entryFromFile(loaded->entryFilePath(*entry));
     QVERIFY(back);
-    QCOMPARE(back->dictionary(), entry->dictionary());
+    QCOMPARE(EntryStoredForm::dictionary(*back), EntryStoredForm::dictionary(*entry));
 }
 
 void tst_BlogEntryStore::failedWriteIsReportedAndRetried()
@@ -305,7 +307,7 @@ void tst_BlogEntryStore::misnamedFilesAreReplacedNotMultiplied()
     Blog& blog = *account->blogs().first();
     const QString folder = blog.store().folder();
     const EntryPtr original = entryWithBody(QStringLiteral("the only text"));
-    QVariantMap dictionary = original->dictionary();
+    QVariantMap dictionary = EntryStoredForm::dictionary(*original);
     dictionary.remove("uniqueID");
     if (identifier.isValid())
         dictionary.insert("uniqueID", identifier);
@@ -576,7 +578,7 @@ void tst_BlogEntryStore::moveBetweenBlogsOfOneFolderKeepsTheFile()
     QString error;
     QVERIFY2(from.saveEntry(entry.get(), &error), qPrintable(error));
 
-    const EntryPtr moved = entry->moveToBlog(to.get(), &error);
+    const EntryPtr moved = EntryCopying::moveToBlog(*entry, to.get(), &error);
     QVERIFY2(moved, qPrintable(error));
     QVERIFY(from.entries().isEmpty());
     QCOMPARE(to->entries().size(), 1);

@@ -2,6 +2,9 @@
 #include "Category.h"
 #include "DraftRegistry.h"
 #include "Entry.h"
+#include "EntryComparison.h"
+#include "EntryCopying.h"
+#include "EntryStoredForm.h"
 #include "FakeBlog.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
@@ -158,7 +161,7 @@ void tst_Entry::optionsInheritWithoutStoring()
     QCOMPARE(entry->commentOption(), QVariant(true));
     QCOMPARE(entry->notifyOption(), QVariant(true));
     QVERIFY(!entry->pingOption().isValid());
-    const QVariantMap dictionary = entry->dictionary();
+    const QVariantMap dictionary = EntryStoredForm::dictionary(*entry);
     for (const char* key :
          {"commentOption", "trackbackOption", "pingOption", "notifyOption", "smartOption"})
         QVERIFY2(!dictionary.contains(QLatin1String(key)), key);
@@ -172,7 +175,8 @@ void tst_Entry::optionsInheritWithoutStoring()
     QCOMPARE(entry->format(), QStringLiteral("markdown"));
     blog.format = QStringLiteral("textile");
     QCOMPARE(entry->format(), QStringLiteral("markdown"));
-    QCOMPARE(entry->dictionary().value(QStringLiteral("format")), QVariant("markdown"));
+    QCOMPARE(EntryStoredForm::dictionary(*entry).value(QStringLiteral("format")),
+             QVariant("markdown"));
 }
 
 void tst_Entry::optionSetters_data()
@@ -293,7 +297,7 @@ void tst_Entry::archiveRoundTripKeepsEveryKey()
     QCOMPARE(archivedKeys(*entry).size(), 25);
     const auto decoded = archiveRoundTrip<Entry>(*entry);
     QVERIFY(decoded);
-    QCOMPARE(decoded->dictionary(), entry->dictionary());
+    QCOMPARE(EntryStoredForm::dictionary(*decoded), EntryStoredForm::dictionary(*entry));
     QCOMPARE(decoded->author(), QStringLiteral("1"));
     QCOMPARE(decoded->entryDate(), date);
     QCOMPARE(decoded->categories()->size(), 2);
@@ -330,13 +334,13 @@ void tst_Entry::decodingDropsUnusedAttachmentKeys()
 void tst_Entry::dictionaryForm()
 {
     Entry entry; // bare: nothing set, nothing written
-    QVERIFY(entry.dictionary().isEmpty());
+    QVERIFY(EntryStoredForm::dictionary(entry).isEmpty());
 
     const EntryPtr full = Entry::create();
     full->setEntryDate(QDateTime(QDate(2026, 12, 1), QTime(10, 30, 5), Qt::UTC));
     PingList pings = full->pingUris();
     pings[3]->setAddress(QStringLiteral("http://tb.example/3"));
-    const QVariantMap dictionary = full->dictionary();
+    const QVariantMap dictionary = EntryStoredForm::dictionary(*full);
     QCOMPARE(dictionary.value(QStringLiteral("entryDate")), QVariant("2026-12-01 10:30:05 +0000"));
     QCOMPARE(dictionary.value(QStringLiteral("pingUris")),
              QVariant(QVariantList{QStringLiteral("http://tb.example/3")}));
@@ -345,7 +349,7 @@ void tst_Entry::dictionaryForm()
     QCOMPARE(dictionary.value(QStringLiteral("flag")), QVariant(1));
 
     pings[3]->setAddress(QString());
-    QVERIFY(!full->dictionary().contains(QStringLiteral("pingUris")));
+    QVERIFY(!EntryStoredForm::dictionary(*full).contains(QStringLiteral("pingUris")));
 }
 
 void tst_Entry::storedKeysRefuseJobState()
@@ -355,9 +359,9 @@ void tst_Entry::storedKeysRefuseJobState()
     entry->setParentBlog(&blog);
     for (const auto* name : {u"parent", u"needsSave", u"beingPublished", u"publishCall", u"diffs",
                              u"displayName", u"tags"})
-        QVERIFY(!setStoredValue<Entry>(Entry::storedKeys(), *entry, name, QVariant()));
+        QVERIFY(!setStoredValue<Entry>(EntryStoredForm::keys(), *entry, name, QVariant()));
     QCOMPARE(entry->parentBlog(), &blog);
-    QVERIFY(setStoredValue<Entry>(Entry::storedKeys(), *entry, u"title", QStringLiteral("Hi")));
+    QVERIFY(setStoredValue<Entry>(EntryStoredForm::keys(), *entry, u"title", QStringLiteral("Hi")));
     QCOMPARE(entry->title(), QStringLiteral("Hi"));
 }
 
@@ -370,22 +374,22 @@ void tst_Entry::copyAndRestore()
     entry->setCategories(CategoryList{category(QStringLiteral("News"))});
     entry->setNeedsSave(false);
 
-    const EntryPtr saved = entry->copy();
+    const EntryPtr saved = EntryCopying::copy(*entry);
     QCOMPARE(saved->uniqueID(), entry->uniqueID());
     QCOMPARE(saved->parentBlog(), &blog);
     QVERIFY(!saved->needsSave());
-    QCOMPARE(saved->dictionary(), entry->dictionary());
+    QCOMPARE(EntryStoredForm::dictionary(*saved), EntryStoredForm::dictionary(*entry));
 
     // The saved state has its own category records: checking one in the editor is
     // a change against it, not a change to it.
     entry->categories()->first()->setIsChecked(true);
     QVERIFY(!saved->categories()->first()->isChecked());
-    entry->setSaveIfNeeded(*saved);
+    entry->setNeedsSave(EntryComparison::differs(*entry, *saved));
     QVERIFY(entry->needsSave());
 
     entry->setTitle(QStringLiteral("Edited"));
     entry->setCategories(CategoryList{});
-    entry->restoreFromCopy(*saved);
+    EntryCopying::restore(*entry, *saved);
     QCOMPARE(entry->title(), QStringLiteral("Saved"));
     QCOMPARE(entry->categories()->size(), 1);
     QVERIFY(!entry->needsSave());
@@ -446,10 +450,10 @@ void tst_Entry::needsSave()
     entry->setCommentOption(1);
     entry->setCategories(CategoryList{category(QStringLiteral("News"))});
     entry->setAttachments(QStringList{QStringLiteral("k1")});
-    const EntryPtr saved = entry->copy();
+    const EntryPtr saved = EntryCopying::copy(*entry);
 
     edit(*entry);
-    entry->setSaveIfNeeded(*saved);
+    entry->setNeedsSave(EntryComparison::differs(*entry, *saved));
     QCOMPARE(entry->needsSave(), differs);
 }
 
@@ -472,7 +476,7 @@ void tst_Entry::moveLocalEntryWritesBeforeRemoving()
         journal.append(QStringLiteral("movedTo"));
     });
 
-    const EntryPtr moved = entry->moveToBlog(&to);
+    const EntryPtr moved = EntryCopying::moveToBlog(*entry, &to);
     QVERIFY(moved);
     QCOMPARE(announced, moved);
     QCOMPARE(moved->uniqueID(), id);
@@ -496,7 +500,7 @@ void tst_Entry::moveKeepsPostWhenTargetCannotWrite()
     from.entries.append(entry);
 
     QString error;
-    QVERIFY(!entry->moveToBlog(&to, &error));
+    QVERIFY(!EntryCopying::moveToBlog(*entry, &to, &error));
     QVERIFY(error.contains(QStringLiteral("disk full")));
     QCOMPARE(from.entries, QList<EntryPtr>{entry});
     QVERIFY(to.entries.isEmpty());
@@ -515,7 +519,7 @@ void tst_Entry::movePublishedEntryLeavesSource()
 
     int announced = 0;
     QObject::connect(entry.get(), &Entry::movedTo, [&](const EntryPtr&) { ++announced; });
-    const EntryPtr moved = entry->moveToBlog(&to);
+    const EntryPtr moved = EntryCopying::moveToBlog(*entry, &to);
     QVERIFY(moved);
     QCOMPARE(announced, 1);
     QVERIFY(moved->uniqueID() != entry->uniqueID());
@@ -536,7 +540,7 @@ void tst_Entry::moveIntoOwnBlogIsNoop()
     const EntryPtr entry = Entry::create();
     entry->setParentBlog(&blog);
     blog.entries.append(entry);
-    QCOMPARE(entry->moveToBlog(&blog), entry);
+    QCOMPARE(EntryCopying::moveToBlog(*entry, &blog), entry);
     QVERIFY(blog.log.isEmpty());
 }
 
@@ -565,7 +569,7 @@ void tst_Entry::findAndOpenEntry()
     const EntryPtr bystander = Entry::create();
     bystander->setParentBlog(&blog);
     // A draft's saved state has the same identifier and blog, but opens nothing.
-    const EntryPtr savedState = entry->copy();
+    const EntryPtr savedState = EntryCopying::copy(*entry);
 
     QVariantMap request{
         {QStringLiteral("entry"), byFile ? rv::MD5(entry->uniqueID()) : entry->uniqueID()},

@@ -4,6 +4,7 @@
 #include "Category.h"
 #include "Entry.h"
 #include "EntryContent.h"
+#include "EntryCopying.h"
 #include "EntryFile.h"
 #include "EntryListMerge.h"
 #include "EntryListMergeRun.h"
@@ -415,7 +416,7 @@ void tst_EntryListMerge::marksOfEntriesNoLongerListed()
             m_blog->setEntries({marked});
     } else if (how == QLatin1String("copy")) {
         const EntryPtr original = add(QStringLiteral("7"), 0);
-        marked = original->copy();
+        marked = EntryCopying::copy(*original);
         marked->setFoundOnServer(true);
     } else if (how == QLatin1String("removed")) {
         marked = add(QStringLiteral("7"), 0);

@@ -3,6 +3,7 @@
 #include "BlogEntryStore.h"
 #include "BlogLoading.h"
 #include "Entry.h"
+#include "EntryCopying.h"
 #include "EntryFile.h"
 
 #include <QFile>
@@ -234,7 +235,7 @@ void tst_EntryTexts::aFileLostWhileTheTextsAreAwayIsSaidAndNothingElseIsLost()
     other->setUniqueID(QStringLiteral("elsewhere"));
     m_account->addBlog(other);
     QString moveError;
-    QVERIFY(!lost->moveToBlog(other.get(), &moveError));
+    QVERIFY(!EntryCopying::moveToBlog(*lost, other.get(), &moveError));
     QCOMPARE(moveError, lost->textsError());
     QVERIFY(other->entries().isEmpty());
     QCOMPARE(blog->entries().size(), 3);
