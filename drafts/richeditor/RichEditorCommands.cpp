@@ -17,30 +17,33 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The page command of a style.
-QString commandName(RichStyle style)
+// The page command of a format (not the writing directions: see setWritingDirection()).
+QString commandName(EditorFormat style)
 {
     switch (style) {
-    case RichStyle::Bold:
+    case EditorFormat::Bold:
         return u"bold"_s;
-    case RichStyle::Italic:
+    case EditorFormat::Italic:
         return u"italic"_s;
-    case RichStyle::Underline:
+    case EditorFormat::Underline:
         return u"underline"_s;
-    case RichStyle::AlignLeft:
+    case EditorFormat::AlignLeft:
         return u"justifyLeft"_s;
-    case RichStyle::AlignJustify:
+    case EditorFormat::Justify:
         return u"justifyFull"_s;
-    case RichStyle::AlignCenter:
+    case EditorFormat::AlignCenter:
         return u"justifyCenter"_s;
-    case RichStyle::AlignRight:
+    case EditorFormat::AlignRight:
         return u"justifyRight"_s;
-    case RichStyle::Blockquote:
+    case EditorFormat::BlockQuote:
         return u"blockquote"_s;
-    case RichStyle::OrderedList:
+    case EditorFormat::NumberedList:
         return u"insertOrderedList"_s;
-    case RichStyle::UnorderedList:
+    case EditorFormat::BulletedList:
         return u"insertUnorderedList"_s;
+    case EditorFormat::LeftToRight:
+    case EditorFormat::RightToLeft:
+        break; // the writing direction is a command of its own
     }
     return {};
 }
@@ -88,14 +91,19 @@ QString RichEditorCommands::stepName(const QString& name)
     return found == names.cend() ? name : tr(found.value());
 }
 
-void RichEditorCommands::applyStyle(RichStyle style, bool on)
+void RichEditorCommands::applyStyle(EditorFormat style, bool on)
 {
+    if (style == EditorFormat::LeftToRight || style == EditorFormat::RightToLeft) {
+        if (on)
+            setWritingDirection(style == EditorFormat::RightToLeft);
+        return;
+    }
     m_view.contentPage()->callFunction(u"editorCommand"_s, {commandName(style), on});
 }
 
-bool RichEditorCommands::hasFormat(EditorFormatting::Format format) const
+bool RichEditorCommands::hasFormat(EditorFormat format) const
 {
-    using F = EditorFormatting::Format;
+    using F = EditorFormat;
     const RichSelectionState& state = m_view.selectionState();
     QString alignment = state.alignment;
     if (alignment.isEmpty())
@@ -131,38 +139,21 @@ bool RichEditorCommands::hasFormat(EditorFormatting::Format format) const
     return false;
 }
 
-void RichEditorCommands::toggleStyle(RichStyle style)
+void RichEditorCommands::toggleStyle(EditorFormat style)
 {
     m_view.contentPage()->callFunction(u"editorCommand"_s, {commandName(style), u"toggle"_s});
 }
 
-void RichEditorCommands::applyFormat(EditorFormatting::Format format)
+void RichEditorCommands::applyFormat(EditorFormat format)
 {
-    using F = EditorFormatting::Format;
     switch (format) {
-    case F::Bold:
-        return toggleStyle(RichStyle::Bold);
-    case F::Italic:
-        return toggleStyle(RichStyle::Italic);
-    case F::Underline:
-        return toggleStyle(RichStyle::Underline);
-    case F::AlignLeft:
-        return applyStyle(RichStyle::AlignLeft, true);
-    case F::AlignCenter:
-        return applyStyle(RichStyle::AlignCenter, true);
-    case F::AlignRight:
-        return applyStyle(RichStyle::AlignRight, true);
-    case F::Justify:
-        return applyStyle(RichStyle::AlignJustify, true);
-    case F::BlockQuote:
-        return toggleStyle(RichStyle::Blockquote);
-    case F::NumberedList:
-        return applyStyle(RichStyle::OrderedList, true);
-    case F::BulletedList:
-        return applyStyle(RichStyle::UnorderedList, true);
-    case F::LeftToRight:
-    case F::RightToLeft:
-        return setWritingDirection(format == F::RightToLeft);
+    case EditorFormat::Bold:
+    case EditorFormat::Italic:
+    case EditorFormat::Underline:
+    case EditorFormat::BlockQuote:
+        return toggleStyle(format);
+    default:
+        return applyStyle(format, true);
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EditorFormatting.h"
-#include "RichStyleBar.h"
 
 #include <QObject>
 #include <QString>
@@ -22,10 +21,11 @@ class RichEditorCommands : public QObject {
 public:
     explicit RichEditorCommands(TKWebView& view);
 
-    void applyStyle(RichStyle style, bool on);
+    // The style bar's way: `style` on or off (a writing direction only on).
+    void applyStyle(EditorFormat style, bool on);
     // On if the selection does not have it yet, else off, as the page sees
     // the selection when the command arrives.
-    void toggleStyle(RichStyle style);
+    void toggleStyle(EditorFormat style);
     void setWritingDirection(bool rightToLeft);
     void undo();
     void redo();
@@ -38,8 +38,8 @@ public:
     void paste();
     void applyCustomTag(const RVTag& tag);
     // The Format menu's formats (see EditorFormatting) from the selection's state.
-    bool hasFormat(EditorFormatting::Format format) const;
-    void applyFormat(EditorFormatting::Format format);
+    bool hasFormat(EditorFormat format) const;
+    void applyFormat(EditorFormat format);
 
     // The keys the editor takes before the engine, at its focus proxy:
     // true when `event` was taken.

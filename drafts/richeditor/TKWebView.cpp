@@ -440,12 +440,12 @@ void TKWebView::applyCustomTag(const RVTag& tag)
 
 void TKWebView::bold()
 {
-    applyStyle(RichStyle::Bold, !m_selectionState.bold);
+    applyStyle(EditorFormat::Bold, !m_selectionState.bold);
 }
 
 void TKWebView::italic()
 {
-    applyStyle(RichStyle::Italic, !m_selectionState.italic);
+    applyStyle(EditorFormat::Italic, !m_selectionState.italic);
 }
 
 void TKWebView::insertURL(const EditorLink& link, const QString& text)
@@ -529,7 +529,7 @@ void TKWebView::triggerEditAction(EditAction action)
         EditableWebView::triggerEditAction(action);
 }
 
-void TKWebView::applyStyle(RichStyle style, bool on)
+void TKWebView::applyStyle(EditorFormat style, bool on)
 {
     m_commands->applyStyle(style, on);
 }
@@ -539,12 +539,12 @@ void TKWebView::setWritingDirection(bool rightToLeft)
     m_commands->setWritingDirection(rightToLeft);
 }
 
-bool TKWebView::hasFormat(Format format) const
+bool TKWebView::hasFormat(EditorFormat format) const
 {
     return m_commands->hasFormat(format);
 }
 
-void TKWebView::applyFormat(Format format)
+void TKWebView::applyFormat(EditorFormat format)
 {
     m_commands->applyFormat(format);
 }

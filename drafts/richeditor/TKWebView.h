@@ -76,7 +76,7 @@ public:
 
     // The style bar's commands, also for menus and keys; each one step of
     // the page's history.
-    void applyStyle(RichStyle style, bool on);
+    void applyStyle(EditorFormat style, bool on);
     // The selection's lines written right to left (or left to right).
     void setWritingDirection(bool rightToLeft);
     // An ordinary paste (the page takes what it may of the clipboard; files
@@ -138,8 +138,8 @@ public:
 
     // EditorFormatting
     bool canFormat() const override { return m_editable; }
-    bool hasFormat(Format format) const override;
-    void applyFormat(Format format) override;
+    bool hasFormat(EditorFormat format) const override;
+    void applyFormat(EditorFormat format) override;
     QMetaObject::Connection whenFormatsChange(QObject* context,
                                               std::function<void()> changed) override;
     void setButtonsEnabled(bool enabled) override { toggleStyleButtons(enabled); }

@@ -330,7 +330,7 @@ void tst_TKWebView::typesParagraphsBreaksAndBold()
     pressKey(*m_view, Qt::Key_Return, Qt::ShiftModifier);
     typeText(*m_view, QStringLiteral("again "));
     QVERIFY(waitForText(*m_view, QStringLiteral("again")));
-    m_view->applyStyle(RichStyle::Bold, true);
+    m_view->applyStyle(EditorFormat::Bold, true);
     QVERIFY(waitForState(*m_view, "document.queryCommandState('bold')"));
     typeText(*m_view, QStringLiteral("bold"));
     QVERIFY(waitForText(*m_view, QStringLiteral("bold")));
@@ -345,7 +345,7 @@ void tst_TKWebView::typesLists()
     pressKey(*m_view, Qt::Key_Return);
     typeText(*m_view, QStringLiteral("one"));
     QVERIFY(waitForText(*m_view, QStringLiteral("one")));
-    m_view->applyStyle(RichStyle::UnorderedList, true);
+    m_view->applyStyle(EditorFormat::BulletedList, true);
     QVERIFY(waitForState(*m_view, "!!document.querySelector('#plumetcontent ul')"));
     pressKey(*m_view, Qt::Key_Return);
     typeText(*m_view, QStringLiteral("two"));
@@ -384,7 +384,7 @@ void tst_TKWebView::typingAfterThePlaceholderMakesItASpace()
     // A space the user types at the start of a text is no placeholder.
     QVERIFY(loadAndWait(*m_view, QStringLiteral("<p><b>bold</b></p>")));
     focusAtEnd(*m_view);
-    m_view->applyStyle(RichStyle::Bold, false);
+    m_view->applyStyle(EditorFormat::Bold, false);
     QVERIFY(waitForState(*m_view, "!document.queryCommandState('bold')"));
     typeText(*m_view, QStringLiteral(" and more"));
     QVERIFY(waitForText(*m_view, QStringLiteral("more")));
@@ -555,11 +555,11 @@ void tst_TKWebView::reportsChangesAndSelectionState()
     m_view->setStyleBar(&bar);
     QVERIFY(loadAndWait(*m_view, QStringLiteral("<ol><li><b>x</b></li></ol>")));
     focusAtEnd(*m_view);
-    QVERIFY(QTest::qWaitFor([&] { return bar.isOn(RichStyle::OrderedList); }, PageTimeout));
-    QVERIFY(bar.isOn(RichStyle::Bold));
-    QVERIFY(bar.isOn(RichStyle::AlignLeft));
-    QVERIFY(!bar.isOn(RichStyle::UnorderedList));
-    QVERIFY(bar.button(RichStyle::Bold)->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return bar.isOn(EditorFormat::NumberedList); }, PageTimeout));
+    QVERIFY(bar.isOn(EditorFormat::Bold));
+    QVERIFY(bar.isOn(EditorFormat::AlignLeft));
+    QVERIFY(!bar.isOn(EditorFormat::BulletedList));
+    QVERIFY(bar.button(EditorFormat::Bold)->isEnabled());
     QCOMPARE(changes, 0);
     typeText(*m_view, QStringLiteral("y"));
     QVERIFY(QTest::qWaitFor([&] { return changes > 0; }, PageTimeout));
@@ -800,7 +800,7 @@ void tst_TKWebView::quotesAndAlignsTheParagraph()
 {
     QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>before</p><p>quoted</p>")));
     focusAtEnd(*m_view);
-    m_view->applyStyle(RichStyle::Blockquote, true);
+    m_view->applyStyle(EditorFormat::BlockQuote, true);
     QVERIFY(QTest::qWaitFor([&] { return serialized(*m_view).html.contains("blockquote"); },
                             PageTimeout));
     QCOMPARE(serialized(*m_view).html,
@@ -813,8 +813,8 @@ void tst_TKWebView::quotesAndAlignsTheParagraph()
                        "r.collapse(true);getSelection().removeAllRanges();"
                        "getSelection().addRange(r);return true;})()"),
         QWebEngineScript::ApplicationWorld);
-    m_view->applyStyle(RichStyle::Blockquote, false);
-    m_view->applyStyle(RichStyle::AlignCenter, true);
+    m_view->applyStyle(EditorFormat::BlockQuote, false);
+    m_view->applyStyle(EditorFormat::AlignCenter, true);
     QVERIFY(
         QTest::qWaitFor([&] { return serialized(*m_view).html.contains("center"); }, PageTimeout));
     QCOMPARE(serialized(*m_view).html,
