@@ -17,37 +17,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The page command of a format (not the writing directions: see setWritingDirection()).
-QString commandName(EditorFormat style)
-{
-    switch (style) {
-    case EditorFormat::Bold:
-        return u"bold"_s;
-    case EditorFormat::Italic:
-        return u"italic"_s;
-    case EditorFormat::Underline:
-        return u"underline"_s;
-    case EditorFormat::AlignLeft:
-        return u"justifyLeft"_s;
-    case EditorFormat::Justify:
-        return u"justifyFull"_s;
-    case EditorFormat::AlignCenter:
-        return u"justifyCenter"_s;
-    case EditorFormat::AlignRight:
-        return u"justifyRight"_s;
-    case EditorFormat::BlockQuote:
-        return u"blockquote"_s;
-    case EditorFormat::NumberedList:
-        return u"insertOrderedList"_s;
-    case EditorFormat::BulletedList:
-        return u"insertUnorderedList"_s;
-    case EditorFormat::LeftToRight:
-    case EditorFormat::RightToLeft:
-        break; // the writing direction is a command of its own
-    }
-    return {};
-}
-
 bool isPasteAsEncoded(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_V &&
@@ -93,12 +62,7 @@ QString RichEditorCommands::stepName(const QString& name)
 
 void RichEditorCommands::applyStyle(EditorFormat style, bool on)
 {
-    if (style == EditorFormat::LeftToRight || style == EditorFormat::RightToLeft) {
-        if (on)
-            setWritingDirection(style == EditorFormat::RightToLeft);
-        return;
-    }
-    m_view.contentPage()->callFunction(u"editorCommand"_s, {commandName(style), on});
+    m_view.editorPage()->setFormat(style, on);
 }
 
 bool RichEditorCommands::hasFormat(EditorFormat format) const
@@ -139,11 +103,6 @@ bool RichEditorCommands::hasFormat(EditorFormat format) const
     return false;
 }
 
-void RichEditorCommands::toggleStyle(EditorFormat style)
-{
-    m_view.contentPage()->callFunction(u"editorCommand"_s, {commandName(style), u"toggle"_s});
-}
-
 void RichEditorCommands::applyFormat(EditorFormat format)
 {
     switch (format) {
@@ -151,7 +110,7 @@ void RichEditorCommands::applyFormat(EditorFormat format)
     case EditorFormat::Italic:
     case EditorFormat::Underline:
     case EditorFormat::BlockQuote:
-        return toggleStyle(format);
+        return m_view.editorPage()->toggleFormat(format);
     default:
         return applyStyle(format, true);
     }
@@ -159,18 +118,17 @@ void RichEditorCommands::applyFormat(EditorFormat format)
 
 void RichEditorCommands::setWritingDirection(bool rightToLeft)
 {
-    m_view.contentPage()->callFunction(u"editorCommand"_s,
-                                       {u"direction"_s, rightToLeft ? u"rtl"_s : u"ltr"_s});
+    applyStyle(rightToLeft ? EditorFormat::RightToLeft : EditorFormat::LeftToRight, true);
 }
 
 void RichEditorCommands::undo()
 {
-    m_view.contentPage()->callFunction(u"editorUndo"_s);
+    m_view.editorPage()->undo();
 }
 
 void RichEditorCommands::redo()
 {
-    m_view.contentPage()->callFunction(u"editorRedo"_s);
+    m_view.editorPage()->redo();
 }
 
 void RichEditorCommands::refuse(const QString& words)
@@ -193,7 +151,7 @@ void RichEditorCommands::pasteAsEncoded()
         paste();
         return;
     }
-    m_view.contentPage()->callFunction(u"pasteAsEncoded"_s, {data->text()});
+    m_view.editorPage()->pasteAsEncoded(data->text());
 }
 
 void RichEditorCommands::paste()
@@ -219,18 +177,18 @@ void RichEditorCommands::applyCustomTag(const RVTag& tag)
     // styles and any "<" in its words survive; the clipboard is read when
     // the page answers, as the user sees it then.
     QPointer<TKWebView> view(&m_view);
-    m_view.contentPage()->callFunction(
-        u"editorPrepareCustomTag"_s, {}, [view, tag = tag.copy()](const QVariant& placeholder) {
+    m_view.editorPage()->prepareCustomTag(
+        [view, tag = tag.copy()](const PageAnswer<bool>& placeholder) {
             if (!view || !tag)
                 return;
-            view->fetchSelection([view, tag,
-                                  onPlaceholder = placeholder.toBool()](const QString& selection) {
+            view->fetchSelection([view, tag, onPlaceholder = placeholder.value.value_or(false)](
+                                     const QString& selection) {
                 if (!view)
                     return;
                 const QClipboard* clipboard = QGuiApplication::clipboard();
                 const QString markup = tag->markupString(onPlaceholder ? QString() : selection,
                                                          clipboard ? clipboard->text() : QString());
-                view->contentPage()->callFunction(u"applyCustomTag"_s, {markup});
+                view->editorPage()->applyCustomTag(markup);
             });
         });
 }

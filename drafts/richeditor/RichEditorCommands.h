@@ -23,9 +23,6 @@ public:
 
     // The style bar's way: `style` on or off (a writing direction only on).
     void applyStyle(EditorFormat style, bool on);
-    // On if the selection does not have it yet, else off, as the page sees
-    // the selection when the command arrives.
-    void toggleStyle(EditorFormat style);
     void setWritingDirection(bool rightToLeft);
     void undo();
     void redo();
@@ -45,7 +42,7 @@ public:
     // true when `event` was taken.
     bool keyEvent(QEvent* event);
 
-    // The page's notice (see RichEditorBridge::notice) told to the draft.
+    // The page's notice (see RichEditorPage::notice) told to the draft.
     void notice(const QString& kind, const QString& detail);
 
     // A step name of the page's, as the menus show it.

@@ -45,7 +45,7 @@ bool loadAndWait(TKWebView& view, const QString& source, const TemplatePtr& rich
 RichHtmlSerializer::Result serialized(TKWebView& view)
 {
     std::optional<RichHtmlSerializer::Result> result;
-    view.plainSource([&](const RichHtmlSerializer::Result& r) { result = r; });
+    view.plainSource([&](const PageAnswer<RichHtmlSerializer::Result>& r) { result = r.value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, PageTimeout))
         qWarning() << "the editor did not answer";
     return result.value_or(RichHtmlSerializer::Result{});
@@ -55,7 +55,7 @@ RichHtmlSerializer::Result serialized(TKWebView& view)
 QString storedSource(TKWebView& view)
 {
     std::optional<QString> result;
-    view.source([&](const QString& text) { result = text; });
+    view.source([&](const PageAnswer<QString>& text) { result = text.value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, PageTimeout))
         qWarning() << "the editor did not answer";
     return result.value_or(QString());
@@ -220,6 +220,8 @@ private slots:
     void reportsChangesAndSelectionState();
     void postScriptsNeverRunAndSurvive();
     void bridgeIsUnreachableFromTheContent();
+    void thePageOffersTheFunctionsTheEditorCalls();
+    void aReadAnswersOnceWithAnErrorWhenThePageFailsIt();
     void capturedStyleStaysText();
     void placeholdersInThePostSurvive();
     void loadsALargePost();
@@ -593,11 +595,73 @@ void tst_TKWebView::bridgeIsUnreachableFromTheContent()
                  .toString(),
              QStringLiteral("undefined undefined"));
     QCOMPARE(evaluate(*m_view,
-                      QStringLiteral("typeof plumet.editorSnapshot + ' ' + "
+                      QStringLiteral("typeof plumet.editor.snapshot + ' ' + "
                                      "typeof plumet.bridge.pageReady"),
                       QWebEngineScript::ApplicationWorld)
                  .toString(),
              QStringLiteral("function function"));
+}
+
+void tst_TKWebView::thePageOffersTheFunctionsTheEditorCalls()
+{
+    // One face: each function of the page's editor object has its method in
+    // RichEditorPage, and each method its function.
+    QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>x</p>")));
+    QStringList page =
+        evaluate(*m_view,
+                 QStringLiteral("Object.keys(plumet.editor).filter(function (k) {"
+                                "  return typeof plumet.editor[k] === 'function'; })"),
+                 QWebEngineScript::ApplicationWorld)
+            .toStringList();
+    QStringList ours = RichEditorPage::functionNames();
+    page.sort();
+    ours.sort();
+    QCOMPARE(page, ours);
+    QCOMPARE(evaluate(*m_view, QStringLiteral("Object.keys(plumet.editor).length"),
+                      QWebEngineScript::ApplicationWorld)
+                 .toInt(),
+             ours.size());
+}
+
+void tst_TKWebView::aReadAnswersOnceWithAnErrorWhenThePageFailsIt()
+{
+    // The page's snapshot broken the ways a page can break it: each read
+    // answers at once with an error, never with a text, and only once.
+    const QString breakings[] = {
+        QStringLiteral("plumet.editor.snapshot = function () { return { nodes: 42 }; }"),
+        QStringLiteral("plumet.editor.snapshot = function () { throw new Error('broken'); }"),
+    };
+    for (const QString& breaking : breakings) {
+        QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>kept</p>")));
+        evaluate(*m_view, breaking + QStringLiteral("; true"), QWebEngineScript::ApplicationWorld);
+        QList<PageAnswer<QString>> sources;
+        QList<PageAnswer<RichHtmlSerializer::Result>> plain;
+        m_view->source([&](const PageAnswer<QString>& answer) { sources.append(answer); });
+        m_view->plainSource(
+            [&](const PageAnswer<RichHtmlSerializer::Result>& answer) { plain.append(answer); });
+        // Well within the draft's two seconds of waiting for a page that hangs.
+        QTRY_VERIFY2_WITH_TIMEOUT(sources.size() == 1 && plain.size() == 1, qPrintable(breaking),
+                                  PageTimeout);
+        QVERIFY(!sources.first().value && !sources.first().error.isEmpty());
+        QVERIFY(!plain.first().value && !plain.first().error.isEmpty());
+
+        // A read the page answers after them shows no second answer came.
+        QCOMPARE(
+            evaluate(*m_view, QStringLiteral("1 + 1"), QWebEngineScript::ApplicationWorld).toInt(),
+            2);
+        QCOMPARE(sources.size(), 1);
+        QCOMPARE(plain.size(), 1);
+    }
+
+    // A page replaced before it answered: the read hears of it, once.
+    QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>first</p>")));
+    QList<PageAnswer<QString>> sources;
+    m_view->source([&](const PageAnswer<QString>& answer) { sources.append(answer); });
+    QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>second</p>")));
+    QTRY_COMPARE_WITH_TIMEOUT(sources.size(), 1, PageTimeout);
+    QVERIFY(!sources.first().value);
+    QCOMPARE(storedSource(*m_view), QStringLiteral("<p>second</p>"));
+    QCOMPARE(sources.size(), 1);
 }
 
 void tst_TKWebView::capturedStyleStaysText()
