@@ -388,10 +388,16 @@ void TKWebView::sourceOf(RichSnapshotReading reading, const SourceHandler& then)
 
 void TKWebView::commitContent(TextHandler then)
 {
-    // The draft waits out its time-out on a page that failed (see source()).
-    source([then = std::move(then)](const PageAnswer<QString>& answer) {
+    commitContent(std::move(then), {});
+}
+
+void TKWebView::commitContent(ContentHandler then, FailureHandler failed)
+{
+    source([then = std::move(then), failed = std::move(failed)](const PageAnswer<QString>& answer) {
         if (answer.value && then)
             then(*answer.value);
+        else if (!answer.value && failed)
+            failed(answer.error);
     });
 }
 

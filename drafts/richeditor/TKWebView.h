@@ -116,6 +116,8 @@ public:
     // DraftEditor
     QWidget* editorWidget() override { return m_editorWidget ? m_editorWidget.data() : this; }
     void commitContent(TextHandler then) override;
+    // AsyncDraftEditor
+    void commitContent(ContentHandler then, FailureHandler failed) override;
     void setContent(const QString& content) override;
     void fetchSelection(TextHandler then) override;
     void replaceSelection(const QString& text) override;

@@ -645,10 +645,17 @@ void tst_TKWebView::aReadAnswersOnceWithAnErrorWhenThePageFailsIt()
         QVERIFY(!sources.first().value && !sources.first().error.isEmpty());
         QVERIFY(!plain.first().value && !plain.first().error.isEmpty());
 
+        // Committed, the draft hears of the failure, and never of a text.
+        std::optional<QString> failure;
+        bool answered = false;
+        m_view->commitContent([&](const QString&) { answered = true; },
+                              [&](const QString& reason) { failure = reason; });
+        QTRY_VERIFY_WITH_TIMEOUT(failure.has_value(), PageTimeout);
         // A read the page answers after them shows no second answer came.
         QCOMPARE(
             evaluate(*m_view, QStringLiteral("1 + 1"), QWebEngineScript::ApplicationWorld).toInt(),
             2);
+        QVERIFY(!answered);
         QCOMPARE(sources.size(), 1);
         QCOMPARE(plain.size(), 1);
     }
