@@ -388,14 +388,16 @@ var WatchingFunctions = new Set(["editorHistoryState", "editorHistorySize", "edi
 
 // Whatever C++ asks of the page came after the paste for the user too.
 function settleBeforeCalls() {
-    Object.keys(plumet).forEach(function (name) {
-        var call = plumet[name];
-        if (typeof call !== "function" || WatchingFunctions.has(name))
-            return;
-        plumet[name] = function () {
-            settlePaste();
-            return call.apply(this, arguments);
-        };
+    [plumet, plumet.editor].forEach(function (functions) {
+        Object.keys(functions).forEach(function (name) {
+            var call = functions[name];
+            if (typeof call !== "function" || WatchingFunctions.has(name))
+                return;
+            functions[name] = function () {
+                settlePaste();
+                return call.apply(this, arguments);
+            };
+        });
     });
 }
 
