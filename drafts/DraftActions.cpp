@@ -190,12 +190,12 @@ void DraftActions::buildToolbar()
 
 QAction* DraftActions::boldAction() const
 {
-    return m_formatMenu ? m_formatMenu->action(DraftFormatMenu::Command::Bold) : nullptr;
+    return m_formatMenu ? m_formatMenu->action(EditorFormat::Bold) : nullptr;
 }
 
 QAction* DraftActions::italicAction() const
 {
-    return m_formatMenu ? m_formatMenu->action(DraftFormatMenu::Command::Italic) : nullptr;
+    return m_formatMenu ? m_formatMenu->action(EditorFormat::Italic) : nullptr;
 }
 
 QAction* DraftActions::closeTagAction() const

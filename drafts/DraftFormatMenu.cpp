@@ -13,19 +13,9 @@
 
 namespace {
 
-using Format = EditorFormatting::Format;
-
-// The format each rich-only command gives, in the order of the commands.
-constexpr Format Formats[] = {
-    Format::Bold,         Format::Italic,       Format::Underline,   Format::AlignLeft,
-    Format::AlignCenter,  Format::AlignRight,   Format::Justify,     Format::BlockQuote,
-    Format::NumberedList, Format::BulletedList, Format::LeftToRight, Format::RightToLeft,
-};
-
-bool isRichOnly(DraftFormatMenu::Command command)
+bool isRichOnly(EditorFormat format)
 {
-    return command >= DraftFormatMenu::Command::Underline &&
-           command <= DraftFormatMenu::Command::RightToLeft;
+    return format != EditorFormat::Bold && format != EditorFormat::Italic;
 }
 
 } // namespace
@@ -33,28 +23,29 @@ bool isRichOnly(DraftFormatMenu::Command command)
 DraftFormatMenu::DraftFormatMenu(QMenuBar* bar, Focus focus, QObject* parent)
     : QObject(parent), m_focus(std::move(focus))
 {
+    using F = EditorFormat;
     using C = Command;
     m_menu = bar->addMenu(localized("Draft", "F&ormat"));
-    add(m_menu, C::Bold, localized("Draft", "Bold"), QKeySequence::Bold, true);
-    add(m_menu, C::Italic, localized("Draft", "Italic"), QKeySequence::Italic, true);
-    add(m_menu, C::Underline, localized("Draft", "Underline"), QKeySequence::Underline, true);
+    add(m_menu, F::Bold, localized("Draft", "Bold"), QKeySequence::Bold, true);
+    add(m_menu, F::Italic, localized("Draft", "Italic"), QKeySequence::Italic, true);
+    add(m_menu, F::Underline, localized("Draft", "Underline"), QKeySequence::Underline, true);
     m_menu->addSeparator();
-    add(m_menu, C::AlignLeft, localized("Draft", "Align Left"), QKeySequence(tr("Ctrl+Shift+L")),
+    add(m_menu, F::AlignLeft, localized("Draft", "Align Left"), QKeySequence(tr("Ctrl+Shift+L")),
         true);
-    add(m_menu, C::AlignCenter, localized("Draft", "Center"), QKeySequence(tr("Ctrl+Shift+E")),
+    add(m_menu, F::AlignCenter, localized("Draft", "Center"), QKeySequence(tr("Ctrl+Shift+E")),
         true);
-    add(m_menu, C::AlignRight, localized("Draft", "Align Right"), QKeySequence(tr("Ctrl+Shift+R")),
+    add(m_menu, F::AlignRight, localized("Draft", "Align Right"), QKeySequence(tr("Ctrl+Shift+R")),
         true);
-    add(m_menu, C::Justify, localized("Draft", "Justify"), QKeySequence(tr("Ctrl+Shift+J")), true);
+    add(m_menu, F::Justify, localized("Draft", "Justify"), QKeySequence(tr("Ctrl+Shift+J")), true);
     m_menu->addSeparator();
-    add(m_menu, C::BlockQuote, localized("Draft", "Block Quote"), QKeySequence(tr("Ctrl+'")), true);
-    add(m_menu, C::NumberedList, localized("Draft", "Numbered List"),
+    add(m_menu, F::BlockQuote, localized("Draft", "Block Quote"), QKeySequence(tr("Ctrl+'")), true);
+    add(m_menu, F::NumberedList, localized("Draft", "Numbered List"),
         QKeySequence(tr("Ctrl+Shift+O")), true);
-    add(m_menu, C::BulletedList, localized("Draft", "Bulleted List"),
+    add(m_menu, F::BulletedList, localized("Draft", "Bulleted List"),
         QKeySequence(tr("Ctrl+Shift+B")), true);
     QMenu* direction = m_menu->addMenu(localized("Draft", "Writing Direction"));
-    add(direction, C::LeftToRight, localized("Draft", "Left to Right"), {}, true);
-    add(direction, C::RightToLeft, localized("Draft", "Right to Left"), {}, true);
+    add(direction, F::LeftToRight, localized("Draft", "Left to Right"), {}, true);
+    add(direction, F::RightToLeft, localized("Draft", "Right to Left"), {}, true);
     m_menu->addSeparator();
     add(m_menu, C::CloseTag, localized("Draft", "Close Tag"), QKeySequence(tr("Ctrl+Alt+.")),
         false);
@@ -62,27 +53,28 @@ DraftFormatMenu::DraftFormatMenu(QMenuBar* bar, Focus focus, QObject* parent)
         QKeySequence(tr("Ctrl+Alt+V")), false);
     // The alignments and the directions are each one choice.
     auto* alignments = new QActionGroup(this);
-    for (C command : {C::AlignLeft, C::AlignCenter, C::AlignRight, C::Justify})
-        alignments->addAction(action(command));
+    for (F format : {F::AlignLeft, F::AlignCenter, F::AlignRight, F::Justify})
+        alignments->addAction(action(format));
     auto* directions = new QActionGroup(this);
-    for (C command : {C::LeftToRight, C::RightToLeft})
-        directions->addAction(action(command));
+    for (F format : {F::LeftToRight, F::RightToLeft})
+        directions->addAction(action(format));
     for (QMenu* shown : {m_menu, direction})
         connect(shown, &QMenu::aboutToShow, this, &DraftFormatMenu::validate);
     validate();
 }
 
-QAction* DraftFormatMenu::add(QMenu* menu, Command command, const QString& text,
+template <typename Item>
+QAction* DraftFormatMenu::add(QMenu* menu, Item item, const QString& text,
                               const QKeySequence& shortcut, bool checkable)
 {
-    auto* item = new QAction(text, menu);
-    item->setShortcut(shortcut);
-    item->setCheckable(checkable);
-    connect(item, &QAction::triggered, this, [this, command] { perform(command); });
-    menu->addAction(item);
-    m_actions.append(item);
-    Q_ASSERT(m_actions.size() == int(command) + 1);
-    return item;
+    auto* made = new QAction(text, menu);
+    made->setShortcut(shortcut);
+    made->setCheckable(checkable);
+    connect(made, &QAction::triggered, this, [this, item] { perform(item); });
+    menu->addAction(made);
+    m_actions.append(made);
+    Q_ASSERT(m_actions.size() == (std::is_same_v<Item, Command> ? FormatCount : 0) + int(item) + 1);
+    return made;
 }
 
 EditorFormatting* DraftFormatMenu::formatting() const
@@ -111,27 +103,40 @@ void DraftFormatMenu::validate()
     EditorFormatting* rich = formatting();
     follow(rich);
     const bool formats = rich && rich->canFormat();
-    for (int k = 0; k < int(std::size(Formats)); ++k) {
-        const auto command = Command(k);
-        QAction* item = action(command);
-        const bool enabled = isRichOnly(command) ? formats : (styled && (!rich || formats));
+    for (int k = 0; k < FormatCount; ++k) {
+        const auto format = EditorFormat(k);
+        QAction* item = action(format);
+        const bool enabled = isRichOnly(format) ? formats : (styled && (!rich || formats));
         item->setEnabled(enabled);
-        item->setChecked(enabled && rich && rich->hasFormat(Formats[k]));
+        item->setChecked(enabled && rich && rich->hasFormat(format));
     }
     const bool editableSource = source && !source->isReadOnly();
     action(Command::CloseTag)->setEnabled(editableSource);
     action(Command::ValidateHTML)->setEnabled(source != nullptr);
     // The writing direction's submenu opens only when one of its items can act.
-    if (auto* direction = qobject_cast<QMenu*>(action(Command::LeftToRight)->parent()))
-        direction->menuAction()->setEnabled(action(Command::LeftToRight)->isEnabled() ||
-                                            action(Command::RightToLeft)->isEnabled());
+    if (auto* direction = qobject_cast<QMenu*>(action(EditorFormat::LeftToRight)->parent()))
+        direction->menuAction()->setEnabled(action(EditorFormat::LeftToRight)->isEnabled() ||
+                                            action(EditorFormat::RightToLeft)->isEnabled());
+}
+
+void DraftFormatMenu::perform(EditorFormat format)
+{
+    DraftEditor* styled = m_focus.styledEditor ? m_focus.styledEditor() : nullptr;
+    EditorFormatting* rich = formatting();
+    if (rich && rich->canFormat())
+        rich->applyFormat(format);
+    else if (styled && !rich && format == EditorFormat::Bold)
+        styled->bold();
+    else if (styled && !rich && format == EditorFormat::Italic)
+        styled->italic();
+    // Until the editor reports the selection's new state, the checks show
+    // the one it had.
+    validate();
 }
 
 void DraftFormatMenu::perform(Command command)
 {
-    DraftEditor* styled = m_focus.styledEditor ? m_focus.styledEditor() : nullptr;
     RVTextView* source = m_focus.sourceView ? m_focus.sourceView() : nullptr;
-    EditorFormatting* rich = formatting();
     switch (command) {
     case Command::CloseTag:
         if (source && !source->isReadOnly())
@@ -141,19 +146,6 @@ void DraftFormatMenu::perform(Command command)
         if (source)
             source->validation().validateHTML();
         break;
-    case Command::Bold:
-    case Command::Italic:
-        if (rich && rich->canFormat())
-            rich->applyFormat(Formats[int(command)]);
-        else if (styled && !rich)
-            command == Command::Bold ? styled->bold() : styled->italic();
-        break;
-    default:
-        if (rich && rich->canFormat())
-            rich->applyFormat(Formats[int(command)]);
-        break;
     }
-    // Until the editor reports the selection's new state, the checks show
-    // the one it had.
     validate();
 }

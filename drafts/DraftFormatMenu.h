@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditorFormatting.h"
+
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -7,7 +9,6 @@
 #include <functional>
 
 class DraftEditor;
-class EditorFormatting;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -23,22 +24,8 @@ class RVTextView;
 class DraftFormatMenu : public QObject {
     Q_OBJECT
 public:
-    enum class Command {
-        Bold,
-        Italic,
-        Underline,
-        AlignLeft,
-        AlignCenter,
-        AlignRight,
-        Justify,
-        BlockQuote,
-        NumberedList,
-        BulletedList,
-        LeftToRight,
-        RightToLeft,
-        CloseTag,
-        ValidateHTML,
-    };
+    // The source view's own items, after the formats.
+    enum class Command { CloseTag, ValidateHTML };
 
     // Where the focus is, as the draft tells it.
     struct Focus {
@@ -51,13 +38,20 @@ public:
     DraftFormatMenu(QMenuBar* bar, Focus focus, QObject* parent = nullptr);
 
     QMenu* menu() const { return m_menu; }
-    QAction* action(Command command) const { return m_actions.value(int(command)); }
+    QAction* action(EditorFormat format) const { return m_actions.value(int(format)); }
+    QAction* action(Command command) const { return m_actions.value(FormatCount + int(command)); }
     // Enables and checks the items for the editor with the focus.
     void validate();
 
 private:
-    QAction* add(QMenu* menu, Command command, const QString& text, const QKeySequence& shortcut,
+    static constexpr int FormatCount = int(EditorFormat::RightToLeft) + 1;
+
+    // Adds the item of the format or command `item`, in the order of the
+    // formats, then the commands.
+    template <typename Item>
+    QAction* add(QMenu* menu, Item item, const QString& text, const QKeySequence& shortcut,
                  bool checkable);
+    void perform(EditorFormat format);
     void perform(Command command);
     // The focused editor's formats, when it has them and may use them now.
     EditorFormatting* formatting() const;
@@ -66,7 +60,7 @@ private:
 
     Focus m_focus;
     QMenu* m_menu = nullptr;   // owned by the menu bar
-    QList<QAction*> m_actions; // by Command
+    QList<QAction*> m_actions; // by format, then by command
     QPointer<QObject> m_followed;
     QMetaObject::Connection m_following;
 };

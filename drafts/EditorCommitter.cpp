@@ -1,5 +1,6 @@
 #include "EditorCommitter.h"
 
+#include "AsyncDraftEditor.h"
 #include "DraftEditor.h"
 #include "DraftsLog.h"
 
@@ -76,10 +77,17 @@ void EditorCommitter::start()
             continue;
         }
         QPointer<EditorCommitter> self(this);
-        slot->editor->commitContent([self, generation, index](const QString& text) {
+        const auto answered = [self, generation, index](const QString& text) {
             if (self && self->m_generation == generation)
                 self->answer(index, text);
-        });
+        };
+        if (auto* async = dynamic_cast<AsyncDraftEditor*>(slot->editor))
+            async->commitContent(answered, [self, generation, index](const QString& reason) {
+                if (self && self->m_generation == generation)
+                    self->failed(index, reason);
+            });
+        else
+            slot->editor->commitContent(answered);
     }
     m_asking = false;
     if (generation != m_generation)
@@ -116,6 +124,14 @@ void EditorCommitter::fallBack(int index)
     m_result.fellBack.append(reader.key);
     qCWarning(lcDrafts) << "an editor gave no content for" << reader.key << "on the road"
                         << m_current.road << "; going on with the content it last handed over";
+}
+
+void EditorCommitter::failed(int index, const QString& reason)
+{
+    qCWarning(lcDrafts) << "an editor could not give its content:" << reason;
+    fallBack(index);
+    if (!m_asking && allAnswered())
+        finish();
 }
 
 void EditorCommitter::editorFailed(const EditorSlot* slot)

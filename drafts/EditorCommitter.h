@@ -37,7 +37,8 @@ struct EditorSlot {
 // - Roads that arrive while a commit or a continuation runs are queued and run
 //   one after another, each with a commit of its own, since the road before
 //   may have changed the editors.
-// - An editor that does not answer within the time-out, or says it failed,
+// - An editor that does not answer within the time-out (a page that hangs),
+//   or says it failed or cannot give its content,
 //   counts with the content it last handed over (EditorSlot::lastKnown); the
 //   result names it, so the draft can tell the user. A late answer is ignored.
 // - When every editor answers at once (the source view does), the
@@ -103,6 +104,8 @@ private:
     void start();
     void answer(int index, const QString& text);
     void fallBack(int index);
+    // The editor said it cannot give its content: the commit goes on without it.
+    void failed(int index, const QString& reason);
     void timedOut();
     bool allAnswered() const;
     void finish();

@@ -14,7 +14,8 @@
 //   says so too (reportRecovered): what it shows then is what it was last
 //   given, so the draft gives it back the content it last had.
 // A draft that asks an editor for its content and hears nothing within two
-// seconds goes on with that same last content and tells the user.
+// seconds (a page that hangs), or hears that it cannot give it, goes on with
+// that same last content and tells the user.
 //
 // The editor's widget derives from DraftEditor and from this class.
 class AsyncDraftEditor {
@@ -24,6 +25,12 @@ public:
     using RecoveryHandler = std::function<void()>;
 
     virtual ~AsyncDraftEditor() = default;
+
+    // Commits as DraftEditor::commitContent() does, and when the editor
+    // cannot give its content (its page answered nothing usable) calls
+    // `failed` once instead, so that the draft goes on at once rather than
+    // waiting out its two seconds. Neither is called once the editor is gone.
+    virtual void commitContent(ContentHandler then, FailureHandler failed) = 0;
 
     // The draft's functions; empty for none.
     void setContentHandler(ContentHandler handler) { m_contentHandler = std::move(handler); }

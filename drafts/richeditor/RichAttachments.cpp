@@ -43,19 +43,18 @@ RichAttachments::~RichAttachments()
 int RichAttachments::beginInsert(std::optional<QPointF> point)
 {
     const int insertion = ++m_nextInsertion;
-    QVariantList arguments{insertion};
     if (point) {
         // The page's coordinates are the view's, less its zoom.
         const double zoom = m_view.zoomFactor() > 0 ? m_view.zoomFactor() : 1.0;
-        arguments << point->x() / zoom << point->y() / zoom;
+        point = *point / zoom;
     }
-    m_view.contentPage()->callFunction(u"editorBeginInsert"_s, arguments);
+    m_view.editorPage()->beginInsert(insertion, point);
     return insertion;
 }
 
 void RichAttachments::endInsert(int insertion)
 {
-    m_view.contentPage()->callFunction(u"editorEndInsert"_s, {insertion});
+    m_view.editorPage()->endInsert(insertion);
 }
 
 void RichAttachments::insert(const AttachmentPtr& attachment, int insertion,
@@ -69,7 +68,7 @@ void RichAttachments::insert(const AttachmentPtr& attachment, int insertion,
 
 void RichAttachments::insertMarkup(const QString& markup, int insertion)
 {
-    m_view.contentPage()->callFunction(u"editorInsertAt"_s, {insertion, markup});
+    m_view.editorPage()->insertAt(insertion, markup);
 }
 
 void RichAttachments::followAttachmentsOf(const QString& source)
@@ -115,8 +114,7 @@ void RichAttachments::changed(Attachment* attachment, const QString& key)
         return;
     const QVariantMap values = RichAttachmentMarkup::attributes(*attachment);
     if (!values.isEmpty())
-        m_view.contentPage()->callFunction(u"editorUpdateElement"_s,
-                                           {attachment->uniqueID(), values});
+        m_view.editorPage()->updateElement(attachment->uniqueID(), values);
 }
 
 bool RichAttachments::storeSize(Attachment& attachment, int width, int height)
@@ -148,8 +146,7 @@ void RichAttachments::resized(const QString& id, int width, int height)
         return;
     }
     // Refused: the element shows the attachment's size again.
-    m_view.contentPage()->callFunction(u"editorUpdateElement"_s,
-                                       {id, RichAttachmentMarkup::attributes(*attachment)});
+    m_view.editorPage()->updateElement(id, RichAttachmentMarkup::attributes(*attachment));
 }
 
 AttachmentPtr RichAttachments::temporaryImage(const QVariantMap& description)

@@ -17,34 +17,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The page command of a style.
-QString commandName(RichStyle style)
-{
-    switch (style) {
-    case RichStyle::Bold:
-        return u"bold"_s;
-    case RichStyle::Italic:
-        return u"italic"_s;
-    case RichStyle::Underline:
-        return u"underline"_s;
-    case RichStyle::AlignLeft:
-        return u"justifyLeft"_s;
-    case RichStyle::AlignJustify:
-        return u"justifyFull"_s;
-    case RichStyle::AlignCenter:
-        return u"justifyCenter"_s;
-    case RichStyle::AlignRight:
-        return u"justifyRight"_s;
-    case RichStyle::Blockquote:
-        return u"blockquote"_s;
-    case RichStyle::OrderedList:
-        return u"insertOrderedList"_s;
-    case RichStyle::UnorderedList:
-        return u"insertUnorderedList"_s;
-    }
-    return {};
-}
-
 bool isPasteAsEncoded(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_V &&
@@ -88,14 +60,14 @@ QString RichEditorCommands::stepName(const QString& name)
     return found == names.cend() ? name : tr(found.value());
 }
 
-void RichEditorCommands::applyStyle(RichStyle style, bool on)
+void RichEditorCommands::applyStyle(EditorFormat style, bool on)
 {
-    m_view.contentPage()->callFunction(u"editorCommand"_s, {commandName(style), on});
+    m_view.editorPage()->setFormat(style, on);
 }
 
-bool RichEditorCommands::hasFormat(EditorFormatting::Format format) const
+bool RichEditorCommands::hasFormat(EditorFormat format) const
 {
-    using F = EditorFormatting::Format;
+    using F = EditorFormat;
     const RichSelectionState& state = m_view.selectionState();
     QString alignment = state.alignment;
     if (alignment.isEmpty())
@@ -131,55 +103,32 @@ bool RichEditorCommands::hasFormat(EditorFormatting::Format format) const
     return false;
 }
 
-void RichEditorCommands::toggleStyle(RichStyle style)
+void RichEditorCommands::applyFormat(EditorFormat format)
 {
-    m_view.contentPage()->callFunction(u"editorCommand"_s, {commandName(style), u"toggle"_s});
-}
-
-void RichEditorCommands::applyFormat(EditorFormatting::Format format)
-{
-    using F = EditorFormatting::Format;
     switch (format) {
-    case F::Bold:
-        return toggleStyle(RichStyle::Bold);
-    case F::Italic:
-        return toggleStyle(RichStyle::Italic);
-    case F::Underline:
-        return toggleStyle(RichStyle::Underline);
-    case F::AlignLeft:
-        return applyStyle(RichStyle::AlignLeft, true);
-    case F::AlignCenter:
-        return applyStyle(RichStyle::AlignCenter, true);
-    case F::AlignRight:
-        return applyStyle(RichStyle::AlignRight, true);
-    case F::Justify:
-        return applyStyle(RichStyle::AlignJustify, true);
-    case F::BlockQuote:
-        return toggleStyle(RichStyle::Blockquote);
-    case F::NumberedList:
-        return applyStyle(RichStyle::OrderedList, true);
-    case F::BulletedList:
-        return applyStyle(RichStyle::UnorderedList, true);
-    case F::LeftToRight:
-    case F::RightToLeft:
-        return setWritingDirection(format == F::RightToLeft);
+    case EditorFormat::Bold:
+    case EditorFormat::Italic:
+    case EditorFormat::Underline:
+    case EditorFormat::BlockQuote:
+        return m_view.editorPage()->toggleFormat(format);
+    default:
+        return applyStyle(format, true);
     }
 }
 
 void RichEditorCommands::setWritingDirection(bool rightToLeft)
 {
-    m_view.contentPage()->callFunction(u"editorCommand"_s,
-                                       {u"direction"_s, rightToLeft ? u"rtl"_s : u"ltr"_s});
+    applyStyle(rightToLeft ? EditorFormat::RightToLeft : EditorFormat::LeftToRight, true);
 }
 
 void RichEditorCommands::undo()
 {
-    m_view.contentPage()->callFunction(u"editorUndo"_s);
+    m_view.editorPage()->undo();
 }
 
 void RichEditorCommands::redo()
 {
-    m_view.contentPage()->callFunction(u"editorRedo"_s);
+    m_view.editorPage()->redo();
 }
 
 void RichEditorCommands::refuse(const QString& words)
@@ -202,7 +151,7 @@ void RichEditorCommands::pasteAsEncoded()
         paste();
         return;
     }
-    m_view.contentPage()->callFunction(u"pasteAsEncoded"_s, {data->text()});
+    m_view.editorPage()->pasteAsEncoded(data->text());
 }
 
 void RichEditorCommands::paste()
@@ -228,18 +177,18 @@ void RichEditorCommands::applyCustomTag(const RVTag& tag)
     // styles and any "<" in its words survive; the clipboard is read when
     // the page answers, as the user sees it then.
     QPointer<TKWebView> view(&m_view);
-    m_view.contentPage()->callFunction(
-        u"editorPrepareCustomTag"_s, {}, [view, tag = tag.copy()](const QVariant& placeholder) {
+    m_view.editorPage()->prepareCustomTag(
+        [view, tag = tag.copy()](const PageAnswer<bool>& placeholder) {
             if (!view || !tag)
                 return;
-            view->fetchSelection([view, tag,
-                                  onPlaceholder = placeholder.toBool()](const QString& selection) {
+            view->fetchSelection([view, tag, onPlaceholder = placeholder.value.value_or(false)](
+                                     const QString& selection) {
                 if (!view)
                     return;
                 const QClipboard* clipboard = QGuiApplication::clipboard();
                 const QString markup = tag->markupString(onPlaceholder ? QString() : selection,
                                                          clipboard ? clipboard->text() : QString());
-                view->contentPage()->callFunction(u"applyCustomTag"_s, {markup});
+                view->editorPage()->applyCustomTag(markup);
             });
         });
 }

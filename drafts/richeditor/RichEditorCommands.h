@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EditorFormatting.h"
-#include "RichStyleBar.h"
 
 #include <QObject>
 #include <QString>
@@ -22,10 +21,8 @@ class RichEditorCommands : public QObject {
 public:
     explicit RichEditorCommands(TKWebView& view);
 
-    void applyStyle(RichStyle style, bool on);
-    // On if the selection does not have it yet, else off, as the page sees
-    // the selection when the command arrives.
-    void toggleStyle(RichStyle style);
+    // The style bar's way: `style` on or off (a writing direction only on).
+    void applyStyle(EditorFormat style, bool on);
     void setWritingDirection(bool rightToLeft);
     void undo();
     void redo();
@@ -38,14 +35,14 @@ public:
     void paste();
     void applyCustomTag(const RVTag& tag);
     // The Format menu's formats (see EditorFormatting) from the selection's state.
-    bool hasFormat(EditorFormatting::Format format) const;
-    void applyFormat(EditorFormatting::Format format);
+    bool hasFormat(EditorFormat format) const;
+    void applyFormat(EditorFormat format);
 
     // The keys the editor takes before the engine, at its focus proxy:
     // true when `event` was taken.
     bool keyEvent(QEvent* event);
 
-    // The page's notice (see RichEditorBridge::notice) told to the draft.
+    // The page's notice (see RichEditorPage::notice) told to the draft.
     void notice(const QString& kind, const QString& detail);
 
     // A step name of the page's, as the menus show it.

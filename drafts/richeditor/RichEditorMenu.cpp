@@ -8,12 +8,6 @@
 #include <QMenu>
 #include <QPointer>
 
-namespace {
-
-using namespace Qt::StringLiterals;
-
-} // namespace
-
 void RichEditorMenu::replaceHistoryItems(TKWebView& view, QMenu* menu)
 {
     // The engine's own Undo and Redo would run its history, which knows
@@ -50,19 +44,19 @@ void RichEditorMenu::replacePasteItem(TKWebView& view, QMenu* menu)
     menu->removeAction(engine);
 }
 
-void RichEditorMenu::fill(TKWebView& view, QMenu* menu, const QVariantMap& target)
+void RichEditorMenu::fill(TKWebView& view, QMenu* menu, const RichEditorPage::ContextTarget& target)
 {
     replaceHistoryItems(view, menu);
     replacePasteItem(view, menu);
-    const QString imageId = target.value(u"imageId"_s).toString();
-    const QString link = target.value(u"link"_s).toString();
-    DraftEditorHost* draft = view.m_draft;
+    const QString imageId = target.imageId;
+    const QString link = target.link;
+    DraftEditorHost* draft = view.draft();
     QAction* first = menu->actions().value(0);
     if (!imageId.isEmpty()) {
         auto* edit = new QAction(TKWebView::tr("Edit Image..."), menu);
         edit->setEnabled(draft && draft->canDisplayAttachmentSheet());
         QObject::connect(edit, &QAction::triggered, &view,
-                         [&view, imageId] { view.elementDoubleClicked(imageId); });
+                         [&view, imageId] { view.showAttachmentSheet(imageId); });
         menu->insertAction(first, edit);
         first = edit;
     }
@@ -87,7 +81,7 @@ void RichEditorMenu::fill(TKWebView& view, QMenu* menu, const QVariantMap& targe
         auto* remove = new QAction(TKWebView::tr("Remove Link"), menu);
         remove->setEnabled(view.isEditable());
         QObject::connect(remove, &QAction::triggered, &view,
-                         [&view] { view.contentPage()->callFunction(u"editorRemoveLink"_s); });
+                         [&view] { view.editorPage()->removeLink(); });
         menu->insertAction(first, remove);
     }
     for (const QWebEnginePage::WebAction web :
@@ -113,9 +107,9 @@ void RichEditorMenu::editLink(TKWebView& view)
     // what the tool makes updates it.
     view.setFocus(Qt::OtherFocusReason);
     QPointer<TKWebView> self(&view);
-    view.contentPage()->callFunction(u"editorSelectLink"_s, {}, [self](const QVariant& answer) {
-        if (!self || !self->m_draft || answer.isNull())
+    view.editorPage()->selectLink([self](const PageAnswer<QVariantMap>& link) {
+        if (!self || !self->draft() || !link.value)
             return;
-        self->m_draft->editLink(answer.toMap());
+        self->draft()->editLink(*link.value);
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QVariantMap>
+#include "RichEditorPage.h"
 
 class QMenu;
 class TKWebView;
@@ -12,9 +12,9 @@ class TKWebView;
 // a link, and the draft's insertions from the clipboard.
 class RichEditorMenu {
 public:
-    // Adds our items to `menu` (the engine's standard menu) for `target`:
-    // "imageId" and "link" as the page reports them.
-    static void fill(TKWebView& view, QMenu* menu, const QVariantMap& target);
+    // Adds our items to `menu` (the engine's standard menu) for `target`,
+    // what the page says was clicked.
+    static void fill(TKWebView& view, QMenu* menu, const RichEditorPage::ContextTarget& target);
     // Selects the link the menu was opened on and opens the link tool on it.
     static void editLink(TKWebView& view);
 

@@ -7,10 +7,10 @@
 
 namespace {
 
-bool isAlignment(RichStyle style)
+bool isAlignment(EditorFormat style)
 {
-    return style == RichStyle::AlignLeft || style == RichStyle::AlignJustify ||
-           style == RichStyle::AlignCenter || style == RichStyle::AlignRight;
+    return style == EditorFormat::AlignLeft || style == EditorFormat::Justify ||
+           style == EditorFormat::AlignCenter || style == EditorFormat::AlignRight;
 }
 
 } // namespace
@@ -20,40 +20,40 @@ RichStyleBar::RichStyleBar(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
-    addButton(RichStyle::Bold, QStringLiteral("format-text-bold"), tr("B"), tr("Bold"));
-    addButton(RichStyle::Italic, QStringLiteral("format-text-italic"), tr("I"), tr("Italic"));
-    addButton(RichStyle::Underline, QStringLiteral("format-text-underline"), tr("U"),
+    addButton(EditorFormat::Bold, QStringLiteral("format-text-bold"), tr("B"), tr("Bold"));
+    addButton(EditorFormat::Italic, QStringLiteral("format-text-italic"), tr("I"), tr("Italic"));
+    addButton(EditorFormat::Underline, QStringLiteral("format-text-underline"), tr("U"),
               tr("Underline"));
     layout->addSpacing(8);
-    addButton(RichStyle::AlignLeft, QStringLiteral("format-justify-left"), tr("Left"),
+    addButton(EditorFormat::AlignLeft, QStringLiteral("format-justify-left"), tr("Left"),
               tr("Align Left"));
-    addButton(RichStyle::AlignJustify, QStringLiteral("format-justify-fill"), tr("Justify"),
+    addButton(EditorFormat::Justify, QStringLiteral("format-justify-fill"), tr("Justify"),
               tr("Justify"));
-    addButton(RichStyle::AlignCenter, QStringLiteral("format-justify-center"), tr("Center"),
+    addButton(EditorFormat::AlignCenter, QStringLiteral("format-justify-center"), tr("Center"),
               tr("Center"));
-    addButton(RichStyle::AlignRight, QStringLiteral("format-justify-right"), tr("Right"),
+    addButton(EditorFormat::AlignRight, QStringLiteral("format-justify-right"), tr("Right"),
               tr("Align Right"));
     layout->addSpacing(8);
-    addButton(RichStyle::Blockquote, QStringLiteral("format-indent-more"), tr("Quote"),
+    addButton(EditorFormat::BlockQuote, QStringLiteral("format-indent-more"), tr("Quote"),
               tr("Block Quote"));
-    addButton(RichStyle::OrderedList, QStringLiteral("format-list-ordered"), tr("1."),
+    addButton(EditorFormat::NumberedList, QStringLiteral("format-list-ordered"), tr("1."),
               tr("Numbered List"));
-    addButton(RichStyle::UnorderedList, QStringLiteral("format-list-unordered"), tr("\u2022"),
+    addButton(EditorFormat::BulletedList, QStringLiteral("format-list-unordered"), tr("\u2022"),
               tr("Bulleted List"));
     layout->addStretch(1);
 
-    QFont font = button(RichStyle::Bold)->font();
+    QFont font = button(EditorFormat::Bold)->font();
     font.setBold(true);
-    button(RichStyle::Bold)->setFont(font);
-    font = button(RichStyle::Italic)->font();
+    button(EditorFormat::Bold)->setFont(font);
+    font = button(EditorFormat::Italic)->font();
     font.setItalic(true);
-    button(RichStyle::Italic)->setFont(font);
-    font = button(RichStyle::Underline)->font();
+    button(EditorFormat::Italic)->setFont(font);
+    font = button(EditorFormat::Underline)->font();
     font.setUnderline(true);
-    button(RichStyle::Underline)->setFont(font);
+    button(EditorFormat::Underline)->setFont(font);
 }
 
-void RichStyleBar::addButton(RichStyle style, const QString& iconName, const QString& text,
+void RichStyleBar::addButton(EditorFormat style, const QString& iconName, const QString& text,
                              const QString& toolTip)
 {
     auto* button = new QToolButton(this);
@@ -63,8 +63,8 @@ void RichStyleBar::addButton(RichStyle style, const QString& iconName, const QSt
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus); // the caret stays in the editor
     const QIcon icon = QIcon::fromTheme(iconName);
-    if (!icon.isNull() && style != RichStyle::Bold && style != RichStyle::Italic &&
-        style != RichStyle::Underline) {
+    if (!icon.isNull() && style != EditorFormat::Bold && style != EditorFormat::Italic &&
+        style != EditorFormat::Underline) {
         button->setIcon(icon);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     } else {
@@ -75,7 +75,7 @@ void RichStyleBar::addButton(RichStyle style, const QString& iconName, const QSt
     m_buttons.insert(style, button);
 }
 
-void RichStyleBar::buttonPressed(RichStyle style)
+void RichStyleBar::buttonPressed(EditorFormat style)
 {
     QToolButton* pressed = m_buttons.value(style);
     if (isAlignment(style)) {
@@ -90,7 +90,7 @@ void RichStyleBar::buttonPressed(RichStyle style)
     emit styleRequested(style, pressed->isChecked());
 }
 
-bool RichStyleBar::isOn(RichStyle style) const
+bool RichStyleBar::isOn(EditorFormat style) const
 {
     QToolButton* b = m_buttons.value(style);
     return b && b->isChecked();
@@ -103,17 +103,17 @@ void RichStyleBar::showState(const RichSelectionState& state, const QString& def
         alignment = defaultAlignment;
     if (alignment.isEmpty())
         alignment = QStringLiteral("left");
-    const auto set = [&](RichStyle style, bool on) { m_buttons.value(style)->setChecked(on); };
-    set(RichStyle::AlignLeft, alignment == QLatin1String("left"));
-    set(RichStyle::AlignJustify, alignment == QLatin1String("justify"));
-    set(RichStyle::AlignCenter, alignment == QLatin1String("center"));
-    set(RichStyle::AlignRight, alignment == QLatin1String("right"));
-    set(RichStyle::Bold, state.bold);
-    set(RichStyle::Italic, state.italic);
-    set(RichStyle::Underline, state.underline);
-    set(RichStyle::Blockquote, state.blockquote);
-    set(RichStyle::OrderedList, state.orderedList);
-    set(RichStyle::UnorderedList, state.unorderedList);
+    const auto set = [&](EditorFormat style, bool on) { m_buttons.value(style)->setChecked(on); };
+    set(EditorFormat::AlignLeft, alignment == QLatin1String("left"));
+    set(EditorFormat::Justify, alignment == QLatin1String("justify"));
+    set(EditorFormat::AlignCenter, alignment == QLatin1String("center"));
+    set(EditorFormat::AlignRight, alignment == QLatin1String("right"));
+    set(EditorFormat::Bold, state.bold);
+    set(EditorFormat::Italic, state.italic);
+    set(EditorFormat::Underline, state.underline);
+    set(EditorFormat::BlockQuote, state.blockquote);
+    set(EditorFormat::NumberedList, state.orderedList);
+    set(EditorFormat::BulletedList, state.unorderedList);
 }
 
 void RichStyleBar::setButtonsEnabled(bool enabled)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorFormatting.h"
 #include "RichSelectionState.h"
 
 #include <QHash>
@@ -7,22 +8,9 @@
 
 class QToolButton;
 
-// The rich editor's style commands, one toggle button each.
-enum class RichStyle {
-    Bold,
-    Italic,
-    Underline,
-    AlignLeft,
-    AlignJustify,
-    AlignCenter,
-    AlignRight,
-    Blockquote,
-    OrderedList,
-    UnorderedList
-};
-
-// The style bar above a rich editor: ten toggle buttons that follow the
-// selection (showState) and ask for a style (styleRequested) when pressed.
+// The style bar above a rich editor: a toggle button for each format but
+// the writing directions, that follow the selection (showState) and ask for
+// a style (styleRequested) when pressed.
 class RichStyleBar : public QWidget {
     Q_OBJECT
 public:
@@ -34,17 +22,17 @@ public:
     // Enables or disables the whole bar.
     void setButtonsEnabled(bool enabled);
 
-    QToolButton* button(RichStyle style) const { return m_buttons.value(style); }
-    bool isOn(RichStyle style) const;
+    QToolButton* button(EditorFormat style) const { return m_buttons.value(style); }
+    bool isOn(EditorFormat style) const;
 
 signals:
     // A button was pressed; `on` is its new state.
-    void styleRequested(RichStyle style, bool on);
+    void styleRequested(EditorFormat style, bool on);
 
 private:
-    void addButton(RichStyle style, const QString& iconName, const QString& text,
+    void addButton(EditorFormat style, const QString& iconName, const QString& text,
                    const QString& toolTip);
-    void buttonPressed(RichStyle style);
+    void buttonPressed(EditorFormat style);
 
-    QHash<RichStyle, QToolButton*> m_buttons;
+    QHash<EditorFormat, QToolButton*> m_buttons;
 };

@@ -13,10 +13,10 @@
 #include "RichAttachmentMarkup.h"
 #include "RichAttachments.h"
 #include "RichDrops.h"
-#include "RichEditorBridge.h"
 #include "RichEditorCommands.h"
 #include "RichEditorLog.h"
 #include "RichEditorMenu.h"
+#include "RichEditorPage.h"
 #include "RichEditorScript.h"
 #include "RichMarkupReader.h"
 #include "SpellDictionaries.h"
@@ -33,7 +33,6 @@
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
-#include <QWebChannel>
 #include <algorithm>
 #include <utility>
 
@@ -51,36 +50,35 @@ bool checksSpelling()
 } // namespace
 
 TKWebView::TKWebView(QWidget* parent)
-    : EditableWebView(parent), m_bridge(new RichEditorBridge(this)),
+    : EditableWebView(parent), m_editorPage(new RichEditorPage(*contentPage(), this)),
       m_attachments(new RichAttachments(*this)), m_drops(new RichDrops(*this, *m_attachments)),
       m_commands(new RichEditorCommands(*this))
 {
     setContextMenuPolicy(Qt::DefaultContextMenu);
     WebContentPage* page = contentPage();
-    page->webChannel()->registerObject(u"editor"_s, m_bridge);
     page->addPageScript(u"plumet-editor"_s, RichEditorScript::text());
     page->setLinkHandler([this](const QUrl& url) {
         followLink(url);
         return true;
     });
-    connect(m_bridge, &RichEditorBridge::contentChanged, this, [this] { reportChange(); });
-    connect(m_bridge, &RichEditorBridge::selectionStateChanged, this,
+    connect(m_editorPage, &RichEditorPage::contentChanged, this, [this] { reportChange(); });
+    connect(m_editorPage, &RichEditorPage::selectionStateChanged, this,
             &TKWebView::selectionReported);
-    connect(m_bridge, &RichEditorBridge::snapshotTaken, this, &TKWebView::snapshotReported);
-    connect(m_bridge, &RichEditorBridge::elementDoubleClicked, this,
-            &TKWebView::elementDoubleClicked);
-    connect(m_bridge, &RichEditorBridge::linkFollowed, this,
+    connect(m_editorPage, &RichEditorPage::snapshotTaken, this, &TKWebView::snapshotReported);
+    connect(m_editorPage, &RichEditorPage::elementDoubleClicked, this,
+            &TKWebView::showAttachmentSheet);
+    connect(m_editorPage, &RichEditorPage::linkFollowed, this,
             [this](const QString& url) { followLink(QUrl(url)); });
-    connect(m_bridge, &RichEditorBridge::imageResizeAsked, m_attachments,
+    connect(m_editorPage, &RichEditorPage::imageResizeAsked, m_attachments,
             &RichAttachments::resized);
-    connect(m_bridge, &RichEditorBridge::plainImageDoubleClicked, m_attachments,
+    connect(m_editorPage, &RichEditorPage::plainImageDoubleClicked, m_attachments,
             &RichAttachments::plainImageDoubleClicked);
-    connect(m_bridge, &RichEditorBridge::pictureWasPasted, m_drops,
+    connect(m_editorPage, &RichEditorPage::pictureWasPasted, m_drops,
             &RichDrops::pasteFilesOrPicture);
-    connect(m_bridge, &RichEditorBridge::noticed, m_commands, &RichEditorCommands::notice);
+    connect(m_editorPage, &RichEditorPage::noticed, m_commands, &RichEditorCommands::notice);
     connect(page, &WebContentPage::documentReady, this, [this] {
         if (!m_editable)
-            contentPage()->callFunction(u"editorSetEditable"_s, {false});
+            m_editorPage->setEditable(false);
         followSpellingPreference();
         readLoadedBlocks();
         if (std::exchange(m_restarting, false))
@@ -130,13 +128,13 @@ void TKWebView::followSpellingPreference()
     // dictionary: the blog's of the editor shown or typed in last.
     const bool on = checksSpelling();
     WebContent::setSpellChecking(on, spellingDictionary());
-    contentPage()->callFunction(u"editorSetSpellChecking"_s, {on});
+    m_editorPage->setSpellChecking(on);
 }
 
 void TKWebView::setEditable(bool editable)
 {
     m_editable = editable;
-    contentPage()->callFunction(u"editorSetEditable"_s, {editable});
+    m_editorPage->setEditable(editable);
     toggleStyleButtons(true);
 }
 
@@ -259,15 +257,10 @@ RichHtmlSerializer TKWebView::serializer() const
         });
 }
 
-std::optional<RichDomSnapshot> TKWebView::snapshotOf(const QVariant& answer) const
+std::optional<RichDomSnapshot> TKWebView::snapshotOf(const QString& json) const
 {
-    // Sent unasked the snapshot comes as JSON text, answered to a call as a value.
     QString error = QStringLiteral("it is not a snapshot");
-    std::optional<RichDomSnapshot> snapshot;
-    if (answer.typeId() == QMetaType::QString)
-        snapshot = RichDomSnapshot::fromJson(answer.toString().toUtf8(), &error);
-    else
-        snapshot = RichDomSnapshot::fromPageValue(answer.toMap());
+    std::optional<RichDomSnapshot> snapshot = RichDomSnapshot::fromJson(json.toUtf8(), &error);
     if (!snapshot)
         qCWarning(lcRichEditor) << "The editor page sent no usable content:" << error;
     return snapshot;
@@ -305,43 +298,34 @@ void TKWebView::readLoadedBlocks()
         return;
     QPointer<TKWebView> self(this);
     const quint64 generation = m_loadGeneration;
-    contentPage()->callFunction(
-        u"editorLoadedBlocks"_s, {}, [self, generation](const QVariant& answer) {
-            if (!self || self->m_loadGeneration != generation)
-                return;
-            const QVariantMap value = answer.toMap();
-            const QString html = value.value(u"html"_s).toString();
-            QList<int> nodePieces;
-            for (const QVariant& number : value.value(u"nodePieces"_s).toList())
-                nodePieces.append(number.toInt());
-            if (html.isNull() || nodePieces.isEmpty())
+    m_editorPage->loadedBlocks(
+        [self, generation](const PageAnswer<RichEditorPage::LoadedBlocks>& answer) {
+            if (!self || self->m_loadGeneration != generation || !answer.value)
                 return; // the page could not keep the pieces apart
+            const RichEditorPage::LoadedBlocks& blocks = *answer.value;
             std::optional<RichBlockMap> map =
-                RichBlockMap::make(self->m_loadedSource, self->m_pieceLengths, nodePieces,
-                                   RichMarkupReader::read(html), html);
+                RichBlockMap::make(self->m_loadedSource, self->m_pieceLengths, blocks.nodePieces,
+                                   RichMarkupReader::read(blocks.html), blocks.html);
             if (map)
                 self->m_blockMap = std::make_shared<const RichBlockMap>(std::move(*map));
         });
 }
 
-std::optional<RichHtmlSerializer::Result> TKWebView::serialized(const QVariant& answer) const
-{
-    const std::optional<RichDomSnapshot> snapshot = snapshotOf(answer);
-    if (!snapshot)
-        return std::nullopt;
-    return serializer().serialize(*snapshot);
-}
-
 void TKWebView::plainSource(SerializedHandler then)
 {
     QPointer<TKWebView> self(this);
-    contentPage()->callFunction(u"editorSnapshot"_s, {},
-                                [self, then = std::move(then)](const QVariant& json) {
-                                    if (!self || !then)
-                                        return;
-                                    if (auto result = self->serialized(json))
-                                        then(*result);
-                                });
+    m_editorPage->snapshot([self,
+                            then = std::move(then)](const PageAnswer<RichDomSnapshot>& answer) {
+        if (!self || !then)
+            return;
+        if (!answer.value) {
+            qCWarning(lcRichEditor) << "The editor page sent no usable content:" << answer.error;
+            then(PageAnswer<RichHtmlSerializer::Result>::failed(answer.error));
+            return;
+        }
+        then(PageAnswer<RichHtmlSerializer::Result>::of(
+            self->serializer().serialize(*answer.value)));
+    });
 }
 
 void TKWebView::prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then)
@@ -389,30 +373,34 @@ void TKWebView::prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then)
     }
 }
 
-void TKWebView::source(TextHandler then)
+void TKWebView::source(SourceHandler then)
 {
     // A long post's snapshot is megabytes of JSON: it comes as one string
     // and is read, and its kept blocks found, beside the window.
     QPointer<TKWebView> self(this);
-    contentPage()->callFunctionForJson(
-        u"editorSnapshot"_s, {}, [self, then = std::move(then)](const QVariant& answer) {
-            if (!self)
-                return;
-            // The map as it is once the page answers: made after the page
-            // loaded, it may have come since the call.
-            RichSnapshotReading::readLater(answer.toString(), self->m_blockMap, self,
-                                           [self, then](RichSnapshotReading reading) {
-                                               if (!reading.snapshot)
-                                                   qCWarning(lcRichEditor)
-                                                       << "The editor page sent no usable content:"
-                                                       << reading.error;
-                                               else
-                                                   self->sourceOf(std::move(reading), then);
-                                           });
-        });
+    m_editorPage->snapshotText([self, then = std::move(then)](const PageAnswer<QString>& answer) {
+        if (!self)
+            return;
+        const auto fail = [then](const QString& error) {
+            qCWarning(lcRichEditor) << "The editor page sent no usable content:" << error;
+            if (then)
+                then(PageAnswer<QString>::failed(error));
+        };
+        if (!answer.value)
+            return fail(answer.error);
+        // The map as it is once the page answers: made after the page
+        // loaded, it may have come since the call.
+        RichSnapshotReading::readLater(*answer.value, self->m_blockMap, self,
+                                       [self, then, fail](RichSnapshotReading reading) {
+                                           if (!reading.snapshot)
+                                               fail(reading.error);
+                                           else
+                                               self->sourceOf(std::move(reading), then);
+                                       });
+    });
 }
 
-void TKWebView::sourceOf(RichSnapshotReading reading, const TextHandler& then)
+void TKWebView::sourceOf(RichSnapshotReading reading, const SourceHandler& then)
 {
     const Stored stored = storedParts(reading);
     RichSnapshotReading::release(std::move(reading.snapshot));
@@ -427,13 +415,25 @@ void TKWebView::sourceOf(RichSnapshotReading reading, const TextHandler& then)
     // its use (the source view filled) are two stretches, with the window's
     // events between them.
     if (then)
-        QTimer::singleShot(0, this,
-                           [this, parts = stored.parts, then] { prettyPrinted(parts, then); });
+        QTimer::singleShot(0, this, [this, parts = stored.parts, then] {
+            prettyPrinted(parts,
+                          [then](const QString& text) { then(PageAnswer<QString>::of(text)); });
+        });
 }
 
 void TKWebView::commitContent(TextHandler then)
 {
-    source(std::move(then));
+    commitContent(std::move(then), {});
+}
+
+void TKWebView::commitContent(ContentHandler then, FailureHandler failed)
+{
+    source([then = std::move(then), failed = std::move(failed)](const PageAnswer<QString>& answer) {
+        if (answer.value && then)
+            then(*answer.value);
+        else if (!answer.value && failed)
+            failed(answer.error);
+    });
 }
 
 void TKWebView::setContent(const QString& content)
@@ -450,9 +450,12 @@ void TKWebView::setContent(const QString& content)
 
 void TKWebView::fetchSelection(TextHandler then)
 {
-    plainSource([then = std::move(then)](const RichHtmlSerializer::Result& result) {
-        if (!then)
+    // Without the page's answer there is no selection to hand on: an empty
+    // one would have the caller replace the selected words with nothing.
+    plainSource([then = std::move(then)](const PageAnswer<RichHtmlSerializer::Result>& answer) {
+        if (!then || !answer.value)
             return;
+        const RichHtmlSerializer::Result& result = *answer.value;
         const SelectedTextRange range = result.selection;
         then(range.isFound() ? result.html.mid(range.location, range.length) : QString());
     });
@@ -460,12 +463,12 @@ void TKWebView::fetchSelection(TextHandler then)
 
 void TKWebView::replaceSelection(const QString& text)
 {
-    contentPage()->callFunction(u"editorInsertHtml"_s, {text});
+    m_editorPage->insertHtml(text);
 }
 
 void TKWebView::selectWholeContent()
 {
-    contentPage()->callFunction(u"editorSelectAll"_s, {});
+    m_editorPage->selectAll();
 }
 
 void TKWebView::applyCustomTag(const RVTag& tag)
@@ -475,12 +478,12 @@ void TKWebView::applyCustomTag(const RVTag& tag)
 
 void TKWebView::bold()
 {
-    applyStyle(RichStyle::Bold, !m_selectionState.bold);
+    applyStyle(EditorFormat::Bold, !m_selectionState.bold);
 }
 
 void TKWebView::italic()
 {
-    applyStyle(RichStyle::Italic, !m_selectionState.italic);
+    applyStyle(EditorFormat::Italic, !m_selectionState.italic);
 }
 
 void TKWebView::insertURL(const EditorLink& link, const QString& text)
@@ -489,20 +492,18 @@ void TKWebView::insertURL(const EditorLink& link, const QString& text)
         return;
     // The page sets values as they are meant: the link tool's are written
     // for markup (an address from the clipboard comes with "&amp;").
-    QVariantList attributes;
+    QList<RichEditorPage::LinkAttribute> attributes;
     for (const auto& [name, value] : link.attributes)
-        attributes.append(QVariant(QVariantList{name, rv::decodeXML(value)}));
-    contentPage()->callFunction(u"editorInsertLink"_s,
-                                {rv::decodeXML(link.href), attributes, text});
+        attributes.append({name, rv::decodeXML(value)});
+    m_editorPage->insertLink(rv::decodeXML(link.href), attributes, text);
 }
 
 void TKWebView::fetchLinkText(TextHandler then)
 {
-    contentPage()->callFunction(u"editorLinkText"_s, {},
-                                [then = std::move(then)](const QVariant& answer) {
-                                    if (then)
-                                        then(answer.toString());
-                                });
+    m_editorPage->linkText([then = std::move(then)](const PageAnswer<QString>& answer) {
+        if (then)
+            then(answer.value.value_or(QString()));
+    });
 }
 
 void TKWebView::insertAttachment(const AttachmentPtr& attachment)
@@ -564,7 +565,7 @@ void TKWebView::triggerEditAction(EditAction action)
         EditableWebView::triggerEditAction(action);
 }
 
-void TKWebView::applyStyle(RichStyle style, bool on)
+void TKWebView::applyStyle(EditorFormat style, bool on)
 {
     m_commands->applyStyle(style, on);
 }
@@ -574,12 +575,12 @@ void TKWebView::setWritingDirection(bool rightToLeft)
     m_commands->setWritingDirection(rightToLeft);
 }
 
-bool TKWebView::hasFormat(Format format) const
+bool TKWebView::hasFormat(EditorFormat format) const
 {
     return m_commands->hasFormat(format);
 }
 
-void TKWebView::applyFormat(Format format)
+void TKWebView::applyFormat(EditorFormat format)
 {
     m_commands->applyFormat(format);
 }
@@ -602,9 +603,9 @@ void TKWebView::toggleStyleButtons(bool enabled)
                                   m_selectionState.hasSelection);
 }
 
-void TKWebView::selectionReported(const QString& json)
+void TKWebView::selectionReported(const RichSelectionState& state)
 {
-    m_selectionState = RichSelectionState::fromJson(json);
+    m_selectionState = state;
     if (m_canHandleSelChange && m_styleBar) {
         m_styleBar->showState(m_selectionState, m_defaultAlignment);
         toggleStyleButtons(true);
@@ -629,7 +630,7 @@ void TKWebView::snapshotReported(const QString& json)
     });
 }
 
-void TKWebView::elementDoubleClicked(const QString& id)
+void TKWebView::showAttachmentSheet(const QString& id)
 {
     if (m_draft && m_draft->attachmentForKey(id))
         m_draft->displayAttachmentSheet(id);
@@ -693,7 +694,7 @@ bool TKWebView::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn && watched == focusProxy()) {
         WebContent::setSpellChecking(checksSpelling(), spellingDictionary());
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
-            contentPage()->callFunction(u"editorFocus"_s);
+            m_editorPage->focus();
     }
     return EditableWebView::eventFilter(watched, event);
 }
@@ -706,12 +707,12 @@ void TKWebView::contextMenuEvent(QContextMenuEvent* event)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QPoint globalPos = event->globalPos();
     QPointer<TKWebView> self(this);
-    contentPage()->callFunction(u"editorContextTarget"_s, {},
-                                [self, menu, globalPos](const QVariant& target) {
-                                    if (!self || !menu)
-                                        return;
-                                    RichEditorMenu::fill(*self, menu, target.toMap());
-                                    menu->popup(globalPos);
-                                });
+    m_editorPage->contextTarget([self, menu, globalPos](
+                                    const PageAnswer<RichEditorPage::ContextTarget>& target) {
+        if (!self || !menu)
+            return;
+        RichEditorMenu::fill(*self, menu, target.value.value_or(RichEditorPage::ContextTarget{}));
+        menu->popup(globalPos);
+    });
     event->accept();
 }

@@ -6,6 +6,7 @@
 #include "EditorPageBuilder.h"
 #include "ModelTypes.h"
 #include "RichBlockMap.h"
+#include "RichEditorPage.h"
 #include "RichHtmlSerializer.h"
 #include "RichSelectionState.h"
 #include "RichSnapshotReading.h"
@@ -18,7 +19,6 @@
 class DraftEditorHost;
 class RichAttachments;
 class RichDrops;
-class RichEditorBridge;
 class RichEditorCommands;
 
 // The WYSIWYG editor of a draft window: the post shown as an editable page
@@ -38,8 +38,6 @@ class TKWebView : public EditableWebView,
                   public AsyncDraftEditor,
                   public EditorFormatting {
     Q_OBJECT
-    friend class RichEditorMenu;
-    friend class RichEditorCommands;
 
 public:
     explicit TKWebView(QWidget* parent = nullptr);
@@ -60,11 +58,15 @@ public:
     // The alignment keyword of the template shown last.
     QString defaultAlignment() const { return m_defaultAlignment; }
 
-    // The content serialized, with the selection mapped onto it; later, once.
-    using SerializedHandler = std::function<void(const RichHtmlSerializer::Result& result)>;
+    // The content serialized, with the selection mapped onto it; later,
+    // once, or an error when the page sent nothing usable.
+    using SerializedHandler =
+        std::function<void(const PageAnswer<RichHtmlSerializer::Result>& answer)>;
     void plainSource(SerializedHandler then);
-    // The content as the draft stores it: serialized, then pretty-printed.
-    void source(TextHandler then);
+    // The content as the draft stores it: serialized, then pretty-printed;
+    // later, once, or an error as above.
+    using SourceHandler = std::function<void(const PageAnswer<QString>& answer)>;
+    void source(SourceHandler then);
     // The content the page last sent by itself (a second after the last
     // change), serialized; empty before it has sent any. It is also handed
     // to the draft, pretty-printed as the draft stores it (pushContent).
@@ -76,7 +78,7 @@ public:
 
     // The style bar's commands, also for menus and keys; each one step of
     // the page's history.
-    void applyStyle(RichStyle style, bool on);
+    void applyStyle(EditorFormat style, bool on);
     // The selection's lines written right to left (or left to right).
     void setWritingDirection(bool rightToLeft);
     // An ordinary paste (the page takes what it may of the clipboard; files
@@ -86,6 +88,8 @@ public:
     void triggerEditAction(EditAction action) override;
     // The commands of the menus, the keys and the style bar.
     RichEditorCommands* commands() const { return m_commands; }
+    // The page the editor shows, as the editor's parts call it.
+    RichEditorPage* editorPage() const { return m_editorPage; }
     // Enables the style bar when `enabled`, the editor is shown and a
     // selection lies in the content; disables it otherwise.
     void toggleStyleButtons(bool enabled);
@@ -94,6 +98,10 @@ public:
     // keep it read-only); kept across loads.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
+
+    // The sheet of the draft's attachment `id`, as a double click on its
+    // element opens it; nothing for an id that is no attachment.
+    void showAttachmentSheet(const QString& id);
 
     // The attachments' elements and the drops and pastes the editor takes.
     RichAttachments* attachments() const { return m_attachments; }
@@ -108,6 +116,8 @@ public:
     // DraftEditor
     QWidget* editorWidget() override { return m_editorWidget ? m_editorWidget.data() : this; }
     void commitContent(TextHandler then) override;
+    // AsyncDraftEditor
+    void commitContent(ContentHandler then, FailureHandler failed) override;
     void setContent(const QString& content) override;
     void fetchSelection(TextHandler then) override;
     void replaceSelection(const QString& text) override;
@@ -138,8 +148,8 @@ public:
 
     // EditorFormatting
     bool canFormat() const override { return m_editable; }
-    bool hasFormat(Format format) const override;
-    void applyFormat(Format format) override;
+    bool hasFormat(EditorFormat format) const override;
+    void applyFormat(EditorFormat format) override;
     QMetaObject::Connection whenFormatsChange(QObject* context,
                                               std::function<void()> changed) override;
     void setButtonsEnabled(bool enabled) override { toggleStyleButtons(enabled); }
@@ -156,13 +166,12 @@ protected:
 
 private:
     RichHtmlSerializer serializer() const;
-    void selectionReported(const QString& json);
+    void selectionReported(const RichSelectionState& state);
     void snapshotReported(const QString& json);
-    void elementDoubleClicked(const QString& id);
     void followLink(const QUrl& url);
 
-    std::optional<RichHtmlSerializer::Result> serialized(const QVariant& json) const;
-    std::optional<RichDomSnapshot> snapshotOf(const QVariant& answer) const;
+    // The snapshot the page sent by itself.
+    std::optional<RichDomSnapshot> snapshotOf(const QString& json) const;
     // The post for a snapshot: untouched blocks as they were loaded, the
     // rest serialized.
     struct Stored {
@@ -172,7 +181,7 @@ private:
     // The parts of a reading, its fresh runs written.
     Stored storedParts(RichSnapshotReading& reading) const;
     // The post for a snapshot the page answered, the draft's way (source()).
-    void sourceOf(RichSnapshotReading reading, const TextHandler& then);
+    void sourceOf(RichSnapshotReading reading, const SourceHandler& then);
     // The parts joined, those written anew pretty-printed; `then` once.
     void prettyPrinted(QList<RichBlockMap::Part> parts, TextHandler then);
     // Asks the page which pieces of the source its top-level nodes came from.
@@ -185,7 +194,7 @@ private:
     void followSpellingPreference();
 
     DraftEditorHost* m_draft = nullptr;
-    RichEditorBridge* m_bridge;
+    RichEditorPage* m_editorPage;
     RichAttachments* m_attachments;
     RichDrops* m_drops;
     RichEditorCommands* m_commands;

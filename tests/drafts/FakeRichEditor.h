@@ -18,6 +18,9 @@ public:
         Later,  // after `delay` ms
         Never,  // a hung renderer: the answer stays pending
         Fail,   // the renderer dies `delay` ms after the question
+        // The page answers `delay` ms after the question, with nothing usable:
+        // the editor says it cannot give its content, and lives on.
+        Unusable,
     };
 
     explicit FakeRichEditor(QWidget* parent = nullptr) : QWidget(parent) {}
@@ -40,7 +43,19 @@ public:
             QTimer::singleShot(delay, this,
                                [this] { reportFailure(QStringLiteral("the renderer went away")); });
             break;
+        case Answer::Unusable:
+            break; // only the other commitContent() can tell it
         }
+    }
+    void commitContent(ContentHandler then, FailureHandler failed) override
+    {
+        if (answer != Answer::Unusable)
+            return commitContent(std::move(then));
+        ++commits;
+        QTimer::singleShot(delay, this, [failed] {
+            if (failed)
+                failed(QStringLiteral("the page sent no usable content"));
+        });
     }
     void setContent(const QString& text) override
     {

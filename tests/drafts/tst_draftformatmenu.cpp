@@ -28,7 +28,8 @@ using namespace plumet::test;
 
 namespace {
 
-using F = DraftFormatMenu::Command;
+using F = EditorFormat;
+using C = DraftFormatMenu::Command;
 using E = DraftEditMenu::Command;
 
 const F RichOnly[] = {F::Underline,   F::AlignLeft,  F::AlignCenter,  F::AlignRight,
@@ -234,7 +235,7 @@ void tst_DraftFormatMenu::itemsFollowTheFocus()
     QVERIFY(draft);
     DraftFormatMenu* format = draft->actions().formatMenu();
     DraftEditMenu* edit = draft->actions().editMenu();
-    const auto enabled = [&](F command) {
+    const auto enabled = [&](auto command) {
         emit format->menu()->aboutToShow();
         return format->action(command)->isEnabled();
     };
@@ -251,7 +252,7 @@ void tst_DraftFormatMenu::itemsFollowTheFocus()
         QVERIFY2(enabled(command), qPrintable(format->action(command)->text()));
     QVERIFY(directionOn());
     QVERIFY(enabled(F::Bold) && enabled(F::Italic));
-    QVERIFY(!enabled(F::CloseTag) && !enabled(F::ValidateHTML));
+    QVERIFY(!enabled(C::CloseTag) && !enabled(C::ValidateHTML));
     emit edit->menu()->aboutToShow();
     QVERIFY(edit->action(E::PasteAsEncoded)->isEnabled());
 
@@ -265,7 +266,7 @@ void tst_DraftFormatMenu::itemsFollowTheFocus()
     for (F command : RichOnly)
         QVERIFY2(!enabled(command), qPrintable(format->action(command)->text()));
     QVERIFY(!directionOn());
-    QVERIFY(enabled(F::CloseTag) && enabled(F::ValidateHTML));
+    QVERIFY(enabled(C::CloseTag) && enabled(C::ValidateHTML));
     source->moveCursor(QTextCursor::End);
     runFormat(draft, F::Bold);
     QVERIFY2(source->string().endsWith(QStringLiteral("<strong></strong>")),
@@ -281,8 +282,9 @@ void tst_DraftFormatMenu::itemsFollowTheFocus()
     QLineEdit* title = draft->layout().titleField();
     title->setFocus();
     QTRY_VERIFY(title->hasFocus());
-    for (F command : {F::Bold, F::Italic, F::Underline, F::BlockQuote, F::RightToLeft, F::CloseTag,
-                      F::ValidateHTML})
+    for (F command : {F::Bold, F::Italic, F::Underline, F::BlockQuote, F::RightToLeft})
+        QVERIFY2(!enabled(command), qPrintable(format->action(command)->text()));
+    for (C command : {C::CloseTag, C::ValidateHTML})
         QVERIFY2(!enabled(command), qPrintable(format->action(command)->text()));
     title->setText(QString());
     emit edit->menu()->aboutToShow();

@@ -361,8 +361,8 @@ void tst_DraftKeys::focusSwitchesTheStyleButtons()
     QVERIFY(setState(Draft::RichMode, true, true));
     TKWebView* rich = richView(m_draft);
     TKWebView* lower = richView(m_draft, true);
-    QToolButton* bold = rich->styleBar()->button(RichStyle::Bold);
-    QToolButton* lowerBold = lower->styleBar()->button(RichStyle::Bold);
+    QToolButton* bold = rich->styleBar()->button(EditorFormat::Bold);
+    QToolButton* lowerBold = lower->styleBar()->button(EditorFormat::Bold);
     QVERIFY(focusIn(m_draft->layout().titleField()));
     QSignalSpy kinds(m_draft->window()->keyRouting(), &DraftKeyRouting::focusKindChanged);
 

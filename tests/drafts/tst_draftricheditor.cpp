@@ -144,12 +144,12 @@ void tst_DraftRichEditor::writeSaveSwitchAndBack()
     QTest::keyClick(keys, Qt::Key_Return);
     QTest::keyClicks(keys, QStringLiteral("Then "));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.includes('Then')")));
-    rich->styleBar()->button(RichStyle::Bold)->click();
+    rich->styleBar()->button(EditorFormat::Bold)->click();
     QVERIFY(waitFor(rich, QStringLiteral("document.queryCommandState('bold')")));
-    QTRY_VERIFY_WITH_TIMEOUT(rich->styleBar()->isOn(RichStyle::Bold), PageTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rich->styleBar()->isOn(EditorFormat::Bold), PageTimeout);
     QTest::keyClicks(keys, QStringLiteral("bold words"));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.endsWith('words')")));
-    rich->styleBar()->button(RichStyle::Bold)->click();
+    rich->styleBar()->button(EditorFormat::Bold)->click();
     QVERIFY(waitFor(rich, QStringLiteral("!document.queryCommandState('bold')")));
     // The Format menu's italic toggles the style where the caret is.
     QVERIFY(draft->actions().italicAction()->isEnabled());
@@ -165,14 +165,14 @@ void tst_DraftRichEditor::writeSaveSwitchAndBack()
     QTest::keyClick(keys, Qt::Key_Return);
     QTest::keyClicks(keys, QStringLiteral("one"));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.endsWith('one')")));
-    rich->styleBar()->button(RichStyle::UnorderedList)->click();
+    rich->styleBar()->button(EditorFormat::BulletedList)->click();
     QVERIFY(waitFor(rich, QStringLiteral("!!document.querySelector('#plumetcontent ul')")));
     QTest::keyClick(keys, Qt::Key_Return);
     QTest::keyClicks(keys, QStringLiteral("two"));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.endsWith('two')")));
     QTRY_VERIFY_WITH_TIMEOUT(draft->window()->isWindowModified(), PageTimeout);
     // The page reports the caret's list state on its own time.
-    QTRY_VERIFY_WITH_TIMEOUT(rich->styleBar()->isOn(RichStyle::UnorderedList), PageTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(rich->styleBar()->isOn(EditorFormat::BulletedList), PageTimeout);
     saveScreenGrab(draft->window(), QStringLiteral("rich-editor-draft"));
 
     draft->saveDocument();

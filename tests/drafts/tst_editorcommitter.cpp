@@ -123,6 +123,11 @@ void tst_EditorCommitter::silentEditorFallsBackToItsLastContent_data()
         << int(FakeRichEditor::Answer::Never) << false << QStringLiteral("loaded body") << 300;
     QTest::newRow("dies, pushed") << int(FakeRichEditor::Answer::Fail) << true
                                   << QStringLiteral("pushed text") << 600000;
+    // A page that answers with nothing usable counts at once too.
+    QTest::newRow("unusable answer, pushed")
+        << int(FakeRichEditor::Answer::Unusable) << true << QStringLiteral("pushed text") << 600000;
+    QTest::newRow("unusable answer, never pushed") << int(FakeRichEditor::Answer::Unusable) << false
+                                                   << QStringLiteral("loaded body") << 600000;
 }
 
 void tst_EditorCommitter::silentEditorFallsBackToItsLastContent()
@@ -156,6 +161,8 @@ void tst_EditorCommitter::silentEditorFallsBackToItsLastContent()
     QCOMPARE(seen->texts.value("extended"), QStringLiteral("loaded extended"));
     QCOMPARE(fellBack.size(), 1);
     QCOMPARE(fellBack.first().at(0).toString(), QStringLiteral("close"));
+    // Only a renderer that died is taken for gone until it comes back.
+    QCOMPARE(m_mainSlot.failed, FakeRichEditor::Answer(answer) == FakeRichEditor::Answer::Fail);
 }
 
 void tst_EditorCommitter::lateAnswerAfterFallbackIsIgnored()

@@ -105,11 +105,11 @@ void tst_DraftPublishPeer::writeInTheRichEditorAndPublish()
     QTest::keyClick(keys, Qt::Key_Return);
     QTest::keyClicks(keys, QStringLiteral("The water was "));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.includes('was')")));
-    rich->styleBar()->button(RichStyle::Bold)->click();
+    rich->styleBar()->button(EditorFormat::Bold)->click();
     QVERIFY(waitFor(rich, QStringLiteral("document.queryCommandState('bold')")));
     QTest::keyClicks(keys, QStringLiteral("high"));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.endsWith('high')")));
-    rich->styleBar()->button(RichStyle::Bold)->click();
+    rich->styleBar()->button(EditorFormat::Bold)->click();
     QVERIFY(waitFor(rich, QStringLiteral("!document.queryCommandState('bold')")));
     QTest::keyClicks(keys, QStringLiteral(" that day."));
     QVERIFY(waitFor(rich, QStringLiteral("document.body.innerText.endsWith('day.')")));

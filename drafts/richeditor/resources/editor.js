@@ -9,7 +9,7 @@
 
 var NBSP = "\u00a0";
 var content = null;
-var editor = null;      // the channel's "editor" object, once connected
+var channel = null;     // the editor's C++ side (the channel's "editor"), once connected
 var composing = false;
 var contextTarget = {};
 var snapshotTimer = 0;
@@ -21,6 +21,11 @@ var placeholderText = null;
 // may become plain ones when the post is written.
 var authorSpaces = [];
 var stateTimer = 0;
+
+// The functions the editor calls, each part adding its own: the page's one
+// face, with a method of RichEditorPage for each. What else hangs on plumet
+// is the shared page's or the tests' own.
+plumet.editor = {};
 
 function division() {
     if (!content || !content.isConnected)

@@ -60,29 +60,28 @@ function command(name, value) {
     return done;
 }
 
-plumet.editorSnapshot = snapshot;
-plumet.editorLoadedBlocks = function () {
+plumet.editor.snapshot = snapshot;
+plumet.editor.loadedBlocks = function () {
     var blocks = loadedBlocks || {};
     loadedBlocks = null;
     return blocks;
 };
-plumet.editorSelectionState = selectionState;
-plumet.editorCommand = command;
-plumet.editorContextTarget = function () { return contextTarget; };
+plumet.editor.command = command;
+plumet.editor.contextTarget = function () { return contextTarget; };
 // The markup `html` in place of the selection, as one step.
-plumet.editorInsertHtml = function (html) {
+plumet.editor.insertHtml = function (html) {
     if (!caretInContent())
         return false;
-    return plumet.editorInsertMarkup(html, "Replace");
+    return insertMarkupStep(html, "Replace");
 };
-plumet.editorSelectedText = function () {
+function selectedText() {
     var selection = window.getSelection();
     if (selection.rangeCount === 0 || !inContent(selection.getRangeAt(0).startContainer))
         return "";
     return selection.toString();
 };
 // The whole post selected: a result for the whole text replaces all of it.
-plumet.editorSelectAll = function () {
+plumet.editor.selectAll = function () {
     var root = division();
     if (!root)
         return false;
@@ -95,7 +94,7 @@ plumet.editorSelectAll = function () {
     return true;
 };
 // The link the context menu was opened on, replaced by what it holds.
-plumet.editorRemoveLink = function () {
+plumet.editor.removeLink = function () {
     if (!linkElement || !linkElement.isConnected)
         return false;
     var range = document.createRange();
@@ -109,13 +108,13 @@ plumet.editorRemoveLink = function () {
     notifyChange();
     return done;
 };
-plumet.editorSetSpellChecking = function (on) {
+plumet.editor.setSpellChecking = function (on) {
     var root = division();
     if (root)
         root.setAttribute("spellcheck", on ? "true" : "false");
     return !!root;
 };
-plumet.editorSetEditable = function (editable) {
+plumet.editor.setEditable = function (editable) {
     var root = division();
     if (root)
         root.setAttribute("contenteditable", editable ? "true" : "false");
@@ -126,7 +125,7 @@ plumet.editorSetEditable = function (editable) {
 // the content takes it with the caret where it last was, or at the end
 // of a post never written in, so the keys typed next go into the post.
 // A caret the content already holds stays where it is.
-plumet.editorFocus = function () {
+plumet.editor.focus = function () {
     var root = division();
     if (!root || root.getAttribute("contenteditable") !== "true")
         return false;
@@ -145,36 +144,10 @@ plumet.editorFocus = function () {
     return true;
 };
 
-// ---- The editing commands by their own names, each one step.
-
-function stepCommand(name, change) {
-    return function () {
-        if (!caretInContent() || !editable())
-            return false;
-        var args = arguments;
-        var done = recordStep(name, function () { return change.apply(null, args); });
-        if (done)
-            notifyChange();
-        return done;
-    };
-}
-
-plumet.insertBreak = stepCommand("Typing", function () { return insertBreak(commandRange()); });
-plumet.handleBreakInList = stepCommand("Typing", function () {
-    return handleBreakInList(commandRange());
-});
-plumet.insertListItem = stepCommand("List", function (tag) {
-    return insertListItem(tag === "ol" ? "ol" : "ul");
-});
-plumet.applyBlockquote = stepCommand("Block Quote", applyBlockquote);
-plumet.removeBlockquote = stepCommand("Block Quote", removeBlockquote);
-plumet.setTextDirection = stepCommand("Writing Direction", function (rtl) {
-    return setTextDirection(!!rtl);
-});
 // A custom tag is about to replace the selection: a caret on a block's
 // placeholder selects the placeholder, which the tag then takes the place
 // of. Answers whether it did.
-plumet.editorPrepareCustomTag = function () {
+plumet.editor.prepareCustomTag = function () {
     var range = selectionInContent();
     if (!range || !range.collapsed)
         return false;
@@ -191,11 +164,11 @@ plumet.editorPrepareCustomTag = function () {
     selection.addRange(over);
     return true;
 };
-plumet.applyCustomTag = function (markup) {
-    return plumet.editorInsertMarkup(markup, "Custom Tag");
+plumet.editor.applyCustomTag = function (markup) {
+    return insertMarkupStep(markup, "Custom Tag");
 };
 // Select All: the content division's whole content, whatever it holds.
-plumet.selectAll = plumet.editorSelectAll;
+plumet.selectAll = plumet.editor.selectAll;
 plumet.moveCursorToStart = function () {
     var root = division();
     if (!root)
@@ -210,7 +183,7 @@ plumet.moveCursorToEnd = function () {
     placeCaret(root, root.childNodes.length);
     return true;
 };
-plumet.selectionAsText = plumet.editorSelectedText;
+plumet.selectionAsText = selectedText;
 // The selected picture, else the node at the selection's start, described.
 plumet.selectedObject = function () {
     var image = selectedImage();

@@ -391,8 +391,8 @@ function stepBack(back) {
         if (had && boundaryFits(had[0], had[1]) && boundaryFits(had[2], had[3]))
             window.getSelection().setBaseAndExtent(had[0], had[1], had[2], had[3]);
         clearHistory();
-        if (editor)
-            editor.notice("historyCleared", "");
+        if (channel)
+            channel.notice("historyCleared", "");
         return false;
     }
     to.push(step);
@@ -403,8 +403,8 @@ function stepBack(back) {
     settleSelection(plan, paths);
     if (step.resized) {
         var image = document.getElementById(step.resized);
-        if (image && editor)
-            editor.imageResized(image.id, Number(image.getAttribute("width")) || 0,
+        if (image && channel)
+            channel.imageResized(image.id, Number(image.getAttribute("width")) || 0,
                                 Number(image.getAttribute("height")) || 0);
     }
     notifyChange();
@@ -594,8 +594,8 @@ function setHistory(on) {
         observer.disconnect();
 }
 
-plumet.editorUndo = undoStep;
-plumet.editorRedo = redoStep;
+plumet.editor.undo = undoStep;
+plumet.editor.redo = redoStep;
 plumet.editorSetHistory = setHistory;
 // For tests and the benchmark: what the history holds.
 plumet.editorHistoryState = function () {

@@ -145,8 +145,8 @@ function onBeforeInput(event) {
 }
 
 function notifyChange() {
-    if (editor)
-        editor.changed();
+    if (channel)
+        channel.changed();
     scheduleSnapshot();
     scheduleState();
 }
@@ -156,7 +156,7 @@ function notifyChange() {
 function onDoubleClick(event) {
     var target = event.target;
     if (target.nodeType === Node.ELEMENT_NODE && target.id && inContent(target))
-        editor && editor.doubleClicked(target.id);
+        channel && channel.doubleClicked(target.id);
 }
 
 function onClick(event) {
@@ -166,7 +166,7 @@ function onClick(event) {
     var link = enclosing(event.target, ["A"]);
     if (link && link.hasAttribute("href")) {
         event.preventDefault();
-        editor && editor.linkActivated(link.href);
+        channel && channel.linkActivated(link.href);
     }
 }
 

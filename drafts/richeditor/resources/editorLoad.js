@@ -128,5 +128,5 @@ function start() {
 
 start();
 plumet.channelHooks = (plumet.channelHooks || []).concat([function (objects) {
-    editor = objects.editor || null;
+    channel = objects.editor || null;
 }]);

@@ -182,8 +182,8 @@ function endResize(event) {
     pendingResize = done.image.id || null;
     // The attachment decides: C++ stores the size and updates the element
     // (or puts it back when the size is refused).
-    if (editor)
-        editor.imageResized(done.image.id, done.newWidth, done.newHeight);
+    if (channel)
+        channel.imageResized(done.image.id, done.newWidth, done.newHeight);
     placeHandles();
 }
 
@@ -201,14 +201,14 @@ function onMediaClick(event) {
 // it gets an id of its own, and C++ a description to make the attachment from.
 function onMediaDoubleClick(event) {
     var target = event.target;
-    if (!isElement(target, "IMG") || target.id || !inContent(target) || !editor)
+    if (!isElement(target, "IMG") || target.id || !inContent(target) || !channel)
         return;
     var id = "plumet" + Array.prototype.map.call(crypto.getRandomValues(new Uint8Array(12)),
         function (b) { return ("0" + b.toString(16)).slice(-2); }).join("");
     // Its tie to the attachment, not an edit of the user's.
     outsideHistory(function () { target.setAttribute("id", id); });
     var style = window.getComputedStyle(target);
-    editor.imageDoubleClicked(JSON.stringify({
+    channel.imageDoubleClicked(JSON.stringify({
         id: id, src: target.getAttribute("src") || "", alt: target.getAttribute("alt") || "",
         width: Number(target.getAttribute("width")) || 0,
         height: Number(target.getAttribute("height")) || 0,
@@ -272,13 +272,13 @@ function watchShown(root) {
 
 // ---- Functions C++ calls.
 
-plumet.editorBeginInsert = function (id, x, y) {
+plumet.editor.beginInsert = function (id, x, y) {
     insertPoints[id] = (x === null || x === undefined) ? selectionRange() : rangeAt(x, y);
     hideHandles();
     return true;
 };
 // `html` (an element C++ built) at the insertion point `id`, which moves on past it.
-plumet.editorInsertAt = function (id, html) {
+plumet.editor.insertAt = function (id, html) {
     return recordStep("Drop", function () {
         var range = insertPoints[id];
         if (!range || !inContent(range.startContainer))
@@ -298,13 +298,13 @@ plumet.editorInsertAt = function (id, html) {
         return done;
     });
 };
-plumet.editorEndInsert = function (id) {
+plumet.editor.endInsert = function (id) {
     delete insertPoints[id];
     return true;
 };
 // The attachment's element takes its new attributes (its settings changed);
 // an empty value removes one. Not a step of the user's: the settings are.
-plumet.editorUpdateElement = function (id, values) {
+plumet.editor.updateElement = function (id, values) {
     var elements = elementsWithId(id);
     var update = function () {
         elements.forEach(function (element) {
@@ -352,7 +352,7 @@ plumet.editorMediaState = function () {
 // ---- Links.
 
 // What a new link would hold: the selected picture, else the selected words.
-plumet.editorLinkText = function () {
+plumet.editor.linkText = function () {
     var image = selectedImage();
     if (image)
         return image.outerHTML;
@@ -364,7 +364,7 @@ plumet.editorLinkText = function () {
 // A link with `href` and `attributes` ([name, value] pairs): the link the
 // selection lies in takes them; else the selection (a picture, words) is
 // wrapped; else a new link holds `text` (markup the link tool encoded).
-plumet.editorInsertLink = function (href, attributes, text) {
+plumet.editor.insertLink = function (href, attributes, text) {
     if (!href || !caretInContent())
         return false;
     return recordStep("Link", function () {
@@ -409,7 +409,7 @@ plumet.editorInsertLink = function (href, attributes, text) {
     });
 };
 // The link the context menu was opened on, selected, and its attributes.
-plumet.editorSelectLink = function () {
+plumet.editor.selectLink = function () {
     if (!linkElement || !linkElement.isConnected)
         return null;
     // The content takes the focus with this selection: the focus coming

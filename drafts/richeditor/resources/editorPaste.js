@@ -126,8 +126,8 @@ function textFragment(text) {
 // The fragment at the selection, as one step named `name`.
 function putIn(fragment, name) {
     if (isBlank(fragment) && !fragment.querySelector("br")) {
-        if (editor)
-            editor.notice("nothingToPaste", "");
+        if (channel)
+            channel.notice("nothingToPaste", "");
         return false;
     }
     return recordStep(name, function () {
@@ -248,14 +248,14 @@ function landPaste(job, deadline) {
             selection.addRange(target.cloneRange());
         }
         if (!editable()) {
-            if (editor)
-                editor.notice("readOnly", "");
+            if (channel)
+                channel.notice("readOnly", "");
             return true;
         }
         var fragment = job.fragment;
         if (isBlank(fragment) && !fragment.querySelector("br")) {
-            if (editor)
-                editor.notice("nothingToPaste", "");
+            if (channel)
+                channel.notice("nothingToPaste", "");
             return true;
         }
         var nodes = Array.prototype.slice.call(fragment.childNodes);
@@ -358,8 +358,8 @@ function markupSteps(html) {
 function pasteData(html, text, name) {
     if (html) {
         if (html.length > PasteLimit) {
-            if (editor)
-                editor.notice("pasteTooLarge", String(Math.ceil(html.length / (1024 * 1024))));
+            if (channel)
+                channel.notice("pasteTooLarge", String(Math.ceil(html.length / (1024 * 1024))));
             return false;
         }
         if (OwnCopyPattern.test(html)) {
@@ -376,8 +376,8 @@ function pasteData(html, text, name) {
             return true;
         }], name);
     }
-    if (editor)
-        editor.notice("nothingToPaste", "");
+    if (channel)
+        channel.notice("nothingToPaste", "");
     return false;
 }
 
@@ -388,14 +388,16 @@ var WatchingFunctions = new Set(["editorHistoryState", "editorHistorySize", "edi
 
 // Whatever C++ asks of the page came after the paste for the user too.
 function settleBeforeCalls() {
-    Object.keys(plumet).forEach(function (name) {
-        var call = plumet[name];
-        if (typeof call !== "function" || WatchingFunctions.has(name))
-            return;
-        plumet[name] = function () {
-            settlePaste();
-            return call.apply(this, arguments);
-        };
+    [plumet, plumet.editor].forEach(function (functions) {
+        Object.keys(functions).forEach(function (name) {
+            var call = functions[name];
+            if (typeof call !== "function" || WatchingFunctions.has(name))
+                return;
+            functions[name] = function () {
+                settlePaste();
+                return call.apply(this, arguments);
+            };
+        });
     });
 }
 
@@ -411,8 +413,8 @@ function onPaste(event) {
     event.preventDefault();
     event.stopImmediatePropagation();
     if (!editable()) {
-        if (editor)
-            editor.notice("readOnly", "");
+        if (channel)
+            channel.notice("readOnly", "");
         return;
     }
     var types = Array.prototype.slice.call(data.types || []);
@@ -422,8 +424,8 @@ function onPaste(event) {
     // A picture without words (a screenshot) becomes an attachment.
     if (picture && types.indexOf("text/plain") < 0 && types.indexOf("text/rtf") < 0) {
         hideHandles();
-        if (editor)
-            editor.picturePasted();
+        if (channel)
+            channel.picturePasted();
         return;
     }
     pasteData(data.getData("text/html"), data.getData("text/plain"), "Paste");
@@ -467,14 +469,14 @@ function startPaste() {
 
 // The clipboard's text, shown as it is written: its markup characters as
 // text, its lines kept.
-plumet.pasteAsEncoded = function (text) {
+plumet.editor.pasteAsEncoded = function (text) {
     if (!editable())
         return false;
     return putIn(textFragment(String(text)), "Paste as Encoded");
 };
 // Markup C++ made (a custom tag, an add-on's result) in place of the
 // selection, as one step.
-plumet.editorInsertMarkup = function (html, name) {
+function insertMarkupStep(html, name) {
     if (!editable())
         return false;
     var holder = document.createElement("template");

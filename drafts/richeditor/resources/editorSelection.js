@@ -53,8 +53,8 @@ function selectionState() {
 
 function reportState() {
     stateTimer = 0;
-    if (editor)
-        editor.selectionChanged(JSON.stringify(selectionState()));
+    if (channel)
+        channel.selectionChanged(JSON.stringify(selectionState()));
 }
 
 function scheduleState() {

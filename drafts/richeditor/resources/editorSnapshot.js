@@ -146,7 +146,7 @@ function scheduleSnapshot() {
         window.clearTimeout(snapshotTimer);
     snapshotTimer = window.setTimeout(function () {
         snapshotTimer = 0;
-        if (editor && !composing)
-            editor.contentSnapshot(JSON.stringify(snapshot()));
+        if (channel && !composing)
+            channel.contentSnapshot(JSON.stringify(snapshot()));
     }, 1000);
 }

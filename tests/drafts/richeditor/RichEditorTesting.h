@@ -44,7 +44,7 @@ inline bool pageWaitsFor(TKWebView& view, const QString& condition)
 inline QString plainHtml(TKWebView& view)
 {
     std::optional<RichHtmlSerializer::Result> result;
-    view.plainSource([&](const RichHtmlSerializer::Result& r) { result = r; });
+    view.plainSource([&](const PageAnswer<RichHtmlSerializer::Result>& r) { result = r.value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, RichPageTimeout))
         qWarning() << "the editor did not answer";
     return result ? result->html : QString();
@@ -54,7 +54,7 @@ inline QString plainHtml(TKWebView& view)
 inline QString storedPost(TKWebView& view)
 {
     std::optional<QString> result;
-    view.source([&](const QString& text) { result = text; });
+    view.source([&](const PageAnswer<QString>& text) { result = text.value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, RichPageTimeout))
         qWarning() << "the editor did not answer";
     return result.value_or(QString());

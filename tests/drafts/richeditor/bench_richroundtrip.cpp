@@ -33,10 +33,11 @@ void bench_RichRoundTrip::roundTrip()
     QString ours;
     const auto serializeOnce = [&] {
         return timedAnswer([&](std::function<void()> answered) {
-            view.plainSource([&ours, answered](const RichHtmlSerializer::Result& result) {
-                ours = result.html;
-                answered();
-            });
+            view.plainSource(
+                [&ours, answered](const PageAnswer<RichHtmlSerializer::Result>& result) {
+                    ours = result.value ? result.value->html : QString();
+                    answered();
+                });
         });
     };
     QString anchor;
@@ -60,11 +61,12 @@ void bench_RichRoundTrip::roundTrip()
     // markup into nodes and writing the post from them.
     QVariant snapshotValue;
     QVERIFY(timedAnswer([&](std::function<void()> answered) {
-                view.contentPage()->callFunction(QStringLiteral("editorSnapshot"), {},
-                                                 [&snapshotValue, answered](const QVariant& v) {
-                                                     snapshotValue = v;
-                                                     answered();
-                                                 });
+                view.page()->runJavaScript(QStringLiteral("plumet.editor.snapshot()"),
+                                           QWebEngineScript::ApplicationWorld,
+                                           [&snapshotValue, answered](const QVariant& v) {
+                                               snapshotValue = v;
+                                               answered();
+                                           });
             }) >= 0);
     Timings cpp;
     for (int run = 0; run < 9; ++run) {
@@ -93,8 +95,8 @@ void bench_RichRoundTrip::roundTrip()
     QString stored;
     const auto saveOnce = [&] {
         return timedAnswer([&](std::function<void()> answered) {
-            view.source([&stored, answered](const QString& text) {
-                stored = text;
+            view.source([&stored, answered](const PageAnswer<QString>& text) {
+                stored = text.value.value_or(QString());
                 answered();
             });
         });

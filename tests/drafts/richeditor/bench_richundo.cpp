@@ -34,8 +34,8 @@ const char* const ProbeScript =
     "document.addEventListener('selectionchange',function(){window.benchJumped=true;});"
     "function timed(f){return function(){var t=performance.now();var v=f.apply(null,arguments);"
     "window.benchSteps.push(performance.now()-t);window.benchDone.push(!!v);return v;};}"
-    "if(!plumet.benchTimed){plumet.benchTimed=true;plumet.editorUndo=timed(plumet.editorUndo);"
-    "plumet.editorRedo=timed(plumet.editorRedo);}"
+    "if(!plumet.benchTimed){plumet.benchTimed=true;plumet.editor.undo=timed(plumet.editor.undo);"
+    "plumet.editor.redo=timed(plumet.editor.redo);}"
     "var w=document.createTreeWalker(d,NodeFilter.SHOW_TEXT),t;window.benchTexts=[];"
     "while((t=w.nextNode()))if(t.data.indexOf('Some words')===0)window.benchTexts.push(t);"
     "return window.benchTexts.length;})()";

@@ -180,19 +180,19 @@ void tst_RichCommands::perform(const QString& action)
     else if (action == "Shift+Return")
         key(view, Qt::Key_Return, Qt::ShiftModifier);
     else if (action == "ol")
-        view.applyStyle(RichStyle::OrderedList, true);
+        view.applyStyle(EditorFormat::NumberedList, true);
     else if (action == "ul")
-        view.applyStyle(RichStyle::UnorderedList, true);
+        view.applyStyle(EditorFormat::BulletedList, true);
     else if (action == "quote")
-        view.applyStyle(RichStyle::Blockquote, true);
+        view.applyStyle(EditorFormat::BlockQuote, true);
     else if (action == "unquote")
-        view.applyStyle(RichStyle::Blockquote, false);
+        view.applyStyle(EditorFormat::BlockQuote, false);
     else if (action == "rtl" || action == "ltr")
         view.setWritingDirection(action == "rtl");
     else if (action == "center")
-        view.applyStyle(RichStyle::AlignCenter, true);
+        view.applyStyle(EditorFormat::AlignCenter, true);
     else if (action == "bold")
-        view.applyStyle(RichStyle::Bold, true);
+        view.applyStyle(EditorFormat::Bold, true);
     else if (action == "tag") {
         QApplication::clipboard()->setText(QStringLiteral("quoted"));
         const RVTagPtr tag = RVTag::create();
@@ -315,7 +315,7 @@ void tst_RichCommands::undoFollowsAncestorsThatChanged()
     QVERIFY(selectInPage(view, QStringLiteral("1.0:3")));
     QTest::keyClicks(view.focusProxy(), QStringLiteral(" typed"));
     QVERIFY(waitForSteps(view, 1));
-    view.applyStyle(RichStyle::Blockquote, true);
+    view.applyStyle(EditorFormat::BlockQuote, true);
     QVERIFY(waitForSteps(view, 2));
     QTest::keyClicks(view.focusProxy(), QStringLiteral(" more"));
     QVERIFY(waitForSteps(view, 3));
@@ -350,7 +350,7 @@ void tst_RichCommands::aStepThatNoLongerFitsClearsTheHistory()
     QTest::keyClicks(view.focusProxy(), QStringLiteral(" typed"));
     QVERIFY(waitForSteps(view, 1));
     QVERIFY(selectInPage(view, QStringLiteral("0.0:0"), QStringLiteral("0.0:3")));
-    view.applyStyle(RichStyle::Bold, true);
+    view.applyStyle(EditorFormat::Bold, true);
     QVERIFY(waitForSteps(view, 2));
     // The typed paragraph replaced by a copy the history never saw.
     pageValue(view, QStringLiteral("plumet.editorOutsideHistory(function(){"
@@ -381,7 +381,7 @@ void tst_RichCommands::readOnlyRefusesCommandsAndPastes()
     view.setEditable(false);
     QTRY_VERIFY_WITH_TIMEOUT(!view.editState().editable, RichPageTimeout);
     QVERIFY(!view.canPasteAsEncoded());
-    view.applyStyle(RichStyle::Blockquote, true);
+    view.applyStyle(EditorFormat::BlockQuote, true);
     view.setWritingDirection(true);
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     key(view, Qt::Key_V, Qt::ControlModifier);

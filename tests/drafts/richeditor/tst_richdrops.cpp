@@ -79,7 +79,7 @@ QMenu* shownMenu()
 QString serialized(TKWebView& view)
 {
     std::optional<RichHtmlSerializer::Result> result;
-    view.plainSource([&](const RichHtmlSerializer::Result& r) { result = r; });
+    view.plainSource([&](const PageAnswer<RichHtmlSerializer::Result>& r) { result = r.value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, PageTimeout))
         qWarning() << "the editor did not answer";
     return result ? result->html : QString();
@@ -506,7 +506,7 @@ void tst_RichDrops::aPlainPictureDoubleClickedBecomesATemporaryAttachment()
     QVERIFY(image->borderColor());
     // Written out, it is its finished markup, and the draft lets it go.
     std::optional<QString> stored;
-    m_view->source([&](const QString& text) { stored = text; });
+    m_view->source([&](const PageAnswer<QString>& text) { stored = text.value; });
     QTRY_VERIFY_WITH_TIMEOUT(stored.has_value(), PageTimeout);
     QVERIFY2(stored->contains(QStringLiteral("alt=\"Plain\"")), qPrintable(*stored));
     QVERIFY(!stored->contains(key));

@@ -168,18 +168,18 @@ void tst_RichHistory::threeHundredOperationsUndoneAndRedone()
                                         QStringLiteral("center")};
             const QString which = blocks[int(random.bounded(int(blocks.size())))];
             if (which == "ol" || which == "ul")
-                view.applyStyle(which == "ol" ? RichStyle::OrderedList : RichStyle::UnorderedList,
-                                true);
+                view.applyStyle(
+                    which == "ol" ? EditorFormat::NumberedList : EditorFormat::BulletedList, true);
             else if (which == "quote")
                 view.applyStyle(
-                    RichStyle::Blockquote,
+                    EditorFormat::BlockQuote,
                     !pageValue(view, QStringLiteral("!!getSelection().anchorNode"
                                                     ".parentNode.closest('blockquote')"))
                          .toBool());
             else if (which == "rtl")
                 view.setWritingDirection(random.bounded(2) == 0);
             else
-                view.applyStyle(RichStyle::AlignCenter, true);
+                view.applyStyle(EditorFormat::AlignCenter, true);
             break;
         }
         case 5: {
@@ -204,7 +204,7 @@ void tst_RichHistory::threeHundredOperationsUndoneAndRedone()
             break;
         case 9:
             view.applyStyle(
-                RichStyle::Bold,
+                EditorFormat::Bold,
                 !pageValue(view, QStringLiteral("document.queryCommandState('bold')")).toBool());
             break;
         case 10:

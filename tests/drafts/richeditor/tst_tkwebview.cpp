@@ -45,7 +45,7 @@ bool loadAndWait(TKWebView& view, const QString& source, const TemplatePtr& rich
 RichHtmlSerializer::Result serialized(TKWebView& view)
 {
     std::optional<RichHtmlSerializer::Result> result;
-    view.plainSource([&](const RichHtmlSerializer::Result& r) { result = r; });
+    view.plainSource([&](const PageAnswer<RichHtmlSerializer::Result>& r) { result = r.value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, PageTimeout))
         qWarning() << "the editor did not answer";
     return result.value_or(RichHtmlSerializer::Result{});
@@ -55,7 +55,7 @@ RichHtmlSerializer::Result serialized(TKWebView& view)
 QString storedSource(TKWebView& view)
 {
     std::optional<QString> result;
-    view.source([&](const QString& text) { result = text; });
+    view.source([&](const PageAnswer<QString>& text) { result = text.value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, PageTimeout))
         qWarning() << "the editor did not answer";
     return result.value_or(QString());
@@ -220,6 +220,8 @@ private slots:
     void reportsChangesAndSelectionState();
     void postScriptsNeverRunAndSurvive();
     void bridgeIsUnreachableFromTheContent();
+    void thePageOffersTheFunctionsTheEditorCalls();
+    void aReadAnswersOnceWithAnErrorWhenThePageFailsIt();
     void capturedStyleStaysText();
     void placeholdersInThePostSurvive();
     void loadsALargePost();
@@ -331,7 +333,7 @@ void tst_TKWebView::typesParagraphsBreaksAndBold()
     pressKey(*m_view, Qt::Key_Return, Qt::ShiftModifier);
     typeText(*m_view, QStringLiteral("again "));
     QVERIFY(waitForText(*m_view, QStringLiteral("again")));
-    m_view->applyStyle(RichStyle::Bold, true);
+    m_view->applyStyle(EditorFormat::Bold, true);
     QVERIFY(waitForState(*m_view, "document.queryCommandState('bold')"));
     typeText(*m_view, QStringLiteral("bold"));
     QVERIFY(waitForText(*m_view, QStringLiteral("bold")));
@@ -346,7 +348,7 @@ void tst_TKWebView::typesLists()
     pressKey(*m_view, Qt::Key_Return);
     typeText(*m_view, QStringLiteral("one"));
     QVERIFY(waitForText(*m_view, QStringLiteral("one")));
-    m_view->applyStyle(RichStyle::UnorderedList, true);
+    m_view->applyStyle(EditorFormat::BulletedList, true);
     QVERIFY(waitForState(*m_view, "!!document.querySelector('#plumetcontent ul')"));
     pressKey(*m_view, Qt::Key_Return);
     typeText(*m_view, QStringLiteral("two"));
@@ -385,7 +387,7 @@ void tst_TKWebView::typingAfterThePlaceholderMakesItASpace()
     // A space the user types at the start of a text is no placeholder.
     QVERIFY(loadAndWait(*m_view, QStringLiteral("<p><b>bold</b></p>")));
     focusAtEnd(*m_view);
-    m_view->applyStyle(RichStyle::Bold, false);
+    m_view->applyStyle(EditorFormat::Bold, false);
     QVERIFY(waitForState(*m_view, "!document.queryCommandState('bold')"));
     typeText(*m_view, QStringLiteral(" and more"));
     QVERIFY(waitForText(*m_view, QStringLiteral("more")));
@@ -556,11 +558,11 @@ void tst_TKWebView::reportsChangesAndSelectionState()
     m_view->setStyleBar(&bar);
     QVERIFY(loadAndWait(*m_view, QStringLiteral("<ol><li><b>x</b></li></ol>")));
     focusAtEnd(*m_view);
-    QVERIFY(QTest::qWaitFor([&] { return bar.isOn(RichStyle::OrderedList); }, PageTimeout));
-    QVERIFY(bar.isOn(RichStyle::Bold));
-    QVERIFY(bar.isOn(RichStyle::AlignLeft));
-    QVERIFY(!bar.isOn(RichStyle::UnorderedList));
-    QVERIFY(bar.button(RichStyle::Bold)->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return bar.isOn(EditorFormat::NumberedList); }, PageTimeout));
+    QVERIFY(bar.isOn(EditorFormat::Bold));
+    QVERIFY(bar.isOn(EditorFormat::AlignLeft));
+    QVERIFY(!bar.isOn(EditorFormat::BulletedList));
+    QVERIFY(bar.button(EditorFormat::Bold)->isEnabled());
     QCOMPARE(changes, 0);
     typeText(*m_view, QStringLiteral("y"));
     QVERIFY(QTest::qWaitFor([&] { return changes > 0; }, PageTimeout));
@@ -594,11 +596,80 @@ void tst_TKWebView::bridgeIsUnreachableFromTheContent()
                  .toString(),
              QStringLiteral("undefined undefined"));
     QCOMPARE(evaluate(*m_view,
-                      QStringLiteral("typeof plumet.editorSnapshot + ' ' + "
+                      QStringLiteral("typeof plumet.editor.snapshot + ' ' + "
                                      "typeof plumet.bridge.pageReady"),
                       QWebEngineScript::ApplicationWorld)
                  .toString(),
              QStringLiteral("function function"));
+}
+
+void tst_TKWebView::thePageOffersTheFunctionsTheEditorCalls()
+{
+    // One face: each function of the page's editor object has its method in
+    // RichEditorPage, and each method its function.
+    QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>x</p>")));
+    QStringList page =
+        evaluate(*m_view,
+                 QStringLiteral("Object.keys(plumet.editor).filter(function (k) {"
+                                "  return typeof plumet.editor[k] === 'function'; })"),
+                 QWebEngineScript::ApplicationWorld)
+            .toStringList();
+    QStringList ours = RichEditorPage::functionNames();
+    page.sort();
+    ours.sort();
+    QCOMPARE(page, ours);
+    QCOMPARE(evaluate(*m_view, QStringLiteral("Object.keys(plumet.editor).length"),
+                      QWebEngineScript::ApplicationWorld)
+                 .toInt(),
+             ours.size());
+}
+
+void tst_TKWebView::aReadAnswersOnceWithAnErrorWhenThePageFailsIt()
+{
+    // The page's snapshot broken the ways a page can break it: each read
+    // answers at once with an error, never with a text, and only once.
+    const QString breakings[] = {
+        QStringLiteral("plumet.editor.snapshot = function () { return { nodes: 42 }; }"),
+        QStringLiteral("plumet.editor.snapshot = function () { throw new Error('broken'); }"),
+    };
+    for (const QString& breaking : breakings) {
+        QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>kept</p>")));
+        evaluate(*m_view, breaking + QStringLiteral("; true"), QWebEngineScript::ApplicationWorld);
+        QList<PageAnswer<QString>> sources;
+        QList<PageAnswer<RichHtmlSerializer::Result>> plain;
+        m_view->source([&](const PageAnswer<QString>& answer) { sources.append(answer); });
+        m_view->plainSource(
+            [&](const PageAnswer<RichHtmlSerializer::Result>& answer) { plain.append(answer); });
+        // Well within the draft's two seconds of waiting for a page that hangs.
+        QTRY_VERIFY2_WITH_TIMEOUT(sources.size() == 1 && plain.size() == 1, qPrintable(breaking),
+                                  PageTimeout);
+        QVERIFY(!sources.first().value && !sources.first().error.isEmpty());
+        QVERIFY(!plain.first().value && !plain.first().error.isEmpty());
+
+        // Committed, the draft hears of the failure, and never of a text.
+        std::optional<QString> failure;
+        bool answered = false;
+        m_view->commitContent([&](const QString&) { answered = true; },
+                              [&](const QString& reason) { failure = reason; });
+        QTRY_VERIFY_WITH_TIMEOUT(failure.has_value(), PageTimeout);
+        // A read the page answers after them shows no second answer came.
+        QCOMPARE(
+            evaluate(*m_view, QStringLiteral("1 + 1"), QWebEngineScript::ApplicationWorld).toInt(),
+            2);
+        QVERIFY(!answered);
+        QCOMPARE(sources.size(), 1);
+        QCOMPARE(plain.size(), 1);
+    }
+
+    // A page replaced before it answered: the read hears of it, once.
+    QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>first</p>")));
+    QList<PageAnswer<QString>> sources;
+    m_view->source([&](const PageAnswer<QString>& answer) { sources.append(answer); });
+    QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>second</p>")));
+    QTRY_COMPARE_WITH_TIMEOUT(sources.size(), 1, PageTimeout);
+    QVERIFY(!sources.first().value);
+    QCOMPARE(storedSource(*m_view), QStringLiteral("<p>second</p>"));
+    QCOMPARE(sources.size(), 1);
 }
 
 void tst_TKWebView::capturedStyleStaysText()
@@ -820,7 +891,7 @@ void tst_TKWebView::quotesAndAlignsTheParagraph()
 {
     QVERIFY(loadAndWait(*m_view, QStringLiteral("<p>before</p><p>quoted</p>")));
     focusAtEnd(*m_view);
-    m_view->applyStyle(RichStyle::Blockquote, true);
+    m_view->applyStyle(EditorFormat::BlockQuote, true);
     QVERIFY(QTest::qWaitFor([&] { return serialized(*m_view).html.contains("blockquote"); },
                             PageTimeout));
     QCOMPARE(serialized(*m_view).html,
@@ -833,8 +904,8 @@ void tst_TKWebView::quotesAndAlignsTheParagraph()
                        "r.collapse(true);getSelection().removeAllRanges();"
                        "getSelection().addRange(r);return true;})()"),
         QWebEngineScript::ApplicationWorld);
-    m_view->applyStyle(RichStyle::Blockquote, false);
-    m_view->applyStyle(RichStyle::AlignCenter, true);
+    m_view->applyStyle(EditorFormat::BlockQuote, false);
+    m_view->applyStyle(EditorFormat::AlignCenter, true);
     QVERIFY(
         QTest::qWaitFor([&] { return serialized(*m_view).html.contains("center"); }, PageTimeout));
     QCOMPARE(serialized(*m_view).html,
