@@ -662,7 +662,6 @@ void Draft::observeNotifications()
             owning->setOption(QStringLiteral("showExtraEdit"),
                               m_layout->paneStack()->isCollapsed());
     });
-    // Attachment presets follow here once their part is built.
     center.observe(
         ModelNotifications::categoriesRefreshed, this, [this](const Notification& notification) {
             m_categories->categoriesRefreshed(qobject_cast<Blog*>(notification.object.data()));

@@ -1190,7 +1190,8 @@ void tst_Draft::menuValidation()
     QVERIFY(draft->actions().toggleKeywordsAction()->isChecked());
     QVERIFY(!draft->actions().toggleBloglistAction()->isChecked());
     QVERIFY(draft->actions().createSummaryAction()->isEnabled());
-    // Parts not built yet leave their commands off.
+    // Without the publishing extensions the app installs, and without a rich
+    // editor, their commands stay off.
     QVERIFY(!draft->actions().publishAction()->isEnabled());
     QVERIFY(!draft->actions().refreshCategoriesAction()->isEnabled());
     QVERIFY(!draft->actions().switchEditorAction()->isEnabled());
