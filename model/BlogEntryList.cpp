@@ -39,31 +39,31 @@ void BlogEntryList::reset(const QList<EntryPtr>& entries)
 
 void BlogEntryList::reset(Prepared&& prepared)
 {
+    Prepared::Parts parts = prepared.take();
     QMutexLocker lock(&m_lock);
-    m_entries = std::move(prepared.m_entries);
-    m_byID = std::move(prepared.m_byID);
-    m_duplicateIDs = prepared.m_duplicateIDs;
-    m_marked = std::move(prepared.m_marked);
-    prepared = Prepared();
+    m_entries = std::move(parts.entries);
+    m_byID = std::move(parts.byID);
+    m_duplicateIDs = parts.duplicateIDs;
+    m_marked = std::move(parts.marked);
 }
 
 void BlogEntryList::Prepared::reserve(qsizetype size)
 {
-    m_entries.reserve(size);
-    m_byID.reserve(size);
+    m_parts.entries.reserve(size);
+    m_parts.byID.reserve(size);
 }
 
 void BlogEntryList::Prepared::append(const EntryPtr& entry)
 {
-    m_entries.append(entry);
+    m_parts.entries.append(entry);
     // As the index of a whole list takes them: the first of each identifier.
-    Entry*& indexed = m_byID[{entry->uniqueID()}];
+    Entry*& indexed = m_parts.byID[{entry->uniqueID()}];
     if (indexed)
-        m_duplicateIDs = true;
+        m_parts.duplicateIDs = true;
     else
         indexed = entry.get();
     if (entry->foundOnServer())
-        m_marked.insert(entry.get(), entry);
+        m_parts.marked.insert(entry.get(), entry);
 }
 
 void BlogEntryList::append(const QList<EntryPtr>& added)

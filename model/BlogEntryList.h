@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 // The list behind Blog::entries(). Lookups come by the thousand in a refresh,
 // so the first entry of the list with each identifier is indexed, kept with
@@ -30,16 +31,22 @@ public:
     // work), so that taking it is quick.
     class Prepared {
     public:
+        // The list with its index and its marked entries, as reset() takes them.
+        struct Parts {
+            QList<EntryPtr> entries;
+            QHash<EntryID, Entry*> byID;
+            bool duplicateIDs = false;
+            QHash<const Entry*, std::weak_ptr<Entry>> marked;
+        };
+
         void reserve(qsizetype size);
         void append(const EntryPtr& entry);
-        const QList<EntryPtr>& entries() const { return m_entries; }
+        const QList<EntryPtr>& entries() const { return m_parts.entries; }
+        // Leaves this empty.
+        Parts take() { return std::exchange(m_parts, Parts()); }
 
     private:
-        friend class BlogEntryList;
-        QList<EntryPtr> m_entries;
-        QHash<EntryID, Entry*> m_byID;
-        bool m_duplicateIDs = false;
-        QHash<const Entry*, std::weak_ptr<Entry>> m_marked;
+        Parts m_parts;
     };
 
     QList<EntryPtr> entries() const;
