@@ -673,11 +673,6 @@ bool Blog::saveEntry(Entry* entry, QString* error)
 // --- archive
 // ----------------------------------------------------------------------------------------
 
-std::span<const RecordKey<Blog>> Blog::storedKeys()
-{
-    return BlogStoredForm::keys();
-}
-
 QStringList Blog::archiveClassChain() const
 {
     return {QStringLiteral("Blog"), QStringLiteral("Genetic"), QStringLiteral("NSObject")};
@@ -685,12 +680,12 @@ QStringList Blog::archiveClassChain() const
 
 void Blog::encodeWithCoder(KeyedArchiver& coder) const
 {
-    RecordArchiving::encode<Blog>(*this, storedKeys(), coder);
+    RecordArchiving::encode<Blog>(*this, BlogStoredForm::keys(), coder);
 }
 
 void Blog::initWithCoder(KeyedUnarchiver& coder)
 {
-    RecordArchiving::decode<Blog>(*this, storedKeys(), coder);
+    RecordArchiving::decode<Blog>(*this, BlogStoredForm::keys(), coder);
     setFoundOnServer(false);
 }
 

@@ -75,6 +75,8 @@ public:
     // The same with a list made and indexed beforehand (as a load makes it).
     void setPreparedEntries(BlogEntryList::Prepared entries);
     CategoryList categories() const { return m_categories.value_or(CategoryList()); }
+    // Unset until a list is set, which the archive keeps apart from an empty one.
+    const std::optional<CategoryList>& storedCategories() const { return m_categories; }
     void setCategories(std::optional<CategoryList> categories);
     QVariantList pingUrls() const;
     void setPingUrls(std::optional<QVariantList> urls);
@@ -135,6 +137,9 @@ public:
     // Copies this blog's settings (defaults made) onto `other`; the address,
     // services, entries, categories and display switches stay the other's.
     void applySettingsTo(Blog& other) const;
+    // The stored settings as they are, without the defaults the getters
+    // above make on first read (for the archive, BlogStoredForm).
+    const BlogSettings& storedSettings() const { return m_settings; }
 
     // --- entries and categories ---
     bool hasEntryWithID(const QString& id) const;
@@ -279,8 +284,7 @@ public:
         emit entryChanged(&entry, key);
     }
 
-    static std::span<const RecordKey<Blog>> storedKeys();
-
+    // --- archiving (its keys: BlogStoredForm) ---
     QString archiveClassName() const override { return QStringLiteral("Blog"); }
     QStringList archiveClassChain() const override;
     void encodeWithCoder(KeyedArchiver& coder) const override;
@@ -311,8 +315,6 @@ private:
     friend class BlogCategories;
     // Reads and lets go of the entry list.
     friend class BlogLoading;
-    // The archive reads the stored fields.
-    friend class BlogStoredForm;
 
     void storeTemplate(BlogSettings::TemplateSlot slot, const TemplatePtr& value, const char* key);
     // Reads the deferred entry list (deferLoad) before its first use.
