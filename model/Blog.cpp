@@ -435,50 +435,10 @@ CategoryPtr Blog::hasCategoryWithName(const QString& name) const
     return m_categories ? Genetic::findRecord(*m_categories, &Genetic::title, name) : nullptr;
 }
 
-CategoryPtr Blog::processCategoryWithName(const QString& name, const QString& id)
-{
-    return BlogCategories::processCategoryWithName(*this, name, id);
-}
-
-void Blog::processTagWithName(const QString& name)
-{
-    BlogCategories::processTagsWithNames(*this, {name});
-}
-
-void Blog::processTagsWithNames(const QStringList& names)
-{
-    BlogCategories::processTagsWithNames(*this, names);
-}
-
 void Blog::addCategory(const CategoryPtr& category)
 {
     if (category)
         BlogCategories::append(*this, {category});
-}
-
-void Blog::addTags(const CategoryList& tags)
-{
-    BlogCategories::addTags(*this, tags);
-}
-
-void Blog::removeTags(const CategoryList& tags)
-{
-    BlogCategories::removeTags(*this, tags);
-}
-
-void Blog::processCategories(const QVariant& answer)
-{
-    BlogCategories::processCategories(*this, answer);
-}
-
-void Blog::renameCategory(const QString& oldTitle, const QString& newTitle)
-{
-    BlogCategories::rename(*this, oldTitle, newTitle);
-}
-
-bool Blog::ownsCategory(const Category* category) const
-{
-    return BlogCategories::owns(*this, category);
 }
 
 bool Blog::refreshCategories()

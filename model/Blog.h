@@ -146,34 +146,9 @@ public:
     EntryPtr entryWithID(const QString& id) const;
     // The first record of the list with exactly that title; null for a null name.
     CategoryPtr hasCategoryWithName(const QString& name) const;
-    // The record of that name (a new one, not a tag, when missing) marked as
-    // a category the server has just listed; a non-null `id` becomes its
-    // identifier, a null one leaves the identifier it had.
-    CategoryPtr processCategoryWithName(const QString& name, const QString& id = QString());
-    // The blog's record of that name becomes a tag; without one, a new tag
-    // (not a category) joins the list.
-    void processTagWithName(const QString& name);
-    // processTagWithName for each name, with one sort and one change notice.
-    void processTagsWithNames(const QStringList& names);
-    // Appends and keeps the list sorted by title.
+    // Appends and keeps the list sorted by title. The other changes of the
+    // list (the server's merged, tags, renames) are BlogCategories'.
     void addCategory(const CategoryPtr& category);
-    // Unchecked copies of the records join the list, which stays sorted.
-    void addTags(const CategoryList& tags);
-    // The records of those titles stop being tags; those the server does not
-    // know as categories leave the list. Titles not in the list are skipped.
-    void removeTags(const CategoryList& tags);
-    // Merges the categories the server sent, as a list, as a struct keyed by
-    // name, or as one name. Names are XML-decoded, so a name the server sends
-    // encoded ("Tom &amp; Jerry") or plain matches the same record; a record
-    // stored under the encoded form takes the plain one. Categories the
-    // server no longer lists leave the list, or stay as tags when they are
-    // tags. One "categories" announcement for the whole merge.
-    void processCategories(const QVariant& answer);
-    // Renames every category and tag of `oldTitle` in this blog's list and its
-    // entries; other blogs and accounts keep theirs.
-    void renameCategory(const QString& oldTitle, const QString& newTitle);
-    // The category is this blog's: in its list or chosen by one of its entries.
-    bool ownsCategory(const Category* category) const;
 
     // --- server roads ---
     // Fetches the blog's categories through the installed server roads, with
@@ -311,8 +286,6 @@ signals:
     void entryChanged(Entry* entry, const QString& key);
 
 private:
-    // Merges and sorts the category list in place, with one announcement.
-    friend class BlogCategories;
     // Reads and lets go of the entry list.
     friend class BlogLoading;
 
