@@ -213,34 +213,13 @@ public:
     // now, so that a start-up reads only the blogs it shows. Main thread only.
     void deferLoad();
     // Whether the entry list is read (or was set).
-    bool isLoaded() const { return !m_loadDeferred; }
-    // While the list is not read: what the list shows of it, from the index
-    // kept beside the folder, when that index says the folder as it is now;
-    // null otherwise (and once the list is read).
-    std::shared_ptr<const BlogLightIndex::Rows> lightRows() const
-    {
-        return BlogLoading::lightRows(*this);
-    }
-    // Reads the folder a step at a time between other work of the main
-    // thread; entriesLoaded() says when the list is there. A use of the list
-    // before then reads the rest at once. Nothing happens when it is read.
-    void loadInBackground() { BlogLoading::loadInBackground(*this); }
-    // Whether the blog has entries, without reading the folder when its
-    // index says so.
-    bool hasLocalEntries() const { return BlogLoading::hasLocalEntries(*this); }
-    // The keys of the attachments the entries list, from the index kept
-    // beside the folder while the list is not read and that index says the
-    // folder as it is; from the entries (read when they are not) otherwise.
-    QSet<QString> attachmentKeysInUse() const { return BlogLoading::attachmentKeys(*this); }
-    // Lets go of the entry list, which is read again when next used, when
-    // nothing is lost by it: every entry as its file holds it, none new,
-    // publishing, being deleted, showing server differences, open in a draft
-    // or held by anyone but the list. True when the list was let go.
-    bool unloadEntries() { return BlogLoading::unloadEntries(*this); }
-    // Lets go now of the entries' body and extended texts that nothing
-    // needs (BlogEntryStore::releaseTexts), as is done a while after the list
-    // is read and after texts are read back. How many entries let them go.
-    int releaseTexts() { return BlogLoading::releaseTexts(*this); }
+    bool isLoaded() const { return !m_loading.isDeferred(); }
+    // When the entry list is in memory: the rows of the index while it is
+    // not, a read in the background, letting go of the list and of the
+    // entries' texts.
+    BlogLoading& loading() const { return m_loading; }
+    // The entry store, or null while nothing has asked for it (store()).
+    BlogEntryStore* storeIfMade() const { return m_store.get(); }
 
     // --- EntryOwner ---
     QVariant inheritedOption(const QString& name) const override;
@@ -253,7 +232,7 @@ public:
     bool saveEntry(Entry* entry, QString* error) override;
     void entryIDChanged(Entry& entry, const QString& previous) override;
     void entryFoundOnServer(Entry& entry) override;
-    void entryTextsRead(Entry&) override { BlogLoading::releaseTextsSoon(*this); }
+    void entryTextsRead(Entry&) override { m_loading.releaseTextsSoon(); }
     void entryAnnounced(Entry& entry, const QString& key) override
     {
         emit entryChanged(&entry, key);
@@ -286,26 +265,12 @@ signals:
     void entryChanged(Entry* entry, const QString& key);
 
 private:
-    // Reads and lets go of the entry list.
-    friend class BlogLoading;
-
     void storeTemplate(BlogSettings::TemplateSlot slot, const TemplatePtr& value, const char* key);
-    // Reads the deferred entry list (deferLoad) before its first use.
-    void ensureLoaded() const;
-
     QString m_url;
     QUrl m_escURL;
     BlogSettings m_settings;
     BlogEntryList m_entryList;
-    mutable bool m_loadDeferred = false;
-    mutable std::shared_ptr<const BlogLightIndex::Rows> m_lightRows; // handed out
-    QTimer* m_loadSteps = nullptr;                 // steps of a load in the background
-    QTimer* m_textRelease = nullptr;               // the next letting go of entries' texts
-    std::vector<std::weak_ptr<Entry>> m_textQueue; // the entries of the pass under way
-    size_t m_textNext = 0;                         // the first not looked at yet
-    int m_textReleased = 0;                        // by the pass so far
-    bool m_textPassAgain = false;                  // texts read back during the pass
-    bool m_loadingQuietly = false;                 // a deferred list is being read
+    mutable BlogLoading m_loading{*this, m_entryList};
     std::optional<CategoryList> m_categories;
     QPointer<Account> m_account;
     mutable std::unique_ptr<BlogEntryStore> m_store;
