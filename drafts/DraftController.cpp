@@ -2,11 +2,12 @@
 
 #include "AlertBox.h"
 #include "Blog.h"
+#include "BlogCategories.h"
 #include "Category.h"
 #include "Draft.h"
 #include "DraftCategories.h"
-#include "DraftEvents.h"
 #include "DraftDocument.h"
+#include "DraftEvents.h"
 #include "DraftsLog.h"
 #include "Entry.h"
 #include "EntryCopying.h"
@@ -598,7 +599,7 @@ void DraftController::pushNewTags(const CategoryList& tags, Draft* from)
         if (tag && !tag->title().isEmpty())
             names.append(tag->title());
     }
-    blog->processTagsWithNames(names);
+    BlogCategories::processTagsWithNames(*blog, names);
     for (Draft* draft : std::as_const(m_drafts)) {
         if (draft != from && draft->blog() == blog)
             draft->categoryList()->addTags(tags);
@@ -609,7 +610,7 @@ void DraftController::pushOldTags(const CategoryList& tags, Draft* from)
 {
     // A record that is a category of the server as well stays, no longer a tag.
     if (Blog* blog = from ? from->blog() : nullptr)
-        blog->removeTags(tags);
+        BlogCategories::removeTags(*blog, tags);
 }
 
 // --- DraftRegistry

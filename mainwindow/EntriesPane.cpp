@@ -68,9 +68,9 @@ EntriesPane::EntriesPane(EntryListModel* entries, QWidget* parent, UserDefaults*
     QPointer nextPaint = new AfterNextPaint(m_view->viewport(), 300, this);
     m_entries->setLoadStarter([nextPaint](Blog* blog) {
         if (nextPaint)
-            nextPaint->then(blog, [blog] { blog->loadInBackground(); });
+            nextPaint->then(blog, [blog] { blog->loading().loadInBackground(); });
         else
-            blog->loadInBackground();
+            blog->loading().loadInBackground();
     });
 
     connect(m_entries, &EntryListModel::blogsChanged, this, &EntriesPane::fillCategories);

@@ -124,7 +124,7 @@ void EntryListModel::scheduleUnload(const QList<Blog*>& left)
                                if (!guard || m_blogAddresses.contains(blog))
                                    return;
                                // Kept too while anything needs its entries.
-                               const bool letGo = blog->unloadEntries();
+                               const bool letGo = blog->loading().unloadEntries();
                                emit unloadTried(blog, letGo);
                            });
     }
@@ -190,7 +190,7 @@ void EntryListModel::reload()
     for (const auto& blog : std::as_const(m_blogs)) {
         // Listed from its index at once, read in the background.
         if (blog && !blog->isLoaded()) {
-            if (auto light = blog->lightRows()) {
+            if (auto light = blog->loading().lightRows()) {
                 m_counts.append(int(light->size()));
                 for (const BlogLightIndex::Row& row : *light) {
                     Row made;
@@ -201,7 +201,7 @@ void EntryListModel::reload()
                 if (m_loadStarter)
                     m_loadStarter(blog.data());
                 else
-                    blog->loadInBackground();
+                    blog->loading().loadInBackground();
                 continue;
             }
         }

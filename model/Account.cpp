@@ -565,7 +565,7 @@ QList<Blog*> Account::collectEntries(Blog* blog, bool force)
     // The blogs are named, not their entries: a blog whose entries are not
     // read yet is not read for it, and one left is not held in memory.
     auto collect = [&](Blog* b) {
-        if (b->hasLocalEntries() && !force)
+        if (b->loading().hasLocalEntries() && !force)
             m_collected.append(b);
         else
             toRetrieve.append(b);

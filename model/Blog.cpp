@@ -30,9 +30,9 @@ Blog::Blog(QObject* parent) : Genetic(parent)
         });
     NotificationCenter::sharedInstance().observe(
         ModelNotifications::entriesWanted, this, [this](const Notification& notification) {
-            if (m_loadDeferred &&
+            if (m_loading.isDeferred() &&
                 notification.userInfo.value(QStringLiteral("account")).toString() == accountID())
-                ensureLoaded();
+                m_loading.ensureLoaded();
         });
 }
 
@@ -128,7 +128,7 @@ void Blog::setOption(const QString& name, const QVariant& value)
 
 QList<EntryPtr> Blog::entries() const
 {
-    ensureLoaded();
+    m_loading.ensureLoaded();
     return m_entryList.entries();
 }
 
@@ -144,16 +144,12 @@ void Blog::setEntries(const QList<EntryPtr>& entries)
 void Blog::setPreparedEntries(BlogEntryList::Prepared entries)
 {
     // A new list takes the place of the one not read yet, or being read.
-    m_loadDeferred = false;
-    if (!m_loadingQuietly) {
-        if (m_store && m_store->isLoading())
-            m_store->abandonLoad();
-        if (m_loadSteps)
-            m_loadSteps->stop();
-        m_lightRows.reset();
-    }
-    if (!m_loadingQuietly)
+    m_loading.clearDeferred();
+    const bool quietly = m_loading.isReadingQuietly();
+    if (!quietly) {
+        m_loading.listReplaced();
         emit entriesAboutToBeReset();
+    }
     // An entry of this blog already (one read from its folder) is not changed by it.
     const QList<EntryPtr> list = entries.entries();
     m_entryList.reset(std::move(entries));
@@ -161,7 +157,7 @@ void Blog::setPreparedEntries(BlogEntryList::Prepared entries)
         if (entry->parentBlog() != this)
             entry->setParentBlog(this);
     }
-    if (m_loadingQuietly)
+    if (quietly)
         return;
     emit entriesReset();
     announce(QStringLiteral("entries"));
@@ -404,19 +400,19 @@ bool Blog::hasEntryWithID(const QString& id) const
 
 EntryPtr Blog::entryWithID(const QString& id) const
 {
-    ensureLoaded();
+    m_loading.ensureLoaded();
     return m_entryList.withID(id);
 }
 
 QList<EntryPtr> Blog::entriesWithIDs(const QStringList& ids) const
 {
-    ensureLoaded();
+    m_loading.ensureLoaded();
     return m_entryList.withIDs(ids);
 }
 
 QList<EntryPtr> Blog::entriesFoundOnServer()
 {
-    ensureLoaded();
+    m_loading.ensureLoaded();
     return m_entryList.foundOnServer();
 }
 
@@ -435,50 +431,10 @@ CategoryPtr Blog::hasCategoryWithName(const QString& name) const
     return m_categories ? Genetic::findRecord(*m_categories, &Genetic::title, name) : nullptr;
 }
 
-CategoryPtr Blog::processCategoryWithName(const QString& name, const QString& id)
-{
-    return BlogCategories::processCategoryWithName(*this, name, id);
-}
-
-void Blog::processTagWithName(const QString& name)
-{
-    BlogCategories::processTagsWithNames(*this, {name});
-}
-
-void Blog::processTagsWithNames(const QStringList& names)
-{
-    BlogCategories::processTagsWithNames(*this, names);
-}
-
 void Blog::addCategory(const CategoryPtr& category)
 {
     if (category)
         BlogCategories::append(*this, {category});
-}
-
-void Blog::addTags(const CategoryList& tags)
-{
-    BlogCategories::addTags(*this, tags);
-}
-
-void Blog::removeTags(const CategoryList& tags)
-{
-    BlogCategories::removeTags(*this, tags);
-}
-
-void Blog::processCategories(const QVariant& answer)
-{
-    BlogCategories::processCategories(*this, answer);
-}
-
-void Blog::renameCategory(const QString& oldTitle, const QString& newTitle)
-{
-    BlogCategories::rename(*this, oldTitle, newTitle);
-}
-
-bool Blog::ownsCategory(const Category* category) const
-{
-    return BlogCategories::owns(*this, category);
 }
 
 bool Blog::refreshCategories()
@@ -498,7 +454,7 @@ BlogEntryStore& Blog::store() const
 bool Blog::save(QString* error)
 {
     // Entries not read yet are as their files hold them.
-    if (m_loadDeferred)
+    if (m_loading.isDeferred())
         return true;
     return store().save(error);
 }
@@ -510,25 +466,20 @@ bool Blog::save(Entry& entry, QString* error)
 
 bool Blog::flush(QString* error)
 {
-    if (m_loadDeferred || !m_store)
+    if (m_loading.isDeferred() || !m_store)
         return true;
     return m_store->flush(error);
 }
 
 void Blog::load()
 {
-    m_loadDeferred = false;
+    m_loading.clearDeferred();
     store().load();
 }
 
 void Blog::deferLoad()
 {
-    m_loadDeferred = true;
-}
-
-void Blog::ensureLoaded() const
-{
-    BlogLoading::ensureLoaded(*this);
+    m_loading.defer();
 }
 
 // --- EntryOwner
@@ -565,7 +516,7 @@ void Blog::addEntry(const EntryPtr& entry)
 
 void Blog::addEntries(const QList<EntryPtr>& entries)
 {
-    ensureLoaded();
+    m_loading.ensureLoaded();
     QList<EntryPtr> added;
     added.reserve(entries.size());
     for (const EntryPtr& entry : entries) {
@@ -673,11 +624,6 @@ bool Blog::saveEntry(Entry* entry, QString* error)
 // --- archive
 // ----------------------------------------------------------------------------------------
 
-std::span<const RecordKey<Blog>> Blog::storedKeys()
-{
-    return BlogStoredForm::keys();
-}
-
 QStringList Blog::archiveClassChain() const
 {
     return {QStringLiteral("Blog"), QStringLiteral("Genetic"), QStringLiteral("NSObject")};
@@ -685,12 +631,12 @@ QStringList Blog::archiveClassChain() const
 
 void Blog::encodeWithCoder(KeyedArchiver& coder) const
 {
-    RecordArchiving::encode<Blog>(*this, storedKeys(), coder);
+    RecordArchiving::encode<Blog>(*this, BlogStoredForm::keys(), coder);
 }
 
 void Blog::initWithCoder(KeyedUnarchiver& coder)
 {
-    RecordArchiving::decode<Blog>(*this, storedKeys(), coder);
+    RecordArchiving::decode<Blog>(*this, BlogStoredForm::keys(), coder);
     setFoundOnServer(false);
 }
 

@@ -75,6 +75,8 @@ public:
     // The same with a list made and indexed beforehand (as a load makes it).
     void setPreparedEntries(BlogEntryList::Prepared entries);
     CategoryList categories() const { return m_categories.value_or(CategoryList()); }
+    // Unset until a list is set, which the archive keeps apart from an empty one.
+    const std::optional<CategoryList>& storedCategories() const { return m_categories; }
     void setCategories(std::optional<CategoryList> categories);
     QVariantList pingUrls() const;
     void setPingUrls(std::optional<QVariantList> urls);
@@ -135,40 +137,18 @@ public:
     // Copies this blog's settings (defaults made) onto `other`; the address,
     // services, entries, categories and display switches stay the other's.
     void applySettingsTo(Blog& other) const;
+    // The stored settings as they are, without the defaults the getters
+    // above make on first read (for the archive, BlogStoredForm).
+    const BlogSettings& storedSettings() const { return m_settings; }
 
     // --- entries and categories ---
     bool hasEntryWithID(const QString& id) const;
     EntryPtr entryWithID(const QString& id) const;
     // The first record of the list with exactly that title; null for a null name.
     CategoryPtr hasCategoryWithName(const QString& name) const;
-    // The record of that name (a new one, not a tag, when missing) marked as
-    // a category the server has just listed; a non-null `id` becomes its
-    // identifier, a null one leaves the identifier it had.
-    CategoryPtr processCategoryWithName(const QString& name, const QString& id = QString());
-    // The blog's record of that name becomes a tag; without one, a new tag
-    // (not a category) joins the list.
-    void processTagWithName(const QString& name);
-    // processTagWithName for each name, with one sort and one change notice.
-    void processTagsWithNames(const QStringList& names);
-    // Appends and keeps the list sorted by title.
+    // Appends and keeps the list sorted by title. The other changes of the
+    // list (the server's merged, tags, renames) are BlogCategories'.
     void addCategory(const CategoryPtr& category);
-    // Unchecked copies of the records join the list, which stays sorted.
-    void addTags(const CategoryList& tags);
-    // The records of those titles stop being tags; those the server does not
-    // know as categories leave the list. Titles not in the list are skipped.
-    void removeTags(const CategoryList& tags);
-    // Merges the categories the server sent, as a list, as a struct keyed by
-    // name, or as one name. Names are XML-decoded, so a name the server sends
-    // encoded ("Tom &amp; Jerry") or plain matches the same record; a record
-    // stored under the encoded form takes the plain one. Categories the
-    // server no longer lists leave the list, or stay as tags when they are
-    // tags. One "categories" announcement for the whole merge.
-    void processCategories(const QVariant& answer);
-    // Renames every category and tag of `oldTitle` in this blog's list and its
-    // entries; other blogs and accounts keep theirs.
-    void renameCategory(const QString& oldTitle, const QString& newTitle);
-    // The category is this blog's: in its list or chosen by one of its entries.
-    bool ownsCategory(const Category* category) const;
 
     // --- server roads ---
     // Fetches the blog's categories through the installed server roads, with
@@ -233,34 +213,13 @@ public:
     // now, so that a start-up reads only the blogs it shows. Main thread only.
     void deferLoad();
     // Whether the entry list is read (or was set).
-    bool isLoaded() const { return !m_loadDeferred; }
-    // While the list is not read: what the list shows of it, from the index
-    // kept beside the folder, when that index says the folder as it is now;
-    // null otherwise (and once the list is read).
-    std::shared_ptr<const BlogLightIndex::Rows> lightRows() const
-    {
-        return BlogLoading::lightRows(*this);
-    }
-    // Reads the folder a step at a time between other work of the main
-    // thread; entriesLoaded() says when the list is there. A use of the list
-    // before then reads the rest at once. Nothing happens when it is read.
-    void loadInBackground() { BlogLoading::loadInBackground(*this); }
-    // Whether the blog has entries, without reading the folder when its
-    // index says so.
-    bool hasLocalEntries() const { return BlogLoading::hasLocalEntries(*this); }
-    // The keys of the attachments the entries list, from the index kept
-    // beside the folder while the list is not read and that index says the
-    // folder as it is; from the entries (read when they are not) otherwise.
-    QSet<QString> attachmentKeysInUse() const { return BlogLoading::attachmentKeys(*this); }
-    // Lets go of the entry list, which is read again when next used, when
-    // nothing is lost by it: every entry as its file holds it, none new,
-    // publishing, being deleted, showing server differences, open in a draft
-    // or held by anyone but the list. True when the list was let go.
-    bool unloadEntries() { return BlogLoading::unloadEntries(*this); }
-    // Lets go now of the entries' body and extended texts that nothing
-    // needs (BlogEntryStore::releaseTexts), as is done a while after the list
-    // is read and after texts are read back. How many entries let them go.
-    int releaseTexts() { return BlogLoading::releaseTexts(*this); }
+    bool isLoaded() const { return !m_loading.isDeferred(); }
+    // When the entry list is in memory: the rows of the index while it is
+    // not, a read in the background, letting go of the list and of the
+    // entries' texts.
+    BlogLoading& loading() const { return m_loading; }
+    // The entry store, or null while nothing has asked for it (store()).
+    BlogEntryStore* storeIfMade() const { return m_store.get(); }
 
     // --- EntryOwner ---
     QVariant inheritedOption(const QString& name) const override;
@@ -273,14 +232,13 @@ public:
     bool saveEntry(Entry* entry, QString* error) override;
     void entryIDChanged(Entry& entry, const QString& previous) override;
     void entryFoundOnServer(Entry& entry) override;
-    void entryTextsRead(Entry&) override { BlogLoading::releaseTextsSoon(*this); }
+    void entryTextsRead(Entry&) override { m_loading.releaseTextsSoon(); }
     void entryAnnounced(Entry& entry, const QString& key) override
     {
         emit entryChanged(&entry, key);
     }
 
-    static std::span<const RecordKey<Blog>> storedKeys();
-
+    // --- archiving (its keys: BlogStoredForm) ---
     QString archiveClassName() const override { return QStringLiteral("Blog"); }
     QStringList archiveClassChain() const override;
     void encodeWithCoder(KeyedArchiver& coder) const override;
@@ -307,30 +265,12 @@ signals:
     void entryChanged(Entry* entry, const QString& key);
 
 private:
-    // Merges and sorts the category list in place, with one announcement.
-    friend class BlogCategories;
-    // Reads and lets go of the entry list.
-    friend class BlogLoading;
-    // The archive reads the stored fields.
-    friend class BlogStoredForm;
-
     void storeTemplate(BlogSettings::TemplateSlot slot, const TemplatePtr& value, const char* key);
-    // Reads the deferred entry list (deferLoad) before its first use.
-    void ensureLoaded() const;
-
     QString m_url;
     QUrl m_escURL;
     BlogSettings m_settings;
     BlogEntryList m_entryList;
-    mutable bool m_loadDeferred = false;
-    mutable std::shared_ptr<const BlogLightIndex::Rows> m_lightRows; // handed out
-    QTimer* m_loadSteps = nullptr;                 // steps of a load in the background
-    QTimer* m_textRelease = nullptr;               // the next letting go of entries' texts
-    std::vector<std::weak_ptr<Entry>> m_textQueue; // the entries of the pass under way
-    size_t m_textNext = 0;                         // the first not looked at yet
-    int m_textReleased = 0;                        // by the pass so far
-    bool m_textPassAgain = false;                  // texts read back during the pass
-    bool m_loadingQuietly = false;                 // a deferred list is being read
+    mutable BlogLoading m_loading{*this, m_entryList};
     std::optional<CategoryList> m_categories;
     QPointer<Account> m_account;
     mutable std::unique_ptr<BlogEntryStore> m_store;

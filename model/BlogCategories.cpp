@@ -221,10 +221,9 @@ void BlogCategories::processTagsWithNames(Blog& blog, const QStringList& names)
     // By title, the first record of each title winning as in hasCategoryWithName:
     // a post naming thousands of tags must not search the list once per tag.
     QHash<QString, CategoryPtr> byTitle;
-    if (blog.m_categories) {
-        for (auto it = blog.m_categories->crbegin(); it != blog.m_categories->crend(); ++it)
-            byTitle.insert((*it)->title(), *it);
-    }
+    const CategoryList list = blog.categories();
+    for (auto it = list.crbegin(); it != list.crend(); ++it)
+        byTitle.insert((*it)->title(), *it);
     CategoryList added;
     for (const QString& name : names) {
         if (name.isEmpty())
@@ -244,11 +243,10 @@ void BlogCategories::append(Blog& blog, const CategoryList& categories)
 {
     if (categories.isEmpty())
         return;
-    if (!blog.m_categories)
-        blog.m_categories = CategoryList();
-    blog.m_categories->append(categories);
-    sort(*blog.m_categories);
-    blog.announce(QStringLiteral("categories"));
+    CategoryList list = blog.categories();
+    list.append(categories);
+    sort(list);
+    blog.setCategories(std::move(list));
 }
 
 void BlogCategories::sort(CategoryList& list)
@@ -275,7 +273,8 @@ void BlogCategories::rename(Blog& blog, const QString& oldTitle, const QString& 
             entry->setNeedsSave(true);
         }
     }
-    blog.announce(QStringLiteral("categories"));
+    // The records changed in place: the same list, announced once.
+    blog.setCategories(blog.storedCategories());
 }
 
 bool BlogCategories::owns(const Blog& blog, const Category* category)

@@ -422,7 +422,7 @@ bool BlogEntryStore::stepLoad(qint64 budgetNs)
         return false;
     m_loading.reset();
     // Their files hold the long texts: those not needed soon are let go.
-    BlogLoading::releaseTextsSoon(m_blog);
+    m_blog.loading().releaseTextsSoon();
     return true;
 }
 

@@ -20,90 +20,106 @@ int s_textReleaseDelay = 2000;
 
 } // namespace
 
-void BlogLoading::ensureLoaded(const Blog& constBlog)
+BlogLoading::BlogLoading(Blog& blog, BlogEntryList& list) : m_blog(blog), m_list(list) {}
+
+BlogLoading::~BlogLoading()
 {
-    if (!constBlog.m_loadDeferred)
+    delete m_loadSteps;
+    delete m_textRelease;
+}
+
+void BlogLoading::ensureLoaded()
+{
+    if (!m_deferred)
         return;
     // Nobody has seen the list yet: it is filled without announcing a new one.
-    auto& blog = const_cast<Blog&>(constBlog);
-    blog.m_loadingQuietly = true;
-    if (blog.m_store && blog.m_store->isLoading())
-        blog.m_store->finishLoad();
+    m_readingQuietly = true;
+    if (BlogEntryStore* store = m_blog.storeIfMade(); store && store->isLoading())
+        store->finishLoad();
     else
-        blog.store().load();
-    blog.m_loadingQuietly = false;
-    loadFinished(blog);
+        m_blog.store().load();
+    m_readingQuietly = false;
+    loadFinished();
 }
 
-void BlogLoading::loadFinished(Blog& blog)
+void BlogLoading::loadFinished()
 {
-    blog.m_loadDeferred = false;
-    if (blog.m_loadSteps)
-        blog.m_loadSteps->stop();
+    m_deferred = false;
+    if (m_loadSteps)
+        m_loadSteps->stop();
     // Whoever listed the rows of the index takes the entries in their place.
-    if (std::exchange(blog.m_lightRows, nullptr))
-        emit blog.entriesLoaded();
+    if (std::exchange(m_lightRows, nullptr))
+        emit m_blog.entriesLoaded();
 }
 
-std::shared_ptr<const BlogLightIndex::Rows> BlogLoading::lightRows(const Blog& blog)
+void BlogLoading::listReplaced()
 {
-    if (!blog.m_loadDeferred)
+    if (BlogEntryStore* store = m_blog.storeIfMade(); store && store->isLoading())
+        store->abandonLoad();
+    if (m_loadSteps)
+        m_loadSteps->stop();
+    m_lightRows.reset();
+}
+
+std::shared_ptr<const BlogLightIndex::Rows> BlogLoading::lightRows()
+{
+    if (!m_deferred)
         return nullptr;
-    if (!blog.m_lightRows) {
-        const QString folder = blog.store().folder();
+    if (!m_lightRows) {
+        const QString folder = m_blog.store().folder();
         if (folder.isEmpty())
             return nullptr;
-        blog.m_lightRows = BlogLightIndex::read(folder);
+        m_lightRows = BlogLightIndex::read(folder);
     }
-    return blog.m_lightRows;
+    return m_lightRows;
 }
 
-void BlogLoading::loadInBackground(Blog& blog)
+void BlogLoading::loadInBackground()
 {
-    if (!blog.m_loadDeferred || (blog.m_loadSteps && blog.m_loadSteps->isActive()))
+    if (!m_deferred || (m_loadSteps && m_loadSteps->isActive()))
         return;
-    if (!blog.m_loadSteps) {
-        blog.m_loadSteps = new QTimer(&blog);
-        QObject::connect(blog.m_loadSteps, &QTimer::timeout, &blog, [&blog] {
+    if (!m_loadSteps) {
+        m_loadSteps = new QTimer(&m_blog);
+        QObject::connect(m_loadSteps, &QTimer::timeout, &m_blog, [this] {
             // Begun on the next turn, once the list of the index is painted.
-            if (!blog.store().isLoading())
-                blog.store().startLoad();
+            if (!m_blog.store().isLoading())
+                m_blog.store().startLoad();
             // A few milliseconds a turn: the main thread goes on painting
             // and answering keys while the records are made.
             constexpr qint64 stepNs = 4'000'000;
-            blog.m_loadingQuietly = true;
-            const bool done = blog.store().stepLoad(stepNs);
-            blog.m_loadingQuietly = false;
+            m_readingQuietly = true;
+            const bool done = m_blog.store().stepLoad(stepNs);
+            m_readingQuietly = false;
             if (done) {
-                loadFinished(blog);
+                loadFinished();
                 return;
             }
             // Files the workers have not read yet are not waited for here:
             // the next step comes a moment later, the thread idle meanwhile.
-            blog.m_loadSteps->setInterval(blog.store().loadWaits() ? 2 : 0);
+            m_loadSteps->setInterval(m_blog.store().loadWaits() ? 2 : 0);
         });
     }
-    blog.m_loadSteps->start(0);
+    m_loadSteps->start(0);
 }
 
-bool BlogLoading::hasLocalEntries(const Blog& blog)
+bool BlogLoading::hasLocalEntries()
 {
-    if (blog.m_loadDeferred) {
-        if (const auto rows = lightRows(blog); rows && !rows->empty())
+    if (m_deferred) {
+        if (const auto rows = lightRows(); rows && !rows->empty())
             return true;
     }
-    return !blog.entries().isEmpty();
+    return !m_blog.entries().isEmpty();
 }
 
-QSet<QString> BlogLoading::attachmentKeys(const Blog& blog)
+QSet<QString> BlogLoading::attachmentKeys() const
 {
     QSet<QString> keys;
     std::shared_ptr<const BlogLightIndex::Rows> rows;
-    if (blog.m_loadDeferred) {
+    if (m_deferred) {
         // Read for the moment only, not kept: nothing may list this blog.
-        rows = blog.m_lightRows;
-        if (!rows && !blog.store().folder().isEmpty())
-            rows = BlogLightIndex::read(blog.store().folder());
+        rows = m_lightRows;
+        if (!rows && !m_blog.store().folder().isEmpty())
+            rows = BlogLightIndex::read(m_blog.store().folder());
     }
     if (rows) {
         for (const BlogLightIndex::Row& row : *rows) {
@@ -112,22 +128,23 @@ QSet<QString> BlogLoading::attachmentKeys(const Blog& blog)
         }
         return keys;
     }
-    for (const EntryPtr& entry : blog.entries()) {
+    for (const EntryPtr& entry : m_blog.entries()) {
         for (const QString& key : entry->attachments().value_or(QStringList()))
             keys.insert(key);
     }
     return keys;
 }
 
-bool BlogLoading::unloadEntries(Blog& blog)
+bool BlogLoading::unloadEntries()
 {
-    if (blog.m_loadDeferred || !blog.m_store || blog.m_store->isLoading())
+    BlogEntryStore* store = m_blog.storeIfMade();
+    if (m_deferred || !store || store->isLoading())
         return false;
-    QList<EntryPtr> entries = blog.m_entryList.entries();
-    if (!blog.m_store->canLetGo(entries))
+    QList<EntryPtr> entries = m_list.entries();
+    if (!store->canLetGo(entries))
         return false;
-    blog.m_entryList.reset(QList<EntryPtr>());
-    blog.m_loadDeferred = true;
+    m_list.reset(QList<EntryPtr>());
+    m_deferred = true;
     // Thousands of records are let go a slice at a time.
     EntryRelease::later(std::move(entries));
     return true;
@@ -143,37 +160,37 @@ void BlogLoading::setTextReleaseDelay(int milliseconds)
     s_textReleaseDelay = milliseconds;
 }
 
-void BlogLoading::releaseTextsSoon(Blog& blog)
+void BlogLoading::releaseTextsSoon()
 {
-    if (!blog.m_textRelease) {
-        blog.m_textRelease = new QTimer(&blog);
-        blog.m_textRelease->setSingleShot(true);
-        QObject::connect(blog.m_textRelease, &QTimer::timeout, &blog,
-                         [&blog] { releaseTextsStep(blog); });
+    if (!m_textRelease) {
+        m_textRelease = new QTimer(&m_blog);
+        m_textRelease->setSingleShot(true);
+        QObject::connect(m_textRelease, &QTimer::timeout, &m_blog, [this] { releaseTextsStep(); });
     }
     // A pass under way takes what is read before it gets there; another
     // follows it for the rest.
-    if (!blog.m_textQueue.empty()) {
-        blog.m_textPassAgain = true;
+    if (!m_textQueue.empty()) {
+        m_textPassAgain = true;
         return;
     }
     // Not put off by each text read meanwhile: a pass that finds some still
     // needed leaves them, and their next reading asks for another.
-    if (!blog.m_textRelease->isActive())
-        blog.m_textRelease->start(s_textReleaseDelay);
+    if (!m_textRelease->isActive())
+        m_textRelease->start(s_textReleaseDelay);
 }
 
-void BlogLoading::releaseTextsStep(Blog& blog)
+void BlogLoading::releaseTextsStep()
 {
-    if (blog.m_loadDeferred || !blog.m_store || blog.m_store->isLoading()) {
-        blog.m_textQueue.clear();
+    BlogEntryStore* store = m_blog.storeIfMade();
+    if (m_deferred || !store || store->isLoading()) {
+        m_textQueue.clear();
         return;
     }
-    if (blog.m_textQueue.empty()) {
-        const QList<EntryPtr> entries = blog.m_entryList.entries();
-        blog.m_textQueue.assign(entries.cbegin(), entries.cend());
-        blog.m_textNext = 0;
-        blog.m_textReleased = 0;
+    if (m_textQueue.empty()) {
+        const QList<EntryPtr> entries = m_list.entries();
+        m_textQueue.assign(entries.cbegin(), entries.cend());
+        m_textNext = 0;
+        m_textReleased = 0;
     }
     // A few milliseconds a turn, as a load in the background: the main
     // thread goes on painting and answering keys.
@@ -181,39 +198,40 @@ void BlogLoading::releaseTextsStep(Blog& blog)
     constexpr size_t runLength = 32;
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::weak_ptr<Entry>>& queue = blog.m_textQueue;
-    while (blog.m_textNext < queue.size()) {
+    std::vector<std::weak_ptr<Entry>>& queue = m_textQueue;
+    while (m_textNext < queue.size()) {
         QList<EntryPtr> run;
-        const size_t end = std::min(queue.size(), blog.m_textNext + runLength);
-        for (; blog.m_textNext < end; ++blog.m_textNext) {
-            EntryPtr entry = queue[blog.m_textNext].lock();
-            if (entry && entry->parentBlog() == &blog)
+        const size_t end = std::min(queue.size(), m_textNext + runLength);
+        for (; m_textNext < end; ++m_textNext) {
+            EntryPtr entry = queue[m_textNext].lock();
+            if (entry && entry->parentBlog() == &m_blog)
                 run.append(std::move(entry));
         }
         // Each run is judged as things stand now: an entry edited, opened or
         // removed since the pass began keeps its texts.
-        blog.m_textReleased += blog.m_store->releaseTexts(run);
+        m_textReleased += store->releaseTexts(run);
         if (clock.nsecsElapsed() >= stepNs)
             break;
     }
-    if (blog.m_textNext < queue.size()) {
-        blog.m_textRelease->start(0);
+    if (m_textNext < queue.size()) {
+        m_textRelease->start(0);
         return;
     }
     queue.clear();
-    const int released = std::exchange(blog.m_textReleased, 0);
+    const int released = std::exchange(m_textReleased, 0);
     if (released > 0)
         trimHeap();
-    emit blog.textsReleased(released);
-    if (std::exchange(blog.m_textPassAgain, false))
-        blog.m_textRelease->start(s_textReleaseDelay);
+    emit m_blog.textsReleased(released);
+    if (std::exchange(m_textPassAgain, false))
+        m_textRelease->start(s_textReleaseDelay);
 }
 
-int BlogLoading::releaseTexts(Blog& blog)
+int BlogLoading::releaseTexts()
 {
-    if (blog.m_loadDeferred || !blog.m_store || blog.m_store->isLoading())
+    BlogEntryStore* store = m_blog.storeIfMade();
+    if (m_deferred || !store || store->isLoading())
         return 0;
-    const int released = blog.m_store->releaseTexts(blog.m_entryList.entries());
+    const int released = store->releaseTexts(m_list.entries());
     if (released > 0)
         trimHeap();
     return released;

@@ -14,7 +14,7 @@ namespace {
 #define BLOG_OPTION_KEY(name)                                                                      \
     {                                                                                              \
         name, StoredKind::Number, InArchive,                                                       \
-            [](const Blog& b) { return b.m_settings.storedOption(name); },                         \
+            [](const Blog& b) { return b.storedSettings().storedOption(name); },                   \
             [](Blog& b, const QVariant& v) { b.setOption(QStringLiteral(name), v); }               \
     }
 
@@ -29,28 +29,28 @@ std::span<const RecordKey<Blog>> BlogStoredForm::keys()
          [](B& b, const QVariant& v) { b.setUniqueIDValue(v); }},
         {"title", StoredKind::String, InArchive, [](const B& b) { return fromText(b.title()); },
          [](B& b, const QVariant& v) { b.setTitle(v.toString()); }},
-        {"url", StoredKind::String, InArchive, [](const B& b) { return fromText(b.m_url); },
+        {"url", StoredKind::String, InArchive, [](const B& b) { return fromText(b.url()); },
          [](B& b, const QVariant& v) { b.setUrl(v.toString()); }},
         {"timeZone", StoredKind::String, InArchive,
-         [](const B& b) { return fromText(b.m_settings.storedTimeZone()); },
+         [](const B& b) { return fromText(b.storedSettings().storedTimeZone()); },
          [](B& b, const QVariant& v) { b.setTimeZone(v.toString()); }},
         {"language", StoredKind::String, InArchive,
-         [](const B& b) { return fromText(b.m_settings.language()); },
+         [](const B& b) { return fromText(b.storedSettings().language()); },
          [](B& b, const QVariant& v) { b.setLanguage(v.toString()); }},
         {"scriptName", StoredKind::String, InArchive,
-         [](const B& b) { return fromText(b.m_settings.scriptName()); },
+         [](const B& b) { return fromText(b.storedSettings().scriptName()); },
          [](B& b, const QVariant& v) { b.setScriptName(v.toString()); }},
         {"categories", StoredKind::CategoryList, InArchive,
-         [](const B& b) { return fromOptional(b.m_categories); },
+         [](const B& b) { return fromOptional(b.storedCategories()); },
          [](B& b, const QVariant& v) { b.setCategories(v.value<CategoryList>()); }},
         {"pingUrls", StoredKind::PlainList, InArchive,
-         [](const B& b) { return fromOptional(b.m_settings.storedPingUrls()); },
+         [](const B& b) { return fromOptional(b.storedSettings().storedPingUrls()); },
          [](B& b, const QVariant& v) { b.setPingUrls(v.toList()); }},
         {"addresses", StoredKind::PlainList, InArchive,
-         [](const B& b) { return fromOptional(b.m_settings.storedAddresses()); },
+         [](const B& b) { return fromOptional(b.storedSettings().storedAddresses()); },
          [](B& b, const QVariant& v) { b.setAddresses(v.toList()); }},
         {"services", StoredKind::Dictionary, InArchive,
-         [](const B& b) { return fromOptional(b.m_settings.storedServices()); },
+         [](const B& b) { return fromOptional(b.storedSettings().storedServices()); },
          [](B& b, const QVariant& v) { b.setServices(v.toMap()); }},
         BLOG_OPTION_KEY("utcMode"),
         BLOG_OPTION_KEY("convertEntities"),
@@ -61,7 +61,7 @@ std::span<const RecordKey<Blog>> BlogStoredForm::keys()
         BLOG_OPTION_KEY("smartOption"),
         BLOG_OPTION_KEY("publishOption"),
         {"defaultFormat", StoredKind::String, InArchive,
-         [](const B& b) { return fromText(b.m_settings.storedDefaultFormat()); },
+         [](const B& b) { return fromText(b.storedSettings().storedDefaultFormat()); },
          [](B& b, const QVariant& v) { b.setDefaultFormat(v.toString()); }},
         BLOG_OPTION_KEY("warnOnTitle"),
         BLOG_OPTION_KEY("warnOnSummary"),
@@ -75,32 +75,38 @@ std::span<const RecordKey<Blog>> BlogStoredForm::keys()
         BLOG_OPTION_KEY("showOptions"),
         {"quoteTemplate", StoredKind::Template, InArchive,
          [](const B& b) {
-             return fromOptional(b.m_settings.storedTemplate(BlogSettings::TemplateSlot::Quote));
+             return fromOptional(
+                 b.storedSettings().storedTemplate(BlogSettings::TemplateSlot::Quote));
          },
          [](B& b, const QVariant& v) { b.setQuoteTemplate(v.value<TemplatePtr>()); }},
         {"previewTemplate", StoredKind::Template, InArchive,
          [](const B& b) {
-             return fromOptional(b.m_settings.storedTemplate(BlogSettings::TemplateSlot::Preview));
+             return fromOptional(
+                 b.storedSettings().storedTemplate(BlogSettings::TemplateSlot::Preview));
          },
          [](B& b, const QVariant& v) { b.setPreviewTemplate(v.value<TemplatePtr>()); }},
         {"linkTemplate", StoredKind::Template, InArchive,
          [](const B& b) {
-             return fromOptional(b.m_settings.storedTemplate(BlogSettings::TemplateSlot::Link));
+             return fromOptional(
+                 b.storedSettings().storedTemplate(BlogSettings::TemplateSlot::Link));
          },
          [](B& b, const QVariant& v) { b.setLinkTemplate(v.value<TemplatePtr>()); }},
         {"richTemplate", StoredKind::Template, InArchive,
          [](const B& b) {
-             return fromOptional(b.m_settings.storedTemplate(BlogSettings::TemplateSlot::Rich));
+             return fromOptional(
+                 b.storedSettings().storedTemplate(BlogSettings::TemplateSlot::Rich));
          },
          [](B& b, const QVariant& v) { b.setRichTemplate(v.value<TemplatePtr>()); }},
         {"htmlTemplate", StoredKind::Template, InArchive,
          [](const B& b) {
-             return fromOptional(b.m_settings.storedTemplate(BlogSettings::TemplateSlot::Html));
+             return fromOptional(
+                 b.storedSettings().storedTemplate(BlogSettings::TemplateSlot::Html));
          },
          [](B& b, const QVariant& v) { b.setHtmlTemplate(v.value<TemplatePtr>()); }},
         {"tagTemplate", StoredKind::Template, InArchive,
          [](const B& b) {
-             return fromOptional(b.m_settings.storedTemplate(BlogSettings::TemplateSlot::Tag));
+             return fromOptional(
+                 b.storedSettings().storedTemplate(BlogSettings::TemplateSlot::Tag));
          },
          [](B& b, const QVariant& v) { b.setTagTemplate(v.value<TemplatePtr>()); }},
     }};

@@ -3,6 +3,7 @@
 #include "Attachment.h"
 #include "AttachmentLibrary.h"
 #include "Blog.h"
+#include "BlogCategories.h"
 #include "Category.h"
 #include "Entry.h"
 #include "EntryRenderer.h"
@@ -161,7 +162,7 @@ void EntryContent::addTags(const QStringList& titles)
     if (list.size() != known)
         m_entry.setCategories(list);
     if (Blog* owner = blog())
-        owner->processTagsWithNames(names);
+        BlogCategories::processTagsWithNames(*owner, names);
 }
 
 void EntryContent::tagsFromKeywords(const QString& keywords)

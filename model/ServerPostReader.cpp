@@ -1,6 +1,7 @@
 #include "ServerPostReader.h"
 
 #include "Blog.h"
+#include "BlogCategories.h"
 #include "BlogClock.h"
 #include "Category.h"
 #include "Entry.h"
@@ -208,7 +209,7 @@ void ServerPostReader::setOtherContent(Entry& entry, const QVariantMap& post, bo
             if (traits.treatCategoriesAsTags) {
                 category->setIsTag(true);
                 if (blog)
-                    blog->processTagWithName(category->title());
+                    BlogCategories::processTagsWithNames(*blog, {category->title()});
             } else {
                 category->setIsCategory(true);
             }

@@ -37,7 +37,7 @@ AppAttachments::AppAttachments(UploadRoad* uploads, QObject* parent)
         for (const auto& account : AccountController::sharedInstance().accountList().accounts()) {
             // Blogs not read yet are not read for it: their index holds the keys.
             for (const BlogPtr& blog : account->blogs())
-                keys.unite(blog->attachmentKeysInUse());
+                keys.unite(blog->loading().attachmentKeys());
         }
         return keys;
     });

@@ -62,7 +62,7 @@ void LaunchDrafts::painted()
     connect(blog, &Blog::entriesReset, this, &LaunchDrafts::openNow);
     connect(blog, &QObject::destroyed, this, &LaunchDrafts::openNow);
     m_waitLimit.start();
-    blog->loadInBackground();
+    blog->loading().loadInBackground();
 }
 
 void LaunchDrafts::release()

@@ -2,6 +2,7 @@
 
 #include "AddonManager.h"
 #include "Blog.h"
+#include "BlogCategories.h"
 #include "KeyedArchiver.h"
 #include "Localization.h"
 #include "PLUMETPluginProtocol.h"
@@ -377,7 +378,7 @@ void RefreshAccountJob::merge()
     for (const BlogPtr& blog : account.blogs()) {
         const auto list = m_categories.constFind(blog->uniqueID());
         if (list != m_categories.cend())
-            blog->processCategories(*list);
+            BlogCategories::processCategories(*blog, *list);
     }
     for (const BlogPtr& blog : blogs.removed) {
         const KeptBlogFiles kept = RemovedBlogFiles::setAside(*blog);

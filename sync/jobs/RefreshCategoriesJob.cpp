@@ -2,6 +2,7 @@
 
 #include "ActivityItem.h"
 #include "Blog.h"
+#include "BlogCategories.h"
 #include "Localization.h"
 #include "PLUMETPluginProtocol.h"
 #include "ServerCallJob.h"
@@ -110,6 +111,6 @@ void RefreshCategoriesJob::callFinished(Job* job)
     }
     m_list = call->isAtom() ? value.toMap().value(QStringLiteral("items")) : value;
     if (m_blog)
-        m_blog->processCategories(m_list);
+        BlogCategories::processCategories(*m_blog, m_list);
     succeed();
 }

@@ -99,6 +99,10 @@ public:
     virtual QString atomUploadRequest(const QUrl& url, const QVariantMap& data,
                                       const TextEncoder& encoder) = 0;
     // Normalises a decoded server post into the entry dictionary.
+    // Thread-safe: the host calls it on a worker thread while it reads a list
+    // of posts, at the same time as other calls on the main thread. It reads
+    // only the answer and what the driver fixed when it was made; it keeps no
+    // state between calls, makes no QObject and touches no window.
     virtual QVariantMap correctEntryDictionary(const QVariant& answer) = 0;
 };
 

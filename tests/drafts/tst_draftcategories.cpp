@@ -1,4 +1,5 @@
 // The categories and tags a draft ticks: from its blog, through refreshes, into the entry.
+#include "BlogCategories.h"
 #include "Category.h"
 #include "DraftCategories.h"
 #include "DraftTesting.h"
@@ -177,7 +178,7 @@ void tst_DraftCategories::onlyTagsWithoutCategories()
     QCOMPARE(titles(listOf(draft)), QStringList{"travel"});
     QVERIFY(!draft->categoryList()->hasCategories());
     // A refresh touches nothing where posts have no categories.
-    blog.processCategories(QVariantList{listed("Music", "9")});
+    BlogCategories::processCategories(blog, QVariantList{listed("Music", "9")});
     NotificationCenter::sharedInstance().post(ModelNotifications::categoriesRefreshed, &blog);
     QCOMPARE(titles(listOf(draft)), QStringList{"travel"});
 }
@@ -233,7 +234,7 @@ void tst_DraftCategories::refresh()
     entry->setNeedsSave(false);
     Draft* draft = DraftController::sharedInstance().openDraft(entry);
 
-    blog.processCategories(server);
+    BlogCategories::processCategories(blog, server);
     NotificationCenter::sharedInstance().post(ModelNotifications::categoriesRefreshed, &blog);
     QCOMPARE(titles(listOf(draft)), listAfter);
     QCOMPARE(titles(listOf(draft), true), tickedAfter);
@@ -258,8 +259,8 @@ void tst_DraftCategories::refreshedCopiesAreNotShared()
     DraftController& drafts = DraftController::sharedInstance();
     Draft* one = drafts.openDraft(DraftWorld::addEntry(blog, "One", "<p>1</p>"));
     Draft* two = drafts.openDraft(DraftWorld::addEntry(blog, "Two", "<p>2</p>"));
-    blog.processCategories(
-        QVariantList{listed("News", "3"), listed("Sport", "4"), listed("Music", "9")});
+    BlogCategories::processCategories(
+        blog, QVariantList{listed("News", "3"), listed("Sport", "4"), listed("Music", "9")});
     NotificationCenter::sharedInstance().post(ModelNotifications::categoriesRefreshed, &blog);
 
     const CategoryPtr mine = one->categoryList()->hasCategoryWithName(QStringLiteral("Music"));

@@ -199,7 +199,7 @@ void tst_DraftController::anEntryWhoseFileWentWhileItsTextsWereAwaySaysSoOnOpen(
     const EntryPtr kept = DraftWorld::addEntry(blog, "Kept post", "<p>Here</p>");
     QVERIFY(blog.save());
     QVERIFY(blog.flush());
-    QCOMPARE(blog.releaseTexts(), 2);
+    QCOMPARE(blog.loading().releaseTexts(), 2);
     const QString path = blog.entryFilePath(*lost);
     QVERIFY(QFile::remove(path));
 

@@ -271,7 +271,7 @@ void tst_EntryArrayController::searchWithTextsLetGo()
 {
     QVERIFY(m_blog->save());
     QVERIFY(m_blog->flush());
-    QCOMPARE(m_blog->releaseTexts(), 4);
+    QCOMPARE(m_blog->loading().releaseTexts(), 4);
     indexAnew();
     for (const EntryPtr& entry : m_blog->entries())
         QVERIFY(!entry->textsLoaded());

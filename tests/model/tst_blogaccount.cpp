@@ -1,6 +1,7 @@
 #include "Account.h"
 #include "AccountList.h"
 #include "Blog.h"
+#include "BlogCategories.h"
 #include "Category.h"
 #include "Entry.h"
 #include "EntryCopying.h"
@@ -719,7 +720,7 @@ void tst_BlogAccount::categoryRenameStaysInItsBlog()
     };
     auto first = makeBlog(), second = makeBlog();
     first->entries().first()->setNeedsSave(false);
-    first->renameCategory(QStringLiteral("News"), QStringLiteral("Headlines"));
+    BlogCategories::rename(*first, QStringLiteral("News"), QStringLiteral("Headlines"));
     QCOMPARE(first->categories().first()->title(), QStringLiteral("Headlines"));
     QCOMPARE(first->entries().first()->categories()->first()->title(), QStringLiteral("Headlines"));
     QVERIFY(first->entries().first()->needsSave());
@@ -741,13 +742,14 @@ void tst_BlogAccount::tagRegistration()
     news->setIsTag(false);
     blog.setCategories(CategoryList{news});
 
-    blog.processTagWithName(QStringLiteral("News")); // the server's category is now a tag too
+    BlogCategories::processTagsWithNames(
+        blog, {QStringLiteral("News")}); // the server's category is now a tag too
     QCOMPARE(blog.categories().size(), 1);
     QVERIFY(news->isTag() && news->isCategory());
 
-    blog.processTagWithName(QStringLiteral("apple"));
-    blog.processTagWithName(QStringLiteral("Zebra"));
-    blog.processTagWithName(QStringLiteral("apple"));
+    BlogCategories::processTagsWithNames(blog, {QStringLiteral("apple")});
+    BlogCategories::processTagsWithNames(blog, {QStringLiteral("Zebra")});
+    BlogCategories::processTagsWithNames(blog, {QStringLiteral("apple")});
     QStringList titles;
     for (const auto& category : blog.categories())
         titles << category->title();

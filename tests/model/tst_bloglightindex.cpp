@@ -91,8 +91,8 @@ void tst_BlogLightIndex::aReadWritesTheRowsInTheOrderOfTheNextRead()
     const auto rows = BlogLightIndex::read(m_folder);
     QVERIFY(rows);
     auto next = relaunch();
-    QVERIFY(next->lightRows());
-    QCOMPARE(next->lightRows()->size(), rows->size());
+    QVERIFY(next->loading().lightRows());
+    QCOMPARE(next->loading().lightRows()->size(), rows->size());
     const QList<EntryPtr> entries = next->entries(); // read in full
     QCOMPARE(qsizetype(rows->size()), entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -102,7 +102,7 @@ void tst_BlogLightIndex::aReadWritesTheRowsInTheOrderOfTheNextRead()
         QCOMPARE(row.date, entries[i]->entryDate().toMSecsSinceEpoch());
         QCOMPARE(row.flag, entries[i]->flag());
     }
-    QVERIFY(!next->lightRows()); // read: the list answers now
+    QVERIFY(!next->loading().lightRows()); // read: the list answers now
 }
 
 void tst_BlogLightIndex::aFlushRewritesTheIndexOnlyWhenTheFolderChanged_data()
@@ -152,11 +152,11 @@ void tst_BlogLightIndex::aFlushRewritesTheIndexOnlyWhenTheFolderChanged()
                       after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
     QCOMPARE(!same, rewritten);
     const auto next = relaunch();
-    QVERIFY(next->lightRows());
-    QCOMPARE(int(next->lightRows()->size()), rows);
+    QVERIFY(next->loading().lightRows());
+    QCOMPARE(int(next->loading().lightRows()->size()), rows);
     if (change == QLatin1String("title")) {
         bool renamed = false;
-        for (const BlogLightIndex::Row& row : *next->lightRows())
+        for (const BlogLightIndex::Row& row : *next->loading().lightRows())
             renamed = renamed || row.title == QLatin1String("Renamed");
         QVERIFY(renamed);
     }
@@ -184,7 +184,7 @@ void tst_BlogLightIndex::anIndexNotOfTheFolderAsItIsIsNotUsed()
     auto read = relaunch();
     read->load();
     QVERIFY(read->flush());
-    QVERIFY(relaunch()->lightRows());
+    QVERIFY(relaunch()->loading().lightRows());
 
     const QString index = BlogLightIndex::pathFor(m_folder);
     int expected = 30;
@@ -220,8 +220,8 @@ void tst_BlogLightIndex::anIndexNotOfTheFolderAsItIsIsNotUsed()
         }
     }
     auto next = relaunch();
-    QVERIFY(!next->lightRows());
-    QVERIFY(next->hasLocalEntries());
+    QVERIFY(!next->loading().lightRows());
+    QVERIFY(next->loading().hasLocalEntries());
     QCOMPARE(next->entries().size(), expected);
     if (change == QLatin1String("rewrite")) {
         bool renamed = false;
@@ -232,7 +232,7 @@ void tst_BlogLightIndex::anIndexNotOfTheFolderAsItIsIsNotUsed()
     if (change == QLatin1String("folder"))
         return; // nothing is written over a folder
     QVERIFY(next->flush());
-    const auto rows = relaunch()->lightRows();
+    const auto rows = relaunch()->loading().lightRows();
     QVERIFY(rows);
     QCOMPARE(int(rows->size()), expected);
 }
@@ -246,11 +246,11 @@ void tst_BlogLightIndex::aBackgroundReadGivesTheListOfTheIndexRows()
     read->load();
     QVERIFY(read->flush());
     auto blog = relaunch();
-    const auto rows = blog->lightRows();
+    const auto rows = blog->loading().lightRows();
     QVERIFY(rows);
     QSignalSpy loaded(blog.get(), &Blog::entriesLoaded);
     QSignalSpy reset(blog.get(), &Blog::entriesReset);
-    blog->loadInBackground();
+    blog->loading().loadInBackground();
     QVERIFY(!blog->isLoaded());
     QVERIFY(loaded.wait());
     QVERIFY(blog->isLoaded());
@@ -262,9 +262,9 @@ void tst_BlogLightIndex::aBackgroundReadGivesTheListOfTheIndexRows()
 
     // A use of the list during the read takes the rest at once.
     auto hurried = relaunch();
-    QVERIFY(hurried->lightRows());
+    QVERIFY(hurried->loading().lightRows());
     QSignalSpy hurriedLoaded(hurried.get(), &Blog::entriesLoaded);
-    hurried->loadInBackground();
+    hurried->loading().loadInBackground();
     QCOMPARE(hurried->entries().size(), 30);
     QCOMPARE(hurriedLoaded.size(), 1);
 }
@@ -280,7 +280,7 @@ void tst_BlogLightIndex::aListLetGoComesBackAsItWas()
         before << EntryFile::fileBytes(*entry);
         ids << entry->uniqueID();
     }
-    QVERIFY(blog->unloadEntries());
+    QVERIFY(blog->loading().unloadEntries());
     QVERIFY(!blog->isLoaded());
     QList<QByteArray> after;
     QStringList idsAfter;
@@ -314,7 +314,7 @@ void tst_BlogLightIndex::aListIsKeptWhileAnythingNeedsIt()
     QFETCH(QString, need);
     auto blog = relaunch();
     if (need == QLatin1String("unread")) {
-        QVERIFY(!blog->unloadEntries());
+        QVERIFY(!blog->loading().unloadEntries());
         return;
     }
     EntryPtr entry = blog->entries().at(3);
@@ -331,7 +331,7 @@ void tst_BlogLightIndex::aListIsKeptWhileAnythingNeedsIt()
     const Entry* address = entry.get();
     if (need != QLatin1String("held"))
         entry.reset();
-    QVERIFY(!blog->unloadEntries());
+    QVERIFY(!blog->loading().unloadEntries());
     QVERIFY(blog->isLoaded());
     QCOMPARE(blog->entries().at(3).get(), address);
     QCOMPARE(blog->entries().at(3)->title(), title);
@@ -371,7 +371,7 @@ void tst_BlogLightIndex::theAttachmentKeysOfABlogNotReadComeFromItsIndex()
     ageFolder();
     QVERIFY(blog->flush());
     QSet<QString> expected{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1")};
-    QCOMPARE(relaunch()->attachmentKeysInUse(), expected);
+    QCOMPARE(relaunch()->loading().attachmentKeys(), expected);
 
     const QString path = BlogLightIndex::pathFor(m_folder);
     if (index == QLatin1String("stale")) {
@@ -388,7 +388,7 @@ void tst_BlogLightIndex::theAttachmentKeysOfABlogNotReadComeFromItsIndex()
         QVERIFY(file.resize(file.size() - 5));
     }
     auto next = relaunch();
-    QCOMPARE(next->attachmentKeysInUse(), expected);
+    QCOMPARE(next->loading().attachmentKeys(), expected);
     QCOMPARE(next->isLoaded(), read);
 }
 

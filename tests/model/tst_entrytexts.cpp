@@ -121,7 +121,7 @@ void tst_EntryTexts::textsLetGoComeBackAsTheyWere()
     QVERIFY(!bytes.isEmpty());
     const quint64 changes = read->changeCount();
 
-    QCOMPARE(blog->releaseTexts(), 1);
+    QCOMPARE(blog->loading().releaseTexts(), 1);
     QVERIFY(!read->textsLoaded());
     QCOMPARE(read->body(), body);
     QCOMPARE(read->extended(), extended);
@@ -140,7 +140,7 @@ void tst_EntryTexts::textsLetGoComeBackAsTheyWere()
 
     // Let go again and written whole by a change of another field: the
     // texts the file had are those it gets.
-    QCOMPARE(blog->releaseTexts(), 1);
+    QCOMPARE(blog->loading().releaseTexts(), 1);
     read->setTitle(QStringLiteral("Renamed"));
     read->setNeedsSave(true);
     QVERIFY(blog->save());
@@ -177,7 +177,7 @@ void tst_EntryTexts::aFileLostWhileTheTextsAreAwayIsSaidAndNothingElseIsLost()
     QHash<QString, QByteArray> files;
     for (const EntryPtr& entry : entries)
         files.insert(pathOf(*entry), fileBytes(pathOf(*entry)));
-    QCOMPARE(blog->releaseTexts(), 3);
+    QCOMPARE(blog->loading().releaseTexts(), 3);
 
     const EntryPtr lost = entries[1];
     const QString lostPath = pathOf(*lost);
@@ -282,13 +282,13 @@ void tst_EntryTexts::textsStayWhileAnythingNeedsThem()
     } else if (need == QLatin1String("publishing")) {
         needed->setBeingPublished(true);
     }
-    QCOMPARE(blog->releaseTexts(), 1);
+    QCOMPARE(blog->loading().releaseTexts(), 1);
     QVERIFY(needed->textsLoaded());
     QCOMPARE(needed->body(), expected);
     QVERIFY(!entries[1]->textsLoaded());
     if (need == QLatin1String("held")) {
         hold.reset();
-        QCOMPARE(blog->releaseTexts(), 1);
+        QCOMPARE(blog->loading().releaseTexts(), 1);
         QVERIFY(!needed->textsLoaded());
     }
 }
@@ -303,12 +303,12 @@ void tst_EntryTexts::anEntryWrittenThisSessionLetsGoOnceItsFileIsWritten()
     m_blog->addEntry(entry);
     QVERIFY(m_blog->save());
     QVERIFY(m_blog->flush());
-    QCOMPARE(m_blog->releaseTexts(), 1);
+    QCOMPARE(m_blog->loading().releaseTexts(), 1);
     QCOMPARE(entry->body(), QStringLiteral("Written now"));
     entry->setBody(QStringLiteral("Written again"));
     QVERIFY(m_blog->store().queueSave(*entry));
     QVERIFY(m_blog->flush());
-    QCOMPARE(m_blog->releaseTexts(), 1);
+    QCOMPARE(m_blog->loading().releaseTexts(), 1);
     QCOMPARE(entry->body(), QStringLiteral("Written again"));
     QCOMPARE(relaunch()->entries().value(0)->body(), QStringLiteral("Written again"));
 }
@@ -320,7 +320,7 @@ void tst_EntryTexts::aNewIdentifierOrARemovedFileKeepsTheTexts()
     QVERIFY(writePosts(2));
     auto blog = relaunch();
     const QList<EntryPtr> entries = blog->entries();
-    QCOMPARE(blog->releaseTexts(), 2);
+    QCOMPARE(blog->loading().releaseTexts(), 2);
     const EntryPtr renamed = entries[0];
     const QString body = QStringLiteral("Body ") + renamed->title().section(QLatin1Char(' '), 1);
     // As a refresh gives it the server's identifier.

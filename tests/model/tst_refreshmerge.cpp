@@ -1,5 +1,6 @@
 #include "Account.h"
 #include "Blog.h"
+#include "BlogCategories.h"
 #include "BlogEntryStore.h"
 #include "Category.h"
 #include "Entry.h"
@@ -110,7 +111,7 @@ void tst_RefreshMerge::categoryAnswers()
     QFETCH(QStringList, titles);
     QFETCH(QStringList, ids);
     Blog blog;
-    blog.processCategories(answer);
+    BlogCategories::processCategories(blog, answer);
     QCOMPARE(::titles(blog.categories()), titles);
     QStringList gotIds;
     for (const auto& record : blog.categories()) {
@@ -135,7 +136,8 @@ void tst_RefreshMerge::categoryMergeKeepsTagsAndIds()
 
     QSignalSpy changes(&blog, &ModelRecord::valueChanged);
     // A name-only list: records keep the identifiers they had.
-    blog.processCategories(QVariantList{QStringLiteral("Kept"), QStringLiteral("New")});
+    BlogCategories::processCategories(blog,
+                                      QVariantList{QStringLiteral("Kept"), QStringLiteral("New")});
     QCOMPARE(changes.count(QVariantList{QStringLiteral("categories")}), 1);
     QCOMPARE(titles(blog.categories()), (QStringList{"Both", "Kept", "mine", "New"}));
     QCOMPARE(kept->uniqueID(), QStringLiteral("5"));
@@ -148,7 +150,7 @@ void tst_RefreshMerge::categoryMergeKeepsTagsAndIds()
     QVERIFY(entry->categories()->first()->isCategory());
 
     // Listed again with an id: it takes it.
-    blog.processCategories(QVariantList{named("Both", 2), named("Kept", 6)});
+    BlogCategories::processCategories(blog, QVariantList{named("Both", 2), named("Kept", 6)});
     QVERIFY(both->isCategory() && both->isTag());
     QCOMPARE(kept->uniqueID(), QStringLiteral("6"));
 }
@@ -163,13 +165,13 @@ void tst_RefreshMerge::encodedStoredNameTakesThePlainOne()
     blog->addEntry(entry);
     entry->setNeedsSave(false);
 
-    blog->processCategories(QVariantList{named("Tom &amp; Jerry", 3)});
+    BlogCategories::processCategories(*blog, QVariantList{named("Tom &amp; Jerry", 3)});
     QCOMPARE(titles(blog->categories()), QStringList{"Tom & Jerry"});
     QCOMPARE(blog->categories().first(), stored);
     QCOMPARE(entry->categories()->first()->title(), QStringLiteral("Tom & Jerry"));
     QVERIFY(entry->needsSave());
     // Sent plain the next time, it is the same category.
-    blog->processCategories(QVariantList{named("Tom & Jerry", 3)});
+    BlogCategories::processCategories(*blog, QVariantList{named("Tom & Jerry", 3)});
     QCOMPARE(blog->categories(), CategoryList{stored});
 }
 
@@ -193,7 +195,8 @@ void tst_RefreshMerge::categoryRenamedOnTheServerKeepsItsRecord()
 
     // The server lists id 4 under a new name: the record follows, and so do
     // the entries that chose it, which are saved again.
-    blog->processCategories(QVariantList{named("Tech & Gadgets", 4), named("News", 5)});
+    BlogCategories::processCategories(*blog,
+                                      QVariantList{named("Tech & Gadgets", 4), named("News", 5)});
     QCOMPARE(titles(blog->categories()), (QStringList{"News", "Tech & Gadgets"}));
     QCOMPARE(blog->hasCategoryWithName(QStringLiteral("Tech & Gadgets")), tech);
     QVERIFY(tech->isCategory() && tech->foundOnServer());
@@ -204,7 +207,8 @@ void tst_RefreshMerge::categoryRenamedOnTheServerKeepsItsRecord()
 
     // The current name listed under another id, the id under a new name: the
     // record keeps its name (and takes that id); the new name is a new record.
-    blog->processCategories(QVariantList{named("Tech & Gadgets", 9), named("Gadgets", 4)});
+    BlogCategories::processCategories(
+        *blog, QVariantList{named("Tech & Gadgets", 9), named("Gadgets", 4)});
     QCOMPARE(titles(blog->categories()), (QStringList{"Gadgets", "Tech & Gadgets"}));
     QCOMPARE(blog->hasCategoryWithName(QStringLiteral("Tech & Gadgets")), tech);
     QCOMPARE(tech->uniqueID(), QStringLiteral("9"));
@@ -219,24 +223,27 @@ void tst_RefreshMerge::tagsAddedAndRemoved()
     blog.setCategories(CategoryList{category("c", true, false)});
     const auto b = category("b", false, true), a = category("a", false, true);
     b->setIsChecked(true);
-    blog.addTags(CategoryList{b, a});
+    BlogCategories::addTags(blog, CategoryList{b, a});
     QCOMPARE(titles(blog.categories()), (QStringList{"a", "b", "c"}));
     const auto addedB = blog.hasCategoryWithName(QStringLiteral("b"));
     QVERIFY(addedB != b);
     QVERIFY(!addedB->isChecked());
     QVERIFY(b->isChecked());
 
-    blog.processTagWithName(QStringLiteral("c")); // the server's category is a tag too
-    blog.removeTags(CategoryList{category("c", false, true), category("a", false, true),
-                                 category("unknown", false, true)});
+    BlogCategories::processTagsWithNames(
+        blog, {QStringLiteral("c")}); // the server's category is a tag too
+    BlogCategories::removeTags(blog,
+                               CategoryList{category("c", false, true), category("a", false, true),
+                                            category("unknown", false, true)});
     QCOMPARE(titles(blog.categories()), (QStringList{"b", "c"}));
     const auto c = blog.hasCategoryWithName(QStringLiteral("c"));
     QVERIFY(c->isCategory() && !c->isTag());
 
-    const auto made = blog.processCategoryWithName(QStringLiteral("d"), QStringLiteral("4"));
+    const auto made =
+        BlogCategories::processCategoryWithName(blog, QStringLiteral("d"), QStringLiteral("4"));
     QVERIFY(made->isCategory() && !made->isTag() && made->foundOnServer());
     QCOMPARE(made->uniqueID(), QStringLiteral("4"));
-    QCOMPARE(blog.processCategoryWithName(QStringLiteral("d")), made);
+    QCOMPARE(BlogCategories::processCategoryWithName(blog, QStringLiteral("d")), made);
     QCOMPARE(made->uniqueID(), QStringLiteral("4"));
 }
 

@@ -1,3 +1,4 @@
+#include "AtomDecoder.h"
 #include "PLUMETPageProtocol.h"
 #include "PLUMETPluginProtocol.h"
 #include "PluginManager.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTest>
 #include <QTimeZone>
+#include <thread>
+#include <vector>
 
 // The XML-RPC drivers as the host meets them: loaded from their bundles,
 // asked to shape every request, encoded and compared with the bytes that go
@@ -270,6 +273,7 @@ private slots:
     void wordpressGmtDateIsReadAsUtc_data();
     void wordpressGmtDateIsReadAsUtc();
     void wordpressPagesFromServer();
+    void correctEntryDictionaryOnManyThreads();
 };
 
 void tst_XmlRpcDrivers::initTestCase()
@@ -569,4 +573,56 @@ void tst_XmlRpcDrivers::wordpressPagesFromServer()
 }
 
 QTEST_GUILESS_MAIN(tst_XmlRpcDrivers)
+void tst_XmlRpcDrivers::correctEntryDictionaryOnManyThreads()
+{
+    // A retrieved list is read on a worker thread, so every driver's
+    // correction must give on several threads at once what it gives alone.
+    auto itemsOf = [](const DecodeResult& decoded) {
+        const QVariant value = decoded.value();
+        return value.typeId() == QMetaType::QVariantMap
+                   ? value.toMap().value(QStringLiteral("items")).toList()
+                   : value.toList();
+    };
+    QVariantList answers;
+    for (const char* file :
+         {"wordpress-6.1/getRecentPosts.response.xml", "wordpress-6.1/wp.getPages.response.xml"}) {
+        const DecodeResult decoded = XMLRPCDecoder::decode(plumet::test::readTestData(file));
+        QVERIFY2(!decoded.isFault(), file);
+        answers += itemsOf(decoded);
+    }
+    const DecodeResult feed = AtomDecoder::decode(plumet::test::readTestData("atom/feed.xml"));
+    QVERIFY(!feed.isFault());
+    const QVariantList atomAnswers = itemsOf(feed);
+    QVERIFY(!answers.isEmpty() && !atomAnswers.isEmpty());
+
+    const QStringList keys = AllDrivers + QStringList{QStringLiteral("Atom 1.0")};
+    for (const QString& key : keys) {
+        PLUMETPluginProtocol* driver = drivers().pluginForKey(key);
+        QVERIFY2(driver, qPrintable(key));
+        const QVariantList& sent = key == QLatin1String("Atom 1.0") ? atomAnswers : answers;
+        QList<QVariantMap> alone;
+        for (const QVariant& answer : sent)
+            alone.append(driver->correctEntryDictionary(answer));
+
+        constexpr int Threads = 6;
+        constexpr int Rounds = 50;
+        std::vector<QList<QVariantMap>> results(Threads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < Rounds; ++round)
+                    for (const QVariant& answer : sent)
+                        results[t].append(driver->correctEntryDictionary(answer));
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 0; t < Threads; ++t) {
+            QCOMPARE(results[t].size(), alone.size() * Rounds);
+            for (qsizetype i = 0; i < results[t].size(); ++i)
+                QCOMPARE(results[t].at(i), alone.at(i % alone.size()));
+        }
+    }
+}
+
 #include "tst_xmlrpcdrivers.moc"

@@ -1080,7 +1080,7 @@ void tst_PublishJob::textsThatCannotBeReadBackAreNotSent()
     const EntryPtr entry = newEntry(QStringLiteral("MetaWeblog"));
     QVERIFY(m_setup.blog->save());
     QVERIFY(m_setup.blog->flush());
-    QCOMPARE(m_setup.blog->releaseTexts(), 1);
+    QCOMPARE(m_setup.blog->loading().releaseTexts(), 1);
     const QString path = m_setup.blog->entryFilePath(*entry);
     QVERIFY(QFile::remove(path));
     QVERIFY(entry->publish());

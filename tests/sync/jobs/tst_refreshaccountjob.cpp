@@ -3,6 +3,7 @@
 #include "ActivityList.h"
 #include "AddonManager.h"
 #include "Blog.h"
+#include "BlogCategories.h"
 #include "Category.h"
 #include "DownloadJob.h"
 #include "Entry.h"
@@ -341,7 +342,7 @@ void tst_RefreshAccountJob::hostilePhases()
     auto known = std::make_shared<Blog>();
     known->setUniqueID(QStringLiteral("1"));
     known->setTitle(QStringLiteral("Old name"));
-    known->processCategories(QVariantList{QStringLiteral("Old category")});
+    BlogCategories::processCategories(*known, QVariantList{QStringLiteral("Old category")});
     auto gone = std::make_shared<Blog>();
     gone->setUniqueID(QStringLiteral("2"));
     gone->setTitle(QStringLiteral("Gone"));
