@@ -156,7 +156,9 @@ void checkRichPage(const QStringList& f, int alignment)
 
     rich.setCss(f[RichCss]);
     const auto page = builder.build(f[MainContent], rich, f[Blocks]);
-    rich.setCss(mark(6));
+    // A template with no style of its own takes the desktop's colours: its
+    // blank style sheet stays as it is, or the mark would give it one.
+    rich.setCss(EditorPageBuilder::takesPaletteColors(rich) ? f[RichCss] : mark(6));
     const auto marked = builder.build(mark(5), rich, mark(7));
     check(page && marked); // the page and style sheet are built in
     check(page->style == unmarked(marked->style, {{mark(6), f[RichCss]}}));
