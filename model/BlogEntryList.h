@@ -18,14 +18,13 @@
 // lists without a walk through the whole list. Every member may be called
 // from any thread; the blog announces the changes.
 class BlogEntryList {
-    // An identifier as a key of the index, hashed for speed.
+public:
+    // An identifier as a key of the index, hashed for speed (qHash below).
     struct EntryID {
         QString id;
-        friend bool operator==(const EntryID&, const EntryID&) = default;
+        bool operator==(const EntryID&) const = default;
     };
-    friend size_t qHash(const EntryID& key, size_t seed);
 
-public:
     // A list made and indexed an entry at a time before it takes the
     // blog's (as a load of thousands of entries makes it, between other
     // work), so that taking it is quick.
@@ -90,3 +89,5 @@ private:
     // before they joined, copies that name the blog).
     QHash<const Entry*, std::weak_ptr<Entry>> m_marked;
 };
+
+size_t qHash(const BlogEntryList::EntryID& key, size_t seed);
