@@ -9,6 +9,7 @@
 #include "Draft.h"
 #include "DraftController.h"
 #include "Entry.h"
+#include "NotesAccount.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -45,16 +46,9 @@ public:
         defaults.setValue(QStringLiteral("draft_option"), 1); // no new draft at start
         defaults.setValue(QStringLiteral("remember_open_drafts"), false);
         defaults.setValue(QStringLiteral("refresh_option"), false);
-        auto account = Account::create();
-        account->setTitle(QStringLiteral("Home"));
-        account->setPluginKey(QStringLiteral("Wordpress"));
-        account->setUrl(QStringLiteral("http://127.0.0.1:9/xmlrpc.php"));
-        auto blog = std::make_shared<Blog>();
-        blog->setUniqueID(QStringLiteral("1"));
-        blog->setTitle(QStringLiteral("Notes"));
-        account->addBlog(blog);
         AccountList accounts;
-        accounts.insertAccount(account, -1);
+        const std::shared_ptr<Blog> blog = addNotesAccount(accounts);
+        const AccountPtr account = accounts.accounts().constFirst();
         const EntryPtr entry = Entry::create();
         entry->setTitle(QStringLiteral("By the river"));
         entry->setBody(body);
