@@ -321,8 +321,17 @@ void EntryListModel::blogLoaded(Blog* blog)
     }
     m_light[index].reset();
     m_rowIndexDirty = true;
-    for (const int row : changed)
-        emit dataChanged(this->index(row, 0), this->index(row, ColumnCount - 1));
+    // A run of neighbouring rows is one change: an index older than the
+    // files may differ in most rows, and the arranged list places each
+    // change it hears of alone, by a walk through every row.
+    for (size_t first = 0; first < changed.size();) {
+        size_t last = first;
+        while (last + 1 < changed.size() && changed[last + 1] == changed[last] + 1)
+            ++last;
+        emit dataChanged(this->index(changed[first], 0),
+                         this->index(changed[last], ColumnCount - 1));
+        first = last + 1;
+    }
     emit rowsLoaded();
 }
 

@@ -1,6 +1,7 @@
 #include "Account.h"
 #include "Blog.h"
 #include "BlogEntryStore.h"
+#include "BlogLightIndex.h"
 #include "Entry.h"
 #include "EntryListModel.h"
 
@@ -21,6 +22,7 @@ private slots:
     void arrangingKeysFollowTheEntry();
     void aBlogThatGoesLeavesTheList();
     void aBlogNotReadIsListedFromItsIndexThenItsEntries();
+    void rowsTheIndexListedOtherwiseChangeInRuns();
     void aBlogNoLongerShownLetsGoOfItsEntries();
     void switchTooltipsFollowTheEntry_data();
     void switchTooltipsFollowTheEntry();
@@ -249,14 +251,52 @@ void tst_EntryListModel::aBlogNotReadIsListedFromItsIndexThenItsEntries()
         QVERIFY(!model.data(model.index(row, EntryListModel::DateColumn)).toString().isEmpty());
     }
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QVERIFY(loaded.wait());
     QCOMPARE(reset.size(), 0);
+    // The rows showed what the entries do (their dates made here to the
+    // millisecond, their files to the second): none changes.
+    QCOMPARE(changed.size(), 0);
     QCOMPARE(model.rowCount(), 12);
     for (int row = 0; row < 12; ++row) {
         QVERIFY(!model.isLightRow(row));
         QCOMPARE(model.entryAt(row)->title(), titles[row]);
         QCOMPARE(model.flagAt(row), model.entryAt(row)->flag());
     }
+}
+
+// An index that says otherwise than the files in some rows (a file changed
+// in the instant the index was made): those rows change once read, a run of
+// neighbours as one change, as the list arranged places each change alone.
+void tst_EntryListModel::rowsTheIndexListedOtherwiseChangeInRuns()
+{
+    auto account = Account::create();
+    auto blog = storedBlog(*account, QStringLiteral("stale"), 12);
+    QVERIFY(blog);
+    const QString folder = blog->store().folder();
+    const auto stored = BlogLightIndex::read(folder);
+    const auto stamp = BlogLightIndex::folderStamp(folder);
+    QVERIFY(stored && stamp);
+    BlogLightIndex::Rows rows = *stored;
+    for (const size_t stale : {2, 3, 4, 5, 9})
+        rows[stale].title += QStringLiteral(" (older)");
+    QVERIFY(BlogLightIndex::write(folder, *stamp, rows));
+    EntryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy loaded(&model, &EntryListModel::rowsLoaded);
+    model.setBlogs({blog.get()});
+    QCOMPARE(model.rowCount(), 12);
+    QVERIFY(model.isLightRow(0));
+    QCOMPARE(model.data(model.index(9, EntryListModel::TitleColumn)).toString(), rows[9].title);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(loaded.wait());
+    QList<std::pair<int, int>> runs;
+    for (const QList<QVariant>& change : std::as_const(changed))
+        runs.append({change.at(0).toModelIndex().row(), change.at(1).toModelIndex().row()});
+    QCOMPARE(runs, (QList<std::pair<int, int>>{{2, 5}, {9, 9}}));
+    for (int row = 0; row < 12; ++row)
+        QCOMPARE(model.data(model.index(row, EntryListModel::TitleColumn)).toString(),
+                 model.entryAt(row)->title());
 }
 
 void tst_EntryListModel::aBlogNoLongerShownLetsGoOfItsEntries()
