@@ -319,7 +319,9 @@ void EntryListModel::blogLoaded(Blog* blog)
         else if (row.keys)
             row.keys->changes = row.entry->changeCount();
     }
-    m_light[index].reset();
+    // The index's rows go at a later turn: for a big blog, freeing them is
+    // a turn's work of its own.
+    QTimer::singleShot(0, this, [rows = std::exchange(m_light[index], nullptr)] {});
     m_rowIndexDirty = true;
     // A run of neighbouring rows is one change: an index older than the
     // files may differ in most rows, and the arranged list places each
