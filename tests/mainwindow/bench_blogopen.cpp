@@ -11,11 +11,10 @@
 #include "ProcessMemory.h"
 #include "RVEntriesView.h"
 #include "RunningProgram.h"
+#include "TreeViewAnchor.h"
 
-#include <QStandardItemModel>
 #include <QTest>
 #include <QThreadPool>
-#include <QTreeView>
 #include <cstdio>
 
 using namespace plumet::test;
@@ -54,16 +53,13 @@ private:
         double restingMiB;
     };
     Open oursOnce();
-    double anchorOnce();
     // Back to the small blog, until the big one has let go of its records.
     bool leave();
 
     std::unique_ptr<RunningProgram> m_program;
     Blog* m_small = nullptr;
     Blog* m_big = nullptr;
-    std::vector<std::pair<QString, QDateTime>> m_rows; // the big blog's rows, for the anchor
-    std::unique_ptr<QTreeView> m_tree;
-    std::unique_ptr<QStandardItemModel> m_model;
+    TreeViewAnchor m_anchor{2, Posts}; // the big blog's rows
 };
 
 void bench_BlogOpen::initTestCase()
@@ -82,44 +78,13 @@ void bench_BlogOpen::initTestCase()
     // The launch's own work settles.
     turnFor(4000);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < Posts; ++i)
-        m_rows.emplace_back(QStringLiteral("Post %1 of blog 2").arg(i),
-                            now.addSecs(-3600LL * 7 * i));
-
-    m_tree = std::make_unique<QTreeView>();
-    m_tree->setUniformRowHeights(true);
-    m_tree->setRootIsDecorated(false);
-    m_tree->resize(700, 500);
-    m_tree->move(600, 400);
-    m_tree->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
+    QVERIFY(m_anchor.show());
 }
 
 void bench_BlogOpen::cleanupTestCase()
 {
-    m_tree.reset();
+    m_anchor.hide();
     m_program.reset();
-}
-
-double bench_BlogOpen::anchorOnce()
-{
-    const double ms = millisecondsOf([&] {
-        auto model = std::make_unique<QStandardItemModel>(0, 2);
-        model->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("Date")});
-        for (const auto& [title, date] : m_rows) {
-            auto* dateItem = new QStandardItem;
-            dateItem->setData(date, Qt::DisplayRole);
-            model->appendRow({new QStandardItem(title), dateItem});
-        }
-        m_tree->setModel(model.get());
-        m_model = std::move(model);
-        m_tree->viewport()->repaint();
-    });
-    // Its rows are not counted in our peak.
-    m_tree->setModel(nullptr);
-    m_model.reset();
-    return ms;
 }
 
 bench_BlogOpen::Open bench_BlogOpen::oursOnce()
@@ -171,7 +136,9 @@ void bench_BlogOpen::openFiftyThousand()
     for (int round = 0; round < Rounds; ++round) {
         if (round > 0)
             QVERIFY2(leave(), "the big blog kept its records");
-        comparison.anchor.runs.push_back(anchorOnce());
+        comparison.anchor.runs.push_back(m_anchor.once());
+        // Its rows are not counted in our peak.
+        m_anchor.clear();
         const Open ours = oursOnce();
         std::printf("  round %d: repaint %.1f ms, then the longest stall %.1f ms; peak %.0f MiB, "
                     "at rest %.0f MiB\n",
