@@ -291,23 +291,25 @@ void EntryListModel::blogLoaded(Blog* blog)
     const QList<EntryPtr> entries = blog->entries();
     const int offset = offsetOf(index);
     const int count = m_counts.value(index);
-    bool same = entries.size() == count;
-    for (int i = 0; same && i < count; ++i)
-        same = entries[i] && m_rows[size_t(offset + i)].light &&
-               entries[i]->uniqueID() == m_rows[size_t(offset + i)].light->uniqueID;
-    if (!same) {
-        // The folder said otherwise than its index: listed anew.
-        reload();
-        return;
-    }
     // The entries show what their rows of the index showed, and sort as
     // they did (the index was made from these files): each takes its row's
     // place and keys, and nothing is shown or sorted again.
     // A row whose entry says otherwise than the index (a file changed
     // since in the same instant) is shown and sorted anew, alone.
+    // One pass, as a big blog's rows are many: a row of another entry
+    // than its index row's drops what was taken so far.
+    if (entries.size() != count) {
+        // The folder said otherwise than its index: listed anew.
+        reload();
+        return;
+    }
     std::vector<int> changed;
     for (int i = 0; i < count; ++i) {
         Row& row = m_rows[size_t(offset + i)];
+        if (!entries[i] || !row.light || entries[i]->uniqueID() != row.light->uniqueID) {
+            reload(); // the same
+            return;
+        }
         const BlogLightIndex::Row& light = *row.light;
         const Entry& entry = *entries[i];
         const bool same = light.title == entry.title() && light.date == entry.entryDateMSecs() &&

@@ -23,6 +23,7 @@ private slots:
     void aBlogThatGoesLeavesTheList();
     void aBlogNotReadIsListedFromItsIndexThenItsEntries();
     void rowsTheIndexListedOtherwiseChangeInRuns();
+    void anIndexOfOtherEntriesIsListedAnew();
     void aBlogNoLongerShownLetsGoOfItsEntries();
     void switchTooltipsFollowTheEntry_data();
     void switchTooltipsFollowTheEntry();
@@ -297,6 +298,37 @@ void tst_EntryListModel::rowsTheIndexListedOtherwiseChangeInRuns()
     for (int row = 0; row < 12; ++row)
         QCOMPARE(model.data(model.index(row, EntryListModel::TitleColumn)).toString(),
                  model.entryAt(row)->title());
+}
+
+// An index whose rows name other entries than the files hold (past rows
+// that already took their entries): the list is made anew from the entries.
+void tst_EntryListModel::anIndexOfOtherEntriesIsListedAnew()
+{
+    auto account = Account::create();
+    auto blog = storedBlog(*account, QStringLiteral("other entries"), 12);
+    QVERIFY(blog);
+    const QString folder = blog->store().folder();
+    const auto stored = BlogLightIndex::read(folder);
+    const auto stamp = BlogLightIndex::folderStamp(folder);
+    QVERIFY(stored && stamp);
+    BlogLightIndex::Rows rows = *stored;
+    rows[7].uniqueID = QStringLiteral("gone");
+    QVERIFY(BlogLightIndex::write(folder, *stamp, rows));
+    EntryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy loaded(&model, &EntryListModel::rowsLoaded);
+    model.setBlogs({blog.get()});
+    QVERIFY(model.isLightRow(0));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QTRY_VERIFY(blog->isLoaded());
+    QTRY_COMPARE(reset.size(), 1);
+    QCOMPARE(loaded.size(), 0);
+    QCOMPARE(model.rowCount(), 12);
+    const QList<EntryPtr> entries = blog->entries();
+    for (int row = 0; row < 12; ++row) {
+        QVERIFY(!model.isLightRow(row));
+        QCOMPARE(model.entryAt(row), entries[row].get());
+    }
 }
 
 void tst_EntryListModel::aBlogNoLongerShownLetsGoOfItsEntries()
