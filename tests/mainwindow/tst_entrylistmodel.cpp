@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 // The entries of the selected blogs, followed row by row: a new or removed
 // entry is one inserted or removed row, so selections stay; a changed entry
@@ -229,6 +230,20 @@ std::shared_ptr<Blog> storedBlog(Account& account, const QString& id, int count)
     return blog;
 }
 
+// The index beside the blog's folder, changed by `change` and written back
+// as the index of the folder as it is: what a launch then lists the blog from.
+bool changeIndex(Blog& blog, const std::function<void(BlogLightIndex::Rows&)>& change)
+{
+    const QString folder = blog.store().folder();
+    const auto stored = BlogLightIndex::read(folder);
+    const auto stamp = BlogLightIndex::folderStamp(folder);
+    if (!stored || !stamp)
+        return false;
+    BlogLightIndex::Rows rows = *stored;
+    change(rows);
+    return BlogLightIndex::write(folder, *stamp, rows);
+}
+
 } // namespace
 
 // The rows come at once from the index (title, date, flag), the entries
@@ -274,21 +289,19 @@ void tst_EntryListModel::rowsTheIndexListedOtherwiseChangeInRuns()
     auto account = Account::create();
     auto blog = storedBlog(*account, QStringLiteral("stale"), 12);
     QVERIFY(blog);
-    const QString folder = blog->store().folder();
-    const auto stored = BlogLightIndex::read(folder);
-    const auto stamp = BlogLightIndex::folderStamp(folder);
-    QVERIFY(stored && stamp);
-    BlogLightIndex::Rows rows = *stored;
-    for (const size_t stale : {2, 3, 4, 5, 9})
-        rows[stale].title += QStringLiteral(" (older)");
-    QVERIFY(BlogLightIndex::write(folder, *stamp, rows));
+    QString older;
+    QVERIFY(changeIndex(*blog, [&older](BlogLightIndex::Rows& rows) {
+        for (const size_t stale : {2, 3, 4, 5, 9})
+            rows[stale].title += QStringLiteral(" (older)");
+        older = rows[9].title;
+    }));
     EntryListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy loaded(&model, &EntryListModel::rowsLoaded);
     model.setBlogs({blog.get()});
     QCOMPARE(model.rowCount(), 12);
     QVERIFY(model.isLightRow(0));
-    QCOMPARE(model.data(model.index(9, EntryListModel::TitleColumn)).toString(), rows[9].title);
+    QCOMPARE(model.data(model.index(9, EntryListModel::TitleColumn)).toString(), older);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QVERIFY(loaded.wait());
     QList<std::pair<int, int>> runs;
@@ -307,13 +320,8 @@ void tst_EntryListModel::anIndexOfOtherEntriesIsListedAnew()
     auto account = Account::create();
     auto blog = storedBlog(*account, QStringLiteral("other entries"), 12);
     QVERIFY(blog);
-    const QString folder = blog->store().folder();
-    const auto stored = BlogLightIndex::read(folder);
-    const auto stamp = BlogLightIndex::folderStamp(folder);
-    QVERIFY(stored && stamp);
-    BlogLightIndex::Rows rows = *stored;
-    rows[7].uniqueID = QStringLiteral("gone");
-    QVERIFY(BlogLightIndex::write(folder, *stamp, rows));
+    QVERIFY(changeIndex(
+        *blog, [](BlogLightIndex::Rows& rows) { rows[7].uniqueID = QStringLiteral("gone"); }));
     EntryListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy loaded(&model, &EntryListModel::rowsLoaded);
