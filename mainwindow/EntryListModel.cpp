@@ -291,23 +291,25 @@ void EntryListModel::blogLoaded(Blog* blog)
     const QList<EntryPtr> entries = blog->entries();
     const int offset = offsetOf(index);
     const int count = m_counts.value(index);
-    bool same = entries.size() == count;
-    for (int i = 0; same && i < count; ++i)
-        same = entries[i] && m_rows[size_t(offset + i)].light &&
-               entries[i]->uniqueID() == m_rows[size_t(offset + i)].light->uniqueID;
-    if (!same) {
-        // The folder said otherwise than its index: listed anew.
-        reload();
-        return;
-    }
     // The entries show what their rows of the index showed, and sort as
     // they did (the index was made from these files): each takes its row's
     // place and keys, and nothing is shown or sorted again.
     // A row whose entry says otherwise than the index (a file changed
     // since in the same instant) is shown and sorted anew, alone.
+    // One pass, as a big blog's rows are many: a row of another entry
+    // than its index row's drops what was taken so far.
+    if (entries.size() != count) {
+        // The folder said otherwise than its index: listed anew.
+        reload();
+        return;
+    }
     std::vector<int> changed;
     for (int i = 0; i < count; ++i) {
         Row& row = m_rows[size_t(offset + i)];
+        if (!entries[i] || !row.light || entries[i]->uniqueID() != row.light->uniqueID) {
+            reload(); // the same
+            return;
+        }
         const BlogLightIndex::Row& light = *row.light;
         const Entry& entry = *entries[i];
         const bool same = light.title == entry.title() && light.date == entry.entryDateMSecs() &&
@@ -319,10 +321,21 @@ void EntryListModel::blogLoaded(Blog* blog)
         else if (row.keys)
             row.keys->changes = row.entry->changeCount();
     }
-    m_light[index].reset();
+    // The index's rows go at a later turn: for a big blog, freeing them is
+    // a turn's work of its own.
+    QTimer::singleShot(0, this, [rows = std::exchange(m_light[index], nullptr)] {});
     m_rowIndexDirty = true;
-    for (const int row : changed)
-        emit dataChanged(this->index(row, 0), this->index(row, ColumnCount - 1));
+    // A run of neighbouring rows is one change: an index older than the
+    // files may differ in most rows, and the arranged list places each
+    // change it hears of alone, by a walk through every row.
+    for (size_t first = 0; first < changed.size();) {
+        size_t last = first;
+        while (last + 1 < changed.size() && changed[last + 1] == changed[last] + 1)
+            ++last;
+        emit dataChanged(this->index(changed[first], 0),
+                         this->index(changed[last], ColumnCount - 1));
+        first = last + 1;
+    }
     emit rowsLoaded();
 }
 

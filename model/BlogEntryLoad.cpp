@@ -153,14 +153,26 @@ bool BlogEntryLoad::takeListing(bool wait)
     m_listed = true;
     m_loaded.reserve(size_t(m_names.size()));
     m_ownFiles.reserve(m_names.size());
-    for (qsizetype from = 0; from < m_names.size(); from += RunLength) {
+    m_runs.resize(size_t((m_names.size() + RunLength - 1) / RunLength));
+    readAhead(0);
+    return true;
+}
+
+void BlogEntryLoad::readAhead(size_t building)
+{
+    // Only a few runs are read ahead of the one being made into records:
+    // what a parsed file holds is several times what its record does, and
+    // the workers read far faster than records are made between other work,
+    // so a big blog read ahead whole would hold every file parsed at once.
+    const size_t ahead = size_t(std::max(2, m_workers * 2));
+    for (; m_submitted < m_runs.size() && m_submitted <= building + ahead; ++m_submitted) {
+        const qsizetype from = qsizetype(m_submitted) * RunLength;
         const qsizetype to = std::min(m_names.size(), from + RunLength);
-        m_runs.push_back(
+        m_runs[m_submitted] =
             QtConcurrent::run(&loadPool(), [folder = m_folder, names = m_names, from, to] {
                 return parseRun(folder, names, from, to);
-            }));
+            });
     }
-    return true;
 }
 
 bool BlogEntryLoad::step(qint64 budgetNs)
@@ -177,12 +189,15 @@ bool BlogEntryLoad::step(qint64 budgetNs)
         const qsizetype runStart = m_next - m_next % RunLength;
         if (runStart != m_runStart) {
             if (m_workers > 0) {
-                QFuture<Run>& run = m_runs[size_t(runStart / RunLength)];
+                const size_t index = size_t(runStart / RunLength);
+                QFuture<Run>& run = m_runs[index];
                 if (!wait && !run.isFinished()) {
                     m_waiting = true;
                     break;
                 }
                 m_run = run.takeResult();
+                run = {};
+                readAhead(index);
             } else {
                 m_run = parseRun(m_folder, m_names, runStart,
                                  std::min(m_names.size(), runStart + RunLength));

@@ -77,6 +77,9 @@ private:
                         qsizetype to);
     // Takes the folder's listing once it is there (or waits for it); false while it is not.
     bool takeListing(bool wait);
+    // Hands the workers the runs up to a few past `building`, the run being
+    // made into records.
+    void readAhead(size_t building);
     void build(Parsed& file);
     // Sorts out the records made until the time is up; true once all are.
     bool sortOut(const QElapsedTimer& clock, qint64 budgetNs);
@@ -87,10 +90,11 @@ private:
     QFuture<QStringList> m_listing;
     bool m_listed = false;
     bool m_waiting = false;
-    std::vector<QFuture<Run>> m_runs;
-    Run m_run;                 // the run being made into records
-    qsizetype m_runStart = -1; // the index of its first file
-    qsizetype m_next = 0;      // the first file not made into a record yet
+    std::vector<QFuture<Run>> m_runs; // by run; those not handed over yet are empty
+    size_t m_submitted = 0;           // the runs handed to the workers
+    Run m_run;                        // the run being made into records
+    qsizetype m_runStart = -1;        // the index of its first file
+    qsizetype m_next = 0;             // the first file not made into a record yet
     std::vector<Loaded> m_loaded;
     QStringList m_skipped;
     Made m_made;

@@ -14,12 +14,14 @@
 #include "StringExtensions.h"
 #include "SupportFolder.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
@@ -416,11 +418,19 @@ bool BlogEntryStore::stepLoad(qint64 budgetNs)
             m_loading.reset(); // nothing readable: the list stays
             return true;
         }
+        // The list taken is a turn's work for a big blog: the rest comes
+        // at the next step.
+        if (budgetNs >= 0)
+            return false;
     }
     const qint64 left = budgetNs < 0 ? -1 : std::max<qint64>(0, budgetNs - clock.nsecsElapsed());
     if (!makeIndexRows(loading, left))
         return false;
-    m_loading.reset();
+    // What the reading held (a name and a record of each file) goes at a
+    // later turn, not in the one that shows the list.
+    std::shared_ptr<Loading> finished(std::move(m_loading));
+    if (budgetNs >= 0 && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [finished] {});
     // Their files hold the long texts: those not needed soon are let go.
     m_blog.loading().releaseTextsSoon();
     return true;

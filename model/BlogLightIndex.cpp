@@ -141,7 +141,12 @@ BlogLightIndex::Rows BlogLightIndex::rowsOf(const QList<EntryPtr>& entries)
 
 BlogLightIndex::Row BlogLightIndex::rowOf(const Entry& entry)
 {
-    return {entry.uniqueID(), entry.title(), entry.entryDateMSecs(), entry.flag(),
+    // The date as the entry's file holds it, to the second: an entry made
+    // here carries milliseconds its file does not, and a row that says
+    // otherwise than the entry read from the file is shown and sorted anew.
+    const qint64 date = entry.entryDateMSecs();
+    const qint64 seconds = date / 1000 - (date % 1000 < 0 ? 1 : 0);
+    return {entry.uniqueID(), entry.title(), seconds * 1000, entry.flag(),
             entry.attachments().value_or(QStringList())};
 }
 

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <vector>
 
 // The store of a blogger with years of posts, written once for a benchmark:
 // one account whose blogs hold `perBlog` entries each, about 1.5 KB of
@@ -29,8 +30,9 @@ inline QString bigStoreParagraph(QRandomGenerator& random, int words)
     return QStringLiteral("<p>") + text.join(QLatin1Char(' ')) + QStringLiteral(".</p>\n");
 }
 
-// Writes the store and the accounts file; false when a blog could not be saved.
-inline bool writeBigStore(int blogCount, int perBlog, quint32 seed = 20261212)
+// Writes the store and the accounts file, a blog for each count of entries;
+// false when a blog could not be saved.
+inline bool writeBigStore(const std::vector<int>& perBlogCounts, quint32 seed = 20261212)
 {
     QRandomGenerator random(seed);
     AccountList accounts;
@@ -38,7 +40,8 @@ inline bool writeBigStore(int blogCount, int perBlog, quint32 seed = 20261212)
     account->setTitle(QStringLiteral("Years of posts"));
     account->setUrl(QStringLiteral("http://example.org/xmlrpc.php"));
     const QDateTime now = QDateTime::currentDateTime();
-    for (int b = 0; b < blogCount; ++b) {
+    for (int b = 0; b < int(perBlogCounts.size()); ++b) {
+        const int perBlog = perBlogCounts[size_t(b)];
         auto blog = std::make_shared<Blog>();
         blog->setUniqueID(QString::number(b + 1));
         blog->setTitle(QStringLiteral("Blog %1").arg(b + 1));
@@ -74,6 +77,12 @@ inline bool writeBigStore(int blogCount, int perBlog, quint32 seed = 20261212)
     }
     accounts.insertAccount(account, -1);
     return accounts.saveAccounts(AccountList::defaultPath());
+}
+
+// Blogs of `perBlog` entries each.
+inline bool writeBigStore(int blogCount, int perBlog, quint32 seed = 20261212)
+{
+    return writeBigStore(std::vector<int>(size_t(blogCount), perBlog), seed);
 }
 
 } // namespace plumet::test

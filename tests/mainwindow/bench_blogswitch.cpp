@@ -9,11 +9,10 @@
 #include "NextPaint.h"
 #include "RVEntriesView.h"
 #include "RunningProgram.h"
+#include "TreeViewAnchor.h"
 
 #include <QFile>
-#include <QStandardItemModel>
 #include <QTest>
-#include <QTreeView>
 #include <cstdio>
 
 using namespace plumet::test;
@@ -50,12 +49,9 @@ private:
         double stallMs;
     };
     Switch oursOnce(Blog* blog);
-    double anchorOnce();
 
     std::unique_ptr<RunningProgram> m_program;
-    std::vector<std::pair<QString, QDateTime>> m_rows; // one blog's rows, for the anchor
-    std::unique_ptr<QTreeView> m_tree;
-    std::unique_ptr<QStandardItemModel> m_model;
+    TreeViewAnchor m_anchor{2, PerBlog}; // one blog's rows
 };
 
 void bench_BlogSwitch::initTestCase()
@@ -69,23 +65,12 @@ void bench_BlogSwitch::initTestCase()
     // The launch's own work settles.
     turnFor(4000);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < PerBlog; ++i)
-        m_rows.emplace_back(QStringLiteral("Post %1 of blog 2").arg(i),
-                            now.addSecs(-3600LL * 7 * i));
-
-    m_tree = std::make_unique<QTreeView>();
-    m_tree->setUniformRowHeights(true);
-    m_tree->setRootIsDecorated(false);
-    m_tree->resize(700, 500);
-    m_tree->move(600, 400);
-    m_tree->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
+    QVERIFY(m_anchor.show());
 }
 
 void bench_BlogSwitch::cleanupTestCase()
 {
-    m_tree.reset();
+    m_anchor.hide();
     m_program.reset();
 }
 
@@ -109,25 +94,6 @@ bench_BlogSwitch::Switch bench_BlogSwitch::oursOnce(Blog* blog)
     return {paint.ms(), stall};
 }
 
-double bench_BlogSwitch::anchorOnce()
-{
-    m_tree->setModel(nullptr);
-    m_model.reset();
-    QCoreApplication::processEvents();
-    return millisecondsOf([&] {
-        auto model = std::make_unique<QStandardItemModel>(0, 2);
-        model->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("Date")});
-        for (const auto& [title, date] : m_rows) {
-            auto* dateItem = new QStandardItem;
-            dateItem->setData(date, Qt::DisplayRole);
-            model->appendRow({new QStandardItem(title), dateItem});
-        }
-        m_tree->setModel(model.get());
-        m_model = std::move(model);
-        m_tree->viewport()->repaint();
-    });
-}
-
 void bench_BlogSwitch::switchTenThousand()
 {
     const QList<BlogPtr> blogs = AccountController::sharedInstance().accounts().first()->blogs();
@@ -146,7 +112,7 @@ void bench_BlogSwitch::switchTenThousand()
             // but for the draft's blog.
             if (round > 0 && blog != draftBlog)
                 QVERIFY2(!blog->isLoaded(), qPrintable(blog->title()));
-            const double anchor = anchorOnce();
+            const double anchor = m_anchor.once();
             const Switch ours = oursOnce(blog);
             std::printf("  round %d, %s: repaint %.1f ms, then the longest stall %.1f ms\n", round,
                         qPrintable(blog->title()), ours.repaintMs, ours.stallMs);

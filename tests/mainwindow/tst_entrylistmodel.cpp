@@ -1,6 +1,7 @@
 #include "Account.h"
 #include "Blog.h"
 #include "BlogEntryStore.h"
+#include "BlogLightIndex.h"
 #include "Entry.h"
 #include "EntryListModel.h"
 
@@ -8,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 // The entries of the selected blogs, followed row by row: a new or removed
 // entry is one inserted or removed row, so selections stay; a changed entry
@@ -21,6 +23,8 @@ private slots:
     void arrangingKeysFollowTheEntry();
     void aBlogThatGoesLeavesTheList();
     void aBlogNotReadIsListedFromItsIndexThenItsEntries();
+    void rowsTheIndexListedOtherwiseChangeInRuns();
+    void anIndexOfOtherEntriesIsListedAnew();
     void aBlogNoLongerShownLetsGoOfItsEntries();
     void switchTooltipsFollowTheEntry_data();
     void switchTooltipsFollowTheEntry();
@@ -226,6 +230,20 @@ std::shared_ptr<Blog> storedBlog(Account& account, const QString& id, int count)
     return blog;
 }
 
+// The index beside the blog's folder, changed by `change` and written back
+// as the index of the folder as it is: what a launch then lists the blog from.
+bool changeIndex(Blog& blog, const std::function<void(BlogLightIndex::Rows&)>& change)
+{
+    const QString folder = blog.store().folder();
+    const auto stored = BlogLightIndex::read(folder);
+    const auto stamp = BlogLightIndex::folderStamp(folder);
+    if (!stored || !stamp)
+        return false;
+    BlogLightIndex::Rows rows = *stored;
+    change(rows);
+    return BlogLightIndex::write(folder, *stamp, rows);
+}
+
 } // namespace
 
 // The rows come at once from the index (title, date, flag), the entries
@@ -249,13 +267,75 @@ void tst_EntryListModel::aBlogNotReadIsListedFromItsIndexThenItsEntries()
         QVERIFY(!model.data(model.index(row, EntryListModel::DateColumn)).toString().isEmpty());
     }
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QVERIFY(loaded.wait());
     QCOMPARE(reset.size(), 0);
+    // The rows showed what the entries do (their dates made here to the
+    // millisecond, their files to the second): none changes.
+    QCOMPARE(changed.size(), 0);
     QCOMPARE(model.rowCount(), 12);
     for (int row = 0; row < 12; ++row) {
         QVERIFY(!model.isLightRow(row));
         QCOMPARE(model.entryAt(row)->title(), titles[row]);
         QCOMPARE(model.flagAt(row), model.entryAt(row)->flag());
+    }
+}
+
+// An index that says otherwise than the files in some rows (a file changed
+// in the instant the index was made): those rows change once read, a run of
+// neighbours as one change, as the list arranged places each change alone.
+void tst_EntryListModel::rowsTheIndexListedOtherwiseChangeInRuns()
+{
+    auto account = Account::create();
+    auto blog = storedBlog(*account, QStringLiteral("stale"), 12);
+    QVERIFY(blog);
+    QString older;
+    QVERIFY(changeIndex(*blog, [&older](BlogLightIndex::Rows& rows) {
+        for (const size_t stale : {2, 3, 4, 5, 9})
+            rows[stale].title += QStringLiteral(" (older)");
+        older = rows[9].title;
+    }));
+    EntryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy loaded(&model, &EntryListModel::rowsLoaded);
+    model.setBlogs({blog.get()});
+    QCOMPARE(model.rowCount(), 12);
+    QVERIFY(model.isLightRow(0));
+    QCOMPARE(model.data(model.index(9, EntryListModel::TitleColumn)).toString(), older);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(loaded.wait());
+    QList<std::pair<int, int>> runs;
+    for (const QList<QVariant>& change : std::as_const(changed))
+        runs.append({change.at(0).toModelIndex().row(), change.at(1).toModelIndex().row()});
+    QCOMPARE(runs, (QList<std::pair<int, int>>{{2, 5}, {9, 9}}));
+    for (int row = 0; row < 12; ++row)
+        QCOMPARE(model.data(model.index(row, EntryListModel::TitleColumn)).toString(),
+                 model.entryAt(row)->title());
+}
+
+// An index whose rows name other entries than the files hold (past rows
+// that already took their entries): the list is made anew from the entries.
+void tst_EntryListModel::anIndexOfOtherEntriesIsListedAnew()
+{
+    auto account = Account::create();
+    auto blog = storedBlog(*account, QStringLiteral("other entries"), 12);
+    QVERIFY(blog);
+    QVERIFY(changeIndex(
+        *blog, [](BlogLightIndex::Rows& rows) { rows[7].uniqueID = QStringLiteral("gone"); }));
+    EntryListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy loaded(&model, &EntryListModel::rowsLoaded);
+    model.setBlogs({blog.get()});
+    QVERIFY(model.isLightRow(0));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QTRY_VERIFY(blog->isLoaded());
+    QTRY_COMPARE(reset.size(), 1);
+    QCOMPARE(loaded.size(), 0);
+    QCOMPARE(model.rowCount(), 12);
+    const QList<EntryPtr> entries = blog->entries();
+    for (int row = 0; row < 12; ++row) {
+        QVERIFY(!model.isLightRow(row));
+        QCOMPARE(model.entryAt(row), entries[row].get());
     }
 }
 

@@ -19,6 +19,7 @@ class tst_BlogLightIndex : public QObject {
 private slots:
     void init();
     void aReadWritesTheRowsInTheOrderOfTheNextRead();
+    void theIndexOfASaveSaysTheDatesAsTheFilesHoldThem();
     void aFlushRewritesTheIndexOnlyWhenTheFolderChanged_data();
     void aFlushRewritesTheIndexOnlyWhenTheFolderChanged();
     void anIndexNotOfTheFolderAsItIsIsNotUsed_data();
@@ -103,6 +104,47 @@ void tst_BlogLightIndex::aReadWritesTheRowsInTheOrderOfTheNextRead()
         QCOMPARE(row.flag, entries[i]->flag());
     }
     QVERIFY(!next->loading().lightRows()); // read: the list answers now
+}
+
+// Entries made here carry milliseconds that their files, to the second, do
+// not: the index written at their save says what the next read gives, so the
+// rows it lists are not all shown and sorted anew once the blog is read.
+void tst_BlogLightIndex::theIndexOfASaveSaysTheDatesAsTheFilesHoldThem()
+{
+    const QDateTime base =
+        QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00.999Z"), Qt::ISODate);
+    // Before 1970 too, where a second's milliseconds count down.
+    const QList<QDateTime> dates{
+        base, base.addMSecs(-998), base.addMSecs(1),
+        QDateTime::fromString(QStringLiteral("1969-12-31T23:59:58.250Z"), Qt::ISODate)};
+    auto blog = std::make_shared<Blog>();
+    blog->setUniqueID(QStringLiteral("light-milliseconds"));
+    m_account->addBlog(blog);
+    for (const QDateTime& date : dates) {
+        auto entry = Entry::create();
+        entry->setTitle(date.toString(Qt::ISODateWithMs));
+        entry->setEntryDate(date);
+        blog->addEntry(entry);
+    }
+    QVERIFY(blog->save());
+    QVERIFY(blog->flush());
+    const QString folder = blog->store().folder();
+    const auto rows = BlogLightIndex::read(folder);
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), size_t(dates.size()));
+
+    auto next = std::make_shared<Blog>();
+    next->setUniqueID(blog->uniqueID());
+    next->setAccount(m_account.get());
+    next->deferLoad();
+    QVERIFY(next->loading().lightRows());
+    const QList<EntryPtr> entries = next->entries();
+    QCOMPARE(entries.size(), dates.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const BlogLightIndex::Row& row = rows->at(size_t(i));
+        QCOMPARE(row.uniqueID, entries[i]->uniqueID());
+        QCOMPARE(row.date, entries[i]->entryDateMSecs());
+    }
 }
 
 void tst_BlogLightIndex::aFlushRewritesTheIndexOnlyWhenTheFolderChanged_data()
