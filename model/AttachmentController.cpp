@@ -65,6 +65,7 @@ AttachmentController::~AttachmentController()
     // A reading still running holds only its own values; let it end.
     if (m_future.isRunning())
         m_future.waitForFinished();
+    m_removal.waitForFinished();
 }
 
 // --- loading -------------------------------------------------------------------------------
@@ -208,6 +209,7 @@ void AttachmentController::takeResult(AttachmentLibraryReader::Result result)
     m_loadReport = result.report;
     m_movedTo = result.movedTo;
     m_pending = std::move(result.kept);
+    m_removal = std::move(result.removal);
     m_next = 0;
     m_attachments.reserve(m_attachments.size() + m_pending.size());
     if (result.expired || result.orphaned)
@@ -263,6 +265,10 @@ void AttachmentController::finishLoad()
         QThreadPool::globalInstance()->start(
             [plain = std::exchange(m_pending, {})]() mutable { plain.clear(); });
     m_next = 0;
+    // The expired copies are gone by the end of the load, as before it
+    // built records beside their removal.
+    m_removal.waitForFinished();
+    m_removal = {};
     if (m_unbuilt > 0 && m_readable) {
         m_movedTo = StoredArchive::moveAside(
             m_path, QStringLiteral("some of its attachments could not be read"), &m_loadReport);

@@ -126,6 +126,7 @@ private:
     bool m_readable = true;
     int m_unbuilt = 0;
     QList<KeyedUnarchiver::PlainRecordRef> m_pending;
+    QFuture<void> m_removal; // of the expired pictures' copies
     qsizetype m_next = 0;
     QList<AttachmentPtr> m_attachments;
     QString m_loadReport;

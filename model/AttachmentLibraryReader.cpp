@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <vector>
 
@@ -154,11 +155,14 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
         result.expiredCopies.clear();
         return result;
     }
-    // What an expired picture's setFilePath(nil) would have done, on the
-    // parts' threads: each removal asks the file system a few times.
-    QtConcurrent::blockingMap(work, [&](const Part& part) {
-        MediaCache::removeOwnedFiles(part.expiredCopies, options.realCache);
-    });
+    // What an expired picture's setFilePath(nil) would have done, on a
+    // thread of its own while the records are built: each removal asks the
+    // file system a few times. The load ends once it is done.
+    if (!result.expiredCopies.isEmpty())
+        result.removal =
+            QtConcurrent::run([copies = result.expiredCopies, cache = options.realCache] {
+                MediaCache::removeOwnedFiles(copies, cache);
+            });
     if (strangers > 0 || dropped > 0) {
         // The next save would write less than the file holds: the file goes
         // aside and the library stays unloaded, so no entry loses a key.

@@ -2,6 +2,7 @@
 
 #include "KeyedUnarchiver.h"
 
+#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -32,6 +33,8 @@ public:
         QString movedTo; // where the file went; empty when it could not be moved
         // Cache copies of expired pictures, deleted by the reading.
         QStringList expiredCopies;
+        // Their deletion, under way when the reading answers.
+        QFuture<void> removal;
         int expired = 0;
         int orphaned = 0;
     };
