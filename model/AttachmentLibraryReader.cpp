@@ -15,20 +15,25 @@
 
 namespace {
 
-QString text(const KeyedUnarchiver::PlainRecord& record, const char* key)
+// Looked up through the record's index of its keys, by texts made once.
+QString text(const KeyedUnarchiver::PlainRecord& record, const QString& key)
 {
-    const QVariant value = record.fields.value(QLatin1String(key));
-    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+    const auto found = record.find(key);
+    return found != record.fields.cend() && found->metaType().id() == QMetaType::QString
+               ? found->toString()
+               : QString();
 }
 
-std::optional<double> number(const KeyedUnarchiver::PlainRecord& record, const char* key)
+std::optional<double> number(const KeyedUnarchiver::PlainRecord& record, const QString& key)
 {
-    const QVariant value = record.fields.value(QLatin1String(key));
-    switch (value.metaType().id()) {
+    const auto found = record.find(key);
+    if (found == record.fields.cend())
+        return std::nullopt;
+    switch (found->metaType().id()) {
     case QMetaType::Double:
     case QMetaType::LongLong:
     case QMetaType::Bool:
-        return value.toDouble();
+        return found->toDouble();
     default:
         return std::nullopt;
     }
@@ -66,6 +71,10 @@ void readPart(const QVariant& archive, const AttachmentLibraryReader::Options& o
     if (!part.error.isEmpty())
         return;
     const double maxAge = AttachmentLibraryReader::expiryAge(options.days);
+    static const QString uploadPathKey = QStringLiteral("uploadPath");
+    static const QString filePathKey = QStringLiteral("filePath");
+    static const QString createdKey = QStringLiteral("created");
+    static const QString uniqueIDKey = QStringLiteral("uniqueID");
     for (const QVariant& item : elements) {
         auto record = item.value<KeyedUnarchiver::PlainRecordRef>();
         if (item.metaType() != QMetaType::fromType<KeyedUnarchiver::PlainRecordRef>() || !record ||
@@ -73,8 +82,8 @@ void readPart(const QVariant& archive, const AttachmentLibraryReader::Options& o
             ++part.strangers;
             continue;
         }
-        const QString uploadPath = text(*record, "uploadPath");
-        const QString filePath = text(*record, "filePath");
+        const QString uploadPath = text(*record, uploadPathKey);
+        const QString filePath = text(*record, filePathKey);
         if (uploadPath.isEmpty() && (filePath.isEmpty() || !QFileInfo::exists(filePath))) {
             qCInfo(lcModel).noquote()
                 << QStringLiteral("Removing attachment for file %1 because file does not exist")
@@ -83,9 +92,9 @@ void readPart(const QVariant& archive, const AttachmentLibraryReader::Options& o
             continue;
         }
         // An attachment without a creation time is made now on first read.
-        const double created = number(*record, "created").value_or(options.now);
+        const double created = number(*record, createdKey).value_or(options.now);
         if (!uploadPath.isEmpty() && options.expire && options.now - created >= maxAge &&
-            !options.keysInUse.contains(text(*record, "uniqueID"))) {
+            !options.keysInUse.contains(text(*record, uniqueIDKey))) {
             if (record->className == QLatin1String("ImageAttachment") && !filePath.isEmpty())
                 part.expiredCopies.append(filePath);
             ++part.expired;
