@@ -94,6 +94,12 @@ void AttachmentController::loadAttachments()
         return;
     }
     options.realCache = MediaCache::realFolder();
+    // The records read first are built while the rest is read.
+    m_progress = std::make_shared<AttachmentLibraryReader::Progress>([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { stageBatch(BatchBudgetNsecs); }, Qt::QueuedConnection);
+    });
+    options.progress = m_progress;
     m_future = QtConcurrent::run([options] { return AttachmentLibraryReader::read(options); });
     m_watcher.setFuture(m_future);
 }
@@ -212,9 +218,62 @@ void AttachmentController::takeResult(AttachmentLibraryReader::Result result)
     m_removal = std::move(result.removal);
     m_next = 0;
     m_attachments.reserve(m_attachments.size() + m_pending.size());
+    // What was built while the file was read joins the library unless the
+    // reading failed after all (its records are then left out).
+    if (m_consumed > 0 && m_consumed <= m_pending.size()) {
+        m_announceFrom = m_attachments.size();
+        for (const AttachmentPtr& attachment : std::as_const(m_staged)) {
+            m_attachments.append(attachment);
+            adopt(attachment);
+        }
+        m_unbuilt += m_stagedUnbuilt;
+        m_next = m_consumed;
+    }
+    m_progress.reset();
+    m_early.clear();
+    m_staged.clear();
+    m_consumed = 0;
+    m_stagedUnbuilt = 0;
     if (result.expired || result.orphaned)
         qCInfo(lcModel) << "The attachment library left out" << result.expired << "expired and"
                         << result.orphaned << "missing attachments.";
+}
+
+AttachmentPtr AttachmentController::build(const KeyedUnarchiver::PlainRecordRef& plain,
+                                          int& unbuilt)
+{
+    QString error;
+    auto attachment =
+        std::dynamic_pointer_cast<Attachment>(KeyedUnarchiver::buildRecord(plain, &error));
+    if (!attachment) {
+        ++unbuilt;
+        qCWarning(lcModel).noquote() << "An attachment of the library could not be read:" << error;
+    }
+    return attachment;
+}
+
+void AttachmentController::stageBatch(qint64 budgetNsecs)
+{
+    m_stageDue = false;
+    if (m_state != State::Loading || m_resultTaken || !m_progress)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    m_early += m_progress->take();
+    {
+        const MediaCache::FolderScope cacheFolder;
+        while (m_consumed < m_early.size()) {
+            if (AttachmentPtr attachment = build(m_early[m_consumed++], m_stagedUnbuilt))
+                m_staged.append(std::move(attachment));
+            if (timer.nsecsElapsed() >= budgetNsecs)
+                break;
+        }
+    }
+    m_longestBatch = std::max(m_longestBatch, timer.nsecsElapsed());
+    if (m_consumed < m_early.size() && !m_stageDue) {
+        m_stageDue = true;
+        QTimer::singleShot(0, this, [this] { stageBatch(BatchBudgetNsecs); });
+    }
 }
 
 void AttachmentController::buildBatch(qint64 budgetNsecs)
@@ -223,22 +282,15 @@ void AttachmentController::buildBatch(qint64 budgetNsecs)
         return;
     QElapsedTimer timer;
     timer.start();
-    const qsizetype first = m_attachments.size();
+    const qsizetype first = m_announceFrom >= 0 ? m_announceFrom : m_attachments.size();
+    m_announceFrom = -1;
     {
         // Each picture's file path asks for the cache folder: found once a batch.
         const MediaCache::FolderScope cacheFolder;
         while (m_next < m_pending.size()) {
-            const KeyedUnarchiver::PlainRecordRef& plain = m_pending[m_next++];
-            QString error;
-            auto attachment =
-                std::dynamic_pointer_cast<Attachment>(KeyedUnarchiver::buildRecord(plain, &error));
-            if (attachment) {
+            if (AttachmentPtr attachment = build(m_pending[m_next++], m_unbuilt)) {
                 m_attachments.append(attachment);
                 adopt(attachment);
-            } else {
-                ++m_unbuilt;
-                qCWarning(lcModel).noquote()
-                    << "An attachment of the library could not be read:" << error;
             }
             if (budgetNsecs >= 0 && timer.nsecsElapsed() >= budgetNsecs)
                 break;

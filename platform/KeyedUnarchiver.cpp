@@ -121,22 +121,40 @@ QVariantList KeyedUnarchiver::unarchivePlainRootElements(const QVariant& archive
                                                          qsizetype count, QString* error,
                                                          QStringList* warnings, int* droppedRecords)
 {
+    QVariantList elements;
+    const std::pair<qsizetype, qsizetype> range{first, count};
+    unarchivePlainRootRanges(
+        archive, {&range, 1}, [&](size_t, QVariantList read) { elements = std::move(read); }, error,
+        warnings, droppedRecords);
+    return elements;
+}
+
+bool KeyedUnarchiver::unarchivePlainRootRanges(
+    const QVariant& archive, std::span<const std::pair<qsizetype, qsizetype>> ranges,
+    const std::function<void(size_t, QVariantList)>& each, QString* error, QStringList* warnings,
+    int* droppedRecords)
+{
     KeyedUnarchiver unarchiver;
     unarchiver.plain_ = true;
-    QVariantList elements;
     if (unarchiver.load(archive)) {
         const QVariantList* list = rootListMembers(archive.toMap(), unarchiver.objects_);
-        if (!list || first < 0 || first + count > list->size()) {
+        if (!list)
             unarchiver.fail(QStringLiteral("the root list is missing"));
-        } else {
+        for (size_t r = 0; r < ranges.size() && !unarchiver.failed(); ++r) {
+            const auto [first, count] = ranges[r];
+            if (first < 0 || count < 0 || first + count > list->size()) {
+                unarchiver.fail(QStringLiteral("the root list is missing"));
+                break;
+            }
+            QVariantList elements;
             elements.reserve(count);
             for (qsizetype i = first; i < first + count && !unarchiver.failed(); ++i)
                 elements.append(unarchiver.decodeReference(list->at(i), 1));
+            if (!unarchiver.failed())
+                each(r, std::move(elements));
         }
     }
-    if (!unarchiver.report(error, warnings, droppedRecords))
-        return {};
-    return elements;
+    return unarchiver.report(error, warnings, droppedRecords);
 }
 
 bool KeyedUnarchiver::report(QString* error, QStringList* warnings, int* droppedRecords) const

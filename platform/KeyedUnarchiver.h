@@ -10,8 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -75,6 +77,15 @@ public:
                                                    qsizetype count, QString* error = nullptr,
                                                    QStringList* warnings = nullptr,
                                                    int* droppedRecords = nullptr);
+    // Several ranges (first, count) of the root list read in turn by one
+    // reading, so that what they share is decoded once: `each` takes each
+    // range's elements, with the range's index, as soon as they are read. The
+    // reading stops at the first damage: false, with *error.
+    static bool unarchivePlainRootRanges(const QVariant& archive,
+                                         std::span<const std::pair<qsizetype, qsizetype>> ranges,
+                                         const std::function<void(size_t, QVariantList)>& each,
+                                         QString* error = nullptr, QStringList* warnings = nullptr,
+                                         int* droppedRecords = nullptr);
     // The record, built through its class's initWithCoder; null when its class
     // is unknown or its keys are damaged (*error says why).
     static ArchivableRef buildRecord(const PlainRecordRef& plain, QString* error = nullptr,
