@@ -222,10 +222,7 @@ void AttachmentController::takeResult(AttachmentLibraryReader::Result result)
     // reading failed after all (its records are then left out).
     if (m_consumed > 0 && m_consumed <= m_pending.size()) {
         m_announceFrom = m_attachments.size();
-        for (const AttachmentPtr& attachment : std::as_const(m_staged)) {
-            m_attachments.append(attachment);
-            adopt(attachment);
-        }
+        m_attachments += m_staged;
         m_unbuilt += m_stagedUnbuilt;
         m_next = m_consumed;
     }
@@ -263,8 +260,11 @@ void AttachmentController::stageBatch(qint64 budgetNsecs)
     {
         const MediaCache::FolderScope cacheFolder;
         while (m_consumed < m_early.size()) {
-            if (AttachmentPtr attachment = build(m_early[m_consumed++], m_stagedUnbuilt))
+            if (AttachmentPtr attachment = build(m_early[m_consumed++], m_stagedUnbuilt)) {
+                // Followed from now on: nothing else holds it before it joins.
+                adopt(attachment);
                 m_staged.append(std::move(attachment));
+            }
             if (timer.nsecsElapsed() >= budgetNsecs)
                 break;
         }
