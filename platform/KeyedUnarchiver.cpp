@@ -594,7 +594,8 @@ QVariantMap::const_iterator KeyedUnarchiver::PlainRecord::find(const QString& ke
         return fields.constFind(key);
     const size_t mask = byHash.size() - 1;
     for (size_t slot = firstSlot(hash, mask); byHash[slot].first != 0; slot = (slot + 1) & mask) {
-        if (byHash[slot].first == hash && byHash[slot].second.key() == key)
+        // An equality test, cheaper than the ordering QString's == asks for.
+        if (byHash[slot].first == hash && QStringView(byHash[slot].second.key()) == key)
             return byHash[slot].second;
     }
     return fields.cend();
@@ -611,7 +612,8 @@ const QVariant* KeyedUnarchiver::found(const QString& key) const
 {
     if (!current_ || (!key.isEmpty() && key.front() == u'$'))
         return nullptr;
-    if (lastObject_ == current_ && lastFound_ != current_->constEnd() && lastFound_.key() == key)
+    if (lastObject_ == current_ && lastFound_ != current_->constEnd() &&
+        QStringView(lastFound_.key()) == key)
         return &*lastFound_;
     const auto at = currentPlain_ ? currentPlain_->find(key) : current_->constFind(key);
     if (at == current_->constEnd())
