@@ -188,10 +188,12 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
                 options.path, QStringLiteral("it holds no list"), &result.report);
         return result;
     }
-    // The parts are read at once on the pool's threads, and kept in order;
-    // one core is left to the main thread, which builds the records meanwhile.
+    // The parts are read at once on the pool's threads, and kept in order.
+    // The main thread builds the records meanwhile, which takes longer than
+    // reading them on half the cores: the other half is left to it and the
+    // rest of the program.
     const qsizetype parts =
-        std::clamp<qsizetype>(size / 1000, 1, std::max(1, QThread::idealThreadCount() - 1));
+        std::clamp<qsizetype>(size / 1000, 1, std::max(1, QThread::idealThreadCount() / 2));
     const size_t chunkCount = size_t((size + ChunkSize - 1) / ChunkSize);
     std::vector<Part> work(static_cast<size_t>(parts));
     for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
