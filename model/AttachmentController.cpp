@@ -65,6 +65,7 @@ AttachmentController::~AttachmentController()
     // A reading still running holds only its own values; let it end.
     if (m_future.isRunning())
         m_future.waitForFinished();
+    m_removal.waitForFinished();
 }
 
 // --- loading -------------------------------------------------------------------------------
@@ -93,6 +94,12 @@ void AttachmentController::loadAttachments()
         return;
     }
     options.realCache = MediaCache::realFolder();
+    // The records read first are built while the rest is read.
+    m_progress = std::make_shared<AttachmentLibraryReader::Progress>([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { stageBatch(BatchBudgetNsecs); }, Qt::QueuedConnection);
+    });
+    options.progress = m_progress;
     m_future = QtConcurrent::run([options] { return AttachmentLibraryReader::read(options); });
     m_watcher.setFuture(m_future);
 }
@@ -208,11 +215,65 @@ void AttachmentController::takeResult(AttachmentLibraryReader::Result result)
     m_loadReport = result.report;
     m_movedTo = result.movedTo;
     m_pending = std::move(result.kept);
+    m_removal = std::move(result.removal);
     m_next = 0;
     m_attachments.reserve(m_attachments.size() + m_pending.size());
+    // What was built while the file was read joins the library unless the
+    // reading failed after all (its records are then left out).
+    if (m_consumed > 0 && m_consumed <= m_pending.size()) {
+        m_announceFrom = m_attachments.size();
+        m_attachments += m_staged;
+        m_unbuilt += m_stagedUnbuilt;
+        m_next = m_consumed;
+    }
+    m_progress.reset();
+    m_early.clear();
+    m_staged.clear();
+    m_consumed = 0;
+    m_stagedUnbuilt = 0;
     if (result.expired || result.orphaned)
         qCInfo(lcModel) << "The attachment library left out" << result.expired << "expired and"
                         << result.orphaned << "missing attachments.";
+}
+
+AttachmentPtr AttachmentController::build(const KeyedUnarchiver::PlainRecordRef& plain,
+                                          int& unbuilt)
+{
+    QString error;
+    auto attachment =
+        std::dynamic_pointer_cast<Attachment>(KeyedUnarchiver::buildRecord(plain, &error));
+    if (!attachment) {
+        ++unbuilt;
+        qCWarning(lcModel).noquote() << "An attachment of the library could not be read:" << error;
+    }
+    return attachment;
+}
+
+void AttachmentController::stageBatch(qint64 budgetNsecs)
+{
+    m_stageDue = false;
+    if (m_state != State::Loading || m_resultTaken || !m_progress)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    m_early += m_progress->take();
+    {
+        const MediaCache::FolderScope cacheFolder;
+        while (m_consumed < m_early.size()) {
+            if (AttachmentPtr attachment = build(m_early[m_consumed++], m_stagedUnbuilt)) {
+                // Followed from now on: nothing else holds it before it joins.
+                adopt(attachment);
+                m_staged.append(std::move(attachment));
+            }
+            if (timer.nsecsElapsed() >= budgetNsecs)
+                break;
+        }
+    }
+    m_longestBatch = std::max(m_longestBatch, timer.nsecsElapsed());
+    if (m_consumed < m_early.size() && !m_stageDue) {
+        m_stageDue = true;
+        QTimer::singleShot(0, this, [this] { stageBatch(BatchBudgetNsecs); });
+    }
 }
 
 void AttachmentController::buildBatch(qint64 budgetNsecs)
@@ -221,22 +282,15 @@ void AttachmentController::buildBatch(qint64 budgetNsecs)
         return;
     QElapsedTimer timer;
     timer.start();
-    const qsizetype first = m_attachments.size();
+    const qsizetype first = m_announceFrom >= 0 ? m_announceFrom : m_attachments.size();
+    m_announceFrom = -1;
     {
         // Each picture's file path asks for the cache folder: found once a batch.
         const MediaCache::FolderScope cacheFolder;
         while (m_next < m_pending.size()) {
-            const KeyedUnarchiver::PlainRecordRef& plain = m_pending[m_next++];
-            QString error;
-            auto attachment =
-                std::dynamic_pointer_cast<Attachment>(KeyedUnarchiver::buildRecord(plain, &error));
-            if (attachment) {
+            if (AttachmentPtr attachment = build(m_pending[m_next++], m_unbuilt)) {
                 m_attachments.append(attachment);
                 adopt(attachment);
-            } else {
-                ++m_unbuilt;
-                qCWarning(lcModel).noquote()
-                    << "An attachment of the library could not be read:" << error;
             }
             if (budgetNsecs >= 0 && timer.nsecsElapsed() >= budgetNsecs)
                 break;
@@ -263,6 +317,10 @@ void AttachmentController::finishLoad()
         QThreadPool::globalInstance()->start(
             [plain = std::exchange(m_pending, {})]() mutable { plain.clear(); });
     m_next = 0;
+    // The expired copies are gone by the end of the load, as before it
+    // built records beside their removal.
+    m_removal.waitForFinished();
+    m_removal = {};
     if (m_unbuilt > 0 && m_readable) {
         m_movedTo = StoredArchive::moveAside(
             m_path, QStringLiteral("some of its attachments could not be read"), &m_loadReport);

@@ -107,6 +107,11 @@ private:
     enum class State { NotLoaded, Loading, Loaded, Unreadable, CleanedUp };
 
     void takeResult(AttachmentLibraryReader::Result result);
+    // Builds the record of `plain`, or counts it unbuilt; null then.
+    AttachmentPtr build(const KeyedUnarchiver::PlainRecordRef& plain, int& unbuilt);
+    // Builds the records read so far, while the rest is read, for about
+    // `budgetNsecs`: they join the library with the reading's result.
+    void stageBatch(qint64 budgetNsecs);
     void buildBatch(qint64 budgetNsecs);
     void finishLoad();
     bool keptUnread();
@@ -126,6 +131,15 @@ private:
     bool m_readable = true;
     int m_unbuilt = 0;
     QList<KeyedUnarchiver::PlainRecordRef> m_pending;
+    // The records read so far and those built from them, before the result.
+    std::shared_ptr<AttachmentLibraryReader::Progress> m_progress;
+    QList<KeyedUnarchiver::PlainRecordRef> m_early;
+    QList<AttachmentPtr> m_staged;
+    qsizetype m_consumed = 0; // of m_early, built or not
+    int m_stagedUnbuilt = 0;
+    bool m_stageDue = false;
+    qsizetype m_announceFrom = -1; // the first record not announced yet
+    QFuture<void> m_removal;       // of the expired pictures' copies
     qsizetype m_next = 0;
     QList<AttachmentPtr> m_attachments;
     QString m_loadReport;

@@ -6,28 +6,35 @@
 #include "StoredArchive.h"
 
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-QString text(const KeyedUnarchiver::PlainRecord& record, const char* key)
+// Looked up through the record's index of its keys, by texts made once.
+QString text(const KeyedUnarchiver::PlainRecord& record, const QString& key)
 {
-    const QVariant value = record.fields.value(QLatin1String(key));
-    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+    const auto found = record.find(key);
+    return found != record.fields.cend() && found->metaType().id() == QMetaType::QString
+               ? found->toString()
+               : QString();
 }
 
-std::optional<double> number(const KeyedUnarchiver::PlainRecord& record, const char* key)
+std::optional<double> number(const KeyedUnarchiver::PlainRecord& record, const QString& key)
 {
-    const QVariant value = record.fields.value(QLatin1String(key));
-    switch (value.metaType().id()) {
+    const auto found = record.find(key);
+    if (found == record.fields.cend())
+        return std::nullopt;
+    switch (found->metaType().id()) {
     case QMetaType::Double:
     case QMetaType::LongLong:
     case QMetaType::Bool:
-        return value.toDouble();
+        return found->toDouble();
     default:
         return std::nullopt;
     }
@@ -49,22 +56,30 @@ bool AttachmentLibraryReader::isAttachmentClass(const QString& className)
 
 namespace {
 
-// One part of the root list, read and filtered on a thread of its own.
+// Records are read in chunks of this many, handed out in order as they come.
+constexpr qsizetype ChunkSize = 128;
+
+// One part of the root list, read and filtered on a thread of its own: the
+// chunks part, part + parts, part + 2 * parts, … so that all parts go
+// through the list together and its beginning is read first.
 struct Part {
-    qsizetype first = 0, count = 0;
-    QList<KeyedUnarchiver::PlainRecordRef> kept;
+    std::vector<std::pair<qsizetype, qsizetype>> ranges; // (first, count) of each chunk
+    std::vector<size_t> chunks;                          // the index of each
     QStringList expiredCopies;
     QString error;
     int strangers = 0, dropped = 0, expired = 0, orphaned = 0;
 };
 
-void readPart(const QVariant& archive, const AttachmentLibraryReader::Options& options, Part& part)
+QList<KeyedUnarchiver::PlainRecordRef>
+filtered(const QVariantList& elements, const AttachmentLibraryReader::Options& options, Part& part)
 {
-    const QVariantList elements = KeyedUnarchiver::unarchivePlainRootElements(
-        archive, part.first, part.count, &part.error, nullptr, &part.dropped);
-    if (!part.error.isEmpty())
-        return;
     const double maxAge = AttachmentLibraryReader::expiryAge(options.days);
+    static const QString uploadPathKey = QStringLiteral("uploadPath");
+    static const QString filePathKey = QStringLiteral("filePath");
+    static const QString createdKey = QStringLiteral("created");
+    static const QString uniqueIDKey = QStringLiteral("uniqueID");
+    QList<KeyedUnarchiver::PlainRecordRef> kept;
+    kept.reserve(elements.size());
     for (const QVariant& item : elements) {
         auto record = item.value<KeyedUnarchiver::PlainRecordRef>();
         if (item.metaType() != QMetaType::fromType<KeyedUnarchiver::PlainRecordRef>() || !record ||
@@ -72,8 +87,8 @@ void readPart(const QVariant& archive, const AttachmentLibraryReader::Options& o
             ++part.strangers;
             continue;
         }
-        const QString uploadPath = text(*record, "uploadPath");
-        const QString filePath = text(*record, "filePath");
+        const QString uploadPath = text(*record, uploadPathKey);
+        const QString filePath = text(*record, filePathKey);
         if (uploadPath.isEmpty() && (filePath.isEmpty() || !QFileInfo::exists(filePath))) {
             qCInfo(lcModel).noquote()
                 << QStringLiteral("Removing attachment for file %1 because file does not exist")
@@ -82,19 +97,73 @@ void readPart(const QVariant& archive, const AttachmentLibraryReader::Options& o
             continue;
         }
         // An attachment without a creation time is made now on first read.
-        const double created = number(*record, "created").value_or(options.now);
+        const double created = number(*record, createdKey).value_or(options.now);
         if (!uploadPath.isEmpty() && options.expire && options.now - created >= maxAge &&
-            !options.keysInUse.contains(text(*record, "uniqueID"))) {
+            !options.keysInUse.contains(text(*record, uniqueIDKey))) {
             if (record->className == QLatin1String("ImageAttachment") && !filePath.isEmpty())
                 part.expiredCopies.append(filePath);
             ++part.expired;
             continue;
         }
-        part.kept.append(std::move(record));
+        kept.append(std::move(record));
     }
+    return kept;
+}
+
+void readPart(const QVariant& archive, const AttachmentLibraryReader::Options& options, Part& part,
+              std::vector<QList<KeyedUnarchiver::PlainRecordRef>>& chunks)
+{
+    KeyedUnarchiver::unarchivePlainRootRanges(
+        archive, part.ranges,
+        [&](size_t range, QVariantList elements) {
+            const size_t chunk = part.chunks[range];
+            chunks[chunk] = filtered(elements, options, part);
+            if (options.progress)
+                options.progress->put(chunk, chunks[chunk]);
+        },
+        &part.error, nullptr, &part.dropped);
 }
 
 } // namespace
+
+AttachmentLibraryReader::Progress::Progress(std::function<void()> readable)
+    : m_readable(std::move(readable))
+{
+}
+
+void AttachmentLibraryReader::Progress::start(size_t chunks)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_chunks.assign(chunks, std::nullopt);
+    m_next = 0;
+}
+
+void AttachmentLibraryReader::Progress::put(size_t chunk,
+                                            QList<KeyedUnarchiver::PlainRecordRef> kept)
+{
+    bool more = false;
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (chunk >= m_chunks.size())
+            return;
+        m_chunks[chunk] = std::move(kept);
+        more = chunk == m_next;
+    }
+    if (more && m_readable)
+        m_readable();
+}
+
+QList<KeyedUnarchiver::PlainRecordRef> AttachmentLibraryReader::Progress::take()
+{
+    QList<KeyedUnarchiver::PlainRecordRef> read;
+    const QMutexLocker lock(&m_mutex);
+    while (m_next < m_chunks.size() && m_chunks[m_next]) {
+        read += std::move(*m_chunks[m_next]);
+        m_chunks[m_next].reset();
+        ++m_next;
+    }
+    return read;
+}
 
 AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& options)
 {
@@ -120,14 +189,23 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
         return result;
     }
     // The parts are read at once on the pool's threads, and kept in order.
+    // The main thread builds the records meanwhile, which takes longer than
+    // reading them on half the cores: the other half is left to it and the
+    // rest of the program.
     const qsizetype parts =
-        std::clamp<qsizetype>(size / 1000, 1, std::max(1, QThread::idealThreadCount()));
+        std::clamp<qsizetype>(size / 1000, 1, std::max(1, QThread::idealThreadCount() / 2));
+    const size_t chunkCount = size_t((size + ChunkSize - 1) / ChunkSize);
     std::vector<Part> work(static_cast<size_t>(parts));
-    for (qsizetype i = 0; i < parts; ++i) {
-        work[size_t(i)].first = size * i / parts;
-        work[size_t(i)].count = size * (i + 1) / parts - work[size_t(i)].first;
+    for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
+        Part& part = work[chunk % size_t(parts)];
+        const qsizetype first = qsizetype(chunk) * ChunkSize;
+        part.ranges.emplace_back(first, std::min(ChunkSize, size - first));
+        part.chunks.push_back(chunk);
     }
-    QtConcurrent::blockingMap(work, [&](Part& part) { readPart(archive, options, part); });
+    std::vector<QList<KeyedUnarchiver::PlainRecordRef>> chunks(chunkCount);
+    if (options.progress)
+        options.progress->start(chunkCount);
+    QtConcurrent::blockingMap(work, [&](Part& part) { readPart(archive, options, part, chunks); });
     // Freeing the parsed tree takes as long as a good part of reading it: it
     // goes on a thread of its own, so the records are handed over now.
     QThreadPool::globalInstance()->start([tree = std::move(archive)]() mutable { tree = {}; });
@@ -142,8 +220,9 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
         result.expired += part.expired;
         result.orphaned += part.orphaned;
         result.expiredCopies += part.expiredCopies;
-        result.kept += part.kept;
     }
+    for (QList<KeyedUnarchiver::PlainRecordRef>& chunk : chunks)
+        result.kept += std::move(chunk);
     if (!error.isEmpty()) {
         result.movedTo = StoredArchive::moveAside(
             options.path,
@@ -154,11 +233,14 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
         result.expiredCopies.clear();
         return result;
     }
-    // What an expired picture's setFilePath(nil) would have done, on the
-    // parts' threads: each removal asks the file system a few times.
-    QtConcurrent::blockingMap(work, [&](const Part& part) {
-        MediaCache::removeOwnedFiles(part.expiredCopies, options.realCache);
-    });
+    // What an expired picture's setFilePath(nil) would have done, on a
+    // thread of its own while the records are built: each removal asks the
+    // file system a few times. The load ends once it is done.
+    if (!result.expiredCopies.isEmpty())
+        result.removal =
+            QtConcurrent::run([copies = result.expiredCopies, cache = options.realCache] {
+                MediaCache::removeOwnedFiles(copies, cache);
+            });
     if (strangers > 0 || dropped > 0) {
         // The next save would write less than the file holds: the file goes
         // aside and the library stays unloaded, so no entry loses a key.

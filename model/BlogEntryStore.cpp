@@ -373,6 +373,7 @@ struct BlogEntryStore::Loading {
     std::unique_ptr<BlogEntryLoad> read;
     std::optional<qint64> stamp; // the folder's state when the load began
     bool indexCurrent = false;   // the index beside the folder was made from that state
+    quint64 ticket = 0;          // the store's last writer job when the load began
     bool joined = false;         // the records read are the blog's list
     QList<EntryPtr> entries;     // the list, for its index
     std::shared_ptr<std::vector<std::pair<QString, BlogLightIndex::Row>>> rows;
@@ -393,7 +394,10 @@ void BlogEntryStore::startLoad()
     // The folder's state before a name is read: a change while it is read
     // makes the list's index older than the folder, never newer.
     loading->stamp = BlogLightIndex::folderStamp(path);
-    loading->indexCurrent = loading->stamp && BlogLightIndex::isCurrent(path, *loading->stamp);
+    // Whole, not only of that state: a read that leaves it is taken to have
+    // left a good one, which later flushes keep.
+    loading->indexCurrent = loading->stamp && BlogLightIndex::isWhole(path, *loading->stamp);
+    loading->ticket = m_lastTicket;
     loading->read = std::make_unique<BlogEntryLoad>(
         path, loadWorkers(), [this](const BlogEntryLoad::Loaded& item) { takeRead(item); });
     m_loading = std::move(loading);
@@ -477,6 +481,10 @@ bool BlogEntryStore::join(Loading& loading)
     m_blog.setPreparedEntries(std::move(entries));
     m_loading = std::move(held);
     loading.joined = true;
+    // The index beside the folder lists what was read: a flush that finds
+    // nothing written since leaves it, as after a write of the index.
+    if (loading.indexCurrent)
+        m_lightIndexTicket = loading.ticket;
     if (!loading.indexCurrent && loading.stamp) {
         loading.rows = std::make_shared<std::vector<std::pair<QString, BlogLightIndex::Row>>>();
         loading.rows->reserve(size_t(loading.entries.size()));

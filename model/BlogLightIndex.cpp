@@ -62,23 +62,39 @@ std::optional<qint64> BlogLightIndex::folderStamp(const QString& folder)
     return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
+namespace {
+
+// The file's rows when it was made from the folder in state `stamp` and is
+// whole; nullopt otherwise.
+std::optional<std::pair<Header, QByteArray>> wholeFile(const QString& path, qint64 stamp)
+{
+    std::optional<QByteArray> bytes = RegularFile::read(path, maxSize);
+    if (!bytes || bytes->size() < qsizetype(sizeof(Header)))
+        return std::nullopt;
+    Header header;
+    std::memcpy(&header, bytes->constData(), sizeof header);
+    const qsizetype payloadSize = bytes->size() - qsizetype(sizeof header);
+    if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.version != version ||
+        header.stamp != stamp || header.payloadSize != quint64(payloadSize))
+        return std::nullopt;
+    const QByteArrayView payload(bytes->constData() + sizeof header, payloadSize);
+    if (rv::contentHash64(payload) != header.payloadHash)
+        return std::nullopt;
+    return std::pair{header, std::move(*bytes)};
+}
+
+} // namespace
+
 std::shared_ptr<const BlogLightIndex::Rows> BlogLightIndex::read(const QString& folder)
 {
     const std::optional<qint64> stamp = folderStamp(folder);
     if (!stamp)
         return nullptr;
-    const std::optional<QByteArray> bytes = RegularFile::read(pathFor(folder), maxSize);
-    if (!bytes || bytes->size() < qsizetype(sizeof(Header)))
+    const auto file = wholeFile(pathFor(folder), *stamp);
+    if (!file)
         return nullptr;
-    Header header;
-    std::memcpy(&header, bytes->constData(), sizeof header);
-    const qsizetype payloadSize = bytes->size() - qsizetype(sizeof header);
-    if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.version != version ||
-        header.stamp != *stamp || header.payloadSize != quint64(payloadSize))
-        return nullptr;
-    const QByteArrayView payload(bytes->constData() + sizeof header, payloadSize);
-    if (rv::contentHash64(payload) != header.payloadHash)
-        return nullptr;
+    const Header& header = file->first;
+    const QByteArrayView payload = QByteArrayView(file->second).sliced(qsizetype(sizeof header));
 
     auto rows = std::make_shared<Rows>();
     rows->reserve(header.count);
@@ -128,6 +144,11 @@ bool BlogLightIndex::isCurrent(const QString& folder, qint64 stamp)
         return false;
     return std::memcmp(header.magic, magic, sizeof magic) == 0 && header.version == version &&
            header.stamp == stamp && quint64(file.size()) == sizeof header + header.payloadSize;
+}
+
+bool BlogLightIndex::isWhole(const QString& folder, qint64 stamp)
+{
+    return wholeFile(pathFor(folder), stamp).has_value();
 }
 
 BlogLightIndex::Rows BlogLightIndex::rowsOf(const QList<EntryPtr>& entries)

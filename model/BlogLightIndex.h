@@ -44,6 +44,8 @@ public:
     // Whether the file was made from the folder as it is in state `stamp`
     // (its header says so; the rows are not read).
     static bool isCurrent(const QString& folder, qint64 stamp);
+    // The same, and its rows are whole (read and checked, not made into rows).
+    static bool isWhole(const QString& folder, qint64 stamp);
     // The rows of `entries`, in that order; on the entries' thread (their
     // getters store defaults).
     static Rows rowsOf(const QList<EntryPtr>& entries);

@@ -60,13 +60,27 @@ void ImageAttachment::setFilePath(const QString& path)
     }
     const QString cache = MediaCache::folder();
     const QString suffix = QFileInfo(path).suffix();
-    const QString target = cache.isEmpty() ? QString()
-                                           : cache + u'/' + uniqueID() +
-                                                 (suffix.isEmpty() ? QString() : u'.' + suffix);
-    if (target.isEmpty() || path == target) {
+    // The cache's own copy (as every picture of a library read is) is
+    // recognised without making its path.
+    const auto isOwnCopy = [&] {
+        const QString& id = uniqueID();
+        QStringView rest(path);
+        if (!rest.startsWith(cache) || rest.size() <= cache.size() || rest[cache.size()] != u'/')
+            return false;
+        rest = rest.sliced(cache.size() + 1);
+        if (!rest.startsWith(id))
+            return false;
+        rest = rest.sliced(id.size());
+        return suffix.isEmpty() ? rest.isEmpty()
+                                : rest.size() == suffix.size() + 1 && rest.front() == u'.' &&
+                                      rest.sliced(1) == suffix;
+    };
+    if (cache.isEmpty() || isOwnCopy()) {
         Attachment::setFilePath(path);
         return;
     }
+    const QString target =
+        cache + u'/' + uniqueID() + (suffix.isEmpty() ? QString() : u'.' + suffix);
     if (!QFileInfo(path).isFile()) {
         // Nothing to copy: keep the path, which at least says what was attached.
         qCInfo(lcModel) << "Attached picture" << path << "is missing; not copied into the cache.";

@@ -121,22 +121,40 @@ QVariantList KeyedUnarchiver::unarchivePlainRootElements(const QVariant& archive
                                                          qsizetype count, QString* error,
                                                          QStringList* warnings, int* droppedRecords)
 {
+    QVariantList elements;
+    const std::pair<qsizetype, qsizetype> range{first, count};
+    unarchivePlainRootRanges(
+        archive, {&range, 1}, [&](size_t, QVariantList read) { elements = std::move(read); }, error,
+        warnings, droppedRecords);
+    return elements;
+}
+
+bool KeyedUnarchiver::unarchivePlainRootRanges(
+    const QVariant& archive, std::span<const std::pair<qsizetype, qsizetype>> ranges,
+    const std::function<void(size_t, QVariantList)>& each, QString* error, QStringList* warnings,
+    int* droppedRecords)
+{
     KeyedUnarchiver unarchiver;
     unarchiver.plain_ = true;
-    QVariantList elements;
     if (unarchiver.load(archive)) {
         const QVariantList* list = rootListMembers(archive.toMap(), unarchiver.objects_);
-        if (!list || first < 0 || first + count > list->size()) {
+        if (!list)
             unarchiver.fail(QStringLiteral("the root list is missing"));
-        } else {
+        for (size_t r = 0; r < ranges.size() && !unarchiver.failed(); ++r) {
+            const auto [first, count] = ranges[r];
+            if (first < 0 || count < 0 || first + count > list->size()) {
+                unarchiver.fail(QStringLiteral("the root list is missing"));
+                break;
+            }
+            QVariantList elements;
             elements.reserve(count);
             for (qsizetype i = first; i < first + count && !unarchiver.failed(); ++i)
                 elements.append(unarchiver.decodeReference(list->at(i), 1));
+            if (!unarchiver.failed())
+                each(r, std::move(elements));
         }
     }
-    if (!unarchiver.report(error, warnings, droppedRecords))
-        return {};
-    return elements;
+    return unarchiver.report(error, warnings, droppedRecords);
 }
 
 bool KeyedUnarchiver::report(QString* error, QStringList* warnings, int* droppedRecords) const
@@ -281,6 +299,47 @@ void KeyedUnarchiver::countNodes(qint64 count)
         fail(QStringLiteral("shared references expand into too many values"));
 }
 
+const KeyedUnarchiver::ClassEntry* KeyedUnarchiver::classAt(quint64 classUid)
+{
+    // An archive names a few classes for thousands of objects: each is
+    // looked at once.
+    if (const auto known = classes_.find(classUid); known != classes_.end())
+        return &known->second;
+    if (classUid == 0 || classUid >= quint64(objects_.size())) {
+        fail(QStringLiteral("the class reference %1 is out of range").arg(classUid));
+        return nullptr;
+    }
+    const QVariant& classInfo = objects_.at(qsizetype(classUid));
+    const QVariantMap* info = held<QVariantMap>(&classInfo);
+    const QVariant className = info ? info->value(QStringLiteral("$classname")) : QVariant();
+    if (!info || !isType(className, QMetaType::QString)) {
+        fail(QStringLiteral("a class description is malformed"));
+        return nullptr;
+    }
+    ClassEntry entry;
+    entry.name = className.toString();
+    const QString& name = entry.name;
+    if (isOneOf(name, {"NSString", "NSMutableString"}))
+        entry.kind = ClassKind::String;
+    else if (isOneOf(name, {"NSData", "NSMutableData"}))
+        entry.kind = ClassKind::Data;
+    else if (name == QLatin1String("NSDate"))
+        entry.kind = ClassKind::Date;
+    else if (isOneOf(name, {"NSArray", "NSMutableArray", "NSSet", "NSMutableSet", "NSOrderedSet",
+                            "NSMutableOrderedSet"}))
+        entry.kind = ClassKind::Collection;
+    else if (isOneOf(name, {"NSDictionary", "NSMutableDictionary"}))
+        entry.kind = ClassKind::Dictionary;
+    else if (name == QLatin1String("NSNull"))
+        entry.kind = ClassKind::Null;
+    else if (name == QLatin1String("NSColor"))
+        entry.kind = ClassKind::Color;
+    else
+        entry.registered = ArchiveClassRegistry::contains(name);
+    // Node-based: the entry stays where it is while others are added.
+    return &classes_.emplace(classUid, std::move(entry)).first->second;
+}
+
 QVariant KeyedUnarchiver::decodeClassed(const QVariantMap& object, int depth)
 {
     const QVariant classRef = object.value(ClassKey);
@@ -288,21 +347,12 @@ QVariant KeyedUnarchiver::decodeClassed(const QVariantMap& object, int depth)
         fail(QStringLiteral("an object has no class"));
         return {};
     }
-    const quint64 classUid = classRef.value<PlistUid>().value;
-    if (classUid == 0 || classUid >= quint64(objects_.size())) {
-        fail(QStringLiteral("the class reference %1 is out of range").arg(classUid));
+    const ClassEntry* entry = classAt(classRef.value<PlistUid>().value);
+    if (!entry)
         return {};
-    }
-    const QVariant& classInfo = objects_.at(qsizetype(classUid));
-    const QVariantMap* info = held<QVariantMap>(&classInfo);
-    const QVariant className = info ? info->value(QStringLiteral("$classname")) : QVariant();
-    if (!info || !isType(className, QMetaType::QString)) {
-        fail(QStringLiteral("a class description is malformed"));
-        return {};
-    }
-    const QString name = className.toString();
 
-    if (isOneOf(name, {"NSString", "NSMutableString"})) {
+    switch (entry->kind) {
+    case ClassKind::String: {
         const QVariant text = object.value(QStringLiteral("NS.string"));
         if (isType(text, QMetaType::QString))
             return text;
@@ -312,7 +362,7 @@ QVariant KeyedUnarchiver::decodeClassed(const QVariantMap& object, int depth)
         fail(QStringLiteral("a string object holds no text"));
         return {};
     }
-    if (isOneOf(name, {"NSData", "NSMutableData"})) {
+    case ClassKind::Data: {
         const QVariant bytes = object.value(QStringLiteral("NS.data"));
         if (!isType(bytes, QMetaType::QByteArray)) {
             fail(QStringLiteral("a data object holds no bytes"));
@@ -320,7 +370,7 @@ QVariant KeyedUnarchiver::decodeClassed(const QVariantMap& object, int depth)
         }
         return bytes;
     }
-    if (name == QLatin1String("NSDate")) {
+    case ClassKind::Date: {
         const QVariant time = object.value(QStringLiteral("NS.time"));
         const bool number = isType(time, QMetaType::Double) || isType(time, QMetaType::LongLong);
         const auto date = number ? dateFromReferenceSeconds(time.toDouble()) : std::nullopt;
@@ -330,16 +380,18 @@ QVariant KeyedUnarchiver::decodeClassed(const QVariantMap& object, int depth)
         }
         return *date;
     }
-    if (isOneOf(name, {"NSArray", "NSMutableArray", "NSSet", "NSMutableSet", "NSOrderedSet",
-                       "NSMutableOrderedSet"}))
-        return decodeCollection(name, object, depth);
-    if (isOneOf(name, {"NSDictionary", "NSMutableDictionary"}))
+    case ClassKind::Collection:
+        return decodeCollection(entry->name, object, depth);
+    case ClassKind::Dictionary:
         return decodeDictionary(object, depth);
-    if (name == QLatin1String("NSNull"))
+    case ClassKind::Null:
         return {};
-    if (name == QLatin1String("NSColor"))
+    case ClassKind::Color:
         return decodeColorObject(object, depth);
-    return decodeRecordObject(name, object, depth);
+    case ClassKind::Record:
+        break;
+    }
+    return decodeRecordObject(*entry, object, depth);
 }
 
 QVariant KeyedUnarchiver::decodeCollection(const QString& className, const QVariantMap& object,
@@ -433,11 +485,12 @@ QVariant KeyedUnarchiver::decodeColorObject(const QVariantMap& object, int depth
     return QVariant::fromValue(*color);
 }
 
-QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVariantMap& object,
+QVariant KeyedUnarchiver::decodeRecordObject(const ClassEntry& entry, const QVariantMap& object,
                                              int depth)
 {
+    const QString& className = entry.name;
     if (plain_) {
-        if (!ArchiveClassRegistry::contains(className)) {
+        if (!entry.registered) {
             dropRecord(QStringLiteral("an object of the unknown class \"%1\" was left out")
                            .arg(className));
             return {};
@@ -449,8 +502,9 @@ QVariant KeyedUnarchiver::decodeRecordObject(const QString& className, const QVa
             if (it.key().startsWith(QLatin1Char('$')))
                 continue;
             QVariant value = decodeStored(it.value(), it.key());
+            // The object's keys come in order: each goes in at the end.
             if (value.isValid())
-                plain->fields.insert(it.key(), std::move(value));
+                plain->fields.insert(plain->fields.cend(), it.key(), std::move(value));
         }
         leave(outer);
         if (failed())
@@ -540,7 +594,8 @@ QVariantMap::const_iterator KeyedUnarchiver::PlainRecord::find(const QString& ke
         return fields.constFind(key);
     const size_t mask = byHash.size() - 1;
     for (size_t slot = firstSlot(hash, mask); byHash[slot].first != 0; slot = (slot + 1) & mask) {
-        if (byHash[slot].first == hash && byHash[slot].second.key() == key)
+        // An equality test, cheaper than the ordering QString's == asks for.
+        if (byHash[slot].first == hash && QStringView(byHash[slot].second.key()) == key)
             return byHash[slot].second;
     }
     return fields.cend();
@@ -557,7 +612,8 @@ const QVariant* KeyedUnarchiver::found(const QString& key) const
 {
     if (!current_ || (!key.isEmpty() && key.front() == u'$'))
         return nullptr;
-    if (lastObject_ == current_ && lastFound_ != current_->constEnd() && lastFound_.key() == key)
+    if (lastObject_ == current_ && lastFound_ != current_->constEnd() &&
+        QStringView(lastFound_.key()) == key)
         return &*lastFound_;
     const auto at = currentPlain_ ? currentPlain_->find(key) : current_->constFind(key);
     if (at == current_->constEnd())

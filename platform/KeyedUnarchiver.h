@@ -10,8 +10,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 // Reads keyed archives in the NSKeyedArchiver layout into QVariant trees:
@@ -74,6 +77,15 @@ public:
                                                    qsizetype count, QString* error = nullptr,
                                                    QStringList* warnings = nullptr,
                                                    int* droppedRecords = nullptr);
+    // Several ranges (first, count) of the root list read in turn by one
+    // reading, so that what they share is decoded once: `each` takes each
+    // range's elements, with the range's index, as soon as they are read. The
+    // reading stops at the first damage: false, with *error.
+    static bool unarchivePlainRootRanges(const QVariant& archive,
+                                         std::span<const std::pair<qsizetype, qsizetype>> ranges,
+                                         const std::function<void(size_t, QVariantList)>& each,
+                                         QString* error = nullptr, QStringList* warnings = nullptr,
+                                         int* droppedRecords = nullptr);
     // The record, built through its class's initWithCoder; null when its class
     // is unknown or its keys are damaged (*error says why).
     static ArchivableRef buildRecord(const PlainRecordRef& plain, QString* error = nullptr,
@@ -191,7 +203,24 @@ private:
     QVariant decodeCollection(const QString& className, const QVariantMap& object, int depth);
     QVariant decodeDictionary(const QVariantMap& object, int depth);
     QVariant decodeColorObject(const QVariantMap& object, int depth);
-    QVariant decodeRecordObject(const QString& className, const QVariantMap& object, int depth);
+    enum class ClassKind : unsigned char {
+        String,
+        Data,
+        Date,
+        Collection,
+        Dictionary,
+        Null,
+        Color,
+        Record
+    };
+    struct ClassEntry {
+        QString name;
+        ClassKind kind = ClassKind::Record;
+        bool registered = false; // a record class the registry knows
+    };
+    // The class at that reference, looked at once; null (failed) when malformed.
+    const ClassEntry* classAt(quint64 classUid);
+    QVariant decodeRecordObject(const ClassEntry& entry, const QVariantMap& object, int depth);
     // The value stored under `key` in the current object, decoded.
     QVariant decodeStored(const QVariant& value, const QString& key);
     QVariant typed(const QString& key, QMetaType::Type type, const char* what);
@@ -201,7 +230,9 @@ private:
     std::vector<State> states_;
     std::vector<QVariant> decoded_;
     std::vector<qint64> expanded_; // values a decoded object stands for
-    qint64 nodes_ = 0;             // values decoded so far, copies included
+    // By the reference of their class description.
+    std::unordered_map<quint64, ClassEntry> classes_;
+    qint64 nodes_ = 0; // values decoded so far, copies included
     const QVariantMap* current_ = nullptr;
     // The plain record whose fields current_ is, when it is one.
     const PlainRecord* currentPlain_ = nullptr;

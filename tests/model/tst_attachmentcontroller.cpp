@@ -8,6 +8,7 @@
 #include "ManualClock.h"
 #include "MediaCache.h"
 #include "MovieAttachment.h"
+#include "PlistUid.h"
 #include "PropertyList.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
@@ -100,6 +101,8 @@ private slots:
     void unreadNoteThatCannotBeWritten();
     void changesAreSavedASecondLater();
     void lookupDuringALoad();
+    void recordsBuiltWhileReadingJoinOnlyAWholeRead_data();
+    void recordsBuiltWhileReadingJoinOnlyAWholeRead();
     void saveDuringALoadRunsAfterIt();
     void quitDeletesOnlyConvertedCopiesAndThumbnails();
 
@@ -517,6 +520,67 @@ void tst_AttachmentController::lookupDuringALoad()
     QTest::qWait(50);
     QCOMPARE(ended.size(), 1);
     QCOMPARE(again.attachments().size(), 10'000);
+}
+
+void tst_AttachmentController::recordsBuiltWhileReadingJoinOnlyAWholeRead_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("whole") << false;
+    QTest::newRow("damaged in its last record") << true;
+}
+
+// The records read first are built while the rest of a large library is
+// read: they join in archive order, and not at all when a later record turns
+// out damaged, as the file then goes aside unread.
+void tst_AttachmentController::recordsBuiltWhileReadingJoinOnlyAWholeRead()
+{
+    QFETCH(bool, damaged);
+    constexpr int count = 10'000;
+    QList<AttachmentPtr> many;
+    for (int n = 0; n < count; ++n)
+        many.append(record(key(n), Now, QString(), QStringLiteral("http://x/%1").arg(n)));
+    QVERIFY(writeLibrary(m_path, many));
+    many.clear();
+    if (damaged) {
+        // The last record's key refers to an object the file does not hold.
+        QString error;
+        QVariantMap archive = PropertyList::readFile(m_path, &error).toMap();
+        QVERIFY2(!archive.isEmpty(), qPrintable(error));
+        QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
+        qsizetype last = objects.size() - 1;
+        while (last > 0 && !objects[last].toMap().contains(QStringLiteral("uniqueID")))
+            --last;
+        QVariantMap object = objects[last].toMap();
+        object.insert(QStringLiteral("uniqueID"),
+                      QVariant::fromValue(PlistUid{quint64(objects.size() + 10)}));
+        objects[last] = object;
+        archive.insert(QStringLiteral("$objects"), objects);
+        QVERIFY2(PropertyList::writeFile(m_path, archive, PropertyList::Format::Binary, &error),
+                 qPrintable(error));
+    }
+    AttachmentController library(m_path);
+    library.setCurrentTime([] { return Now; });
+    QSignalSpy finished(&library, &AttachmentController::loadFinished);
+    QStringList announced;
+    connect(&library, &AttachmentController::attachmentsInserted, this, [&](int first, int last) {
+        for (int row = first; row <= last; ++row)
+            announced.append(library.attachments().at(row)->uniqueID());
+    });
+    library.loadAttachments();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+    QCOMPARE(library.isLoaded(), !damaged);
+    if (damaged) {
+        QVERIFY(library.attachments().isEmpty());
+        QVERIFY(announced.isEmpty());
+        QVERIFY(!QFile::exists(m_path));
+        QCOMPARE(unreadableSiblings(m_path).size(), 1);
+        return;
+    }
+    QStringList expected;
+    for (int n = 0; n < count; ++n)
+        expected.append(key(n));
+    QCOMPARE(keysOf(library.attachments()), expected);
+    QCOMPARE(announced, expected);
 }
 
 void tst_AttachmentController::saveDuringALoadRunsAfterIt()

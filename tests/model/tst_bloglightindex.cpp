@@ -167,9 +167,9 @@ void tst_BlogLightIndex::aFlushRewritesTheIndexOnlyWhenTheFolderChanged()
     QFETCH(QString, change);
     QFETCH(bool, rewritten);
     QFETCH(int, rows);
+    // Read with the index current, as a start reads a blog: no flush before.
     auto blog = relaunch();
     blog->load();
-    QVERIFY(blog->flush());
     const QString index = BlogLightIndex::pathFor(m_folder);
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(index).constData(), &before), 0);
