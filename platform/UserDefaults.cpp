@@ -372,7 +372,16 @@ void UserDefaults::setValueSoon(const QString& key, const QVariant& value)
     }
     {
         QMutexLocker lock(&mutex_);
-        m_values.insert(name, toStored(value));
+        const QVariant stored = toStored(value);
+        const auto kept = m_values.constFind(name);
+        // The same value again (a start restoring the selection it read) is
+        // already in the file, as with setValue.
+        if (kept != m_values.constEnd() && *kept == stored && !m_saveFailing && !m_saveScheduled) {
+            lock.unlock();
+            emit changed(key);
+            return;
+        }
+        m_values.insert(name, stored);
         if (std::exchange(m_saveScheduled, true)) {
             lock.unlock();
             emit changed(key);
