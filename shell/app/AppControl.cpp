@@ -305,7 +305,7 @@ void AppControl::accountsLoaded()
     QString stationeryReport;
     m_stationeries->loadStationeries(&stationeryReport);
 
-    // The attachment library: read last, after the rest of the start-up.
+    // The attachment library: read once the list has painted.
     m_attachments = std::make_unique<AppAttachments>(m_uploads.get());
 
     m_window = std::make_unique<BlogController>(accounts.accountList());
@@ -423,7 +423,7 @@ void AppControl::accountsLoaded()
 
     m_hasInited = true;
     m_menus->validate();
-    m_attachments->load();
+    m_attachments->loadAfterFirstPaint(window->entriesView()->viewport());
 
     if (m_firstRun) {
         // Whether an account was made or not, the main window comes once the
