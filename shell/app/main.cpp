@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QMessageBox>
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,10 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("plumet"));
     QApplication::setApplicationVersion(QStringLiteral(PLUMET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("plumet"));
+    // The first icon read from a file (the main window's) has Qt load every
+    // image format's plug-in, asking each whether it reads PNG: they are
+    // loaded on a worker while the start goes on.
+    std::jthread imageFormats([] { QImageReader::supportedImageFormats(); });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A weblog client."));
