@@ -11,3 +11,14 @@ QString ModuleFile::besideLibraryOf(const void* address, const char* fileName)
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' +
            QString::fromLatin1(fileName);
 }
+
+QFunctionPointer ModuleFile::loadEntry(const QString& path, const char* entry, QString* error)
+{
+    // Never unloaded, nor deleted: the library stays as long as the process.
+    auto* library = new QLibrary(path);
+    library->setLoadHints(QLibrary::PreventUnloadHint);
+    const QFunctionPointer function = library->resolve(entry);
+    if (!function && error)
+        *error = library->errorString();
+    return function;
+}

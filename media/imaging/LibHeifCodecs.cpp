@@ -1,4 +1,4 @@
-#include "HeifCodec.h"
+#include "LibHeifCodecs.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -10,49 +10,6 @@
 #include <vector>
 
 namespace {
-
-// The brands a HEIF picture file names in its ftyp box: HEVC-coded pictures
-// and sequences, AV1-coded ones, and the generic image and sequence brands.
-constexpr const char* HevcBrands[] = {"heic", "heix", "heim", "heis",
-                                      "hevc", "hevx", "hevm", "hevs"};
-constexpr const char* Av1Brands[] = {"avif", "avis"};
-constexpr const char* GenericBrands[] = {"mif1", "msf1", "mif2"};
-
-enum class Coding { None, Hevc, Av1, Generic };
-
-Coding codingOfBrand(const char* brand)
-{
-    for (const char* known : HevcBrands)
-        if (std::memcmp(brand, known, 4) == 0)
-            return Coding::Hevc;
-    for (const char* known : Av1Brands)
-        if (std::memcmp(brand, known, 4) == 0)
-            return Coding::Av1;
-    for (const char* known : GenericBrands)
-        if (std::memcmp(brand, known, 4) == 0)
-            return Coding::Generic;
-    return Coding::None;
-}
-
-// The coding the ftyp box names: the major brand first, then the compatible
-// ones; None when the bytes hold no ftyp box of a HEIF picture.
-Coding codingOf(const QByteArray& head)
-{
-    if (head.size() < 16 || std::memcmp(head.constData() + 4, "ftyp", 4) != 0)
-        return Coding::None;
-    const quint32 boxSize = qFromBigEndian<quint32>(head.constData());
-    if (boxSize < 16)
-        return Coding::None;
-    const qsizetype end = std::min<qsizetype>(qsizetype(boxSize), head.size());
-    Coding found = codingOfBrand(head.constData() + 8);
-    for (qsizetype at = 16; found != Coding::Hevc && found != Coding::Av1 && at + 4 <= end;
-         at += 4) {
-        const Coding compatible = codingOfBrand(head.constData() + at);
-        if (compatible != Coding::None)
-            found = compatible == Coding::Generic && found != Coding::None ? found : compatible;
-    }
-    return found;
-}
 
 struct ContextFree {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -109,14 +66,6 @@ Opened open(const QString& path, const QByteArray& bytes)
     return opened;
 }
 
-QByteArray headOf(const QString& path, const QByteArray& bytes)
-{
-    if (path.isEmpty())
-        return bytes.left(64);
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
-}
-
 // The errors of a container whose boxes are there but name no picture.
 bool listsNoPicture(heif_suberror_code code)
 {
@@ -133,12 +82,12 @@ bool listsNoPicture(heif_suberror_code code)
     }
 }
 
-bool decoderFor(Coding coding)
+bool decoderFor(HeifCodec::Coding coding)
 {
     switch (coding) {
-    case Coding::Hevc:
+    case HeifCodec::Coding::Hevc:
         return heif_have_decoder_for_format(heif_compression_HEVC) != 0;
-    case Coding::Av1:
+    case HeifCodec::Coding::Av1:
         return heif_have_decoder_for_format(heif_compression_AV1) != 0;
     default:
         // Named by the picture item only: found out when it is decoded.
@@ -233,16 +182,12 @@ QByteArray metadataBlock(const heif_image_handle* handle, heif_item_id id)
 
 } // namespace
 
-bool HeifCodec::isHeif(const QByteArray& head)
+HeifCodec::Header LibHeifCodecs::header(const QString& path, const QByteArray& bytes)
 {
-    return codingOf(head) != Coding::None;
-}
-
-HeifCodec::Header HeifCodec::header(const QString& path, const QByteArray& bytes)
-{
+    using Header = HeifCodec::Header;
     Header header;
-    const Coding coding = codingOf(headOf(path, bytes));
-    if (coding == Coding::None) {
+    const HeifCodec::Coding coding = HeifCodec::codingOf(HeifCodec::headOf(path, bytes));
+    if (coding == HeifCodec::Coding::None) {
         header.reason = QStringLiteral("it is no HEIF file");
         return header;
     }
@@ -273,8 +218,8 @@ HeifCodec::Header HeifCodec::header(const QString& path, const QByteArray& bytes
     return header;
 }
 
-QImage HeifCodec::decode(const QString& path, const QByteArray& bytes, qint64 maxPixels,
-                         QString* error)
+QImage LibHeifCodecs::decode(const QString& path, const QByteArray& bytes, qint64 maxPixels,
+                             QString* error)
 {
     const auto failed = [&](const QString& reason) {
         if (error)
@@ -333,10 +278,10 @@ QImage HeifCodec::decode(const QString& path, const QByteArray& bytes, qint64 ma
     return result;
 }
 
-HeifCodec::Metadata HeifCodec::metadata(const QString& path, const QByteArray& bytes)
+HeifCodec::Metadata LibHeifCodecs::metadata(const QString& path, const QByteArray& bytes)
 {
-    Metadata metadata;
-    if (codingOf(headOf(path, bytes)) == Coding::None)
+    HeifCodec::Metadata metadata;
+    if (HeifCodec::codingOf(HeifCodec::headOf(path, bytes)) == HeifCodec::Coding::None)
         return metadata;
     const Opened opened = open(path, bytes);
     if (!opened.primary)
@@ -366,4 +311,10 @@ HeifCodec::Metadata HeifCodec::metadata(const QString& path, const QByteArray& b
         }
     }
     return metadata;
+}
+
+extern "C" Q_DECL_EXPORT HeifCodecs* plumetHeifCodecs()
+{
+    static LibHeifCodecs codecs;
+    return &codecs;
 }
