@@ -1,5 +1,7 @@
 #include "ModuleFile.h"
 
+#include "PlatformLog.h"
+
 #include <QFileInfo>
 #include <dlfcn.h>
 
@@ -21,4 +23,11 @@ QFunctionPointer ModuleFile::loadEntry(const QString& path, const char* entry, Q
     if (!function && error)
         *error = library->errorString();
     return function;
+}
+
+void ModuleFile::reportUnloaded(const QString& path, const char* without, const QString& error)
+{
+    qCWarning(lcPlatform).noquote()
+        << QStringLiteral("The module %1 could not be loaded, so %2: %3")
+               .arg(path, QString::fromUtf8(without), error);
 }

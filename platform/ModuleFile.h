@@ -17,11 +17,21 @@ QString besideLibraryOf(const void* address, const char* fileName);
 // when the module cannot be loaded or does not export it.
 QFunctionPointer loadEntry(const QString& path, const char* entry, QString* error);
 
-// What the module's `entry`, a function taking nothing, returns; null as above.
-template <typename T> T* make(const QString& path, const char* entry, QString* error)
+// Says in the log that the module at `path` could not be loaded, and what
+// cannot be done `without` it.
+void reportUnloaded(const QString& path, const char* without, const QString& error);
+
+// What the module's `entry`, a function taking nothing, returns; null when
+// the module cannot be loaded or does not export it, said in the log with
+// `without`, what cannot be done then.
+template <typename T> T* make(const QString& path, const char* entry, const char* without)
 {
-    const auto function = reinterpret_cast<T* (*)()>(loadEntry(path, entry, error));
-    return function ? function() : nullptr;
+    QString error;
+    const auto function = reinterpret_cast<T* (*)()>(loadEntry(path, entry, &error));
+    T* made = function ? function() : nullptr;
+    if (!made)
+        reportUnloaded(path, without, error);
+    return made;
 }
 
 } // namespace ModuleFile

@@ -1,6 +1,5 @@
 #include "HeifCodecs.h"
 
-#include "ImagingLog.h"
 #include "ModuleFile.h"
 
 namespace {
@@ -18,15 +17,7 @@ QString HeifCodecs::modulePath()
 
 HeifCodecs* HeifCodecs::sharedInstance()
 {
-    static HeifCodecs* const codecs = [] {
-        QString error;
-        HeifCodecs* made = ModuleFile::make<HeifCodecs>(modulePath(), EntryName, &error);
-        if (!made)
-            qCWarning(lcImaging).noquote()
-                << QStringLiteral(
-                       "The HEIF module could not be loaded, so no HEIF picture can be read: %1")
-                       .arg(error);
-        return made;
-    }();
+    static HeifCodecs* const codecs =
+        ModuleFile::make<HeifCodecs>(modulePath(), EntryName, "no HEIF picture can be read");
     return codecs;
 }

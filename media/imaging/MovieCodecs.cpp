@@ -1,6 +1,5 @@
 #include "MovieCodecs.h"
 
-#include "ImagingLog.h"
 #include "ModuleFile.h"
 
 namespace {
@@ -18,15 +17,7 @@ QString MovieCodecs::modulePath()
 
 MovieCodecs* MovieCodecs::sharedInstance()
 {
-    static MovieCodecs* const codecs = [] {
-        QString error;
-        MovieCodecs* made = ModuleFile::make<MovieCodecs>(modulePath(), EntryName, &error);
-        if (!made)
-            qCWarning(lcImaging).noquote()
-                << QStringLiteral(
-                       "The movie module could not be loaded, so no movie can be read: %1")
-                       .arg(error);
-        return made;
-    }();
+    static MovieCodecs* const codecs =
+        ModuleFile::make<MovieCodecs>(modulePath(), EntryName, "no movie can be read");
     return codecs;
 }
