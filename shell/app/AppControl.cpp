@@ -83,6 +83,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -282,13 +283,21 @@ void AppControl::applicationDidFinishLaunching()
     // The first run: the screen flash, then the (empty) accounts, then the
     // wizard that adds one.
     m_firstRun = true;
+    beforeFirstWindow();
     m_transition = std::make_unique<TransitionController>();
     m_transition->start(
         [path](TransitionController*) { AccountController::sharedInstance().loadAccounts(path); });
 }
 
+void AppControl::beforeFirstWindow()
+{
+    if (const auto wait = std::exchange(m_beforeFirstWindow, nullptr))
+        wait();
+}
+
 void AppControl::accountsLoaded()
 {
+    beforeFirstWindow();
     UserDefaults& defaults = UserDefaults::sharedInstance();
     const int draftOption = defaults.integer(QStringLiteral("draft_option"));
     const bool rememberOpenDrafts = defaults.boolean(QStringLiteral("remember_open_drafts"));

@@ -4,13 +4,13 @@
 #include "RVEntriesView.h"
 #include "SingleInstance.h"
 #include "StartupReport.h"
+#include "StartupWarmUp.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QMessageBox>
 #include <chrono>
 #include <cstdio>
@@ -45,10 +45,6 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("plumet"));
     QApplication::setApplicationVersion(QStringLiteral(PLUMET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("plumet"));
-    // The first icon read from a file (the main window's) has Qt load every
-    // image format's plug-in, asking each whether it reads PNG: they are
-    // loaded on a worker while the start goes on.
-    std::jthread imageFormats([] { QImageReader::supportedImageFormats(); });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A weblog client."));
@@ -65,6 +61,9 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     AppControl::initialize();
+    // Nothing asks for an icon from here until the wait before the first
+    // window (or the refusal's alert).
+    StartupWarmUp warmUp;
 
     const QList<SingleInstance::Document> documents =
         SingleInstance::documentsFromArguments(parser.positionalArguments(), QDir::currentPath());
@@ -82,6 +81,7 @@ int main(int argc, char* argv[])
     case SingleInstance::Claim::Refused: {
         QuitSignals::release();
         std::fprintf(stderr, "plumet: %s\n", qPrintable(instance.refusal()));
+        warmUp.waitForIconTheme();
         QMessageBox refusal(QMessageBox::Critical, QStringLiteral("plumet"), instance.refusal(),
                             QMessageBox::Ok);
         QObject::connect(&refusal, &QMessageBox::finished, &app, [] { QApplication::exit(1); });
@@ -95,6 +95,7 @@ int main(int argc, char* argv[])
 
     AppControl control;
     control.setSingleInstance(&instance);
+    control.setBeforeFirstWindow([&warmUp] { warmUp.waitForIconTheme(); });
     for (const SingleInstance::Document& document : documents) {
         if (document.isFile)
             control.openFile(document.text);
