@@ -58,19 +58,19 @@ private:
 // The shared objects a running process has mapped, told by their code
 // segments: the program's own file and every library it loaded, plug-ins
 // included.
-int mappedObjects(qint64 pid)
+QSet<QByteArray> mappedObjects(qint64 pid)
 {
+    QSet<QByteArray> files;
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     if (!maps.open(QIODevice::ReadOnly))
-        return -1;
-    QSet<QByteArray> files;
+        return files;
     for (const QByteArray& line : maps.readAll().split('\n')) {
         // "address perms offset device inode path"
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() >= 6 && fields[1].contains('x') && fields[5].startsWith('/'))
             files.insert(fields[5]);
     }
-    return int(files.size());
+    return files;
 }
 
 } // namespace
@@ -136,8 +136,8 @@ void bench_Startup::startup10k()
         QSKIP("startup_10k skipped: Xvfb could not be started");
 
     // The libraries each side had loaded by its first paint (the last run's).
-    int oursLibraries = -1;
-    int anchorLibraries = -1;
+    QSet<QByteArray> oursLibraries;
+    QSet<QByteArray> anchorLibraries;
     // Started as the user starts it, with the factory settings: the
     // "Untitled" draft that "draft_option" 0 opens is part of the start-up.
     const auto run = [&](const QString& program, const QStringList& arguments, bool plumet) {
@@ -188,7 +188,17 @@ void bench_Startup::startup10k()
                        "with the factory settings (the new draft included), from its start to "
                        "the first paint of its entries list"),
         comparison,
-        QStringLiteral(" libs=%1 anchor_libs=%2").arg(oursLibraries).arg(anchorLibraries));
+        QStringLiteral(" libs=%1 anchor_libs=%2")
+            .arg(oursLibraries.size())
+            .arg(anchorLibraries.size()));
+    // What only some windows and files need is loaded when first needed: the
+    // web engine, libav, libheif, libsecret.
+    for (const QByteArray& file : std::as_const(oursLibraries)) {
+        for (const char* later : {"libQt6WebEngineCore", "libavformat", "libheif", "libsecret"})
+            QVERIFY2(!file.contains(later),
+                     qPrintable(QStringLiteral("%1 was loaded before the list's first paint")
+                                    .arg(QString::fromLocal8Bit(file))));
+    }
     const double ratio = comparison.ours.median() / comparison.anchor.median();
     QVERIFY2(comparison.ours.median() < 1000,
              qPrintable(QStringLiteral("start-up took %1 ms").arg(comparison.ours.median())));
