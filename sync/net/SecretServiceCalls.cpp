@@ -1,7 +1,7 @@
 // The keyring module: KeyringCalls over libsecret (the Secret Service).
 #include "KeyringCalls.h"
-#include "NetLog.h"
 
+#include <QLoggingCategory>
 #include <QStringDecoder>
 
 // libsecret's headers use "signals" as an identifier.
@@ -9,6 +9,9 @@
 #include <libsecret/secret.h>
 
 namespace {
+
+// The network's category, by its name: the module links nothing of plumet_net.
+Q_LOGGING_CATEGORY(lcKeyring, "plumet.net")
 
 const SecretSchema* genericPasswordSchema()
 {
@@ -37,7 +40,7 @@ bool report(GError* gerror, QString* error)
         return true;
     if (error)
         *error = QString::fromUtf8(gerror->message);
-    qCWarning(lcNet, "keyring: %s", gerror->message);
+    qCWarning(lcKeyring, "keyring: %s", gerror->message);
     g_error_free(gerror);
     return false;
 }
