@@ -332,6 +332,12 @@ void UserDefaults::setColor(const QString& key, const rv::Color& color)
     setValue(key, color.toQColor().name(QColor::HexArgb));
 }
 
+bool UserDefaults::isInFile(const QString& name, const QVariant& stored) const
+{
+    const auto kept = m_values.constFind(name);
+    return kept != m_values.constEnd() && *kept == stored && !m_saveFailing && !m_saveScheduled;
+}
+
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {
     if (!value.isValid()) {
@@ -346,11 +352,8 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
     {
         QMutexLocker lock(&mutex_);
         const QVariant stored = toStored(value);
-        const auto kept = m_values.constFind(name);
-        // The same value again (a window putting back what it read) is
-        // already in the file: nothing is written, unless the last save failed
-        // or one is due.
-        if (kept != m_values.constEnd() && *kept == stored && !m_saveFailing && !m_saveScheduled) {
+        // A window putting back what it read.
+        if (isInFile(name, stored)) {
             lock.unlock();
             emit changed(key);
             return;
@@ -373,10 +376,8 @@ void UserDefaults::setValueSoon(const QString& key, const QVariant& value)
     {
         QMutexLocker lock(&mutex_);
         const QVariant stored = toStored(value);
-        const auto kept = m_values.constFind(name);
-        // The same value again (a start restoring the selection it read) is
-        // already in the file, as with setValue.
-        if (kept != m_values.constEnd() && *kept == stored && !m_saveFailing && !m_saveScheduled) {
+        // A start restoring the selection it read.
+        if (isInFile(name, stored)) {
             lock.unlock();
             emit changed(key);
             return;

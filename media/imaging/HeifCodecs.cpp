@@ -2,22 +2,12 @@
 
 #include "ModuleFile.h"
 
-namespace {
-
-constexpr char ModuleFileName[] = "libplumet_heif.so";
-constexpr char EntryName[] = "plumetHeifCodecs";
-
-} // namespace
-
-QString HeifCodecs::modulePath()
-{
-    return ModuleFile::besideLibraryOf(reinterpret_cast<const void*>(&HeifCodecs::modulePath),
-                                       ModuleFileName);
-}
-
 HeifCodecs* HeifCodecs::sharedInstance()
 {
-    static HeifCodecs* const codecs =
-        ModuleFile::make<HeifCodecs>(modulePath(), EntryName, "no HEIF picture can be read");
+    // The module lies beside the library of this class.
+    static HeifCodecs* const codecs = ModuleFile::make<HeifCodecs>(
+        ModuleFile::besideLibraryOf(reinterpret_cast<const void*>(&HeifCodecs::sharedInstance),
+                                    "libplumet_heif.so"),
+        "plumetHeifCodecs", "no HEIF picture can be read");
     return codecs;
 }

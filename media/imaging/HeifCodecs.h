@@ -20,6 +20,4 @@ public:
     // The module's, loaded at the first call, from any thread; null when it
     // cannot be loaded (said once in the log): then no HEIF file is read.
     static HeifCodecs* sharedInstance();
-    // The module's file: beside the library of this class.
-    static QString modulePath();
 };

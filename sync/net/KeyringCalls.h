@@ -43,6 +43,4 @@ public:
     // The module's, loaded at the first call, from any thread; null when it
     // cannot be loaded (said once in the log): then every call fails in words.
     static KeyringCalls* sharedInstance();
-    // The module's file: beside the library of this class.
-    static QString modulePath();
 };
