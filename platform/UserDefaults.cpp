@@ -332,10 +332,14 @@ void UserDefaults::setColor(const QString& key, const rv::Color& color)
     setValue(key, color.toQColor().name(QColor::HexArgb));
 }
 
-bool UserDefaults::isInFile(const QString& name, const QVariant& stored) const
+bool UserDefaults::keep(const QString& name, const QVariant& value)
 {
+    const QVariant stored = toStored(value);
     const auto kept = m_values.constFind(name);
-    return kept != m_values.constEnd() && *kept == stored && !m_saveFailing && !m_saveScheduled;
+    if (kept != m_values.constEnd() && *kept == stored && !m_saveFailing && !m_saveScheduled)
+        return false;
+    m_values.insert(name, stored);
+    return true;
 }
 
 void UserDefaults::setValue(const QString& key, const QVariant& value)
@@ -351,14 +355,12 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
     QString error;
     {
         QMutexLocker lock(&mutex_);
-        const QVariant stored = toStored(value);
-        // A window putting back what it read.
-        if (isInFile(name, stored)) {
+        // A window putting back what it read writes nothing.
+        if (!keep(name, value)) {
             lock.unlock();
             emit changed(key);
             return;
         }
-        m_values.insert(name, stored);
         // Written at once: a preference must survive a crash right after.
         saved = save(&error);
     }
@@ -375,15 +377,9 @@ void UserDefaults::setValueSoon(const QString& key, const QVariant& value)
     }
     {
         QMutexLocker lock(&mutex_);
-        const QVariant stored = toStored(value);
-        // A start restoring the selection it read.
-        if (isInFile(name, stored)) {
-            lock.unlock();
-            emit changed(key);
-            return;
-        }
-        m_values.insert(name, stored);
-        if (std::exchange(m_saveScheduled, true)) {
+        // A start restoring the selection it read writes nothing; a save
+        // already due writes this value too.
+        if (!keep(name, value) || std::exchange(m_saveScheduled, true)) {
             lock.unlock();
             emit changed(key);
             return;
