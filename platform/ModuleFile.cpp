@@ -1,5 +1,7 @@
 #include "ModuleFile.h"
 
+#include "PlatformLog.h"
+
 #include <QFileInfo>
 #include <dlfcn.h>
 
@@ -10,4 +12,22 @@ QString ModuleFile::besideLibraryOf(const void* address, const char* fileName)
         return QString::fromLatin1(fileName);
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' +
            QString::fromLatin1(fileName);
+}
+
+QFunctionPointer ModuleFile::loadEntry(const QString& path, const char* entry, QString* error)
+{
+    // Never unloaded, nor deleted: the library stays as long as the process.
+    auto* library = new QLibrary(path);
+    library->setLoadHints(QLibrary::PreventUnloadHint);
+    const QFunctionPointer function = library->resolve(entry);
+    if (!function && error)
+        *error = library->errorString();
+    return function;
+}
+
+void ModuleFile::reportUnloaded(const QString& path, const char* without, const QString& error)
+{
+    qCWarning(lcPlatform).noquote()
+        << QStringLiteral("The module %1 could not be loaded, so %2: %3")
+               .arg(path, QString::fromUtf8(without), error);
 }

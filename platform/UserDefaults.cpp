@@ -332,6 +332,16 @@ void UserDefaults::setColor(const QString& key, const rv::Color& color)
     setValue(key, color.toQColor().name(QColor::HexArgb));
 }
 
+bool UserDefaults::keep(const QString& name, const QVariant& value)
+{
+    const QVariant stored = toStored(value);
+    const auto kept = m_values.constFind(name);
+    if (kept != m_values.constEnd() && *kept == stored && !m_saveFailing && !m_saveScheduled)
+        return false;
+    m_values.insert(name, stored);
+    return true;
+}
+
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {
     if (!value.isValid()) {
@@ -345,17 +355,12 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
     QString error;
     {
         QMutexLocker lock(&mutex_);
-        const QVariant stored = toStored(value);
-        const auto kept = m_values.constFind(name);
-        // The same value again (a window putting back what it read) is
-        // already in the file: nothing is written, unless the last save failed
-        // or one is due.
-        if (kept != m_values.constEnd() && *kept == stored && !m_saveFailing && !m_saveScheduled) {
+        // A window putting back what it read writes nothing.
+        if (!keep(name, value)) {
             lock.unlock();
             emit changed(key);
             return;
         }
-        m_values.insert(name, stored);
         // Written at once: a preference must survive a crash right after.
         saved = save(&error);
     }
@@ -372,8 +377,9 @@ void UserDefaults::setValueSoon(const QString& key, const QVariant& value)
     }
     {
         QMutexLocker lock(&mutex_);
-        m_values.insert(name, toStored(value));
-        if (std::exchange(m_saveScheduled, true)) {
+        // A start restoring the selection it read writes nothing; a save
+        // already due writes this value too.
+        if (!keep(name, value) || std::exchange(m_saveScheduled, true)) {
             lock.unlock();
             emit changed(key);
             return;

@@ -63,6 +63,9 @@ private:
     // Writes every value; false, with the sentence in *error, when the file
     // could not be replaced (the previous one stays as it was).
     bool save(QString* error);
+    // Keeps `value` for `name`; false when the file holds it already (the
+    // same value again, with no save failed or due). With the mutex held.
+    bool keep(const QString& name, const QVariant& value);
     void reportSave(bool saved, const QString& error);
 
     QString m_filePath;

@@ -9,11 +9,21 @@
 // header, its primary picture decoded upright (the container's own turns,
 // mirrors and crops applied, as HEIF asks), its colour space, and the Exif
 // and XMP it carries. A file is read from its path, or from bytes in memory.
+// Telling a HEIF file needs no libheif; the rest is done by the HEIF module
+// (HeifCodecs), loaded when a HEIF file is first met.
 namespace HeifCodec {
+
+// The coding an ftyp box at the head of the bytes names; None when they hold
+// no ftyp box of a HEIF picture.
+enum class Coding { None, Hevc, Av1, Generic };
+Coding codingOf(const QByteArray& head);
 
 // Whether the bytes begin like a HEIF file: an ftyp box naming one of the
 // brands of HEIF pictures.
 bool isHeif(const QByteArray& head);
+
+// The first bytes of the file at `path` when it is not empty, else of `bytes`.
+QByteArray headOf(const QString& path, const QByteArray& bytes);
 
 // What the container says of its primary picture, without decoding it.
 struct Header {

@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "AccountController.h"
 #include "AccountList.h"
+#include "AfterNextPaint.h"
 #include "AlertBox.h"
 #include "AttachmentController.h"
 #include "AttachmentsWindow.h"
@@ -129,6 +130,15 @@ void AppAttachments::load()
     m_loadStarted = true;
     m_library->loadAttachments();
     maybeSettle();
+}
+
+void AppAttachments::loadAfterFirstPaint(QWidget* list)
+{
+    auto* firstPaint = new AfterNextPaint(list, 1000, this, AfterNextPaint::FirstPaintOnly);
+    firstPaint->then(this, [this, firstPaint] {
+        firstPaint->deleteLater();
+        load();
+    });
 }
 
 void AppAttachments::showWindow()

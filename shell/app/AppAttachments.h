@@ -28,8 +28,12 @@ public:
     // Alerts over `window`: a failed save through `fileAlert`; an unread
     // library with the choice to start afresh, asked first.
     void connectAlerts(QWidget* window, std::function<void(const QString&)> fileAlert);
-    // Starts reading the file; the last step of the start-up.
+    // Starts reading the file.
     void load();
+    // Starts reading it once `list` has painted for the first time (or after
+    // a second at most): the keys the library may not expire are read from
+    // every blog's index, which the start's first paint does not need.
+    void loadAfterFirstPaint(QWidget* list);
     // Runs `then` (with `context`, on a later turn) once the library is
     // settled: its load has ended and, when its file could not be read, the
     // alert that says so has been answered. The drafts of a launch wait for

@@ -83,6 +83,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -282,13 +283,21 @@ void AppControl::applicationDidFinishLaunching()
     // The first run: the screen flash, then the (empty) accounts, then the
     // wizard that adds one.
     m_firstRun = true;
+    beforeFirstWindow();
     m_transition = std::make_unique<TransitionController>();
     m_transition->start(
         [path](TransitionController*) { AccountController::sharedInstance().loadAccounts(path); });
 }
 
+void AppControl::beforeFirstWindow()
+{
+    if (const auto wait = std::exchange(m_beforeFirstWindow, nullptr))
+        wait();
+}
+
 void AppControl::accountsLoaded()
 {
+    beforeFirstWindow();
     UserDefaults& defaults = UserDefaults::sharedInstance();
     const int draftOption = defaults.integer(QStringLiteral("draft_option"));
     const bool rememberOpenDrafts = defaults.boolean(QStringLiteral("remember_open_drafts"));
@@ -305,7 +314,7 @@ void AppControl::accountsLoaded()
     QString stationeryReport;
     m_stationeries->loadStationeries(&stationeryReport);
 
-    // The attachment library: read last, after the rest of the start-up.
+    // The attachment library: read once the list has painted.
     m_attachments = std::make_unique<AppAttachments>(m_uploads.get());
 
     m_window = std::make_unique<BlogController>(accounts.accountList());
@@ -423,7 +432,7 @@ void AppControl::accountsLoaded()
 
     m_hasInited = true;
     m_menus->validate();
-    m_attachments->load();
+    m_attachments->loadAfterFirstPaint(window->entriesView()->viewport());
 
     if (m_firstRun) {
         // Whether an account was made or not, the main window comes once the

@@ -81,6 +81,8 @@ public:
     void setSingleInstance(SingleInstance* instance);
 
     // --- start-up ---
+    // Called (once) before the launch makes its first window.
+    void setBeforeFirstWindow(std::function<void()> wait) { m_beforeFirstWindow = std::move(wait); }
     void applicationDidFinishLaunching();
     // Yes once the accounts-loaded sequence has run: the menus are live.
     bool hasInited() const { return m_hasInited; }
@@ -151,6 +153,7 @@ private:
     void installServices();
     void accountsLoaded();
     void showMainWindow();
+    void beforeFirstWindow();
     // The comparison window, made on first use.
     RVDiffWindow* differences();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -186,4 +189,5 @@ private:
     std::unique_ptr<RVAbout> m_about;
     std::unique_ptr<RVDiffWindow> m_differences;
     std::function<bool()> m_restart;
+    std::function<void()> m_beforeFirstWindow;
 };

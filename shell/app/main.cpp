@@ -4,6 +4,7 @@
 #include "RVEntriesView.h"
 #include "SingleInstance.h"
 #include "StartupReport.h"
+#include "StartupWarmUp.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -60,6 +61,9 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     AppControl::initialize();
+    // Nothing asks for an icon from here until the wait before the first
+    // window (or the refusal's alert).
+    StartupWarmUp warmUp;
 
     const QList<SingleInstance::Document> documents =
         SingleInstance::documentsFromArguments(parser.positionalArguments(), QDir::currentPath());
@@ -77,6 +81,7 @@ int main(int argc, char* argv[])
     case SingleInstance::Claim::Refused: {
         QuitSignals::release();
         std::fprintf(stderr, "plumet: %s\n", qPrintable(instance.refusal()));
+        warmUp.waitForIconTheme();
         QMessageBox refusal(QMessageBox::Critical, QStringLiteral("plumet"), instance.refusal(),
                             QMessageBox::Ok);
         QObject::connect(&refusal, &QMessageBox::finished, &app, [] { QApplication::exit(1); });
@@ -90,6 +95,7 @@ int main(int argc, char* argv[])
 
     AppControl control;
     control.setSingleInstance(&instance);
+    control.setBeforeFirstWindow([&warmUp] { warmUp.waitForIconTheme(); });
     for (const SingleInstance::Document& document : documents) {
         if (document.isFile)
             control.openFile(document.text);

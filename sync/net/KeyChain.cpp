@@ -1,86 +1,26 @@
 #include "KeyChain.h"
 
-#include "NetLog.h"
+#include "KeyringCalls.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QStringDecoder>
 #include <QThread>
 #include <QThreadPool>
 
-// libsecret's headers use "signals" as an identifier.
-#undef signals
-#include <libsecret/secret.h>
-
 namespace {
-
-const SecretSchema* genericPasswordSchema()
-{
-    static const SecretSchema schema = {"org.plumet.GenericPassword",
-                                        SECRET_SCHEMA_DONT_MATCH_NAME,
-                                        {
-                                            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                        },
-                                        0,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr};
-    return &schema;
-}
-
-// Takes ownership of a GError and turns it into words.
-bool report(GError* gerror, QString* error)
-{
-    if (!gerror)
-        return true;
-    if (error)
-        *error = QString::fromUtf8(gerror->message);
-    qCWarning(lcNet, "keyring: %s", gerror->message);
-    g_error_free(gerror);
-    return false;
-}
 
 QByteArray labelFor(const QString& service, const QString& account)
 {
     return (service + QStringLiteral(" (") + account + QLatin1Char(')')).toUtf8();
 }
 
-// The stored bytes as text: empty without an item, null when they are not UTF-8.
-QString passwordFrom(SecretValue* value)
-{
-    if (!value)
-        return QLatin1String("");
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString password = decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(length)));
-    const bool valid = !decoder.hasError();
-    secret_value_unref(value);
-    if (!valid)
-        return {};
-    return password.isNull() ? QLatin1String("") : password;
-}
-
-// A call the keyring never answered: D-Bus gave up waiting for the reply.
-bool timedOut(const GError* gerror)
-{
-    return gerror && (g_error_matches(gerror, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
-                      g_error_matches(gerror, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
-                      g_error_matches(gerror, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
-                      g_error_matches(gerror, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT));
-}
-
-KeyChain::Result resultFrom(GError* gerror)
+// Every call's answer when the keyring module could not be loaded.
+KeyChain::Result unloaded()
 {
     KeyChain::Result result;
-    result.timedOut = timedOut(gerror);
-    result.ok = report(gerror, &result.error);
+    result.ok = false;
+    result.password = QLatin1String("");
+    result.error = QStringLiteral("The keyring module could not be loaded.");
     return result;
 }
 
@@ -115,7 +55,7 @@ struct KeyChain::Call {
     bool hasContext = false;
     QPointer<QObject> context;
     Done done;
-    GCancellable* cancellable = nullptr;
+    void* cancellable = nullptr; // the keyring module's
     QMetaObject::Connection contextGone;
 
     ~Call()
@@ -123,7 +63,7 @@ struct KeyChain::Call {
         secret.fill('\0');
         QObject::disconnect(contextGone);
         if (cancellable)
-            g_object_unref(cancellable);
+            KeyringCalls::sharedInstance()->release(cancellable);
     }
 };
 
@@ -141,33 +81,6 @@ std::unique_ptr<KeyChain::Call> makeCall(KeyChain::Call::Kind kind, const QStrin
     call->context = context;
     call->done = std::move(done);
     return call;
-}
-
-// The answers of libsecret's asynchronous calls; the call they end is always
-// the head of the queue.
-void lookupEnded(GObject*, GAsyncResult* asyncResult, gpointer)
-{
-    GError* gerror = nullptr;
-    SecretValue* value = secret_password_lookup_binary_finish(asyncResult, &gerror);
-    KeyChain::Result result = resultFrom(gerror);
-    result.password = result.ok ? passwordFrom(value) : QLatin1String("");
-    if (!result.ok && value)
-        secret_value_unref(value);
-    KeyChain::sharedInstance().finishHead(result);
-}
-
-void storeEnded(GObject*, GAsyncResult* asyncResult, gpointer)
-{
-    GError* gerror = nullptr;
-    secret_password_store_finish(asyncResult, &gerror);
-    KeyChain::sharedInstance().finishHead(resultFrom(gerror));
-}
-
-void removeEnded(GObject*, GAsyncResult* asyncResult, gpointer)
-{
-    GError* gerror = nullptr;
-    secret_password_clear_finish(asyncResult, &gerror);
-    KeyChain::sharedInstance().finishHead(resultFrom(gerror));
 }
 
 } // namespace
@@ -214,13 +127,15 @@ void KeyChain::remove(const QString& service, const QString& account, QObject* c
 
 void KeyChain::enqueue(std::unique_ptr<Call> call)
 {
-    call->cancellable = g_cancellable_new();
+    KeyringCalls* keyring = KeyringCalls::sharedInstance();
+    call->cancellable = keyring ? keyring->newCancellable() : nullptr;
     // A lookup nobody waits for any more need not hold a prompt open; a store
     // or removal always ends, so the keyring ends as the user left it.
-    if (call->kind == Call::Kind::Lookup && call->context) {
-        GCancellable* cancellable = call->cancellable;
-        call->contextGone = QObject::connect(call->context, &QObject::destroyed,
-                                             [cancellable] { g_cancellable_cancel(cancellable); });
+    if (call->kind == Call::Kind::Lookup && call->context && call->cancellable) {
+        void* cancellable = call->cancellable;
+        call->contextGone =
+            QObject::connect(call->context, &QObject::destroyed,
+                             [keyring, cancellable] { keyring->cancel(cancellable); });
     }
     m_queue.push_back(std::move(call));
     // Never inside the call: the caller hears the end from the event loop.
@@ -241,7 +156,9 @@ void KeyChain::runNext()
         finishHead(nothing);
         return;
     }
-    if (loopRunsGlib())
+    if (!KeyringCalls::sharedInstance())
+        finishHead(unloaded());
+    else if (loopRunsGlib())
         runOnLoop(call);
     else
         runOnWorker(call);
@@ -249,21 +166,19 @@ void KeyChain::runNext()
 
 void KeyChain::runOnLoop(Call& call)
 {
-    const char* service = call.service.constData();
-    const char* account = call.account.constData();
+    KeyringCalls* keyring = KeyringCalls::sharedInstance();
+    // The call that ends is always the head of the queue.
+    const auto ended = [](const Result& result) { KeyChain::sharedInstance().finishHead(result); };
     switch (call.kind) {
     case Call::Kind::Lookup:
-        secret_password_lookup(genericPasswordSchema(), call.cancellable, lookupEnded, nullptr,
-                               "service", service, "account", account, nullptr);
+        keyring->beginLookup(call.service, call.account, call.cancellable, ended);
         break;
     case Call::Kind::Store:
-        secret_password_store(genericPasswordSchema(), SECRET_COLLECTION_DEFAULT,
-                              call.label.constData(), call.secret.constData(), call.cancellable,
-                              storeEnded, nullptr, "service", service, "account", account, nullptr);
+        keyring->beginStore(call.service, call.account, call.label, call.secret, call.cancellable,
+                            ended);
         break;
     case Call::Kind::Remove:
-        secret_password_clear(genericPasswordSchema(), call.cancellable, removeEnded, nullptr,
-                              "service", service, "account", account, nullptr);
+        keyring->beginRemove(call.service, call.account, call.cancellable, ended);
         break;
     }
 }
@@ -314,19 +229,15 @@ bool KeyChain::setGenericPassword(const QString& password, const QString& servic
         return true;
     if (password.isEmpty())
         return removeGenericPassword(service, account, error);
-    const QByteArray serviceBytes = service.toUtf8();
-    const QByteArray accountBytes = account.toUtf8();
+    KeyringCalls* keyring = KeyringCalls::sharedInstance();
     QByteArray secret = password.toUtf8();
-    const QByteArray label = labelFor(service, account);
-    GError* gerror = nullptr;
-    secret_password_store_sync(genericPasswordSchema(), SECRET_COLLECTION_DEFAULT,
-                               label.constData(), secret.constData(), nullptr, &gerror, "service",
-                               serviceBytes.constData(), "account", accountBytes.constData(),
-                               nullptr);
+    const Result result = keyring ? keyring->store(service.toUtf8(), account.toUtf8(),
+                                                   labelFor(service, account), secret)
+                                  : unloaded();
     secret.fill('\0');
-    if (gerror)
-        return report(gerror, error);
-    return true;
+    if (!result.ok && error)
+        *error = result.error;
+    return result.ok;
 }
 
 QString KeyChain::genericPassword(const QString& service, const QString& account,
@@ -344,32 +255,18 @@ KeyChain::Result KeyChain::lookupSync(const QString& service, const QString& acc
     result.password = QLatin1String("");
     if (service.isEmpty() || account.isEmpty())
         return result;
-    const QByteArray serviceBytes = service.toUtf8();
-    const QByteArray accountBytes = account.toUtf8();
-    GError* gerror = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(
-        genericPasswordSchema(), nullptr, &gerror, "service", serviceBytes.constData(), "account",
-        accountBytes.constData(), nullptr);
-    result = resultFrom(gerror);
-    if (!result.ok) {
-        if (value)
-            secret_value_unref(value);
-        result.password = QLatin1String("");
-        return result;
-    }
-    result.password = passwordFrom(value);
-    return result;
+    KeyringCalls* keyring = KeyringCalls::sharedInstance();
+    return keyring ? keyring->lookup(service.toUtf8(), account.toUtf8()) : unloaded();
 }
 
 bool KeyChain::removeGenericPassword(const QString& service, const QString& account, QString* error)
 {
     if (service.isEmpty() || account.isEmpty())
         return true;
-    const QByteArray serviceBytes = service.toUtf8();
-    const QByteArray accountBytes = account.toUtf8();
-    GError* gerror = nullptr;
-    secret_password_clear_sync(genericPasswordSchema(), nullptr, &gerror, "service",
-                               serviceBytes.constData(), "account", accountBytes.constData(),
-                               nullptr);
-    return report(gerror, error);
+    KeyringCalls* keyring = KeyringCalls::sharedInstance();
+    const Result result =
+        keyring ? keyring->remove(service.toUtf8(), account.toUtf8()) : unloaded();
+    if (!result.ok && error)
+        *error = result.error;
+    return result.ok;
 }

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -53,6 +54,24 @@ private:
     QProcess m_process;
     QString m_display;
 };
+
+// The shared objects a running process has mapped, told by their code
+// segments: the program's own file and every library it loaded, plug-ins
+// included.
+QSet<QByteArray> mappedObjects(qint64 pid)
+{
+    QSet<QByteArray> files;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        // "address perms offset device inode path"
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[1].contains('x') && fields[5].startsWith('/'))
+            files.insert(fields[5]);
+    }
+    return files;
+}
 
 } // namespace
 
@@ -116,6 +135,9 @@ void bench_Startup::startup10k()
     if (x.display().isEmpty())
         QSKIP("startup_10k skipped: Xvfb could not be started");
 
+    // The libraries each side had loaded by its first paint (the last run's).
+    QSet<QByteArray> oursLibraries;
+    QSet<QByteArray> anchorLibraries;
     // Started as the user starts it, with the factory settings: the
     // "Untitled" draft that "draft_option" 0 opens is part of the start-up.
     const auto run = [&](const QString& program, const QStringList& arguments, bool plumet) {
@@ -142,6 +164,7 @@ void bench_Startup::startup10k()
             if (said.contains('\n'))
                 ms = timer.nsecsElapsed() / 1e6;
         }
+        (plumet ? oursLibraries : anchorLibraries) = mappedObjects(process.processId());
         process.kill();
         process.waitForFinished(10000);
         const QList<QByteArray> words = said.trimmed().split(' ');
@@ -164,12 +187,25 @@ void bench_Startup::startup10k()
                        "10,000 rows, from its start to the list's first paint; ours: plumet "
                        "with the factory settings (the new draft included), from its start to "
                        "the first paint of its entries list"),
-        comparison);
+        comparison,
+        QStringLiteral(" libs=%1 anchor_libs=%2")
+            .arg(oursLibraries.size())
+            .arg(anchorLibraries.size()));
+    // What only some windows and files need is loaded when first needed: the
+    // web engine, libav, libheif, libsecret.
+    for (const QByteArray& file : std::as_const(oursLibraries)) {
+        for (const char* later : {"libQt6WebEngineCore", "libavformat", "libheif", "libsecret"})
+            QVERIFY2(!file.contains(later),
+                     qPrintable(QStringLiteral("%1 was loaded before the list's first paint")
+                                    .arg(QString::fromLocal8Bit(file))));
+    }
     const double ratio = comparison.ours.median() / comparison.anchor.median();
     QVERIFY2(comparison.ours.median() < 1000,
              qPrintable(QStringLiteral("start-up took %1 ms").arg(comparison.ours.median())));
-    QVERIFY2(ratio <= 3.0,
-             qPrintable(QStringLiteral("start-up took %1 x the minimal program").arg(ratio)));
+    QVERIFY2(
+        ratio <= 1.5,
+        qPrintable(
+            QStringLiteral("start-up took %1 x the minimal program (goal: 1.5 x)").arg(ratio)));
 }
 
 QTEST_GUILESS_MAIN(bench_Startup)

@@ -27,6 +27,7 @@ private slots:
     void coloursAreStoredAsText();
     void standardLivesInTheConfigFolder();
     void warnsOnlyWhenASaveFails();
+    void theSameValueAgainWritesNothing_data();
     void theSameValueAgainWritesNothing();
     void whatIsNoFileIsMovedAsideUnread_data();
     void whatIsNoFileIsMovedAsideUnread();
@@ -236,24 +237,41 @@ void tst_UserDefaults::warnsOnlyWhenASaveFails()
 
 // A window putting back the value it read (a panel restored as it was) costs
 // no write, and no sync, of the whole file.
+void tst_UserDefaults::theSameValueAgainWritesNothing_data()
+{
+    QTest::addColumn<bool>("soon");
+    QTest::newRow("at once") << false;
+    // As a start restoring the selection it read does, before its first paint.
+    QTest::newRow("soon") << true;
+}
+
 void tst_UserDefaults::theSameValueAgainWritesNothing()
 {
+    QFETCH(bool, soon);
     const auto fileIdentity = [this] {
         struct stat status {};
         return ::stat(QFile::encodeName(path()).constData(), &status) == 0 ? status.st_ino
                                                                            : ino_t(0);
     };
     UserDefaults defaults(path());
-    defaults.setValue(QStringLiteral("fontSize"), 14);
+    const auto set = [&](int size) {
+        if (soon)
+            defaults.setValueSoon(QStringLiteral("fontSize"), size);
+        else
+            defaults.setValue(QStringLiteral("fontSize"), size);
+        // A save asked for soon is made on the next turn.
+        QCoreApplication::processEvents();
+    };
+    set(14);
     const ino_t written = fileIdentity();
     QVERIFY(written != 0);
     QSignalSpy changed(&defaults, &UserDefaults::changed);
 
-    defaults.setValue(QStringLiteral("fontSize"), 14);
+    set(14);
     QCOMPARE(fileIdentity(), written);
     QCOMPARE(changed.count(), 1);
 
-    defaults.setValue(QStringLiteral("fontSize"), 15);
+    set(15);
     QVERIFY(fileIdentity() != written);
     QCOMPARE(UserDefaults(path()).integer(QStringLiteral("fontSize")), 15);
 }

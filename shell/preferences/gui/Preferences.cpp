@@ -3,7 +3,9 @@
 #include "Account.h"
 #include "AccountList.h"
 #include "AddonManager.h"
+#include "AddonMenuShortcuts.h"
 #include "AddonSettingsWindow.h"
+#include "AddonShortcuts.h"
 #include "Blog.h"
 #include "BlogSettingsWindow.h"
 #include "FactoryDefaults.h"
@@ -53,7 +55,13 @@ void Preferences::setAccountList(AccountList* accounts, const QString& path)
 void Preferences::setAddonsMenu(QMenu* menu)
 {
     m_addonsMenu = menu;
-    shortcutListWindow()->setAddonsMenu(menu);
+    if (m_shortcuts) {
+        m_shortcuts->setAddonsMenu(menu);
+        return;
+    }
+    // The stored shortcuts work from the start; their window is made when
+    // first shown.
+    AddonMenuShortcuts::apply(menu, AddonShortcuts::read(UserDefaults::sharedInstance()));
 }
 
 GeneralPreferencesWindow* Preferences::generalWindow()

@@ -206,6 +206,12 @@ void tst_AppControl::initTestCase()
 
     QSignalSpy finished(m_control.get(), &AppControl::launchFinished);
     m_control->applicationDidFinishLaunching();
+    // The attachment library is read once the list has painted: the keys it
+    // keeps read every blog's index, which the first paint does not need.
+    AttachmentController* attachments = m_control->attachmentController();
+    QSignalSpy read(attachments, &AttachmentController::loadFinished);
+    QVERIFY(!attachments->isLoading());
+    QTRY_COMPARE(read.size(), 1);
     QTRY_COMPARE(finished.size(), 1);
     QVERIFY(m_control->hasInited());
     QVERIFY(m_control->blogController()->isVisible());

@@ -1,13 +1,17 @@
 #include "Account.h"
 #include "AccountList.h"
 #include "AddonSettingsWindow.h"
+#include "AddonShortcuts.h"
 #include "Blog.h"
 #include "BlogSettingsWindow.h"
 #include "GeneralPreferencesWindow.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
+#include "ShortcutString.h"
+#include "UserDefaults.h"
 
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +22,7 @@ private slots:
     void opensTheWindows();
     void blogSettingsSaveTheAccountsOnClose();
     void quittingClosesTheWindows();
+    void storedAddonShortcutsWorkBeforeTheirWindow();
 };
 
 void tst_Preferences::opensTheWindows()
@@ -33,6 +38,23 @@ void tst_Preferences::opensTheWindows()
     NotificationCenter::sharedInstance().post(QStringLiteral("displaySettings"), nullptr,
                                               {{QStringLiteral("key"), QStringLiteral("flickr")}});
     QVERIFY(controller.addonSettingsWindow()->isVisible());
+}
+
+void tst_Preferences::storedAddonShortcutsWorkBeforeTheirWindow()
+{
+    // The start hands over the Add-ons menu; the shortcut list's window is
+    // made only when it is first shown, yet the stored shortcuts work at once.
+    const QString stored =
+        ShortcutString::fromKeyPress(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "k");
+    AddonShortcuts::store(UserDefaults::sharedInstance(), QStringLiteral("Edit With"), stored);
+    QMenu menu;
+    QAction* editWith = menu.addAction(QStringLiteral("Edit With"));
+    menu.addAction(QStringLiteral("Add-on Settings…"));
+    menu.addAction(QStringLiteral("Shortcuts…"));
+    Preferences::sharedInstance().setAddonsMenu(&menu);
+    QCOMPARE(editWith->shortcut(), ShortcutString::toKeySequence(stored));
+    QVERIFY(!editWith->shortcut().isEmpty());
+    Preferences::sharedInstance().setAddonsMenu(nullptr);
 }
 
 void tst_Preferences::blogSettingsSaveTheAccountsOnClose()
