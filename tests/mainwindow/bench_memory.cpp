@@ -166,7 +166,8 @@ void bench_Memory::fiveBlogs()
             .arg(second.median(), 0, 'f', 1)
             .arg(growth, 0, 'f', 1)
             .arg(ourMain.median(), 0, 'f', 1)
-            .arg(theirMain.median(), 0, 'f', 1));
+            .arg(theirMain.median(), 0, 'f', 1),
+        "MiB");
 
     // A blog not shown for a while has given its records back; the list
     // shows it again from its light index.
