@@ -46,14 +46,14 @@ Comparison interleaved(int repetitions, const std::function<double()>& ours,
 }
 
 void printComparison(const char* name, const QString& anchorName, const Comparison& comparison,
-                     const QString& extra)
+                     const QString& extra, const char* unit)
 {
     const Timings& ours = comparison.ours;
     const Timings& anchor = comparison.anchor;
     std::printf("%s: %zu interleaved runs each\n", name, ours.runs.size());
-    std::printf("  ours:   min %.2f ms, median %.2f ms\n", ours.min(), ours.median());
-    std::printf("  anchor: min %.2f ms, median %.2f ms (%s)\n", anchor.min(), anchor.median(),
-                qPrintable(anchorName));
+    std::printf("  ours:   min %.2f %s, median %.2f %s\n", ours.min(), unit, ours.median(), unit);
+    std::printf("  anchor: min %.2f %s, median %.2f %s (%s)\n", anchor.min(), unit, anchor.median(),
+                unit, qPrintable(anchorName));
     std::printf("  ratio:  min %.2f, median %.2f\n", ours.min() / anchor.min(),
                 ours.median() / anchor.median());
     std::printf("RESULT %s ours=%.2f anchor=%.2f ratio=%.2f ours_min=%.2f anchor_min=%.2f%s\n",

@@ -35,8 +35,9 @@ Comparison interleaved(int repetitions, const std::function<double()>& ours,
 // Prints both sides' min and median, then
 // "RESULT <name> ours=<median> anchor=<median> ratio=<ours/anchor> ours_min=<min>
 // anchor_min=<min>", followed by `extra` (" key=value" pairs) when given.
+// The figures are in `unit` (milliseconds unless said).
 void printComparison(const char* name, const QString& anchorName, const Comparison& comparison,
-                     const QString& extra = {});
+                     const QString& extra = {}, const char* unit = "ms");
 
 // A Python 3 process that makes one timed run of its script per request. The
 // script reads a line from standard input for each run and answers with the

@@ -1,16 +1,23 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace plumet::test {
 
-// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); -1 when missing.
-inline qint64 statusKilobytes(const QByteArray& key)
+// A line of /proc/<pid>/status (by default this process's) in kilobytes
+// ("VmHWM", "VmRSS"); -1 when missing.
+inline qint64 statusKilobytes(const QByteArray& key, qint64 pid = 0)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid)
+                         : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
@@ -18,6 +25,36 @@ inline qint64 statusKilobytes(const QByteArray& key)
             return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+// The resident size of this process and of every process it started, and
+// they started (a web engine's helper processes), summed, in kilobytes.
+inline qint64 treeResidentKilobytes()
+{
+    QMultiMap<qint64, qint64> children; // parent -> child
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& name : pids) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1)
+            children.insert(after.at(1).toLongLong(), pid);
+    }
+    qint64 total = 0;
+    QList<qint64> queue{qint64(::getpid())};
+    while (!queue.isEmpty()) {
+        const qint64 pid = queue.takeFirst();
+        total += std::max<qint64>(0, statusKilobytes("VmRSS", pid));
+        queue += children.values(pid);
+    }
+    return total;
 }
 
 // Sets the process's peak resident size to what it holds now; with
