@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <vector>
 
 // The store of a blogger with years of posts, written once for a benchmark:
 // one account whose blogs hold `perBlog` entries each, about 1.5 KB of
@@ -29,10 +30,12 @@ inline QString bigStoreParagraph(QRandomGenerator& random, int words)
     return QStringLiteral("<p>") + text.join(QLatin1Char(' ')) + QStringLiteral(".</p>\n");
 }
 
-// Writes the store and the accounts file; false when a blog could not be saved.
-inline bool writeBigStore(int blogCount, int perBlog, quint32 seed = 20261212)
+// Writes the store and the accounts file, a blog of `perBlog[b]` entries for
+// each b; false when a blog could not be saved.
+inline bool writeBigStore(const std::vector<int>& perBlog, quint32 seed = 20261212)
 {
     QRandomGenerator random(seed);
+    const int blogCount = int(perBlog.size());
     AccountList accounts;
     auto account = Account::create();
     account->setTitle(QStringLiteral("Years of posts"));
@@ -44,8 +47,8 @@ inline bool writeBigStore(int blogCount, int perBlog, quint32 seed = 20261212)
         blog->setTitle(QStringLiteral("Blog %1").arg(b + 1));
         account->addBlog(blog);
         QList<EntryPtr> entries;
-        entries.reserve(perBlog);
-        for (int i = 0; i < perBlog; ++i) {
+        entries.reserve(perBlog[size_t(b)]);
+        for (int i = 0; i < perBlog[size_t(b)]; ++i) {
             auto entry = Entry::create();
             entry->setTitle(QStringLiteral("Post %1 of blog %2").arg(i).arg(b + 1));
             QString body;
@@ -74,6 +77,12 @@ inline bool writeBigStore(int blogCount, int perBlog, quint32 seed = 20261212)
     }
     accounts.insertAccount(account, -1);
     return accounts.saveAccounts(AccountList::defaultPath());
+}
+
+// `blogCount` blogs of `perBlog` entries each.
+inline bool writeBigStore(int blogCount, int perBlog, quint32 seed = 20261212)
+{
+    return writeBigStore(std::vector<int>(size_t(blogCount), perBlog), seed);
 }
 
 } // namespace plumet::test
