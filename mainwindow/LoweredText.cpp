@@ -30,8 +30,18 @@ bool LoweredText::holds(QStringView text, QStringView needle)
     const char16_t* at = text.utf16();
     const char16_t* sought = needle.utf16();
     const char16_t first = sought[0];
+    // The letters that lower to the first one: itself and its capital when
+    // it is a plain letter (only the Kelvin sign, U+212A, lowers to a plain
+    // letter from elsewhere, and U+0130 is lowered whole), any otherwise.
+    const bool plain = first < 0x80 && first != u'k';
+    const char16_t capital = first >= u'a' && first <= u'z' ? char16_t(first - 32) : first;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = at[i];
+        if (plain && c != first && c != capital) {
+            if (c >= 0x0130 && lowersApart(c))
+                return text.toString().toLower().contains(needle);
+            continue;
+        }
         if (lowersApart(c))
             return text.toString().toLower().contains(needle);
         if (lowered(c) != first || size - i < length)
