@@ -4,13 +4,17 @@
 #include "Entry.h"
 #include "EntryArrayController.h"
 #include "EntryListModel.h"
+#include "LoweredText.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -28,20 +32,79 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
     connect(&m_watcher, &QFutureWatcher<Built>::finished, this, &EntrySearch::indexMade);
     const auto renew = [this] {
         m_rowsDirty = true;
+        adoptIndexOfList();
         scheduleIndex(true);
     };
     connect(entries, &QAbstractItemModel::modelReset, this, renew);
     connect(entries, &EntryListModel::rowsLoaded, this, renew);
+    // A blog let go of its entries: the indexes of them go too.
+    connect(entries, &EntryListModel::unloadTried, this, [this] { dropGoneIndexes(); });
     // A renamed tag changes what the entries' tags read, not the entries.
     NotificationCenter::sharedInstance().observe(ModelNotifications::didRenameCategory, this,
                                                  [this](const Notification&) {
                                                      m_index.reset();
                                                      m_snapshot.reset();
                                                      m_documents.clear();
+                                                     m_kept.clear();
                                                      m_rowsDirty = true;
                                                      scheduleIndex(true);
                                                  });
     scheduleIndex();
+}
+
+void EntrySearch::keepIndex()
+{
+    if (!m_index)
+        return;
+    m_kept.insert(m_kept.begin(),
+                  {std::move(m_index), std::move(m_snapshot), std::move(m_documents)});
+    m_index.reset();
+    m_snapshot.reset();
+    m_documents.clear();
+    if (m_kept.size() > MaxKept)
+        m_kept.pop_back();
+    m_rowsDirty = true;
+}
+
+void EntrySearch::dropGoneIndexes()
+{
+    // The entries of a blog go together: the first one gone says the index
+    // answers for a list that is no more.
+    std::erase_if(m_kept, [](const Kept& kept) {
+        return kept.snapshot->entries.empty() || kept.snapshot->entries.front().expired();
+    });
+}
+
+void EntrySearch::adoptIndexOfList()
+{
+    dropGoneIndexes();
+    EntryPtr first;
+    for (int row = 0, rows = m_entries->rowCount(); row < rows && !first; ++row)
+        first = m_entries->entryPtrAt(row);
+    if (!first)
+        return;
+    const auto holds = [&first](const QHash<const Entry*, int>& documents,
+                                const Snapshot& snapshot) {
+        const int document = documents.value(first.get(), -1);
+        if (document < 0)
+            return false;
+        const std::weak_ptr<Entry>& held = snapshot.entries[size_t(document)];
+        return !held.owner_before(first) && !first.owner_before(held);
+    };
+    if (m_index && holds(m_documents, *m_snapshot))
+        return;
+    const auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) {
+        return holds(kept.documents, *kept.snapshot);
+    });
+    if (found == m_kept.end())
+        return;
+    Kept adopted = std::move(*found);
+    m_kept.erase(found);
+    keepIndex();
+    m_index = std::move(adopted.index);
+    m_snapshot = std::move(adopted.snapshot);
+    m_documents = std::move(adopted.documents);
+    m_rowsDirty = true;
 }
 
 EntrySearch::~EntrySearch()
@@ -87,6 +150,13 @@ void EntrySearch::makeIndex()
 {
     m_scheduled = false;
     const int rows = m_entries->rowCount();
+    // The index answers still when the list is the one it was made of
+    // (shown before, or listed anew), but for a few entries new since.
+    if (!m_gathering && m_index) {
+        ensureRows();
+        if (qint64(m_missing) * 16 <= rows)
+            return;
+    }
     if (!m_gathering) {
         m_gathering = std::make_unique<Gathering>();
         m_gathering->texts.reserve(size_t(rows));
@@ -161,10 +231,13 @@ void EntrySearch::indexMade()
 {
     m_building = false;
     Built built = m_watcher.result();
+    keepIndex();
     m_index = std::move(built.first);
     m_snapshot = std::move(built.second);
     m_documents = std::move(m_snapshot->documents);
     m_rowsDirty = true;
+    // Made of a list shown before this one, which an index kept answers for.
+    adoptIndexOfList();
     emit indexed();
 }
 
@@ -175,6 +248,7 @@ void EntrySearch::ensureRows() const
     m_rowsDirty = false;
     const int rows = m_entries->rowCount();
     m_documentOfRow.assign(size_t(rows), -1);
+    m_missing = rows;
     if (!m_index)
         return;
     int missing = 0;
@@ -189,8 +263,7 @@ void EntrySearch::ensureRows() const
         else
             ++missing;
     }
-    if (missing > staleLimit(rows))
-        scheduleIndex();
+    m_missing = missing;
 }
 
 int EntrySearch::documentOf(int row) const
@@ -216,6 +289,77 @@ bool EntrySearch::matchesRow(int row, const QString& needle, int fields) const
            has(I::Keywords, texts.keywords) || has(I::Tags, texts.tags);
 }
 
+bool EntrySearch::entryHolds(const Entry& entry, const QString& needle, int fields)
+{
+    using I = EntrySearchIndex;
+    const auto has = [&](int field, const QString& text) {
+        return (fields & field) && LoweredText::holds(text, needle);
+    };
+    if (has(I::Title, entry.title()) || has(I::Body, entry.body()) ||
+        has(I::Extended, entry.extended()) || has(I::Summary, entry.summary()) ||
+        has(I::Keywords, entry.keywords()))
+        return true;
+    if (!(fields & I::Tags))
+        return false;
+    const auto categories = entry.categories();
+    if (!categories)
+        return false;
+    QStringList tags;
+    for (const CategoryPtr& category : *categories) {
+        if (category && category->isTag())
+            tags.append(category->title());
+    }
+    return LoweredText::holds(tags.join(QLatin1Char('\n')), needle);
+}
+
+void EntrySearch::scanRows(const QString& needle, int fields, const std::vector<char>* within,
+                           std::vector<char>& found) const
+{
+    const int rows = int(found.size());
+    // A row listed from its blog's index holds no texts yet: only an empty
+    // search keeps it.
+    if (needle.isEmpty()) {
+        for (int row = 0; row < rows; ++row)
+            found[size_t(row)] = !within || (*within)[size_t(row)];
+        return;
+    }
+    std::vector<const Entry*> entries(size_t(rows), nullptr);
+    for (int row = 0; row < rows; ++row) {
+        if (!within || (*within)[size_t(row)])
+            entries[size_t(row)] = m_entries->entryAt(row);
+    }
+    // The entries' texts are read where they are, on a few threads each
+    // with rows of its own, while this one waits: nothing changes them
+    // meanwhile. Texts an entry let go are read back from its file, which
+    // only this thread does: those rows are left for after.
+    constexpr char later = 2;
+    const bool readsTexts = fields & (EntrySearchIndex::Body | EntrySearchIndex::Extended);
+    const auto scan = [&](int from, int to) {
+        for (int row = from; row < to; ++row) {
+            const Entry* entry = entries[size_t(row)];
+            if (!entry)
+                continue;
+            if (readsTexts && !entry->textsLoaded())
+                found[size_t(row)] = later;
+            else
+                found[size_t(row)] = entryHolds(*entry, needle, fields);
+        }
+    };
+    const int threads = rows < 2048 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    if (threads == 1) {
+        scan(0, rows);
+    } else {
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back(scan, int(qint64(rows) * t / threads),
+                                 int(qint64(rows) * (t + 1) / threads));
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (found[size_t(row)] == later)
+            found[size_t(row)] = matchesRow(row, needle, fields);
+    }
+}
+
 std::vector<char> EntrySearch::matches(const QString& needle, int fields,
                                        const std::vector<char>* within) const
 {
@@ -223,8 +367,7 @@ std::vector<char> EntrySearch::matches(const QString& needle, int fields,
     std::vector<char> found(size_t(rows), 0);
     const auto allowed = [within](int row) { return !within || (*within)[size_t(row)]; };
     if (!m_index) {
-        for (int row = 0; row < rows; ++row)
-            found[size_t(row)] = allowed(row) && matchesRow(row, needle, fields);
+        scanRows(needle, fields, within, found);
         return found;
     }
     ensureRows();
@@ -240,7 +383,10 @@ std::vector<char> EntrySearch::matches(const QString& needle, int fields,
         candidates = m_index->all();
     }
     const EntrySearchIndex::DocumentSet held = m_index->find(needle, fields, candidates);
-    int stale = 0;
+    // The rows the index does not hold as they are now are tested as
+    // without it (a blog just shown while its index is made).
+    std::vector<char> stale(size_t(rows), 0);
+    int staleCount = 0;
     for (int row = 0; row < rows; ++row) {
         if (!allowed(row))
             continue;
@@ -248,11 +394,19 @@ std::vector<char> EntrySearch::matches(const QString& needle, int fields,
         if (document >= 0) {
             found[size_t(row)] = EntrySearchIndex::contains(held, document);
         } else {
-            found[size_t(row)] = matchesRow(row, needle, fields);
-            ++stale;
+            stale[size_t(row)] = 1;
+            ++staleCount;
         }
     }
-    if (stale > staleLimit(rows))
+    if (staleCount > 0) {
+        std::vector<char> scanned(size_t(rows), 0);
+        scanRows(needle, fields, &stale, scanned);
+        for (int row = 0; row < rows; ++row) {
+            if (stale[size_t(row)])
+                found[size_t(row)] = scanned[size_t(row)];
+        }
+    }
+    if (staleCount > staleLimit(rows) || m_missing > staleLimit(rows))
         scheduleIndex();
     return found;
 }

@@ -16,8 +16,10 @@ class EntryListModel;
 //
 // The list's texts are indexed off the GUI thread whenever the list is new
 // (EntrySearchIndex); until the index is there, and for the entries changed
-// or added since it was made, the texts are tested one by one. When too many
-// have changed, the index is made again.
+// or added since it was made, the texts are tested one by one, on a few
+// threads when they are many. When too many have changed, the index is made
+// again. The indexes of lists shown before are kept while their entries
+// live, so that a blog shown again needs none made.
 class EntrySearch : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +55,18 @@ private:
     struct Gathering;
     using Built = std::pair<std::shared_ptr<const EntrySearchIndex>, std::shared_ptr<Snapshot>>;
 
+    // Whether one of the entry's `fields` holds `needle`, read from its texts
+    // as they are (any thread, while the entry does not change).
+    static bool entryHolds(const Entry& entry, const QString& needle, int fields);
+    // The rows' flags without the index, into `found` (one a row).
+    void scanRows(const QString& needle, int fields, const std::vector<char>* within,
+                  std::vector<char>& found) const;
+    // The index made for the list shown before goes among those kept.
+    void keepIndex();
+    // The index kept of the entries the list shows now, if any, answers.
+    void adoptIndexOfList();
+    // Lets the indexes of entries gone since go.
+    void dropGoneIndexes();
     // `renew`: the list is a new one, and an index being made of the old
     // one is of no use.
     void scheduleIndex(bool renew = false) const;
@@ -68,7 +82,17 @@ private:
     std::shared_ptr<const EntrySearchIndex> m_index;
     std::shared_ptr<Snapshot> m_snapshot;
     QHash<const Entry*, int> m_documents;
+    // Indexes of lists shown before, while their entries live: a blog shown
+    // again is searched at once, its texts perhaps let go meanwhile.
+    struct Kept {
+        std::shared_ptr<const EntrySearchIndex> index;
+        std::shared_ptr<Snapshot> snapshot;
+        QHash<const Entry*, int> documents;
+    };
+    static constexpr size_t MaxKept = 3;
+    std::vector<Kept> m_kept;
     mutable std::vector<int> m_documentOfRow;
+    mutable int m_missing = 0; // rows the index does not hold
     mutable bool m_rowsDirty = true;
     mutable bool m_scheduled = false;
     mutable std::unique_ptr<Gathering> m_gathering;

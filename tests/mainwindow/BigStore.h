@@ -30,25 +30,25 @@ inline QString bigStoreParagraph(QRandomGenerator& random, int words)
     return QStringLiteral("<p>") + text.join(QLatin1Char(' ')) + QStringLiteral(".</p>\n");
 }
 
-// Writes the store and the accounts file, a blog for each count of entries;
-// false when a blog could not be saved.
-inline bool writeBigStore(const std::vector<int>& perBlogCounts, quint32 seed = 20261212)
+// Writes the store and the accounts file, a blog of `perBlog[b]` entries for
+// each b; false when a blog could not be saved.
+inline bool writeBigStore(const std::vector<int>& perBlog, quint32 seed = 20261212)
 {
     QRandomGenerator random(seed);
+    const int blogCount = int(perBlog.size());
     AccountList accounts;
     auto account = Account::create();
     account->setTitle(QStringLiteral("Years of posts"));
     account->setUrl(QStringLiteral("http://example.org/xmlrpc.php"));
     const QDateTime now = QDateTime::currentDateTime();
-    for (int b = 0; b < int(perBlogCounts.size()); ++b) {
-        const int perBlog = perBlogCounts[size_t(b)];
+    for (int b = 0; b < blogCount; ++b) {
         auto blog = std::make_shared<Blog>();
         blog->setUniqueID(QString::number(b + 1));
         blog->setTitle(QStringLiteral("Blog %1").arg(b + 1));
         account->addBlog(blog);
         QList<EntryPtr> entries;
-        entries.reserve(perBlog);
-        for (int i = 0; i < perBlog; ++i) {
+        entries.reserve(perBlog[size_t(b)]);
+        for (int i = 0; i < perBlog[size_t(b)]; ++i) {
             auto entry = Entry::create();
             entry->setTitle(QStringLiteral("Post %1 of blog %2").arg(i).arg(b + 1));
             QString body;
@@ -79,7 +79,7 @@ inline bool writeBigStore(const std::vector<int>& perBlogCounts, quint32 seed = 
     return accounts.saveAccounts(AccountList::defaultPath());
 }
 
-// Blogs of `perBlog` entries each.
+// `blogCount` blogs of `perBlog` entries each.
 inline bool writeBigStore(int blogCount, int perBlog, quint32 seed = 20261212)
 {
     return writeBigStore(std::vector<int>(size_t(blogCount), perBlog), seed);

@@ -1,39 +1,53 @@
+#include "Account.h"
+#include "AccountController.h"
 #include "Benchmark.h"
+#include "BigStore.h"
 #include "Blog.h"
 #include "EntriesPane.h"
 #include "Entry.h"
 #include "EntryArrayController.h"
 #include "EntryListModel.h"
+#include "GuiWatchdog.h"
+#include "NextPaint.h"
 #include "RVEntriesView.h"
-#include "UserDefaults.h"
+#include "RunningProgram.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
 
-// Searching the entries table of a blog of 10,000 and of 50,000 entries as a
-// user does: the word typed key by key, two Backspaces, the field cleared, a
-// word pasted, the field cleared again; each key timed on its own, from the
-// key to the redrawn table. The anchor does the same searches the fastest
+using namespace plumet::test;
+
+// Searching the running program's entries table in a blog of 10,000 and of
+// 50,000 posts as a user does: the blog just opened (its search index not
+// made yet), a word every post holds typed key by key into the search field,
+// two Backspaces, the field cleared, a rare text pasted, the field cleared
+// again. Each key is timed from the key to the end of the table's paint that
+// shows the rows it keeps, then the longest stall of the GUI thread in the
+// two seconds after the last key. Each round opens the blog afresh (another
+// blog shown in between). The anchor does the same searches the fastest
 // simple way: the texts lower-cased beforehand (not timed), each key a
-// substring test over the entries the last key kept when it narrows, over all
-// of them otherwise. Ours and the anchor take turns; the rows must agree at
-// every key.
+// substring test over the entries the last key kept when it narrows, over
+// all of them otherwise. Ours and the anchor take turns; the rows must
+// agree at every key.
 class bench_EntrySearch : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void searchTenThousand();
     void searchFiftyThousand();
+    void cleanupTestCase();
 
 private:
-    static constexpr int Rounds = 9;
+    // Counted rounds, after one that is not.
+    static constexpr int Rounds = 5;
+    // Every key, worst of the rounds, to the repaint; the stall after.
+    static constexpr double KeyGoalMs = 10;
+    static constexpr double StallGoalMs = 30;
 
     struct Step {
         const char* label;
@@ -43,135 +57,138 @@ private:
     struct Lowered {
         QString title, body, extended, summary, keywords;
     };
+    struct Round {
+        std::vector<double> keys;
+        double stallMs = 0;
+        int keysBeforeIndex = 0;
+    };
 
-    void run(int entryCount, const char* name);
-    void build(int entryCount);
-    void tearDown();
-    // One pass over the steps; the milliseconds of each key.
-    std::vector<double> oursOnce();
+    void run(int blogIndex, const char* name);
+    void openBlog(Blog* blog, int rows);
+    Round oursOnce(Blog* blog);
     std::vector<double> anchorOnce();
     void doStep(QLineEdit* field, int step);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<Blog> m_blog;
-    std::unique_ptr<EntryListModel> m_entries;
-    std::unique_ptr<EntriesPane> m_pane;
+    std::unique_ptr<RunningProgram> m_program;
     std::vector<Lowered> m_lowered;
     std::vector<Step> m_steps;
-    std::vector<int> m_oursCounts, m_anchorCounts;
+    std::vector<int> m_anchorCounts;
 };
 
 namespace {
 
-const QString pasted = QStringLiteral("herons");
+// The blogs: a small one shown at the start (the launch draft's), then the
+// two searched.
+const std::vector<int> blogSizes{200, 10000, 50000};
+const QString pasted = QStringLiteral("Post 4999");
 
 } // namespace
 
-void bench_EntrySearch::build(int entryCount)
+void bench_EntrySearch::initTestCase()
 {
-    const QStringList words{"the",    "morning", "bread",  "river",   "walk",  "market", "notes",
-                            "winter", "seeds",   "light",  "kitchen", "paper", "diary",  "again",
-                            "spring", "soup",    "herons", "bridge",  "dusk",  "apples", "rows"};
-    QRandomGenerator random(2024);
-    QList<EntryPtr> entries;
-    entries.reserve(entryCount);
-    for (int i = 0; i < entryCount; ++i) {
-        QString body;
-        // About 1.5 KB of paragraphs; one entry in twenty mentions the garden.
-        for (int p = 0; p < 6; ++p) {
-            body += QStringLiteral("<p>");
-            for (int w = 0; w < 40; ++w)
-                body += words[random.bounded(int(words.size()))] + QLatin1Char(' ');
-            body += QStringLiteral("</p>\n");
-        }
-        if (i % 20 == 0)
-            body += QStringLiteral("<p>Planted the Garden today.</p>");
-        EntryPtr entry = Entry::create();
-        entry->setTitle(QStringLiteral("%1 %2 no. %3")
-                            .arg(words[random.bounded(int(words.size()))],
-                                 words[random.bounded(int(words.size()))])
-                            .arg(i));
-        entry->setBody(body);
-        entry->setKeywords(words[random.bounded(int(words.size()))]);
-        entry->setEntryDate(QDateTime::currentDateTime().addSecs(-60 * i));
-        entries.append(entry);
-        m_lowered.push_back({entry->title().toLower(), entry->body().toLower(),
-                             entry->extended().toLower(), entry->summary().toLower(),
-                             entry->keywords().toLower()});
-    }
-    m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("bench.conf")));
-    m_blog = std::make_unique<Blog>();
-    m_blog->setEntries(entries);
-    m_entries = std::make_unique<EntryListModel>();
-    m_pane = std::make_unique<EntriesPane>(m_entries.get(), nullptr, m_defaults.get());
-    m_entries->setBlogs({m_blog.get()});
-    m_pane->resize(700, 600);
-    m_pane->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
-    QCOMPARE(m_pane->arranged()->rowCount(), entryCount);
-    // The list's texts are indexed off the GUI thread once it is shown; the
-    // keys are timed once that is done.
-    QElapsedTimer indexing;
-    indexing.start();
-    while (!m_pane->arranged()->isSearchIndexed() && indexing.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QVERIFY(m_pane->arranged()->isSearchIndexed());
-    std::printf("%d entries indexed in %lld ms\n", entryCount, qlonglong(indexing.elapsed()));
+    QVERIFY(writeBigStore(blogSizes));
+    RunningProgram::selectRowAtStart(1);
+    m_program = std::make_unique<RunningProgram>();
+    QString problem;
+    QVERIFY2(m_program->launch(&problem), qPrintable(problem));
+    turnFor(3000);
 
-    m_steps.clear();
+    // Every post holds "garden" (a word of every paragraph's vocabulary)
+    // and its titles "post".
     const QString word = QStringLiteral("garden");
     for (qsizetype typed = 1; typed <= word.size(); ++typed)
         m_steps.push_back({typed == 1 ? "first key" : "narrowing key", word.left(typed)});
     m_steps.push_back({"Backspace", word.left(word.size() - 1)});
     m_steps.push_back({"Backspace", word.left(word.size() - 2)});
     m_steps.push_back({"clear", QString()});
-    m_steps.push_back({"paste of a word", pasted});
+    m_steps.push_back({"paste", pasted});
     m_steps.push_back({"clear", QString()});
 }
 
-void bench_EntrySearch::tearDown()
+void bench_EntrySearch::cleanupTestCase()
 {
-    m_pane.reset();
-    m_entries.reset();
-    m_blog.reset();
-    m_lowered.clear();
+    m_program.reset();
+}
+
+// Clicks the blog's row and waits until its list shows its entries read
+// (`rows` of them at least: the launch draft may be one more).
+void bench_EntrySearch::openBlog(Blog* blog, int rows)
+{
+    BlogController* window = m_program->window();
+    EntryListModel* list = window->entryList();
+    m_program->clickBlog(blog);
+    const bool shown = turnUntil(
+        [&] {
+            const int listed = list->rowCount();
+            return list->blogs() == QList<Blog*>{blog} && listed >= rows && blog->isLoaded() &&
+                   list->entryAt(0) && list->entryAt(listed - 1) &&
+                   window->arrangedEntries()->rowCount() == listed;
+        },
+        120000);
+    if (!shown)
+        qFatal("\"%s\" did not show its entries", qPrintable(blog->title()));
 }
 
 void bench_EntrySearch::doStep(QLineEdit* field, int step)
 {
-    const QString& label = QString::fromLatin1(m_steps[size_t(step)].label);
+    const QString label = QString::fromLatin1(m_steps[size_t(step)].label);
     if (label == QLatin1String("Backspace")) {
         QTest::keyClick(field, Qt::Key_Backspace);
     } else if (label == QLatin1String("clear")) {
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Delete);
-    } else if (label == QLatin1String("paste of a word")) {
+    } else if (label == QLatin1String("paste")) {
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     } else {
         QTest::keyClick(field, m_steps[size_t(step)].text.back().toLatin1());
     }
 }
 
-std::vector<double> bench_EntrySearch::oursOnce()
+bench_EntrySearch::Round bench_EntrySearch::oursOnce(Blog* blog)
 {
-    QLineEdit* field = m_pane->searchField();
-    field->clear();
+    const QList<BlogPtr> blogs = AccountController::sharedInstance().accounts().first()->blogs();
+    // Another blog in between, until this one has let go of its entries:
+    // it opens afresh, read again, its texts not indexed.
+    openBlog(blogs.first().get(), blogSizes.front());
+    if (!turnUntil([blog] { return !blog->isLoaded(); }, 60000))
+        qFatal("\"%s\" kept its entries", qPrintable(blog->title()));
+    openBlog(blog, int(m_lowered.size()));
+
+    BlogController* window = m_program->window();
+    EntryArrayController* arranged = window->arrangedEntries();
+    QLineEdit* field = window->entriesPane()->searchField();
     QGuiApplication::clipboard()->setText(pasted);
-    QCoreApplication::processEvents();
-    RVEntriesView* view = m_pane->view();
-    std::vector<double> times;
-    m_oursCounts.clear();
+    window->activateWindow();
+    field->setFocus();
+    // The keys typed before the blog's texts were indexed.
+    bool indexed = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        arranged, &EntryArrayController::searchIndexed, [&indexed] { indexed = true; });
+    QWidget* viewport = window->entriesView()->viewport();
+    Round round;
     for (int step = 0; step < int(m_steps.size()); ++step) {
-        times.push_back(plumet::test::millisecondsOf([&] {
-            doStep(field, step);
-            view->viewport()->repaint();
-        }));
+        NextPaint paint(viewport);
+        const int expected = m_anchorCounts[size_t(step)];
+        paint.start([&] { return arranged->rowCount() == expected; });
+        doStep(field, step);
+        // A key that keeps the same rows changes nothing to paint: the
+        // paint that follows it shows the answer all the same.
+        viewport->update();
+        if (!paint.wait(10000))
+            qFatal("after \"%s\" the table kept %d rows, not %d", qPrintable(field->text()),
+                   arranged->rowCount(), expected);
         if (field->text() != m_steps[size_t(step)].text)
             qFatal("the field reads \"%s\"", qPrintable(field->text()));
-        m_oursCounts.push_back(m_pane->arranged()->rowCount());
+        round.keys.push_back(paint.ms());
+        round.keysBeforeIndex += indexed ? 0 : 1;
     }
-    return times;
+    QObject::disconnect(watch);
+    GuiWatchdog watchdog;
+    watchdog.start();
+    round.stallMs = watchdog.watchUntil();
+    if (round.stallMs >= StallGoalMs)
+        std::printf("  stalls after the last key:%s\n", qPrintable(watchdog.gapsText()));
+    return round;
 }
 
 std::vector<double> bench_EntrySearch::anchorOnce()
@@ -187,7 +204,7 @@ std::vector<double> bench_EntrySearch::anchorOnce()
     std::iota(kept.begin(), kept.end(), 0);
     QString last;
     for (const Step& step : m_steps) {
-        times.push_back(plumet::test::millisecondsOf([&] {
+        times.push_back(millisecondsOf([&] {
             const QString needle = step.text.toLower();
             if (needle.isEmpty()) {
                 kept.resize(m_lowered.size());
@@ -208,67 +225,95 @@ std::vector<double> bench_EntrySearch::anchorOnce()
     return times;
 }
 
-void bench_EntrySearch::run(int entryCount, const char* name)
+void bench_EntrySearch::run(int blogIndex, const char* name)
 {
-    build(entryCount);
-    // One turn each before the clock counts: the first search of a list
-    // is no different from the others, but the caches are.
-    oursOnce();
+    const QList<BlogPtr> blogs = AccountController::sharedInstance().accounts().first()->blogs();
+    Blog* blog = blogs.at(blogIndex).get();
+    const int entryCount = blogSizes[size_t(blogIndex)];
+    // The anchor's texts, from the entries as the program reads them.
+    openBlog(blog, entryCount);
+    m_lowered.clear();
+    for (const EntryPtr& entry : blog->entries())
+        m_lowered.push_back({entry->title().toLower(), entry->body().toLower(),
+                             entry->extended().toLower(), entry->summary().toLower(),
+                             entry->keywords().toLower()});
+    QCOMPARE(int(m_lowered.size()), entryCount);
     anchorOnce();
-    if (m_oursCounts != m_anchorCounts)
-        qFatal("the table and the loop kept different entries");
 
     std::vector<std::vector<double>> oursKeys(m_steps.size()), anchorKeys(m_steps.size());
-    const auto perKey = [&](std::vector<double> times, std::vector<std::vector<double>>& into) {
-        for (size_t i = 0; i < times.size(); ++i)
-            into[i].push_back(times[i]);
-        double sum = 0;
-        for (const double t : times)
-            sum += t;
-        return sum / double(times.size());
+    std::vector<double> worstOfRound, stalls;
+    const auto mean = [](const std::vector<double>& times) {
+        return std::accumulate(times.begin(), times.end(), 0.0) / double(times.size());
     };
-    const plumet::test::Comparison comparison = plumet::test::interleaved(
+    // The first turn each is not counted: the first search of a blog is
+    // no different from the others, but the caches are.
+    oursOnce(blog);
+    const Comparison comparison = interleaved(
         Rounds,
         [&] {
-            const double mean = perKey(oursOnce(), oursKeys);
-            if (m_oursCounts != m_anchorCounts)
-                qFatal("the table and the loop kept different entries");
-            return mean;
+            const Round round = oursOnce(blog);
+            std::printf("  round: worst key %.2f ms, %d of %d keys before the index, stall "
+                        "after %.2f ms\n",
+                        *std::max_element(round.keys.begin(), round.keys.end()),
+                        round.keysBeforeIndex, int(round.keys.size()), round.stallMs);
+            for (size_t i = 0; i < round.keys.size(); ++i)
+                oursKeys[i].push_back(round.keys[i]);
+            worstOfRound.push_back(*std::max_element(round.keys.begin(), round.keys.end()));
+            stalls.push_back(round.stallMs);
+            return mean(round.keys);
         },
-        [&] { return perKey(anchorOnce(), anchorKeys); });
+        [&] {
+            const std::vector<double> times = anchorOnce();
+            for (size_t i = 0; i < times.size(); ++i)
+                anchorKeys[i].push_back(times[i]);
+            return mean(times);
+        });
 
-    std::printf("%s: %d entries, keys one by one (median ms over %d rounds; rows kept)\n", name,
-                entryCount, Rounds);
-    double worstOurs = 0, worstAnchor = 0;
+    std::printf("%s: %d entries, keys one by one (median and worst ms over %d rounds; rows kept)\n",
+                name, entryCount, Rounds);
+    double worstAnchor = 0;
     for (size_t i = 0; i < m_steps.size(); ++i) {
-        plumet::test::Timings ours{oursKeys[i]}, anchor{anchorKeys[i]};
-        worstOurs = std::max(worstOurs, ours.median());
+        const Timings ours{oursKeys[i]}, anchor{anchorKeys[i]};
         worstAnchor = std::max(worstAnchor, anchor.median());
-        std::printf("  %-16s %-8s ours %7.2f  anchor %7.2f  (%d rows)\n", m_steps[i].label,
+        std::printf("  %-14s %-11s ours %7.2f (worst %7.2f)  anchor %7.2f  (%d rows)\n",
+                    m_steps[i].label,
                     qPrintable(QLatin1Char('"') + m_steps[i].text + QLatin1Char('"')),
-                    ours.median(), anchor.median(), m_oursCounts[i]);
+                    ours.median(), *std::max_element(oursKeys[i].begin(), oursKeys[i].end()),
+                    anchor.median(), m_anchorCounts[i]);
     }
-    std::printf("  worst key: ours %.2f ms, anchor %.2f ms\n", worstOurs, worstAnchor);
-    plumet::test::printComparison(
+    const double worstKey = *std::max_element(worstOfRound.begin(), worstOfRound.end());
+    const Timings stall{stalls};
+    std::printf("  worst key: ours %.2f ms, anchor %.2f ms (median of its keys)\n", worstKey,
+                worstAnchor);
+    printComparison(
         name,
         QStringLiteral("the texts lower-cased beforehand, each key a substring test over the "
-                       "entries the last key kept when it narrows, over all otherwise; mean "
+                       "entries the last key kept when it narrows, over all otherwise; ours: "
+                       "the key to the end of the table's paint, in the running program; mean "
                        "per key"),
         comparison,
-        QStringLiteral(" worst_key_ms=%1 anchor_worst_key_ms=%2")
-            .arg(worstOurs, 0, 'f', 2)
-            .arg(worstAnchor, 0, 'f', 2));
-    tearDown();
+        QStringLiteral(" worst_key_ms=%1 anchor_worst_key_ms=%2 median_worst_key_ms=%3 "
+                       "stall_ms=%4")
+            .arg(worstKey, 0, 'f', 2)
+            .arg(worstAnchor, 0, 'f', 2)
+            .arg(Timings{worstOfRound}.median(), 0, 'f', 2)
+            .arg(stall.median(), 0, 'f', 2));
+    QVERIFY2(worstKey < KeyGoalMs,
+             qPrintable(QStringLiteral("a key took %1 ms to the repaint").arg(worstKey)));
+    QVERIFY2(
+        stall.median() < StallGoalMs,
+        qPrintable(
+            QStringLiteral("the search stalled %1 ms after its last key").arg(stall.median())));
 }
 
 void bench_EntrySearch::searchTenThousand()
 {
-    run(10000, "entries_search_10k");
+    run(1, "entries_search_10k");
 }
 
 void bench_EntrySearch::searchFiftyThousand()
 {
-    run(50000, "entries_search_50k");
+    run(2, "entries_search_50k");
 }
 
 QTEST_MAIN(bench_EntrySearch)

@@ -34,6 +34,9 @@ private slots:
     void indexedSearch_data();
     void indexedSearch();
     void indexedSearchFollowsChangedAddedAndRemovedEntries();
+    void manyRowsSearchedBeforeTheirIndex_data();
+    void manyRowsSearchedBeforeTheirIndex();
+    void blogShownAgainIsSearchedByItsKeptIndex();
     void searchWithTextsLetGo_data();
     void searchWithTextsLetGo();
     void manyRunsOfRowsChangeAtOnceKeepingTheSelection();
@@ -279,13 +282,16 @@ void tst_EntryArrayController::searchWithTextsLetGo()
     for (const EntryPtr& entry : m_blog->entries())
         QVERIFY(!entry->textsLoaded());
     // Changed since the index was made, the entries are tested one by one:
-    // their texts are read back for it.
+    // their texts are read back for it when the mode reads them.
     for (const EntryPtr& entry : m_blog->entries())
         entry->setKeywords(entry->keywords());
     m_arranged->setCategoryFilter(QString());
     m_arranged->setSearchString(QString());
     search();
-    if (!QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("empty"))) {
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    if (!text.isEmpty() &&
+        (mode == EntryArrayController::SearchAll || mode == EntryArrayController::SearchContents)) {
         for (const EntryPtr& entry : m_blog->entries())
             QVERIFY(entry->textsLoaded());
     }
@@ -310,6 +316,99 @@ void tst_EntryArrayController::indexedSearchFollowsChangedAddedAndRemovedEntries
     QCOMPARE(arrangedTitles(), QStringList{"Heronry"});
     m_arranged->setSearchString(QStringLiteral("nests"));
     QCOMPARE(arrangedTitles(), QStringList{"Heronry"});
+}
+
+void tst_EntryArrayController::manyRowsSearchedBeforeTheirIndex_data()
+{
+    QTest::addColumn<bool>("otherListIndexed");
+    QTest::newRow("no index yet") << false;
+    // The index of the list shown before answers for none of these rows.
+    QTest::newRow("the index of another list") << true;
+}
+
+// A blog of thousands of entries just listed, its texts not indexed yet:
+// the rows are tested on several threads, and each search keeps exactly the
+// rows the test of each lower-cased text keeps, letters of every kind.
+void tst_EntryArrayController::manyRowsSearchedBeforeTheirIndex()
+{
+    QFETCH(bool, otherListIndexed);
+    if (otherListIndexed)
+        indexAnew();
+    auto big = std::make_shared<Blog>();
+    big->setUniqueID(QStringLiteral("8"));
+    m_account->addBlog(big);
+    const QStringList words{"Garden", "İstanbul", "CAFÉ", "🌱 seeds", "river", "ΣΟΦΙΑ", "straße"};
+    QList<EntryPtr> entries;
+    for (int i = 0; i < 5000; ++i) {
+        EntryPtr entry = Entry::create();
+        entry->setTitle(QStringLiteral("Post %1").arg(i));
+        entry->setBody(QStringLiteral("<p>%1 and %2</p>")
+                           .arg(words[i % words.size()], words[(i / 7) % words.size()]));
+        if (i % 3 == 0)
+            entry->setExtended(words[(i / 3) % words.size()].toUpper());
+        if (i % 5 == 0)
+            entry->setKeywords(QStringLiteral("walk %1").arg(i % 11));
+        entries.append(entry);
+    }
+    big->setEntries(entries);
+    m_entries->setBlogs({big.get()});
+    QVERIFY(!m_arranged->isSearchIndexed() || otherListIndexed);
+    const auto expected = [&](const QString& text) {
+        const QString needle = text.toLower();
+        int kept = 0;
+        for (const EntryPtr& entry : entries) {
+            kept += entry->title().toLower().contains(needle) ||
+                    entry->body().toLower().contains(needle) ||
+                    entry->extended().toLower().contains(needle) ||
+                    entry->keywords().toLower().contains(needle);
+        }
+        return kept;
+    };
+    for (const QString& typed :
+         {QStringLiteral("g"), QStringLiteral("garden"), QStringLiteral("gard"), QString(),
+          QStringLiteral("istanbul"), QString::fromUtf8("i̇stanbul"), QStringLiteral("café"),
+          QString::fromUtf8("🌱 seeds"), QStringLiteral("σοφια"), QStringLiteral("STRASSE"),
+          QStringLiteral("post 4999"), QStringLiteral("walk 10"), QStringLiteral("nowhere")}) {
+        m_arranged->setSearchString(typed);
+        QCOMPARE(m_arranged->rowCount(), expected(typed));
+    }
+    for (int row = 0; row < m_arranged->rowCount(); ++row)
+        QVERIFY(m_arranged->itemAtRow(row)->keywords().startsWith(QLatin1String("walk 10")));
+}
+
+// A blog shown again, its texts let go while another blog was shown, is
+// searched at once by the index made when it was shown before: its texts are
+// not read back one by one, and no index is made anew.
+void tst_EntryArrayController::blogShownAgainIsSearchedByItsKeptIndex()
+{
+    QVERIFY(m_blog->save());
+    QVERIFY(m_blog->flush());
+    indexAnew();
+    auto other = std::make_shared<Blog>();
+    other->setUniqueID(QStringLiteral("9"));
+    m_account->addBlog(other);
+    EntryPtr note = Entry::create();
+    note->setTitle(QStringLiteral("Herons elsewhere"));
+    other->addEntry(note);
+    QSignalSpy indexed(m_arranged.get(), &EntryArrayController::searchIndexed);
+    m_entries->setBlogs({other.get()});
+    QVERIFY(indexed.wait());
+    m_arranged->setSearchString(QStringLiteral("herons"));
+    QCOMPARE(arrangedTitles(), QStringList{"Herons elsewhere"});
+
+    QCOMPARE(m_blog->loading().releaseTexts(), 4);
+    m_entries->setBlogs({m_blog.get()});
+    QCOMPARE(arrangedTitles(), QStringList{"River walk"});
+    m_arranged->setSearchString(QStringLiteral("bridge at"));
+    QCOMPARE(arrangedTitles(), QStringList{"River walk"});
+    for (const EntryPtr& entry : m_blog->entries())
+        QVERIFY(!entry->textsLoaded());
+    QVERIFY(!indexed.wait(300));
+    // The other blog's index is kept as well.
+    m_entries->setBlogs({other.get()});
+    QCOMPARE(arrangedTitles(), QStringList{});
+    m_arranged->setSearchString(QStringLiteral("elsewhere"));
+    QCOMPARE(arrangedTitles(), QStringList{"Herons elsewhere"});
 }
 
 // A search that keeps every other row changes the table in one step; the
