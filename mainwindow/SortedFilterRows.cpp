@@ -253,12 +253,7 @@ void SortedFilterRows::refilter()
     const auto flush = [&] {
         if (run.empty())
             return;
-        beginInsertRows({}, runStart, runStart + int(run.size()) - 1);
-        m_rows.insert(m_rows.begin() + runStart, run.begin(), run.end());
-        for (const int row : run)
-            m_accepted[size_t(row)] = 1;
-        m_proxyOfDirty = true;
-        endInsertRows();
+        insertRun(runStart, run);
         run.clear();
     };
     for (const int row : m_order) {
@@ -412,15 +407,18 @@ void SortedFilterRows::sourceRowsInserted(const QModelIndex& parent, int first, 
         return;
     }
     // Last run first, so that the places of the runs before it still hold.
-    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
-        const auto& [place, rows] = *run;
-        beginInsertRows({}, place, place + int(rows.size()) - 1);
-        m_rows.insert(m_rows.begin() + place, rows.begin(), rows.end());
-        for (const int row : rows)
-            m_accepted[size_t(row)] = 1;
-        m_proxyOfDirty = true;
-        endInsertRows();
-    }
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run)
+        insertRun(run->first, run->second);
+}
+
+void SortedFilterRows::insertRun(int place, const std::vector<int>& sourceRows)
+{
+    beginInsertRows({}, place, place + int(sourceRows.size()) - 1);
+    m_rows.insert(m_rows.begin() + place, sourceRows.begin(), sourceRows.end());
+    for (const int row : sourceRows)
+        m_accepted[size_t(row)] = 1;
+    m_proxyOfDirty = true;
+    endInsertRows();
 }
 
 void SortedFilterRows::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
