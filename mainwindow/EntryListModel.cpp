@@ -99,6 +99,16 @@ void EntryListModel::setUnloadDelay(int milliseconds)
 
 void EntryListModel::setBlogs(const QList<Blog*>& blogs)
 {
+    QList<Blog*> followed;
+    for (Blog* blog : blogs) {
+        if (blog && !followed.contains(blog))
+            followed.append(blog);
+    }
+    // The same blogs again (the window shows its selection anew after each
+    // slice of a refresh): their rows follow them already, row by row, and a
+    // new list would lose the view's selection and sort every row again.
+    if (followed == this->blogs() && followed.size() == m_blogs.size())
+        return;
     QList<Blog*> left = this->blogs();
     left.removeIf([&blogs](Blog* blog) { return blogs.contains(blog); });
     for (const auto& connection : std::as_const(m_watches))

@@ -253,12 +253,7 @@ void SortedFilterRows::refilter()
     const auto flush = [&] {
         if (run.empty())
             return;
-        beginInsertRows({}, runStart, runStart + int(run.size()) - 1);
-        m_rows.insert(m_rows.begin() + runStart, run.begin(), run.end());
-        for (const int row : run)
-            m_accepted[size_t(row)] = 1;
-        m_proxyOfDirty = true;
-        endInsertRows();
+        insertRun(runStart, run);
         run.clear();
     };
     for (const int row : m_order) {
@@ -392,15 +387,38 @@ void SortedFilterRows::sourceRowsInserted(const QModelIndex& parent, int first, 
         if (acceptsRow(row))
             shown.push_back(row);
     }
-    if (int(shown.size()) > MaxRuns) {
+    // The new rows, in order, go in as runs of neighbours: a refresh that
+    // brings a slice of older posts is one run at the end, whatever its size.
+    std::vector<std::pair<int, std::vector<int>>> runs; // the row each starts at, its rows
+    auto at = m_rows.begin();
+    for (const int row : shown) {
+        at = std::lower_bound(at, m_rows.end(), row, order);
+        const int place = int(at - m_rows.begin());
+        if (!runs.empty() && runs.back().first == place)
+            runs.back().second.push_back(row);
+        else
+            runs.push_back({place, {row}});
+    }
+    if (int(runs.size()) > MaxRuns) {
         std::vector<char> accepted = m_accepted;
         for (const int row : shown)
             accepted[size_t(row)] = 1;
         relayout(accepted, false);
         return;
     }
-    for (const int row : shown)
-        insertRowOrdered(row);
+    // Last run first, so that the places of the runs before it still hold.
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run)
+        insertRun(run->first, run->second);
+}
+
+void SortedFilterRows::insertRun(int place, const std::vector<int>& sourceRows)
+{
+    beginInsertRows({}, place, place + int(sourceRows.size()) - 1);
+    m_rows.insert(m_rows.begin() + place, sourceRows.begin(), sourceRows.end());
+    for (const int row : sourceRows)
+        m_accepted[size_t(row)] = 1;
+    m_proxyOfDirty = true;
+    endInsertRows();
 }
 
 void SortedFilterRows::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

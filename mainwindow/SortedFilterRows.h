@@ -73,6 +73,8 @@ private:
     void ensureProxyOf() const;
     void changePersistent(const QModelIndexList& from, const std::vector<int>& sourceRows);
     void insertRowOrdered(int sourceRow);
+    // Shows the source rows, in order, from row `place` on.
+    void insertRun(int place, const std::vector<int>& sourceRows);
 
     void sourceAboutToBeReset();
     void sourceReset();

@@ -16,6 +16,8 @@
 #include "EntryArrayController.h"
 #include "EntryDeletion.h"
 #include "EntryFile.h"
+#include "EntryListMerge.h"
+#include "EntryListMergeRun.h"
 #include "EntryListModel.h"
 #include "EntryPreview.h"
 #include "EntrySorting.h"
@@ -33,6 +35,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QHeaderView>
@@ -64,6 +67,7 @@ private slots:
     void entriesThatCouldNotMoveAreNamedInAnAlert();
     void blogChooserListsEveryBlogWithKeysForTheFirstNine();
     void entryCommandsFollowTheSelection();
+    void aRefreshMergedInSlicesKeepsTheSelectionAndTheOrder();
     void headerShowsTheRestoredOrder_data();
     void headerShowsTheRestoredOrder();
     void screenshots();
@@ -500,6 +504,65 @@ void tst_BlogController::entryCommandsFollowTheSelection()
     m_window->cleanUp();
     const auto stored = EntrySorting::restore(m_defaults->data(QStringLiteral("entryListSorters")));
     QCOMPARE(stored.first(), (EntrySorting::Descriptor{QStringLiteral("title"), true}));
+}
+
+void tst_BlogController::aRefreshMergedInSlicesKeepsTheSelectionAndTheOrder()
+{
+    auto account = addAccount(QStringLiteral("Home"), 1);
+    Blog* blog = account->blogs()[0].get();
+    const QDateTime now = QDateTime::currentDateTime();
+    // Four posts the blog has from the server, a day apart, newest first.
+    for (int i = 0; i < 4; ++i) {
+        EntryPtr entry = Entry::create();
+        entry->setUniqueID(QString::number(100 + i));
+        entry->setTitle(QStringLiteral("Known %1").arg(i));
+        entry->setEntryDate(now.addDays(-i));
+        entry->setFoundOnServer(true);
+        blog->addEntry(entry);
+    }
+    make();
+    m_window->outline()->select(blog);
+    EntryArrayController* arranged = m_window->arrangedEntries();
+    QCOMPARE(arranged->rowCount(), 4);
+    m_window->entriesView()->selectRow(2);
+    Entry* selected = arranged->itemAtRow(2);
+    QCOMPARE(selected->title(), QStringLiteral("Known 2"));
+
+    // The server lists them with 56 new posts between and around them, by
+    // the hour: merged in slices, each slice joining the list (and the
+    // window showing its selection anew) before the next. The first slices
+    // merge one post each, the last one all the rest, as on a fast machine.
+    QList<EntryListMerge::Listed> listed;
+    for (int i = 0; i < 60; ++i) {
+        const bool known = i % 15 == 0;
+        const QString id = known ? QString::number(100 + i / 15) : QString::number(i);
+        const QDateTime date = known ? now.addDays(-i / 15) : now.addSecs(-3600 * 3 * i);
+        const QVariantMap post{
+            {QStringLiteral("postid"), id},
+            {QStringLiteral("title"),
+             known ? QStringLiteral("Known %1").arg(i / 15) : QStringLiteral("New %1").arg(i)},
+            {QStringLiteral("description"), QStringLiteral("<p>Text</p>")},
+            {QStringLiteral("date_created_gmt"), date.toUTC()}};
+        listed.append({id, post, size_t(i)});
+    }
+    EntryListMergeRun run(*blog, listed, EntryListMerge::Kind::Posts, EntryListMerge::Options());
+    int slices = 0;
+    while (!run.step(++slices < 20 ? QDeadlineTimer(0) : QDeadlineTimer(QDeadlineTimer::Forever))) {
+        QCoreApplication::processEvents();
+        QCOMPARE(m_window->selectedEntries(), QList<Entry*>{selected});
+    }
+    QCOMPARE(slices, 20);
+    QCOMPARE(run.finish().size(), 60);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(blog->entries().size(), 60);
+    QCOMPARE(arranged->rowCount(), 60);
+    QCOMPARE(m_window->selectedEntries(), QList<Entry*>{selected});
+    QCOMPARE(m_window->entriesView()->selectionModel()->selectedRows().size(), 1);
+    // Newest first, across the rows that came in every slice.
+    for (int row = 1; row < arranged->rowCount(); ++row)
+        QVERIFY2(arranged->itemAtRow(row - 1)->entryDate() >= arranged->itemAtRow(row)->entryDate(),
+                 qPrintable(arranged->itemAtRow(row)->title()));
 }
 
 void tst_BlogController::headerShowsTheRestoredOrder_data()
