@@ -8,6 +8,7 @@
 #include <memory>
 
 class ImageObject;
+template <class Record> class RecordKeyOrder;
 
 // What images and movies share: the thumbnail settings and file, the box style
 // of the element in the post and the natural size of the medium. Never made by
@@ -164,6 +165,29 @@ public:
     static QString fileURL(const QString& path);
 
 protected:
+    // The archived keys of an attachment and a media attachment in the order
+    // they are read: the size first, so the thumbnail size setters keep its
+    // ratio, and the switch before the sizes, so a stored size of 0 turns it
+    // off again.
+    template <class Record> static void addMediaKeys(RecordKeyOrder<Record>& order)
+    {
+        order.add(storedKeys());
+        order.add(mediaKeys(), mediaReadOrder());
+    }
+    static std::span<const char* const> mediaReadOrder();
+    // Reads the record's keys in `order`, the sizes as stored, announcing
+    // nothing: nobody follows a record being read.
+    template <class Record>
+    static void readArchive(Record& record, const RecordKeyOrder<Record>& order,
+                            KeyedUnarchiver& coder)
+    {
+        const bool reading = std::exchange(record.m_readingArchive, true);
+        const bool quiet = record.setQuiet(true);
+        order.decode(record, coder);
+        record.setQuiet(quiet);
+        record.m_readingArchive = reading;
+    }
+
     enum class Companion { None, Thumbnail, Poster };
     // Which companion follows the main file: the thumbnail when one is made.
     virtual Companion companion() const;
