@@ -702,11 +702,5 @@ void ImageAttachment::encodeWithCoder(KeyedArchiver& coder) const
 
 void ImageAttachment::initWithCoder(KeyedUnarchiver& coder)
 {
-    static const RecordKeyOrder<ImageAttachment> order = [] {
-        RecordKeyOrder<ImageAttachment> keys;
-        addMediaKeys(keys);
-        keys.add(imageKeys());
-        return keys;
-    }();
-    readArchive(*this, order, coder);
+    readArchive(*this, imageKeys(), coder);
 }

@@ -657,10 +657,5 @@ std::span<const char* const> MediaAttachment::mediaReadOrder()
 
 void MediaAttachment::initWithCoder(KeyedUnarchiver& coder)
 {
-    static const RecordKeyOrder<MediaAttachment> order = [] {
-        RecordKeyOrder<MediaAttachment> keys;
-        addMediaKeys(keys);
-        return keys;
-    }();
-    readArchive(*this, order, coder);
+    readArchive<MediaAttachment>(*this, {}, coder);
 }

@@ -165,22 +165,23 @@ public:
     static QString fileURL(const QString& path);
 
 protected:
-    // The archived keys of an attachment and a media attachment in the order
-    // they are read: the size first, so the thumbnail size setters keep its
-    // ratio, and the switch before the sizes, so a stored size of 0 turns it
-    // off again.
-    template <class Record> static void addMediaKeys(RecordKeyOrder<Record>& order)
-    {
-        order.add(storedKeys());
-        order.add(mediaKeys(), mediaReadOrder());
-    }
     static std::span<const char* const> mediaReadOrder();
-    // Reads the record's keys in `order`, the sizes as stored, announcing
-    // nothing: nobody follows a record being read.
+    // Reads the record's keys, announcing nothing (nobody follows a record
+    // being read) and taking the sizes as stored: an attachment's, then a
+    // media attachment's with the size first, so the thumbnail size setters
+    // keep its ratio, and the switch before the sizes, so a stored size of 0
+    // turns it off again; then the class's `ownKeys`.
     template <class Record>
-    static void readArchive(Record& record, const RecordKeyOrder<Record>& order,
+    static void readArchive(Record& record, std::span<const RecordKey<Record>> ownKeys,
                             KeyedUnarchiver& coder)
     {
+        static const RecordKeyOrder<Record> order = [ownKeys] {
+            RecordKeyOrder<Record> keys;
+            keys.add(storedKeys());
+            keys.add(mediaKeys(), mediaReadOrder());
+            keys.add(ownKeys);
+            return keys;
+        }();
         const bool reading = std::exchange(record.m_readingArchive, true);
         const bool quiet = record.setQuiet(true);
         order.decode(record, coder);

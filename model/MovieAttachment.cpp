@@ -508,13 +508,7 @@ void MovieAttachment::encodeWithCoder(KeyedArchiver& coder) const
 
 void MovieAttachment::initWithCoder(KeyedUnarchiver& coder)
 {
-    // The movie's own setters do not look at the sizes, so they are read
-    // with the rest.
-    static const RecordKeyOrder<MovieAttachment> order = [] {
-        RecordKeyOrder<MovieAttachment> keys;
-        addMediaKeys(keys);
-        keys.add(movieKeys());
-        return keys;
-    }();
-    readArchive(*this, order, coder);
+    // The movie's own setters do not look at the sizes: they are read with
+    // the rest.
+    readArchive(*this, movieKeys(), coder);
 }
