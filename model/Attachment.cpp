@@ -5,6 +5,7 @@
 #include "FileKinds.h"
 #include "Localization.h"
 #include "RecordArchiving.h"
+#include "RecordKeyOrder.h"
 #include "StringExtensions.h"
 #include "UniqueId.h"
 
@@ -470,5 +471,8 @@ void Attachment::encodeWithCoder(KeyedArchiver& coder) const
 
 void Attachment::initWithCoder(KeyedUnarchiver& coder)
 {
-    RecordArchiving::decode<Attachment>(*this, storedKeys(), coder);
+    static const RecordKeyOrder<Attachment> order = RecordKeyOrder<Attachment>().add(storedKeys());
+    const bool quiet = setQuiet(true);
+    order.decode(*this, coder);
+    setQuiet(quiet);
 }

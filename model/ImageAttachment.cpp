@@ -5,6 +5,7 @@
 #include "MediaCache.h"
 #include "ModelLog.h"
 #include "RecordArchiving.h"
+#include "RecordKeyOrder.h"
 #include "StringExtensions.h"
 #include "Template.h"
 #include "WebPicture.h"
@@ -701,9 +702,5 @@ void ImageAttachment::encodeWithCoder(KeyedArchiver& coder) const
 
 void ImageAttachment::initWithCoder(KeyedUnarchiver& coder)
 {
-    const bool reading = m_readingArchive;
-    m_readingArchive = true;
-    MediaAttachment::initWithCoder(coder);
-    RecordArchiving::decode<ImageAttachment>(*this, imageKeys(), coder);
-    m_readingArchive = reading;
+    readArchive(*this, imageKeys(), coder);
 }

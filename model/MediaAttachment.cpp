@@ -6,6 +6,7 @@
 #include "MediaCache.h"
 #include "ModelLog.h"
 #include "RecordArchiving.h"
+#include "RecordKeyOrder.h"
 #include "UserDefaults.h"
 
 #include <QFileInfo>
@@ -643,35 +644,18 @@ void MediaAttachment::encodeWithCoder(KeyedArchiver& coder) const
     RecordArchiving::encode<MediaAttachment>(*this, mediaKeys(), coder);
 }
 
-void MediaAttachment::initWithCoder(KeyedUnarchiver& coder)
+std::span<const char* const> MediaAttachment::mediaReadOrder()
 {
-    const bool reading = m_readingArchive;
-    m_readingArchive = true;
-    Attachment::initWithCoder(coder);
-    // Read in another order than written: the size first, so the thumbnail
-    // size setters keep its ratio, and the switch before the sizes, so a stored
-    // size of 0 turns it off again.
-    static const char* const readOrder[] = {
+    static const char* const order[] = {
         "width",        "height",      "thumbCreate",  "thumbHeight",      "thumbWidth",
         "thumbQuality", "thumbPrefix", "thumbSuffix",  "thumbDestination", "thumbPath",
         "floatOption",  "className",   "marginTop",    "marginRight",      "marginBottom",
         "marginLeft",   "paddingTop",  "paddingRight", "paddingBottom",    "paddingLeft",
         "border",       "borderType",  "borderColor"};
-    // Found in the table once: a library reads thousands of these.
-    static const std::vector<std::pair<QString, const RecordKey<MediaAttachment>*>> inOrder = [&] {
-        std::vector<std::pair<QString, const RecordKey<MediaAttachment>*>> found;
-        for (const char* name : readOrder) {
-            const QString keyName = QString::fromLatin1(name);
-            found.emplace_back(keyName, findRecordKey(mediaKeys(), QStringView(keyName)));
-        }
-        return found;
-    }();
-    for (const auto& [keyName, key] : inOrder) {
-        if (!key || !coder.containsKey(keyName))
-            continue;
-        const QVariant value = RecordArchiving::decodeValue(coder, keyName, key->kind);
-        if (value.isValid())
-            key->write(*this, value);
-    }
-    m_readingArchive = reading;
+    return order;
+}
+
+void MediaAttachment::initWithCoder(KeyedUnarchiver& coder)
+{
+    readArchive<MediaAttachment>(*this, {}, coder);
 }

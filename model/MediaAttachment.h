@@ -8,6 +8,7 @@
 #include <memory>
 
 class ImageObject;
+template <class Record> class RecordKeyOrder;
 
 // What images and movies share: the thumbnail settings and file, the box style
 // of the element in the post and the natural size of the medium. Never made by
@@ -164,6 +165,30 @@ public:
     static QString fileURL(const QString& path);
 
 protected:
+    static std::span<const char* const> mediaReadOrder();
+    // Reads the record's keys, announcing nothing (nobody follows a record
+    // being read) and taking the sizes as stored: an attachment's, then a
+    // media attachment's with the size first, so the thumbnail size setters
+    // keep its ratio, and the switch before the sizes, so a stored size of 0
+    // turns it off again; then the class's `ownKeys`.
+    template <class Record>
+    static void readArchive(Record& record, std::span<const RecordKey<Record>> ownKeys,
+                            KeyedUnarchiver& coder)
+    {
+        static const RecordKeyOrder<Record> order = [ownKeys] {
+            RecordKeyOrder<Record> keys;
+            keys.add(storedKeys());
+            keys.add(mediaKeys(), mediaReadOrder());
+            keys.add(ownKeys);
+            return keys;
+        }();
+        const bool reading = std::exchange(record.m_readingArchive, true);
+        const bool quiet = record.setQuiet(true);
+        order.decode(record, coder);
+        record.setQuiet(quiet);
+        record.m_readingArchive = reading;
+    }
+
     enum class Companion { None, Thumbnail, Poster };
     // Which companion follows the main file: the thumbnail when one is made.
     virtual Companion companion() const;

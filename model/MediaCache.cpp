@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 #include <sys/stat.h>
 
@@ -53,14 +54,24 @@ bool isCleanPath(const QString& path)
            QDir::cleanPath(path) == path;
 }
 
-bool isOwnedFileIn(const QString& path, const QString& realCache)
+// The folders' real paths found so far, by the folder as a path names it.
+using RealFolders = QHash<QString, QString>;
+
+bool isOwnedFileIn(const QString& path, const QString& realCache,
+                   RealFolders* realFolders = nullptr)
 {
     if (!isCleanPath(path))
         return false;
     const QFileInfo file(path);
     // The folder the file stands in, with its links resolved; the file itself is
     // looked at without following it.
-    const QString realParent = QFileInfo(file.absolutePath()).canonicalFilePath();
+    const QString parent = file.absolutePath();
+    const auto known = realFolders ? realFolders->constFind(parent) : RealFolders::const_iterator();
+    const QString realParent = realFolders && known != realFolders->cend()
+                                   ? *known
+                                   : QFileInfo(parent).canonicalFilePath();
+    if (realFolders && known == realFolders->cend())
+        realFolders->insert(parent, realParent);
     if (realCache.isEmpty() || realParent != realCache)
         return false;
     struct stat status {};
@@ -69,9 +80,10 @@ bool isOwnedFileIn(const QString& path, const QString& realCache)
     return S_ISREG(status.st_mode);
 }
 
-bool removeOwnedFileIn(const QString& path, const QString& realCache)
+bool removeOwnedFileIn(const QString& path, const QString& realCache,
+                       RealFolders* realFolders = nullptr)
 {
-    if (!isOwnedFileIn(path, realCache)) {
+    if (!isOwnedFileIn(path, realCache, realFolders)) {
         if (!path.isEmpty() && QFileInfo::exists(path))
             qCInfo(lcModel) << "Left" << path << "in place: not a file of the media cache.";
         return false;
@@ -104,9 +116,12 @@ bool removeOwnedFile(const QString& path)
 
 int removeOwnedFiles(const QStringList& paths, const QString& realCache)
 {
+    // The copies of a library stand in a few folders: each folder's links
+    // are resolved once, not once a file.
+    RealFolders realFolders;
     int removed = 0;
     for (const QString& path : paths)
-        removed += removeOwnedFileIn(path, realCache) ? 1 : 0;
+        removed += removeOwnedFileIn(path, realCache, &realFolders) ? 1 : 0;
     return removed;
 }
 

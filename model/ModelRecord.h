@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <utility>
 
 // What every record of the model shares with the windows and item models that
 // show it: a change of a stored value is announced as valueChanged(key), with
@@ -24,9 +25,14 @@ protected:
     void announce(const QString& key)
     {
         ++m_changes;
+        if (m_quiet)
+            return;
         emit valueChanged(key);
         announced(key);
     }
+    // While a record is read from its stored form nobody follows it yet: its
+    // setters count their changes but announce none. Gives the former state.
+    bool setQuiet(bool quiet) { return std::exchange(m_quiet, quiet); }
     // After each announcement: a record whose owner follows its changes
     // tells it here.
     virtual void announced(const QString& key) { Q_UNUSED(key); }
@@ -36,4 +42,5 @@ protected:
 
 private:
     mutable quint64 m_changes = 0;
+    bool m_quiet = false;
 };

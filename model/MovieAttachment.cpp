@@ -6,6 +6,7 @@
 #include "MovieFile.h"
 #include "PosterMovieWriter.h"
 #include "RecordArchiving.h"
+#include "RecordKeyOrder.h"
 #include "StringExtensions.h"
 
 #include <QBuffer>
@@ -507,6 +508,7 @@ void MovieAttachment::encodeWithCoder(KeyedArchiver& coder) const
 
 void MovieAttachment::initWithCoder(KeyedUnarchiver& coder)
 {
-    MediaAttachment::initWithCoder(coder);
-    RecordArchiving::decode<MovieAttachment>(*this, movieKeys(), coder);
+    // The movie's own setters do not look at the sizes: they are read with
+    // the rest.
+    readArchive(*this, movieKeys(), coder);
 }

@@ -5,6 +5,29 @@
 #include <QtGlobal>
 #include <climits>
 
+namespace {
+
+// A stored number's value, read in place for the kinds property lists hold:
+// QVariant::toDouble() converts through the meta-type system, which a library
+// read pays for at every number of thousands of records.
+double numberOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return *static_cast<const double*>(value.constData());
+    case QMetaType::LongLong:
+        return double(*static_cast<const qlonglong*>(value.constData()));
+    case QMetaType::Int:
+        return double(*static_cast<const int*>(value.constData()));
+    case QMetaType::Bool:
+        return *static_cast<const bool*>(value.constData()) ? 1.0 : 0.0;
+    default:
+        return value.toDouble();
+    }
+}
+
+} // namespace
+
 int StoredNumber::intValue(const QString& text)
 {
     qsizetype i = 0;
@@ -29,7 +52,7 @@ std::optional<int> StoredNumber::integerFrom(const QVariant& value)
     if (value.typeId() == QMetaType::QString)
         return intValue(value.toString());
     if (StoredValue::isNumber(value)) {
-        const double number = value.toDouble();
+        const double number = numberOf(value);
         if (number != number)
             return 0;
         return int(qBound(double(INT_MIN), number, double(INT_MAX)));
@@ -41,7 +64,7 @@ std::optional<bool> StoredNumber::boolFrom(const QVariant& value)
 {
     const auto number = integerFrom(value);
     if (value.typeId() == QMetaType::Double)
-        return value.toDouble() != 0;
+        return numberOf(value) != 0;
     return number ? std::optional<bool>(*number != 0) : std::nullopt;
 }
 
@@ -50,6 +73,6 @@ std::optional<double> StoredNumber::realFrom(const QVariant& value)
     if (value.typeId() == QMetaType::QString)
         return double(intValue(value.toString()));
     if (StoredValue::isNumber(value))
-        return value.toDouble();
+        return numberOf(value);
     return std::nullopt;
 }

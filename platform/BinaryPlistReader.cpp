@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -70,6 +71,7 @@ private:
     // Bookkeeping per object, in a table for the usual small file and by need
     // above: a trailer may claim millions of objects that nothing references.
     static constexpr quint64 DenseLimit = 1 << 16;
+    static constexpr quint64 MaxKeyLength = 64;
 
     const uchar* data;
     quint64 size;
@@ -82,6 +84,7 @@ private:
     // Per object of a dense table: references to it, counted up to 2. Only
     // the value of an object referenced more than once is kept for reuse.
     std::vector<quint8> references;
+    std::unordered_map<std::string_view, QString> keys; // the texts of short keys
 
     Visit& visit(quint64 index) { return dense.empty() ? sparse[index] : dense[index]; }
 
@@ -281,6 +284,35 @@ private:
         }
     }
 
+    // A dictionary key that is a short ASCII text, as one text for all the
+    // keys of those letters: an archive of thousands of records names the same
+    // few dozen keys in each, often each time as an object of its own. False,
+    // leaving the key to the general reading, for anything else.
+    bool sharedKey(quint64 index, int depth, qint64& nodes, QString& name)
+    {
+        if (index >= objectCount || depth + 1 > BinaryPlistReader::MaxDepth || dense.empty() ||
+            dense[index].state != Unvisited)
+            return false;
+        const quint64 offset = bigEndian(tableOffset + index * offsetSize, offsetSize);
+        if (offset < HeaderSize || offset >= tableOffset)
+            return false;
+        const uchar marker = data[offset];
+        if ((marker & 0xF0) != 0x50)
+            return false;
+        quint64 at = offset + 1;
+        const std::optional<quint64> length = countAt(at, marker);
+        if (!length || *length > MaxKeyLength || !fits(at, *length))
+            return false;
+        const std::string_view letters(reinterpret_cast<const char*>(data + at), *length);
+        auto known = keys.find(letters);
+        if (known == keys.end())
+            known = keys.emplace(letters, QString::fromLatin1(letters.data(), qsizetype(*length)))
+                        .first;
+        name = known->second;
+        ++nodes;
+        return true;
+    }
+
     QVariant container(quint64 offset, int depth, qint64& nodes)
     {
         const uchar marker = data[offset];
@@ -316,16 +348,22 @@ private:
         }
         QVariantMap map;
         for (quint64 i = 0; i < *count; ++i) {
-            const QVariant key = child(i);
-            if (!problem.isEmpty())
-                return {};
-            if (key.metaType().id() != QMetaType::QString)
-                return fail(QStringLiteral("a dictionary key is not a text"));
+            QString name;
+            if (!sharedKey(bigEndian(at + i * refSize, refSize), depth, nodes, name)) {
+                const QVariant key = child(i);
+                if (!problem.isEmpty())
+                    return {};
+                if (key.metaType().id() != QMetaType::QString)
+                    return fail(QStringLiteral("a dictionary key is not a text"));
+                name = key.toString();
+            } else if (nodes > BinaryPlistReader::MaxExpandedNodes) {
+                return fail(QStringLiteral("shared references expand into too many values"));
+            }
             QVariant item = child(*count + i);
             if (!problem.isEmpty())
                 return {};
             // Writers store the keys sorted: each goes in at the end, unless not.
-            map.insert(map.cend(), key.toString(), item);
+            map.insert(map.cend(), std::move(name), item);
         }
         return plist::dictionaryOrUid(std::move(map));
     }

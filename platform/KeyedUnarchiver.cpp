@@ -612,8 +612,9 @@ const QVariant* KeyedUnarchiver::found(const QString& key) const
 {
     if (!current_ || (!key.isEmpty() && key.front() == u'$'))
         return nullptr;
+    // The key readKeys() hands out is the stored key itself.
     if (lastObject_ == current_ && lastFound_ != current_->constEnd() &&
-        QStringView(lastFound_.key()) == key)
+        (&lastFound_.key() == &key || QStringView(lastFound_.key()) == key))
         return &*lastFound_;
     const auto at = currentPlain_ ? currentPlain_->find(key) : current_->constFind(key);
     if (at == current_->constEnd())

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -110,6 +111,32 @@ public:
     // For initWithCoder(): the keys of the record being read.
     bool containsKey(const QString& key) const;
     QStringList keys() const;
+
+    // For initWithCoder() of a class that knows many more keys than a record
+    // holds: goes once through the record's own keys, each given its place
+    // among `places` by `placeOf` (-1 for a key the class does not read, as
+    // the archive's own "$" keys must be), then
+    // calls `each(place, key)` for the places held, in increasing order. During
+    // each call the decoders find that key at once.
+    template <class PlaceOf, class Each> void readKeys(int places, PlaceOf&& placeOf, Each&& each)
+    {
+        if (!current_ || places <= 0)
+            return;
+        const auto none = current_->cend();
+        QVarLengthArray<QVariantMap::const_iterator, 64> at(places, none);
+        for (auto it = current_->cbegin(); it != none; ++it) {
+            const int place = placeOf(it.key());
+            if (place >= 0 && place < places)
+                at[place] = it;
+        }
+        for (int place = 0; place < places && !failed(); ++place) {
+            if (at[place] == none)
+                continue;
+            lastObject_ = current_;
+            lastFound_ = at[place];
+            each(place, at[place].key());
+        }
+    }
 
     // The decoded value of a key; invalid when the key is missing, $null or
     // of an unknown class. Plain values stored without a reference come

@@ -418,6 +418,10 @@ void tst_MediaAttachment::storedThumbHeightZeroSwitchesOff()
     QVERIFY2(record, qPrintable(error));
     QCOMPARE(record->thumbCreate(), false);
     QCOMPARE(record->storedThumbHeight(), std::nullopt);
+    // Read quietly, it announces its changes from then on.
+    QSignalSpy changes(record.get(), &ModelRecord::valueChanged);
+    record->setThumbHeight(50);
+    QVERIFY(changes.contains({QStringLiteral("thumbHeight")}));
 }
 
 void tst_MediaAttachment::ownedFiles_data()

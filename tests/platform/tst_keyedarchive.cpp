@@ -55,6 +55,41 @@ public:
     }
 };
 
+// A record whose class reads its keys in an order of its own, each once,
+// through readKeys(): what it read, in the order it read it.
+class Ordered : public Archivable {
+public:
+    QVariantMap values;
+    std::shared_ptr<Note> note;
+    QStringList read;
+
+    QString archiveClassName() const override { return QStringLiteral("Ordered"); }
+
+    void encodeWithCoder(KeyedArchiver& coder) const override
+    {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            coder.encodeObject(it.key(), it.value());
+        if (note)
+            coder.encodeObject(QStringLiteral("note"), note.get());
+    }
+
+    void initWithCoder(KeyedUnarchiver& coder) override
+    {
+        // Not the archive's order; "extra" is a key the class does not read.
+        static const QStringList places{"zeta", "note", "alpha", "mid", "missing"};
+        coder.readKeys(
+            int(places.size()), [](const QString& key) { return int(places.indexOf(key)); },
+            [&](int place, const QString& key) {
+                if (place == 1) {
+                    const auto inner = coder.decodeRecord<Note>(key);
+                    read.append(key + QLatin1Char(':') + (inner ? inner->title : QString()));
+                } else {
+                    read.append(key + QLatin1Char('=') + coder.decodeString(key));
+                }
+            });
+    }
+};
+
 QVariant uid(quint64 value)
 {
     return QVariant::fromValue(PlistUid{value});
@@ -113,11 +148,14 @@ private slots:
     void archiverRefusesCyclesAndUnknownValues();
     void plainRecordsBuildLaterAsTheyWouldAtOnce();
     void plainRecordFindsEveryKeyItHolds();
+    void recordReadsItsOwnKeysOnceInItsOrder_data();
+    void recordReadsItsOwnKeysOnceInItsOrder();
 };
 
 void tst_KeyedArchive::initTestCase()
 {
     ArchiveClassRegistry::registerClass<Note>(QStringLiteral("Note"));
+    ArchiveClassRegistry::registerClass<Ordered>(QStringLiteral("Ordered"));
 }
 
 void tst_KeyedArchive::readsHandMadeArchive_data()
@@ -459,6 +497,44 @@ void tst_KeyedArchive::plainRecordFindsEveryKeyItHolds()
     record.fields.insert(QStringLiteral("added"), 99);
     QVERIFY(record.find(QStringLiteral("added")) != record.fields.cend());
     check("changed after the index");
+}
+
+void tst_KeyedArchive::recordReadsItsOwnKeysOnceInItsOrder_data()
+{
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("read at once") << false;
+    QTest::newRow("built from its plain values") << true;
+}
+
+// Each key the record holds and its class reads comes once, in the class's
+// order, and decodes to its own value, also after a record inside it was
+// built; keys the class does not read, and the archive's own, never come.
+void tst_KeyedArchive::recordReadsItsOwnKeysOnceInItsOrder()
+{
+    QFETCH(bool, plain);
+    Ordered written;
+    written.values = {{QStringLiteral("alpha"), QStringLiteral("a")},
+                      {QStringLiteral("extra"), QStringLiteral("x")},
+                      {QStringLiteral("mid"), QStringLiteral("m")},
+                      {QStringLiteral("zeta"), QStringLiteral("z")}};
+    written.note = std::make_shared<Note>();
+    written.note->title = QStringLiteral("inner");
+    QString error;
+    const QVariant tree = KeyedArchiver::archiveTree(
+        QVariant::fromValue(ArchivableRef(std::make_shared<Ordered>(written))), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    ArchivableRef record;
+    if (plain) {
+        const auto values =
+            KeyedUnarchiver::unarchivePlain(tree, &error).value<KeyedUnarchiver::PlainRecordRef>();
+        QVERIFY2(values, qPrintable(error));
+        record = KeyedUnarchiver::buildRecord(values, &error);
+    } else {
+        record = KeyedUnarchiver::unarchiveTree(tree, &error).value<ArchivableRef>();
+    }
+    const auto read = std::dynamic_pointer_cast<Ordered>(record);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->read, (QStringList{"zeta=z", "note:inner", "alpha=a", "mid=m"}));
 }
 
 QTEST_GUILESS_MAIN(tst_KeyedArchive)

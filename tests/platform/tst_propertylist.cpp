@@ -70,6 +70,8 @@ private slots:
     void xmlValuesAreCheckedAtTheEdges_data();
     void xmlValuesAreCheckedAtTheEdges();
     void binaryObjectCountIsBoundByTheFile();
+    void binaryDictionaryKeys_data();
+    void binaryDictionaryKeys();
     void plistutilReadsOurBinaryOutput();
     void writeFileKeepsOldFileOnFailure();
 };
@@ -344,6 +346,57 @@ void tst_PropertyList::binaryObjectCountIsBoundByTheFile()
     QString error;
     QVERIFY(!PropertyList::read(bytes + trailer, &error).isValid());
     QVERIFY2(error.contains(QLatin1String("object count")), qPrintable(error));
+}
+
+void tst_PropertyList::binaryDictionaryKeys_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QVariant>("expected");
+    const QByteArray name("\x54name", 5);
+    // Two records, each naming its key in an object of its own, and the first
+    // key object read once more as a value.
+    QTest::newRow("same letters, own objects")
+        << binaryPlist({QByteArray("\xA3\x01\x03\x02", 4), QByteArray("\xD1\x02\x05", 3), name,
+                        QByteArray("\xD1\x04\x06", 3), name,
+                        QByteArray("\x51"
+                                   "a",
+                                   2),
+                        QByteArray("\x51"
+                                   "b",
+                                   2)})
+        << QVariant(QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("a")}},
+                                 QVariantMap{{QStringLiteral("name"), QStringLiteral("b")}},
+                                 QStringLiteral("name")});
+    // A key longer than its marker can count, and one of UTF-16 letters.
+    QTest::newRow("long and unicode keys")
+        << binaryPlist({QByteArray("\xD2\x01\x02\x03\x03", 5),
+                        QByteArray("\x5F\x10\x14") + QByteArray(20, 'k'),
+                        QByteArray("\x61\x00\xE9", 3), QByteArray("\x09", 1)})
+        << QVariant(
+               QVariantMap{{QString(20, QLatin1Char('k')), true}, {QString(QChar(0xE9)), true}});
+    QTest::newRow("key past the end") << binaryPlist({QByteArray("\xD1\x01\x02", 3),
+                                                      QByteArray("\x5F\x10\x7F"
+                                                                 "abc",
+                                                                 6),
+                                                      QByteArray("\x09", 1)})
+                                      << QVariant();
+    QTest::newRow("key that is a number")
+        << binaryPlist(
+               {QByteArray("\xD1\x01\x02", 3), QByteArray("\x10\x05", 2), QByteArray("\x09", 1)})
+        << QVariant();
+    QTest::newRow("key that is its own dictionary")
+        << binaryPlist({QByteArray("\xD1\x00\x01", 3), QByteArray("\x09", 1)}) << QVariant();
+}
+
+// Keys read as written, however they are stored; a damaged key is an error.
+void tst_PropertyList::binaryDictionaryKeys()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QVariant, expected);
+    QString error;
+    const QVariant read = PropertyList::read(bytes, &error);
+    QCOMPARE(read, expected);
+    QCOMPARE(error.isEmpty(), expected.isValid());
 }
 
 void tst_PropertyList::plistutilReadsOurBinaryOutput()
