@@ -51,8 +51,9 @@ private:
     // frame or two.
     static constexpr double StallGoalMs = 30;
     // A refresh of 2,000 changed posts, from the act to the end of its
-    // merge: the same refresh without a window takes about a second.
-    static constexpr double TotalGoalMs = 4000;
+    // merge: at most twice the same refresh without a window (about a
+    // second).
+    static constexpr double TotalGoalMs = 2000;
 
     struct Refresh {
         double stallMs;
