@@ -32,7 +32,6 @@ void RVDiffTool::addEntry(const EntryPtr& entry, std::optional<PublishPayload> s
     }
     m_entries.append(entry);
     m_index.insert(entry.get(), {entry, std::move(sent)});
-    emit entriesChanged();
     emit entryAdded(entry.get());
 }
 

@@ -11,7 +11,8 @@
 
 // The entries whose server copy differs from what was sent: the list the
 // comparison window shows. A registry without widgets; the window observes it
-// (entriesChanged) and comes to the front on entryAdded. Each listed entry
+// (entryAdded: one entry joined the end of the list; entriesChanged: entries
+// left it) and comes to the front on entryAdded. Each listed entry
 // keeps its `diffs`, and the tool what was sent (the texts its server copy
 // was compared with), until the user has dealt with it.
 //
@@ -38,7 +39,10 @@ public:
     std::optional<PublishPayload> payload(const Entry* entry) const;
 
 signals:
+    // Entries left the list: it is to be read again (entries()).
     void entriesChanged();
+    // The entry joined the end of the list, and nothing else changed: a
+    // refresh lists thousands one after the other.
     void entryAdded(Entry* entry);
 
 private:

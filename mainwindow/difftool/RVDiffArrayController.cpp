@@ -96,6 +96,7 @@ RVDiffArrayController::RVDiffArrayController(RVDiffTool& tool, QObject* parent)
       m_footerText(QStringLiteral("</body></html>"))
 {
     connect(&m_tool, &RVDiffTool::entriesChanged, this, &RVDiffArrayController::entriesChanged);
+    connect(&m_tool, &RVDiffTool::entryAdded, this, &RVDiffArrayController::entryAdded);
     m_entries = m_tool.entries();
     watchEntries();
     if (!m_entries.isEmpty())
@@ -165,13 +166,13 @@ EntryPtr RVDiffArrayController::entryAt(int row) const
 int RVDiffArrayController::selectedRow() const
 {
     const EntryPtr selected = m_selected.lock();
-    return selected ? int(m_entries.indexOf(selected)) : -1;
+    return selected ? m_rows.value(selected.get(), -1) : -1;
 }
 
 EntryPtr RVDiffArrayController::selectedEntry() const
 {
     const EntryPtr selected = m_selected.lock();
-    return selected && m_entries.contains(selected) ? selected : EntryPtr();
+    return selected && m_rows.contains(selected.get()) ? selected : EntryPtr();
 }
 
 void RVDiffArrayController::setSelectedRow(int row)
@@ -194,11 +195,12 @@ void RVDiffArrayController::entriesChanged()
     const int previousRow = selectedRow();
     const EntryPtr previous = selectedEntry();
     beginResetModel();
+    m_changedRows.reset();
     m_entries = m_tool.entries();
+    watchEntries(); // the rows found by entry before the views ask
     endResetModel();
-    watchEntries();
     EntryPtr next;
-    if (previous && m_entries.contains(previous))
+    if (previous && m_rows.contains(previous.get()))
         next = previous;
     else if (!m_entries.isEmpty())
         next = m_entries.at(std::clamp(previousRow, 0, int(m_entries.size()) - 1));
@@ -209,20 +211,67 @@ void RVDiffArrayController::entriesChanged()
         emit emptied();
 }
 
+void RVDiffArrayController::entryAdded(Entry* added)
+{
+    // Made while the tool announced it, the list has it already.
+    const EntryPtr entry = added ? added->weak_from_this().lock() : EntryPtr();
+    if (!entry || m_rows.contains(entry.get()))
+        return;
+    const EntryPtr previous = selectedEntry();
+    const int row = int(m_entries.size());
+    beginInsertRows({}, row, row);
+    m_entries.append(entry);
+    m_rows.insert(entry.get(), row);
+    endInsertRows();
+    watch(entry.get());
+    // The first entry of an empty list is selected; a selection stays.
+    if (!previous) {
+        m_selected = m_entries.constFirst();
+        selectionDidChange();
+    }
+}
+
 void RVDiffArrayController::watchEntries()
 {
     for (const auto& connection : std::as_const(m_watching))
         disconnect(connection);
     m_watching.clear();
-    for (const EntryPtr& entry : std::as_const(m_entries)) {
-        Entry* watched = entry.get();
-        m_watching.append(connect(watched, &ModelRecord::valueChanged, this, [this, watched] {
-            for (int row = 0; row < m_entries.size(); ++row) {
-                if (m_entries.at(row).get() == watched)
-                    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
-            }
-        }));
+    m_rows.clear();
+    m_rows.reserve(m_entries.size());
+    for (int row = 0; row < m_entries.size(); ++row)
+        m_rows.insert(m_entries.at(row).get(), row);
+    for (const EntryPtr& entry : std::as_const(m_entries))
+        watch(entry.get());
+}
+
+void RVDiffArrayController::watch(Entry* entry)
+{
+    m_watching.append(connect(entry, &ModelRecord::valueChanged, this, [this, entry] {
+        const int row = m_rows.value(entry, -1);
+        if (row >= 0)
+            rowChanged(row);
+    }));
+}
+
+void RVDiffArrayController::rowChanged(int row)
+{
+    if (m_changedRows) {
+        m_changedRows->first = std::min(m_changedRows->first, row);
+        m_changedRows->second = std::max(m_changedRows->second, row);
+        return;
     }
+    m_changedRows = std::pair(row, row);
+    QMetaObject::invokeMethod(this, &RVDiffArrayController::announceChangedRows,
+                              Qt::QueuedConnection);
+}
+
+void RVDiffArrayController::announceChangedRows()
+{
+    const auto rows = std::exchange(m_changedRows, std::nullopt);
+    // A reset meanwhile announced every row.
+    if (!rows || rows->second >= m_entries.size())
+        return;
+    emit dataChanged(index(rows->first, 0), index(rows->second, ColumnCount - 1));
 }
 
 void RVDiffArrayController::selectionDidChange()

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QString>
@@ -126,7 +127,17 @@ signals:
 private:
     QList<EntryPtr> targets() const;
     void entriesChanged();
+    // One entry joined the end of the tool's list: one row more, the rest
+    // as it was (a refresh lists thousands, one after the other).
+    void entryAdded(Entry* added);
     void watchEntries();
+    void watch(Entry* entry);
+    // The rows whose entries changed since the last announcement, announced
+    // together once the event loop turns: a refresh changes each listed
+    // entry several times over, and a view answers each announcement with
+    // work over many rows.
+    void rowChanged(int row);
+    void announceChangedRows();
     void selectionDidChange();
     void showText();
     void dismiss(const QList<EntryPtr>& entries);
@@ -136,6 +147,8 @@ private:
 
     RVDiffTool& m_tool;
     QList<EntryPtr> m_entries;
+    QHash<const Entry*, int> m_rows;                  // the row of each entry of m_entries
+    std::optional<std::pair<int, int>> m_changedRows; // first and last, not yet announced
     std::weak_ptr<Entry> m_selected;
     QList<QMetaObject::Connection> m_watching;
     int m_currentTab = -1;

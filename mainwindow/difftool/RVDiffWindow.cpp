@@ -68,6 +68,10 @@ RVDiffWindow::RVDiffWindow(RVDiffTool& tool, QWidget* parent)
                                            QHeaderView::ResizeToContents);
     m_list->header()->setSectionResizeMode(RVDiffArrayController::DateColumn,
                                            QHeaderView::ResizeToContents);
+    // The columns fit the rows in sight: a refresh may list thousands, and
+    // measuring a thousand rows at each change of the list holds the window
+    // for tens of milliseconds each time.
+    m_list->header()->setResizeContentsPrecision(0);
     m_position = new QLabel;
 
     m_notKept = new QLabel;
@@ -131,6 +135,8 @@ RVDiffWindow::RVDiffWindow(RVDiffTool& tool, QWidget* parent)
                     m_controller->setSelectedRow(current.isValid() ? current.row() : -1);
             });
     connect(m_controller, &QAbstractItemModel::modelReset, this, &RVDiffWindow::showSelection);
+    // Rows joining the end leave the selection where it is.
+    connect(m_controller, &QAbstractItemModel::rowsInserted, this, &RVDiffWindow::showPosition);
     connect(m_controller, &RVDiffArrayController::selectionChanged, this, [this] {
         showSelection();
         setTabs();
@@ -277,6 +283,12 @@ void RVDiffWindow::showSelection()
                                                   QItemSelectionModel::ClearAndSelect |
                                                       QItemSelectionModel::Rows);
     m_syncing = false;
+    showPosition();
+}
+
+void RVDiffWindow::showPosition()
+{
+    const int row = m_controller->selectedRow();
     const int count = m_controller->rowCount();
     m_position->setText(
         row < 0 ? QString() : text("Entry %1 of %2").arg(m_controller->currentIndex()).arg(count));

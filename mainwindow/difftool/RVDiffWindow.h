@@ -63,6 +63,8 @@ private:
     void showPage();
     void showDates();
     void showSelection();
+    // "Entry 2 of 5" and the buttons a selection enables.
+    void showPosition();
     void showProblem(const QString& message);
 
     RVDiffArrayController* m_controller;

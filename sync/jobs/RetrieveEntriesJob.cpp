@@ -34,6 +34,9 @@ RetrieveEntriesJob::RetrieveEntriesJob(Blog* blog, Kind kind, QObject* parent)
     // it would be read on the main thread, a list of thousands of posts in
     // one stretch when the server sends it fast.
     setReadsAnswersAsTheyArrive(false);
+    m_nextSlice.setSingleShot(true);
+    m_nextSlice.setInterval(0);
+    connect(&m_nextSlice, &QTimer::timeout, this, &RetrieveEntriesJob::mergeSlice);
     if (blog) {
         setStatus(retrievingStatus(*blog, kind));
         // A blog that goes away takes its road with it.
@@ -194,7 +197,7 @@ void RetrieveEntriesJob::mergeSlice()
     }
     if (!m_merge->step(QDeadlineTimer(sliceMs))) {
         // The window's events come first, then the next slice.
-        QTimer::singleShot(0, this, &RetrieveEntriesJob::mergeSlice);
+        m_nextSlice.start();
         return;
     }
     m_listed = m_merge->finish();

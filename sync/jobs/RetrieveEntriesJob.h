@@ -7,6 +7,7 @@
 
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -74,5 +75,9 @@ private:
     bool m_atom = false;
     QFutureWatcher<Reading>* m_reading = nullptr;
     std::unique_ptr<EntryListMergeRun> m_merge;
+    // Starts the next slice. A timer, not a posted call: while posted calls
+    // follow one another the event loop holds back every timer of the
+    // program (a cursor's blink, an animation) until they stop.
+    QTimer m_nextSlice;
     QList<EntryPtr> m_listed;
 };

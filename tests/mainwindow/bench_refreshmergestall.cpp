@@ -27,9 +27,13 @@ using namespace plumet::test;
 // from the user's act (the click on an empty blog's row, which retrieves its
 // posts; the Refresh command on a blog that has them) to the end of the
 // retrieve and the entries list's repaint that shows its rows, and on for
-// what the refresh leaves for later. Two kinds of refresh: the first one
-// (every post joins the blog and the list), then one where nothing changed
-// on the server. The server answers as WordPress 6.1
+// what the refresh leaves for later. Three kinds of refresh, each blog in
+// turn: the first one (every post joins the blog and the list), then the
+// main line, where every post was edited on the server since (each one is
+// compared again, differs, and joins the list of differences, whose window
+// comes forward), then one where nothing changed on the server. The changed
+// refresh's time from the act to its end is printed too (total_ms): without
+// the window the same refresh takes about a second. The server answers as WordPress 6.1
 // does (its members, their order, its entities; see the recorded answers in
 // tests/data), from a thread of its own, as a real server is no stall of
 // ours. The anchor is the same probe over an idle event loop for as long.
@@ -46,10 +50,15 @@ private:
     // The goal, on the medians: no refresh holds the thread for more than a
     // frame or two.
     static constexpr double StallGoalMs = 30;
+    // A refresh of 2,000 changed posts, from the act to the end of its
+    // merge: at most twice the same refresh without a window (about a
+    // second).
+    static constexpr double TotalGoalMs = 2000;
 
     struct Refresh {
         double stallMs;
         double elapsedMs;
+        double endedMs; // from the act to the end of the retrieve
     };
     // One refresh of `blog` that `act` starts, watched to its end.
     Refresh refreshOnce(Blog* blog, const std::function<void()>& act, const char* what);
@@ -329,7 +338,7 @@ bench_RefreshMergeStall::refreshOnce(Blog* blog, const std::function<void()>& ac
     std::printf("  %s of %s: ended after %.0f ms, the longest stall %.1f ms%s\n", what,
                 qPrintable(blog->title()), endedMs, stall, qPrintable(watchdog.gapsText()));
     std::fflush(stdout);
-    return {stall, watchdog.elapsedMs()};
+    return {stall, watchdog.elapsedMs(), endedMs};
 }
 
 void bench_RefreshMergeStall::refreshTwoThousand()
@@ -342,7 +351,9 @@ void bench_RefreshMergeStall::refreshTwoThousand()
     refreshOnce(
         blogs.first().get(), [refresh] { refresh->trigger(); }, "a warm-up refresh");
 
-    Comparison first, unchanged;
+    Comparison changed, first, unchanged;
+    std::vector<double> changedTotalMs;
+    int answerRound = 0;
     for (int round = 1; round <= Rounds; ++round) {
         Blog* blog = blogs.at(round).get();
         QVERIFY(blog->entries().isEmpty());
@@ -350,6 +361,15 @@ void bench_RefreshMergeStall::refreshTwoThousand()
             blog, [&] { m_program->clickBlog(blog); }, "the first refresh");
         first.ours.runs.push_back(ours.stallMs);
         first.anchor.runs.push_back(idleStallMs(ours.elapsedMs));
+
+        // Every post edited on the server since: each one is compared again.
+        setAnswer(++answerRound);
+        ours = refreshOnce(
+            blog, [refresh] { refresh->trigger(); }, "every post changed");
+        changed.ours.runs.push_back(ours.stallMs);
+        changed.anchor.runs.push_back(idleStallMs(ours.elapsedMs));
+        changedTotalMs.push_back(ours.endedMs);
+        QCOMPARE(blog->entries().size(), Posts);
 
         ours = refreshOnce(
             blog, [refresh] { refresh->trigger(); }, "nothing changed");
@@ -361,10 +381,21 @@ void bench_RefreshMergeStall::refreshTwoThousand()
     const auto worst = [](const Timings& timings) {
         return *std::max_element(timings.runs.begin(), timings.runs.end());
     };
-    printComparison("gui_stall_refresh_merge_2000", anchor, first,
+    std::sort(changedTotalMs.begin(), changedTotalMs.end());
+    const double totalMs = changedTotalMs[changedTotalMs.size() / 2];
+    printComparison("gui_stall_refresh_merge_2000", anchor, changed,
+                    QStringLiteral(" worst_ms=%1 total_ms=%2")
+                        .arg(worst(changed.ours), 0, 'f', 2)
+                        .arg(totalMs, 0, 'f', 0));
+    printComparison("gui_stall_refresh_merge_2000_first", anchor, first,
                     QStringLiteral(" worst_ms=%1").arg(worst(first.ours), 0, 'f', 2));
     printComparison("gui_stall_refresh_merge_2000_unchanged", anchor, unchanged,
                     QStringLiteral(" worst_ms=%1").arg(worst(unchanged.ours), 0, 'f', 2));
+    QVERIFY2(changed.ours.median() < StallGoalMs,
+             qPrintable(QStringLiteral("a refresh of changed posts stalled the GUI thread %1 ms")
+                            .arg(changed.ours.median())));
+    QVERIFY2(totalMs < TotalGoalMs,
+             qPrintable(QStringLiteral("a refresh of changed posts took %1 ms").arg(totalMs)));
     QVERIFY2(first.ours.median() < StallGoalMs,
              qPrintable(QStringLiteral("a first refresh stalled the GUI thread %1 ms")
                             .arg(first.ours.median())));

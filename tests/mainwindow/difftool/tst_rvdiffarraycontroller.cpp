@@ -62,6 +62,7 @@ private slots:
     void init();
     void cleanup();
     void listFollowsTheToolAndKeepsItsSelection();
+    void entriesJoinAsRowsAndChangesAreAnnouncedOnce();
     void tabsFollowTheKeysPresent_data();
     void tabsFollowTheKeysPresent();
     void timeDifferenceWording_data();
@@ -176,6 +177,55 @@ void tst_RVDiffArrayController::listFollowsTheToolAndKeepsItsSelection()
     QCOMPARE(m_controller->rowCount(), 0);
     QCOMPARE(m_controller->selectedRow(), -1);
     QCOMPARE(emptied.count(), 1);
+}
+
+// A refresh lists thousands of entries one after the other and changes
+// each listed one several times: a view answers each announcement with work
+// over many rows, so an entry joins as one row (the list is not reset, the
+// selection stays) and the changes of one turn are announced together.
+void tst_RVDiffArrayController::entriesJoinAsRowsAndChangesAreAnnouncedOnce()
+{
+    QAbstractItemModelTester tester(m_controller.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const EntryPtr first = listed({{"title", QStringLiteral("Server title")}});
+    QSignalSpy resets(m_controller.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(m_controller.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(m_controller.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy selection(m_controller.get(), &RVDiffArrayController::selectionChanged);
+    QList<EntryPtr> entries{first};
+    for (int i = 0; i < 5; ++i)
+        entries.append(listed({{"title", QStringLiteral("Other %1").arg(i)}}));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(inserted.count(), 5);
+    QCOMPARE(inserted.at(4).at(1).toInt(), 5); // at the end
+    QCOMPARE(m_controller->rowCount(), 6);
+    QCOMPARE(m_controller->selectedEntry(), first);
+    QCOMPARE(selection.count(), 0);
+    QCOMPARE(m_controller->entryAt(5), entries.at(5));
+
+    // Rows 2 and 4 change three times over in one turn: one announcement,
+    // once the turn ends, that covers both with their new titles.
+    changed.clear();
+    for (int round = 0; round < 3; ++round) {
+        entries.at(2)->setTitle(QStringLiteral("Second %1").arg(round));
+        entries.at(4)->setTitle(QStringLiteral("Fourth %1").arg(round));
+    }
+    QCOMPARE(changed.count(), 0);
+    QTRY_COMPARE(changed.count(), 1);
+    const auto from = changed.at(0).at(0).value<QModelIndex>();
+    const auto to = changed.at(0).at(1).value<QModelIndex>();
+    QVERIFY(from.row() <= 2 && to.row() >= 4);
+    QCOMPARE(m_controller->data(m_controller->index(4, RVDiffArrayController::TitleColumn)),
+             QVariant(QStringLiteral("Fourth 2")));
+    QTest::qWait(0);
+    QCOMPARE(changed.count(), 1);
+
+    // A change announced after the list lost rows names only rows it has.
+    entries.at(5)->setTitle(QStringLiteral("Last"));
+    m_tool->removeEntry(entries.at(5).get());
+    QCOMPARE(m_controller->rowCount(), 5);
+    QTest::qWait(0);
+    QCOMPARE(m_controller->selectedEntry(), first);
 }
 
 void tst_RVDiffArrayController::tabsFollowTheKeysPresent_data()

@@ -24,6 +24,7 @@
 #include <QTimeZone>
 #include <QTreeView>
 #include <QWebEngineScript>
+#include <algorithm>
 
 namespace {
 
@@ -270,6 +271,11 @@ void tst_RVDiffWindow::comesForwardForNewEntriesAndGoesWhenEmpty()
     listed({{"mt_keywords", QStringLiteral("lisbon")}});
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_window->list()->currentIndex().row(), 0);
+    // The row joins the list under the selection, which stays; the count follows.
+    const auto labels = m_window->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text() == QStringLiteral("Entry 1 of 2");
+    }));
 
     // Settled one by one: the window goes with the last.
     m_window->fixLaterButton()->click();

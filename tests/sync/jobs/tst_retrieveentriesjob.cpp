@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 // The posts, pages and per-post categories roads against a scripted server
 // that answers as WordPress and an AtomPub server do: what is asked, what is
@@ -74,6 +76,7 @@ private slots:
     void cleanup();
 
     void postsIntoAnEmptyBlog();
+    void timersTurnBetweenTheMergesSlices();
     void numberOfPostsAsked_data();
     void numberOfPostsAsked();
     void pagesAskForTheirNumberToo();
@@ -212,6 +215,48 @@ void tst_RetrieveEntriesJob::postsIntoAnEmptyBlog()
     QCOMPARE(m_events.events.at(0).second.toString(), QStringLiteral("Test Blog"));
     // WordPress sends categories with the posts: no per-post road follows.
     QCOMPARE(m_jobs.size(), 1);
+}
+
+// A merge of thousands of posts takes many slices; between two of them the
+// program's timers (a cursor's blink, an animation, a progress) get their
+// turn, as its windows' events do.
+void tst_RetrieveEntriesJob::timersTurnBetweenTheMergesSlices()
+{
+    constexpr int Posts = 4000;
+    UserDefaults::sharedInstance().setValue(QStringLiteral("num_entries"), Posts);
+    for (int id = 1; id <= Posts; ++id)
+        m_posts << serverPost(id, QStringLiteral("Post %1").arg(id));
+    const BlogSetup setup = makeBlog(QStringLiteral("Wordpress"), m_server->url("/xmlrpc.php"));
+    QTimer ticking;
+    ticking.setInterval(1);
+    int ticks = 0;
+    connect(&ticking, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    // Each slice's new entries join the blog at its end, and a view that
+    // shows them asks for a repaint.
+    int slices = 0;
+    int slicesWithoutATick = 0;
+    connect(setup.blog.get(), &Blog::entriesInserted, this, [&] {
+        ++slices;
+        if (slices > 1 && ticks == 0)
+            ++slicesWithoutATick;
+        ticks = 0;
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::QueuedConnection);
+    });
+    ticking.start();
+    // The program's own loop, which waits only for the next event.
+    QVERIFY(setup.blog->retrieveEntries());
+    QVERIFY(!m_jobs.isEmpty());
+    const auto ending = m_endings.last();
+    QEventLoop loop;
+    connect(m_jobs.last(), &Job::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ticking.stop();
+    QCOMPARE(ending->state, Job::State::Finished);
+    QCOMPARE(setup.blog->entries().size(), Posts);
+    QVERIFY2(slices > 2, qPrintable(QString::number(slices)));
+    QCOMPARE(slicesWithoutATick, 0);
 }
 
 void tst_RetrieveEntriesJob::numberOfPostsAsked_data()
