@@ -155,7 +155,8 @@ void tst_EntrySearchIndex::answersWithinCandidates()
 }
 
 // Enough documents that the index is made in parts and long answers are
-// tested on several threads: the parts join in order.
+// tested on several threads: each part answers for its own documents, the
+// candidates handed included.
 void tst_EntrySearchIndex::manyDocumentsOnSeveralThreads()
 {
     const QStringList words{"river", "walk", "garden", "Herons", "café", "bread", "winter"};
@@ -169,10 +170,17 @@ void tst_EntrySearchIndex::manyDocumentsOnSeveralThreads()
     }
     const auto index = EntrySearchIndex::build(documents);
     const int all = I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
-    for (const char* text : {"herons", "walk gar", "post 1", "post 11999", "é", "en c", "xyz"}) {
+    // Every third document, across the parts' bounds.
+    I::DocumentSet within(index->all().size(), 0);
+    for (int d = 0; d < index->size(); d += 3)
+        within[size_t(d) >> 6] |= quint64(1) << (d & 63);
+    for (const char* text :
+         {"herons", "walk gar", "post 1", "post 11999", "post 4096", "é", "en c", "xyz", "r"}) {
         const QString needle = QString::fromUtf8(text);
         QCOMPARE(listed(index->find(needle, all, index->all()), index->size()),
                  scan(documents, needle, all));
+        QCOMPARE(listed(index->find(needle, all, within), index->size()),
+                 scan(documents, needle, all, &within));
     }
 }
 
