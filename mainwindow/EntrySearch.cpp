@@ -1,5 +1,6 @@
 #include "EntrySearch.h"
 
+#include "Blog.h"
 #include "Category.h"
 #include "Entry.h"
 #include "EntryArrayController.h"
@@ -32,6 +33,8 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
     connect(&m_watcher, &QFutureWatcher<Built>::finished, this, &EntrySearch::indexMade);
     const auto renew = [this] {
         m_rowsDirty = true;
+        if (followReading())
+            return;
         adoptIndexOfList();
         scheduleIndex(true);
     };
@@ -46,6 +49,7 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
                                                      m_snapshot.reset();
                                                      m_documents.clear();
                                                      m_kept.clear();
+                                                     m_reading.reset();
                                                      m_rowsDirty = true;
                                                      scheduleIndex(true);
                                                  });
@@ -132,8 +136,138 @@ struct EntrySearch::Gathering {
     std::shared_ptr<Snapshot> snapshot = std::make_shared<Snapshot>();
     std::vector<const Entry*> addresses;
     std::vector<EntrySearchIndex::Texts> texts;
-    std::vector<std::pair<size_t, EntryTexts::Source>> unread;
+    Unread unread;
 };
+
+struct EntrySearch::Reading {
+    QList<Blog*> blogs;
+    std::vector<QMetaObject::Connection> connections;
+    // Of every entry read so far, its document's number its place here.
+    std::shared_ptr<Snapshot> snapshot = std::make_shared<Snapshot>();
+    // The texts of the piece being taken.
+    std::vector<EntrySearchIndex::Texts> texts;
+    Unread unread;
+    std::vector<QFuture<std::shared_ptr<const EntrySearchIndex>>> pieces;
+
+    ~Reading()
+    {
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
+    }
+};
+
+void EntrySearch::takeTexts(const Entry& entry, std::vector<EntrySearchIndex::Texts>& texts,
+                            Unread& unread)
+{
+    EntrySearchIndex::Texts one;
+    one.fields[0] = entry.title();
+    // Texts the entry let go are read from its file there, not here.
+    if (std::optional<EntryTexts::Source> source = entry.textSource()) {
+        unread.push_back({texts.size(), std::move(*source)});
+    } else {
+        one.fields[1] = entry.body();
+        one.fields[2] = entry.extended();
+    }
+    one.fields[3] = entry.summary();
+    one.fields[4] = entry.keywords();
+    if (const auto categories = entry.categories()) {
+        QStringList tags;
+        for (const CategoryPtr& category : *categories) {
+            if (category && category->isTag())
+                tags.append(category->title());
+        }
+        one.fields[5] = tags.join(QLatin1Char('\n'));
+    }
+    texts.push_back(std::move(one));
+}
+
+std::shared_ptr<const EntrySearchIndex>
+EntrySearch::indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& unread)
+{
+    // A file gone since leaves the texts empty, as the entry reads them then.
+    for (const auto& [document, source] : unread) {
+        if (auto read = EntryTexts::read(source.path, source.hash)) {
+            texts[document].fields[1] = std::move(read->body);
+            texts[document].fields[2] = std::move(read->extended);
+        }
+    }
+    return EntrySearchIndex::build(texts);
+}
+
+bool EntrySearch::followReading()
+{
+    const QList<Blog*> blogs = m_entries->blogs();
+    const bool beingRead = std::any_of(blogs.cbegin(), blogs.cend(),
+                                       [](Blog* blog) { return blog->loading().isDeferred(); });
+    if (beingRead) {
+        // Rows listed from the blogs' indexes: nothing to take from them,
+        // what is read comes here.
+        m_gathering.reset();
+        if (!m_reading || m_reading->blogs != blogs) {
+            m_reading = std::make_unique<Reading>();
+            m_reading->blogs = blogs;
+            for (Blog* blog : blogs)
+                m_reading->connections.push_back(
+                    connect(blog, &Blog::entryRead, this, &EntrySearch::entryRead));
+        }
+        return true;
+    }
+    if (!m_reading || m_reading->blogs != blogs || m_reading->snapshot->entries.empty()) {
+        m_reading.reset();
+        return false;
+    }
+    finishReading();
+    return true;
+}
+
+void EntrySearch::entryRead(const EntryPtr& entry)
+{
+    Reading& reading = *m_reading;
+    Snapshot& snapshot = *reading.snapshot;
+    snapshot.documents.insert(entry.get(), int(snapshot.entries.size()));
+    snapshot.entries.push_back(entry);
+    snapshot.changes.push_back(entry->changeCount());
+    takeTexts(*entry, reading.texts, reading.unread);
+    if (int(reading.texts.size()) < EntrySearchIndex::PieceSize)
+        return;
+    reading.pieces.push_back(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [texts = std::exchange(reading.texts, {}),
+         unread = std::exchange(reading.unread, {})]() mutable { return indexOf(texts, unread); }));
+}
+
+void EntrySearch::finishReading()
+{
+    const std::unique_ptr<Reading> reading = std::move(m_reading);
+    m_gathering.reset();
+    // The pieces made already answer at once; the rows of the others are
+    // tested one by one until they are there.
+    std::vector<std::shared_ptr<const EntrySearchIndex>> made;
+    for (const auto& piece : reading->pieces) {
+        if (!piece.isFinished())
+            break;
+        made.push_back(piece.result());
+    }
+    if (auto partial = made.empty() ? nullptr : EntrySearchIndex::join(made)) {
+        keepIndex();
+        m_index = std::move(partial);
+        m_snapshot = reading->snapshot;
+        m_documents = m_snapshot->documents;
+        m_rowsDirty = true;
+    }
+    m_building = true;
+    m_watcher.setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [pieces = std::move(reading->pieces), texts = std::move(reading->texts),
+         unread = std::move(reading->unread), snapshot = reading->snapshot]() mutable -> Built {
+            std::vector<std::shared_ptr<const EntrySearchIndex>> all;
+            for (const auto& piece : pieces)
+                all.push_back(piece.result());
+            if (!texts.empty())
+                all.push_back(indexOf(texts, unread));
+            return {EntrySearchIndex::join(all), snapshot};
+        }));
+}
 
 void EntrySearch::scheduleIndex(bool renew) const
 {
@@ -149,6 +283,9 @@ void EntrySearch::scheduleIndex(bool renew) const
 void EntrySearch::makeIndex()
 {
     m_scheduled = false;
+    // The blogs being read bring the index.
+    if (m_reading)
+        return;
     const int rows = m_entries->rowCount();
     // The index answers still when the list is the one it was made of
     // (shown before, or listed anew), but for a few entries new since.
@@ -181,26 +318,7 @@ void EntrySearch::makeIndex()
         const EntryPtr entry = m_entries->entryPtrAt(gathering.next);
         if (!entry)
             continue;
-        EntrySearchIndex::Texts one;
-        one.fields[0] = entry->title();
-        // Texts the entry let go are read from its file there, not here.
-        if (std::optional<EntryTexts::Source> source = entry->textSource()) {
-            gathering.unread.push_back({gathering.texts.size(), std::move(*source)});
-        } else {
-            one.fields[1] = entry->body();
-            one.fields[2] = entry->extended();
-        }
-        one.fields[3] = entry->summary();
-        one.fields[4] = entry->keywords();
-        if (const auto categories = entry->categories()) {
-            QStringList tags;
-            for (const CategoryPtr& category : *categories) {
-                if (category && category->isTag())
-                    tags.append(category->title());
-            }
-            one.fields[5] = tags.join(QLatin1Char('\n'));
-        }
-        gathering.texts.push_back(std::move(one));
+        takeTexts(*entry, gathering.texts, gathering.unread);
         gathering.addresses.push_back(entry.get());
         gathering.snapshot->entries.push_back(entry);
         gathering.snapshot->changes.push_back(entry->changeCount());
@@ -211,19 +329,12 @@ void EntrySearch::makeIndex()
         QThreadPool::globalInstance(),
         [texts = std::move(taken->texts), unread = std::move(taken->unread),
          addresses = std::move(taken->addresses), snapshot = taken->snapshot]() mutable -> Built {
-            // A file gone since leaves the texts empty, as the entry reads them then.
-            for (const auto& [document, source] : unread) {
-                if (auto read = EntryTexts::read(source.path, source.hash)) {
-                    texts[document].fields[1] = std::move(read->body);
-                    texts[document].fields[2] = std::move(read->extended);
-                }
-            }
             // Only the addresses: an entry gone since is told apart by the
             // search, which holds it weakly.
             snapshot->documents.reserve(qsizetype(addresses.size()));
             for (int document = 0; document < int(addresses.size()); ++document)
                 snapshot->documents.insert(addresses[size_t(document)], document);
-            return {EntrySearchIndex::build(texts), snapshot};
+            return {indexOf(texts, unread), snapshot};
         }));
 }
 
@@ -231,7 +342,14 @@ void EntrySearch::indexMade()
 {
     m_building = false;
     Built built = m_watcher.result();
-    keepIndex();
+    if (!built.first) {
+        m_rowsDirty = true;
+        scheduleIndex(true);
+        return;
+    }
+    // The rest of the index whose first pieces answer already.
+    if (built.second != m_snapshot)
+        keepIndex();
     m_index = std::move(built.first);
     m_snapshot = std::move(built.second);
     m_documents = std::move(m_snapshot->documents);
@@ -254,7 +372,10 @@ void EntrySearch::ensureRows() const
     int missing = 0;
     for (int row = 0; row < rows; ++row) {
         const EntryPtr entry = m_entries->entryPtrAt(row);
-        const int document = entry ? m_documents.value(entry.get(), -1) : -1;
+        int document = entry ? m_documents.value(entry.get(), -1) : -1;
+        // Read after the first pieces of the index: not in it yet.
+        if (document >= m_index->size())
+            document = -1;
         // The same entry, not another one made where a gone one was.
         const std::weak_ptr<Entry>& held =
             document >= 0 ? m_snapshot->entries[size_t(document)] : std::weak_ptr<Entry>();

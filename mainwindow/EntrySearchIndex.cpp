@@ -49,11 +49,11 @@ int EntrySearchIndex::groupOf(int field)
     return TextGroup;
 }
 
-void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, Chunk& chunk)
+void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first, Chunk& chunk)
 {
-    const int last = chunk.first + chunk.count;
+    const int last = first + chunk.count;
     size_t letters = 0;
-    for (int document = chunk.first; document < last; ++document) {
+    for (int document = first; document < last; ++document) {
         for (const QString& field : documents[size_t(document)].fields)
             letters += size_t(field.size()) + 1;
     }
@@ -67,8 +67,8 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, Chunk& ch
     std::vector<quint32> seenStamps(tableSize, 0);
     quint32 stamp = 0;
     std::vector<quint64> keys;
-    for (int document = chunk.first; document < last; ++document) {
-        const quint32 local = quint32(document - chunk.first);
+    for (int document = first; document < last; ++document) {
+        const quint32 local = quint32(document - first);
         for (int field = 0; field < FieldCount; ++field) {
             const QString lowered = documents[size_t(document)].fields[field].toLower();
             chunk.starts.push_back(quint32(chunk.text.size()));
@@ -140,16 +140,17 @@ std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vecto
     const int count = int(documents.size());
     index->m_count = count;
     const int chunks = (count + ChunkSize - 1) / ChunkSize;
-    index->m_chunks.resize(size_t(chunks));
+    std::vector<std::shared_ptr<Chunk>> made(static_cast<size_t>(chunks));
     for (int c = 0; c < chunks; ++c) {
-        index->m_chunks[size_t(c)].first = c * ChunkSize;
-        index->m_chunks[size_t(c)].count = std::min(ChunkSize, count - c * ChunkSize);
+        made[size_t(c)] = std::make_shared<Chunk>();
+        made[size_t(c)]->count = std::min(ChunkSize, count - c * ChunkSize);
+        index->m_firsts.push_back(c * ChunkSize);
     }
     // A few threads, each taking the next chunk not taken yet.
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int c = next++; c < chunks; c = next++)
-            buildChunk(documents, index->m_chunks[size_t(c)]);
+            buildChunk(documents, c * ChunkSize, *made[size_t(c)]);
     };
     const int threads = std::clamp(std::min(chunks, QThread::idealThreadCount()), 1, 4);
     if (threads == 1) {
@@ -158,6 +159,24 @@ std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vecto
         std::vector<std::jthread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back(work);
+    }
+    index->m_chunks.assign(made.begin(), made.end());
+    return index;
+}
+
+std::shared_ptr<const EntrySearchIndex>
+EntrySearchIndex::join(const std::vector<std::shared_ptr<const EntrySearchIndex>>& pieces)
+{
+    auto index = std::make_shared<EntrySearchIndex>();
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const EntrySearchIndex& piece = *pieces[p];
+        if (p + 1 < pieces.size() && piece.m_count % 64)
+            return nullptr;
+        for (size_t c = 0; c < piece.m_chunks.size(); ++c) {
+            index->m_chunks.push_back(piece.m_chunks[c]);
+            index->m_firsts.push_back(index->m_count + piece.m_firsts[c]);
+        }
+        index->m_count += piece.m_count;
     }
     return index;
 }
@@ -214,8 +233,9 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
             wholeGroups = false;
     }
     std::vector<quint64> set;
-    for (const Chunk& chunk : m_chunks) {
-        const size_t from = size_t(chunk.first) / 64;
+    for (size_t c = 0; c < m_chunks.size(); ++c) {
+        const Chunk& chunk = *m_chunks[c];
+        const size_t from = size_t(m_firsts[c]) / 64;
         const size_t words = (size_t(chunk.count) + 63) / 64;
         for (int group = 0; group < GroupCount; ++group) {
             if (!(fields & fieldsOf[group]))
@@ -242,8 +262,8 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
     size_t candidatesLeft = 0;
     for (const quint64 word : found)
         candidatesLeft += size_t(std::popcount(word));
-    const auto verifyChunk = [&](const Chunk& chunk) {
-        verify(chunk, found.data() + size_t(chunk.first) / 64, utf8, fields);
+    const auto verifyChunk = [&](size_t c) {
+        verify(*m_chunks[c], found.data() + size_t(m_firsts[c]) / 64, utf8, fields);
     };
     // Many candidates are tested on a few threads, each taking the next
     // chunk not taken yet.
@@ -252,8 +272,8 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
             ? 1
             : std::clamp(std::min(int(m_chunks.size()), QThread::idealThreadCount()), 1, 4);
     if (threads == 1) {
-        for (const Chunk& chunk : m_chunks)
-            verifyChunk(chunk);
+        for (size_t c = 0; c < m_chunks.size(); ++c)
+            verifyChunk(c);
         return found;
     }
     std::atomic<size_t> next{0};
@@ -262,7 +282,7 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&] {
                 for (size_t c = next++; c < m_chunks.size(); c = next++)
-                    verifyChunk(m_chunks[c]);
+                    verifyChunk(c);
             });
         }
     }
