@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -23,6 +24,21 @@ namespace {
 int staleLimit(int rows)
 {
     return std::max(256, rows / 16);
+}
+
+// Runs `work(from, to)` over the rows, on a few threads each with rows of its
+// own when they are many, while this one waits.
+template <typename Work> void forRows(int rows, const Work& work)
+{
+    const int threads = rows < 2048 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    if (threads == 1) {
+        work(0, rows);
+        return;
+    }
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(work, int(qint64(rows) * t / threads),
+                             int(qint64(rows) * (t + 1) / threads));
 }
 
 } // namespace
@@ -254,6 +270,8 @@ void EntrySearch::finishReading()
         m_snapshot = reading->snapshot;
         m_documents = m_snapshot->documents;
         m_rowsDirty = true;
+        // At the next turn, not at the first key.
+        QTimer::singleShot(0, this, [this] { ensureRows(); });
     }
     m_building = true;
     m_watcher.setFuture(QtConcurrent::run(
@@ -350,10 +368,15 @@ void EntrySearch::indexMade()
     // The rest of the index whose first pieces answer already.
     if (built.second != m_snapshot)
         keepIndex();
+    const bool extends = built.second == m_snapshot;
     m_index = std::move(built.first);
     m_snapshot = std::move(built.second);
     m_documents = std::move(m_snapshot->documents);
-    m_rowsDirty = true;
+    // The rows its first pieces held keep their documents.
+    if (extends && !m_rowsDirty)
+        mapRows();
+    else
+        m_rowsDirty = true;
     // Made of a list shown before this one, which an index kept answers for.
     adoptIndexOfList();
     emit indexed();
@@ -369,21 +392,42 @@ void EntrySearch::ensureRows() const
     m_missing = rows;
     if (!m_index)
         return;
-    int missing = 0;
+    mapRows();
+}
+
+void EntrySearch::mapRows() const
+{
+    const int rows = int(m_documentOfRow.size());
+    std::vector<const Entry*> entries(static_cast<size_t>(rows));
     for (int row = 0; row < rows; ++row) {
-        const EntryPtr entry = m_entries->entryPtrAt(row);
-        int document = entry ? m_documents.value(entry.get(), -1) : -1;
-        // Read after the first pieces of the index: not in it yet.
-        if (document >= m_index->size())
-            document = -1;
-        // The same entry, not another one made where a gone one was.
-        const std::weak_ptr<Entry>& held =
-            document >= 0 ? m_snapshot->entries[size_t(document)] : std::weak_ptr<Entry>();
-        if (document >= 0 && !held.owner_before(entry) && !entry.owner_before(held))
-            m_documentOfRow[size_t(row)] = document;
-        else
-            ++missing;
+        if (m_documentOfRow[size_t(row)] < 0)
+            entries[size_t(row)] = m_entries->entryAt(row);
     }
+    const int indexed = m_index->size();
+    std::atomic<int> missing{0};
+    // Read only here and there while this thread waits.
+    const QHash<const Entry*, int>& documents = m_documents;
+    const Snapshot& snapshot = *m_snapshot;
+    forRows(rows, [&](int from, int to) {
+        int missed = 0;
+        for (int row = from; row < to; ++row) {
+            const Entry* entry = entries[size_t(row)];
+            if (!entry) {
+                missed += m_documentOfRow[size_t(row)] < 0 ? 1 : 0;
+                continue;
+            }
+            const int document = documents.value(entry, -1);
+            // The entry the index was made of lives still: the row's is that
+            // one, not another made where a gone one was. One read after the
+            // first pieces of the index is not in it yet.
+            if (document >= 0 && document < indexed &&
+                !snapshot.entries[size_t(document)].expired())
+                m_documentOfRow[size_t(row)] = document;
+            else
+                ++missed;
+        }
+        missing += missed;
+    });
     m_missing = missing;
 }
 
@@ -466,15 +510,7 @@ void EntrySearch::scanRows(const QString& needle, int fields, const std::vector<
                 found[size_t(row)] = entryHolds(*entry, needle, fields);
         }
     };
-    const int threads = rows < 2048 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
-    if (threads == 1) {
-        scan(0, rows);
-    } else {
-        std::vector<std::jthread> workers;
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back(scan, int(qint64(rows) * t / threads),
-                                 int(qint64(rows) * (t + 1) / threads));
-    }
+    forRows(rows, scan);
     for (int row = 0; row < rows; ++row) {
         if (found[size_t(row)] == later)
             found[size_t(row)] = matchesRow(row, needle, fields);
@@ -507,18 +543,23 @@ std::vector<char> EntrySearch::matches(const QString& needle, int fields,
     // The rows the index does not hold as they are now are tested as
     // without it (a blog just shown while its index is made).
     std::vector<char> stale(size_t(rows), 0);
-    int staleCount = 0;
-    for (int row = 0; row < rows; ++row) {
-        if (!allowed(row))
-            continue;
-        const int document = documentOf(row);
-        if (document >= 0) {
-            found[size_t(row)] = EntrySearchIndex::contains(held, document);
-        } else {
-            stale[size_t(row)] = 1;
-            ++staleCount;
+    std::atomic<int> stales{0};
+    forRows(rows, [&](int from, int to) {
+        int counted = 0;
+        for (int row = from; row < to; ++row) {
+            if (!allowed(row))
+                continue;
+            const int document = documentOf(row);
+            if (document >= 0) {
+                found[size_t(row)] = EntrySearchIndex::contains(held, document);
+            } else {
+                stale[size_t(row)] = 1;
+                ++counted;
+            }
         }
-    }
+        stales += counted;
+    });
+    const int staleCount = stales;
     if (staleCount > 0) {
         std::vector<char> scanned(size_t(rows), 0);
         scanRows(needle, fields, &stale, scanned);

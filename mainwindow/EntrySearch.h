@@ -96,6 +96,8 @@ private:
     void makeIndex();
     void indexMade();
     void ensureRows() const;
+    // Finds the documents of the rows that have none yet.
+    void mapRows() const;
     // The row's document in the index when the index holds its texts as
     // they are now; -1 otherwise.
     int documentOf(int row) const;
