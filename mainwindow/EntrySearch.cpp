@@ -212,6 +212,8 @@ EntrySearch::indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& 
 
 bool EntrySearch::followReading()
 {
+    // Indexes of blogs let go since hold nothing anyone can search.
+    dropGoneIndexes();
     const QList<Blog*> blogs = m_entries->blogs();
     const bool beingRead = std::any_of(blogs.cbegin(), blogs.cend(),
                                        [](Blog* blog) { return blog->loading().isDeferred(); });
