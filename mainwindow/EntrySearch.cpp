@@ -1,5 +1,6 @@
 #include "EntrySearch.h"
 
+#include "Blog.h"
 #include "Category.h"
 #include "Entry.h"
 #include "EntryArrayController.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -24,6 +26,21 @@ int staleLimit(int rows)
     return std::max(256, rows / 16);
 }
 
+// Runs `work(from, to)` over the rows, on a few threads each with rows of its
+// own when they are many, while this one waits.
+template <typename Work> void forRows(int rows, const Work& work)
+{
+    const int threads = rows < 2048 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    if (threads == 1) {
+        work(0, rows);
+        return;
+    }
+    std::vector<std::jthread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back(work, int(qint64(rows) * t / threads),
+                             int(qint64(rows) * (t + 1) / threads));
+}
+
 } // namespace
 
 EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
@@ -32,6 +49,8 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
     connect(&m_watcher, &QFutureWatcher<Built>::finished, this, &EntrySearch::indexMade);
     const auto renew = [this] {
         m_rowsDirty = true;
+        if (followReading())
+            return;
         adoptIndexOfList();
         scheduleIndex(true);
     };
@@ -46,6 +65,7 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
                                                      m_snapshot.reset();
                                                      m_documents.clear();
                                                      m_kept.clear();
+                                                     m_reading.reset();
                                                      m_rowsDirty = true;
                                                      scheduleIndex(true);
                                                  });
@@ -132,8 +152,142 @@ struct EntrySearch::Gathering {
     std::shared_ptr<Snapshot> snapshot = std::make_shared<Snapshot>();
     std::vector<const Entry*> addresses;
     std::vector<EntrySearchIndex::Texts> texts;
-    std::vector<std::pair<size_t, EntryTexts::Source>> unread;
+    Unread unread;
 };
+
+struct EntrySearch::Reading {
+    QList<Blog*> blogs;
+    std::vector<QMetaObject::Connection> connections;
+    // Of every entry read so far, its document's number its place here.
+    std::shared_ptr<Snapshot> snapshot = std::make_shared<Snapshot>();
+    // The texts of the piece being taken.
+    std::vector<EntrySearchIndex::Texts> texts;
+    Unread unread;
+    std::vector<QFuture<std::shared_ptr<const EntrySearchIndex>>> pieces;
+
+    ~Reading()
+    {
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
+    }
+};
+
+void EntrySearch::takeTexts(const Entry& entry, std::vector<EntrySearchIndex::Texts>& texts,
+                            Unread& unread)
+{
+    EntrySearchIndex::Texts one;
+    one.fields[0] = entry.title();
+    // Texts the entry let go are read from its file there, not here.
+    if (std::optional<EntryTexts::Source> source = entry.textSource()) {
+        unread.push_back({texts.size(), std::move(*source)});
+    } else {
+        one.fields[1] = entry.body();
+        one.fields[2] = entry.extended();
+    }
+    one.fields[3] = entry.summary();
+    one.fields[4] = entry.keywords();
+    if (const auto categories = entry.categories()) {
+        QStringList tags;
+        for (const CategoryPtr& category : *categories) {
+            if (category && category->isTag())
+                tags.append(category->title());
+        }
+        one.fields[5] = tags.join(QLatin1Char('\n'));
+    }
+    texts.push_back(std::move(one));
+}
+
+std::shared_ptr<const EntrySearchIndex>
+EntrySearch::indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& unread)
+{
+    // A file gone since leaves the texts empty, as the entry reads them then.
+    for (const auto& [document, source] : unread) {
+        if (auto read = EntryTexts::read(source.path, source.hash)) {
+            texts[document].fields[1] = std::move(read->body);
+            texts[document].fields[2] = std::move(read->extended);
+        }
+    }
+    return EntrySearchIndex::build(texts);
+}
+
+bool EntrySearch::followReading()
+{
+    // Indexes of blogs let go since hold nothing anyone can search.
+    dropGoneIndexes();
+    const QList<Blog*> blogs = m_entries->blogs();
+    const bool beingRead = std::any_of(blogs.cbegin(), blogs.cend(),
+                                       [](Blog* blog) { return blog->loading().isDeferred(); });
+    if (beingRead) {
+        // Rows listed from the blogs' indexes: nothing to take from them,
+        // what is read comes here.
+        m_gathering.reset();
+        if (!m_reading || m_reading->blogs != blogs) {
+            m_reading = std::make_unique<Reading>();
+            m_reading->blogs = blogs;
+            for (Blog* blog : blogs)
+                m_reading->connections.push_back(
+                    connect(blog, &Blog::entryRead, this, &EntrySearch::entryRead));
+        }
+        return true;
+    }
+    if (!m_reading || m_reading->blogs != blogs || m_reading->snapshot->entries.empty()) {
+        m_reading.reset();
+        return false;
+    }
+    finishReading();
+    return true;
+}
+
+void EntrySearch::entryRead(const EntryPtr& entry)
+{
+    Reading& reading = *m_reading;
+    Snapshot& snapshot = *reading.snapshot;
+    snapshot.documents.insert(entry.get(), int(snapshot.entries.size()));
+    snapshot.entries.push_back(entry);
+    snapshot.changes.push_back(entry->changeCount());
+    takeTexts(*entry, reading.texts, reading.unread);
+    if (int(reading.texts.size()) < EntrySearchIndex::PieceSize)
+        return;
+    reading.pieces.push_back(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [texts = std::exchange(reading.texts, {}),
+         unread = std::exchange(reading.unread, {})]() mutable { return indexOf(texts, unread); }));
+}
+
+void EntrySearch::finishReading()
+{
+    const std::unique_ptr<Reading> reading = std::move(m_reading);
+    m_gathering.reset();
+    // The pieces made already answer at once; the rows of the others are
+    // tested one by one until they are there.
+    std::vector<std::shared_ptr<const EntrySearchIndex>> made;
+    for (const auto& piece : reading->pieces) {
+        if (!piece.isFinished())
+            break;
+        made.push_back(piece.result());
+    }
+    if (auto partial = made.empty() ? nullptr : EntrySearchIndex::join(made)) {
+        keepIndex();
+        m_index = std::move(partial);
+        m_snapshot = reading->snapshot;
+        m_documents = m_snapshot->documents;
+        m_rowsDirty = true;
+        // At the next turn, not at the first key.
+        QTimer::singleShot(0, this, [this] { ensureRows(); });
+    }
+    m_building = true;
+    m_watcher.setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [pieces = std::move(reading->pieces), texts = std::move(reading->texts),
+         unread = std::move(reading->unread), snapshot = reading->snapshot]() mutable -> Built {
+            std::vector<std::shared_ptr<const EntrySearchIndex>> all;
+            for (const auto& piece : pieces)
+                all.push_back(piece.result());
+            if (!texts.empty())
+                all.push_back(indexOf(texts, unread));
+            return {EntrySearchIndex::join(all), snapshot};
+        }));
+}
 
 void EntrySearch::scheduleIndex(bool renew) const
 {
@@ -149,6 +303,9 @@ void EntrySearch::scheduleIndex(bool renew) const
 void EntrySearch::makeIndex()
 {
     m_scheduled = false;
+    // The blogs being read bring the index.
+    if (m_reading)
+        return;
     const int rows = m_entries->rowCount();
     // The index answers still when the list is the one it was made of
     // (shown before, or listed anew), but for a few entries new since.
@@ -181,26 +338,7 @@ void EntrySearch::makeIndex()
         const EntryPtr entry = m_entries->entryPtrAt(gathering.next);
         if (!entry)
             continue;
-        EntrySearchIndex::Texts one;
-        one.fields[0] = entry->title();
-        // Texts the entry let go are read from its file there, not here.
-        if (std::optional<EntryTexts::Source> source = entry->textSource()) {
-            gathering.unread.push_back({gathering.texts.size(), std::move(*source)});
-        } else {
-            one.fields[1] = entry->body();
-            one.fields[2] = entry->extended();
-        }
-        one.fields[3] = entry->summary();
-        one.fields[4] = entry->keywords();
-        if (const auto categories = entry->categories()) {
-            QStringList tags;
-            for (const CategoryPtr& category : *categories) {
-                if (category && category->isTag())
-                    tags.append(category->title());
-            }
-            one.fields[5] = tags.join(QLatin1Char('\n'));
-        }
-        gathering.texts.push_back(std::move(one));
+        takeTexts(*entry, gathering.texts, gathering.unread);
         gathering.addresses.push_back(entry.get());
         gathering.snapshot->entries.push_back(entry);
         gathering.snapshot->changes.push_back(entry->changeCount());
@@ -211,19 +349,12 @@ void EntrySearch::makeIndex()
         QThreadPool::globalInstance(),
         [texts = std::move(taken->texts), unread = std::move(taken->unread),
          addresses = std::move(taken->addresses), snapshot = taken->snapshot]() mutable -> Built {
-            // A file gone since leaves the texts empty, as the entry reads them then.
-            for (const auto& [document, source] : unread) {
-                if (auto read = EntryTexts::read(source.path, source.hash)) {
-                    texts[document].fields[1] = std::move(read->body);
-                    texts[document].fields[2] = std::move(read->extended);
-                }
-            }
             // Only the addresses: an entry gone since is told apart by the
             // search, which holds it weakly.
             snapshot->documents.reserve(qsizetype(addresses.size()));
             for (int document = 0; document < int(addresses.size()); ++document)
                 snapshot->documents.insert(addresses[size_t(document)], document);
-            return {EntrySearchIndex::build(texts), snapshot};
+            return {indexOf(texts, unread), snapshot};
         }));
 }
 
@@ -231,11 +362,23 @@ void EntrySearch::indexMade()
 {
     m_building = false;
     Built built = m_watcher.result();
-    keepIndex();
+    if (!built.first) {
+        m_rowsDirty = true;
+        scheduleIndex(true);
+        return;
+    }
+    // The rest of the index whose first pieces answer already.
+    if (built.second != m_snapshot)
+        keepIndex();
+    const bool extends = built.second == m_snapshot;
     m_index = std::move(built.first);
     m_snapshot = std::move(built.second);
     m_documents = std::move(m_snapshot->documents);
-    m_rowsDirty = true;
+    // The rows its first pieces held keep their documents.
+    if (extends && !m_rowsDirty)
+        mapRows();
+    else
+        m_rowsDirty = true;
     // Made of a list shown before this one, which an index kept answers for.
     adoptIndexOfList();
     emit indexed();
@@ -251,18 +394,42 @@ void EntrySearch::ensureRows() const
     m_missing = rows;
     if (!m_index)
         return;
-    int missing = 0;
+    mapRows();
+}
+
+void EntrySearch::mapRows() const
+{
+    const int rows = int(m_documentOfRow.size());
+    std::vector<const Entry*> entries(static_cast<size_t>(rows));
     for (int row = 0; row < rows; ++row) {
-        const EntryPtr entry = m_entries->entryPtrAt(row);
-        const int document = entry ? m_documents.value(entry.get(), -1) : -1;
-        // The same entry, not another one made where a gone one was.
-        const std::weak_ptr<Entry>& held =
-            document >= 0 ? m_snapshot->entries[size_t(document)] : std::weak_ptr<Entry>();
-        if (document >= 0 && !held.owner_before(entry) && !entry.owner_before(held))
-            m_documentOfRow[size_t(row)] = document;
-        else
-            ++missing;
+        if (m_documentOfRow[size_t(row)] < 0)
+            entries[size_t(row)] = m_entries->entryAt(row);
     }
+    const int indexed = m_index->size();
+    std::atomic<int> missing{0};
+    // Read only here and there while this thread waits.
+    const QHash<const Entry*, int>& documents = m_documents;
+    const Snapshot& snapshot = *m_snapshot;
+    forRows(rows, [&](int from, int to) {
+        int missed = 0;
+        for (int row = from; row < to; ++row) {
+            const Entry* entry = entries[size_t(row)];
+            if (!entry) {
+                missed += m_documentOfRow[size_t(row)] < 0 ? 1 : 0;
+                continue;
+            }
+            const int document = documents.value(entry, -1);
+            // The entry the index was made of lives still: the row's is that
+            // one, not another made where a gone one was. One read after the
+            // first pieces of the index is not in it yet.
+            if (document >= 0 && document < indexed &&
+                !snapshot.entries[size_t(document)].expired())
+                m_documentOfRow[size_t(row)] = document;
+            else
+                ++missed;
+        }
+        missing += missed;
+    });
     m_missing = missing;
 }
 
@@ -345,15 +512,7 @@ void EntrySearch::scanRows(const QString& needle, int fields, const std::vector<
                 found[size_t(row)] = entryHolds(*entry, needle, fields);
         }
     };
-    const int threads = rows < 2048 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
-    if (threads == 1) {
-        scan(0, rows);
-    } else {
-        std::vector<std::jthread> workers;
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back(scan, int(qint64(rows) * t / threads),
-                                 int(qint64(rows) * (t + 1) / threads));
-    }
+    forRows(rows, scan);
     for (int row = 0; row < rows; ++row) {
         if (found[size_t(row)] == later)
             found[size_t(row)] = matchesRow(row, needle, fields);
@@ -386,18 +545,23 @@ std::vector<char> EntrySearch::matches(const QString& needle, int fields,
     // The rows the index does not hold as they are now are tested as
     // without it (a blog just shown while its index is made).
     std::vector<char> stale(size_t(rows), 0);
-    int staleCount = 0;
-    for (int row = 0; row < rows; ++row) {
-        if (!allowed(row))
-            continue;
-        const int document = documentOf(row);
-        if (document >= 0) {
-            found[size_t(row)] = EntrySearchIndex::contains(held, document);
-        } else {
-            stale[size_t(row)] = 1;
-            ++staleCount;
+    std::atomic<int> stales{0};
+    forRows(rows, [&](int from, int to) {
+        int counted = 0;
+        for (int row = from; row < to; ++row) {
+            if (!allowed(row))
+                continue;
+            const int document = documentOf(row);
+            if (document >= 0) {
+                found[size_t(row)] = EntrySearchIndex::contains(held, document);
+            } else {
+                stale[size_t(row)] = 1;
+                ++counted;
+            }
         }
-    }
+        stales += counted;
+    });
+    const int staleCount = stales;
     if (staleCount > 0) {
         std::vector<char> scanned(size_t(rows), 0);
         scanRows(needle, fields, &stale, scanned);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EntrySearchIndex.h"
+#include "EntryTexts.h"
+#include "ModelTypes.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class Blog;
 class Entry;
 class EntryListModel;
 
@@ -15,7 +18,9 @@ class EntryListModel;
 // the fields of a search mode, a lower-case substring test of each field.
 //
 // The list's texts are indexed off the GUI thread whenever the list is new
-// (EntrySearchIndex); until the index is there, and for the entries changed
+// (EntrySearchIndex), while its blogs are read when they are read in the
+// background, a piece of the index for each run of entries read, so that
+// the index is there about when the list is; until the index is there, and for the entries changed
 // or added since it was made, the texts are tested one by one, on a few
 // threads when they are many. When too many have changed, the index is made
 // again. The indexes of lists shown before are kept while their entries
@@ -53,8 +58,25 @@ private:
     };
     // The texts taken from the list so far, a slice of rows at a time.
     struct Gathering;
+    // The texts of the entries of the list's blogs as they are read, and the
+    // pieces of the index made of them so far.
+    struct Reading;
+    using Unread = std::vector<std::pair<size_t, EntryTexts::Source>>;
     using Built = std::pair<std::shared_ptr<const EntrySearchIndex>, std::shared_ptr<Snapshot>>;
 
+    // Takes the entry's texts for the index: those it let go are read from
+    // its file by indexOf(), listed in `unread`.
+    static void takeTexts(const Entry& entry, std::vector<EntrySearchIndex::Texts>& texts,
+                          Unread& unread);
+    // The index of `texts` (on a worker thread).
+    static std::shared_ptr<const EntrySearchIndex>
+    indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& unread);
+    // Follows the reading of the list's blogs while they are read; once the
+    // list is read, answers from the pieces made and has the rest made.
+    // True when the list's index comes from there.
+    bool followReading();
+    void entryRead(const EntryPtr& entry);
+    void finishReading();
     // Whether one of the entry's `fields` holds `needle`, read from its texts
     // as they are (any thread, while the entry does not change).
     static bool entryHolds(const Entry& entry, const QString& needle, int fields);
@@ -74,6 +96,8 @@ private:
     void makeIndex();
     void indexMade();
     void ensureRows() const;
+    // Finds the documents of the rows that have none yet.
+    void mapRows() const;
     // The row's document in the index when the index holds its texts as
     // they are now; -1 otherwise.
     int documentOf(int row) const;
@@ -96,6 +120,7 @@ private:
     mutable bool m_rowsDirty = true;
     mutable bool m_scheduled = false;
     mutable std::unique_ptr<Gathering> m_gathering;
+    std::unique_ptr<Reading> m_reading;
     bool m_building = false;
     QFutureWatcher<Built> m_watcher;
 };

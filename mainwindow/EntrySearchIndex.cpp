@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <thread>
@@ -48,17 +49,17 @@ int EntrySearchIndex::groupOf(int field)
     return TextGroup;
 }
 
-// The index of a run of documents, made on a thread of its own; the runs'
-// parts are joined in order after.
-struct EntrySearchIndex::Part {
-    int first = 0;
-    std::string text;
-    std::vector<quint32> starts; // from the start of this part's text
-    QHash<quint64, std::vector<quint32>> lists[GroupCount];
-};
-
-void EntrySearchIndex::buildPart(const std::vector<Texts>& documents, Part& part, int last)
+void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first, Chunk& chunk)
 {
+    const int last = first + chunk.count;
+    size_t letters = 0;
+    for (int document = first; document < last; ++document) {
+        for (const QString& field : documents[size_t(document)].fields)
+            letters += size_t(field.size()) + 1;
+    }
+    chunk.text.reserve(letters);
+    chunk.starts.reserve(size_t(chunk.count) * (FieldCount + 1));
+    QHash<quint64, std::vector<quint32>> lists[GroupCount];
     // The sequences a document holds are told apart in a table stamped per
     // document; a very long text is sorted instead.
     constexpr size_t tableSize = 1 << 16;
@@ -66,15 +67,17 @@ void EntrySearchIndex::buildPart(const std::vector<Texts>& documents, Part& part
     std::vector<quint32> seenStamps(tableSize, 0);
     quint32 stamp = 0;
     std::vector<quint64> keys;
-    for (int document = part.first; document < last; ++document) {
+    for (int document = first; document < last; ++document) {
+        const quint32 local = quint32(document - first);
         for (int field = 0; field < FieldCount; ++field) {
             const QString lowered = documents[size_t(document)].fields[field].toLower();
-            part.starts.push_back(quint32(part.text.size()));
-            part.text += lowered.toStdString();
-            part.text += '\0';
+            chunk.starts.push_back(quint32(chunk.text.size()));
+            const QByteArray utf8 = lowered.toUtf8();
+            chunk.text.append(utf8.constData(), size_t(utf8.size()));
+            chunk.text += '\0';
             keys.clear();
             collectKeys(lowered, keys);
-            auto& lists = part.lists[groupOf(1 << field)];
+            auto& groupLists = lists[groupOf(1 << field)];
             if (keys.size() * 2 > tableSize) {
                 std::sort(keys.begin(), keys.end());
                 keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -99,12 +102,35 @@ void EntrySearchIndex::buildPart(const std::vector<Texts>& documents, Part& part
                 keys.resize(kept);
             }
             for (const quint64 key : keys) {
-                std::vector<quint32>& list = lists[key];
-                if (list.empty() || list.back() != quint32(document))
-                    list.push_back(quint32(document));
+                std::vector<quint32>& list = groupLists[key];
+                if (list.empty() || list.back() != local)
+                    list.push_back(local);
             }
         }
-        part.starts.push_back(quint32(part.text.size()));
+        chunk.starts.push_back(quint32(chunk.text.size()));
+    }
+    chunk.text.shrink_to_fit();
+    // Each list in its final form as soon as the chunk is read, while the
+    // others are still being made.
+    const size_t words = (size_t(chunk.count) + 63) / 64;
+    for (int group = 0; group < GroupCount; ++group) {
+        chunk.postings[group].reserve(lists[group].size());
+        for (auto it = lists[group].begin(); it != lists[group].end(); ++it) {
+            Postings postings;
+            std::vector<quint32>& held = it.value();
+            // A sequence most documents hold is a set of bits: smaller, and
+            // intersected a word at a time.
+            if (held.size() * 32 > size_t(chunk.count)) {
+                postings.bits.assign(words, 0);
+                for (const quint32 document : held)
+                    postings.bits[document >> 6] |= quint64(1) << (document & 63);
+            } else {
+                held.shrink_to_fit();
+                postings.documents = std::move(held);
+            }
+            chunk.postings[group].insert(it.key(), std::move(postings));
+        }
+        lists[group] = {};
     }
 }
 
@@ -113,57 +139,44 @@ std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vecto
     auto index = std::make_shared<EntrySearchIndex>();
     const int count = int(documents.size());
     index->m_count = count;
-    const int threads = std::clamp(count / 2000, 1, std::clamp(QThread::idealThreadCount(), 1, 4));
-    std::vector<Part> parts(static_cast<size_t>(threads));
-    {
+    const int chunks = (count + ChunkSize - 1) / ChunkSize;
+    std::vector<std::shared_ptr<Chunk>> made(static_cast<size_t>(chunks));
+    for (int c = 0; c < chunks; ++c) {
+        made[size_t(c)] = std::make_shared<Chunk>();
+        made[size_t(c)]->count = std::min(ChunkSize, count - c * ChunkSize);
+        index->m_firsts.push_back(c * ChunkSize);
+    }
+    // A few threads, each taking the next chunk not taken yet.
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int c = next++; c < chunks; c = next++)
+            buildChunk(documents, c * ChunkSize, *made[size_t(c)]);
+    };
+    const int threads = std::clamp(std::min(chunks, QThread::idealThreadCount()), 1, 4);
+    if (threads == 1) {
+        work();
+    } else {
         std::vector<std::jthread> workers;
-        for (int t = 0; t < threads; ++t) {
-            parts[size_t(t)].first = int(qint64(count) * t / threads);
-            const int last = int(qint64(count) * (t + 1) / threads);
-            workers.emplace_back(
-                [&documents, &part = parts[size_t(t)], last] { buildPart(documents, part, last); });
-        }
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back(work);
     }
+    index->m_chunks.assign(made.begin(), made.end());
+    return index;
+}
 
-    size_t textSize = 0;
-    for (const Part& part : parts)
-        textSize += part.text.size();
-    index->m_text.reserve(textSize);
-    index->m_starts.reserve(size_t(count) * (FieldCount + 1));
-    for (Part& part : parts) {
-        const quint32 offset = quint32(index->m_text.size());
-        index->m_text += part.text;
-        part.text = std::string();
-        for (const quint32 start : part.starts)
-            index->m_starts.push_back(start + offset);
-    }
-    const size_t words = (size_t(count) + 63) / 64;
-    for (int group = 0; group < GroupCount; ++group) {
-        QHash<quint64, std::vector<quint32>>& lists = parts.front().lists[group];
-        for (size_t p = 1; p < parts.size(); ++p) {
-            for (auto it = parts[p].lists[group].begin(); it != parts[p].lists[group].end(); ++it) {
-                std::vector<quint32>& list = lists[it.key()];
-                list.insert(list.end(), it.value().begin(), it.value().end());
-            }
-            parts[p].lists[group].clear();
+std::shared_ptr<const EntrySearchIndex>
+EntrySearchIndex::join(const std::vector<std::shared_ptr<const EntrySearchIndex>>& pieces)
+{
+    auto index = std::make_shared<EntrySearchIndex>();
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const EntrySearchIndex& piece = *pieces[p];
+        if (p + 1 < pieces.size() && piece.m_count % 64)
+            return nullptr;
+        for (size_t c = 0; c < piece.m_chunks.size(); ++c) {
+            index->m_chunks.push_back(piece.m_chunks[c]);
+            index->m_firsts.push_back(index->m_count + piece.m_firsts[c]);
         }
-        index->m_postings[group].reserve(lists.size());
-        for (auto it = lists.begin(); it != lists.end(); ++it) {
-            Postings postings;
-            std::vector<quint32>& held = it.value();
-            // A sequence most documents hold is a set of bits: smaller, and
-            // intersected a word at a time.
-            if (held.size() * 32 > size_t(count)) {
-                postings.bits.assign(words, 0);
-                for (const quint32 document : held)
-                    postings.bits[document >> 6] |= quint64(1) << (document & 63);
-            } else {
-                held.shrink_to_fit();
-                postings.documents = std::move(held);
-            }
-            index->m_postings[group].insert(it.key(), std::move(postings));
-        }
-        lists.clear();
+        index->m_count += piece.m_count;
     }
     return index;
 }
@@ -176,20 +189,26 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::all() const
     return set;
 }
 
-void EntrySearchIndex::intersect(DocumentSet& set, const Postings& postings) const
+namespace {
+
+// Keeps in `set` (a chunk's words) the documents `postings` holds.
+template <typename Postings> void intersect(quint64* set, size_t words, const Postings& postings)
 {
     if (!postings.bits.empty()) {
-        for (size_t i = 0; i < set.size(); ++i)
+        for (size_t i = 0; i < words; ++i)
             set[i] &= postings.bits[i];
         return;
     }
-    DocumentSet kept(set.size(), 0);
+    std::vector<quint64> kept(words, 0);
     for (const quint32 document : postings.documents) {
-        if (contains(set, int(document)))
-            kept[document >> 6] |= quint64(1) << (document & 63);
+        const quint64 bit = quint64(1) << (document & 63);
+        if (set[document >> 6] & bit)
+            kept[document >> 6] |= bit;
     }
-    set = std::move(kept);
+    std::copy(kept.begin(), kept.end(), set);
 }
+
+} // namespace
 
 EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int fields,
                                                      const DocumentSet& candidates) const
@@ -210,31 +229,68 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
     DocumentSet found(candidates.size(), 0);
     bool wholeGroups = true;
     for (int group = 0; group < GroupCount; ++group) {
-        if (!(fields & fieldsOf[group]))
-            continue;
-        if ((fields & fieldsOf[group]) != fieldsOf[group])
+        if ((fields & fieldsOf[group]) && (fields & fieldsOf[group]) != fieldsOf[group])
             wholeGroups = false;
-        DocumentSet set = candidates;
-        for (const quint64 key : keys) {
-            const auto postings = m_postings[group].constFind(key);
-            if (postings == m_postings[group].cend()) {
-                std::fill(set.begin(), set.end(), 0);
-                break;
+    }
+    std::vector<quint64> set;
+    for (size_t c = 0; c < m_chunks.size(); ++c) {
+        const Chunk& chunk = *m_chunks[c];
+        const size_t from = size_t(m_firsts[c]) / 64;
+        const size_t words = (size_t(chunk.count) + 63) / 64;
+        for (int group = 0; group < GroupCount; ++group) {
+            if (!(fields & fieldsOf[group]))
+                continue;
+            set.assign(candidates.begin() + qsizetype(from),
+                       candidates.begin() + qsizetype(from + words));
+            for (const quint64 key : keys) {
+                const auto postings = chunk.postings[group].constFind(key);
+                if (postings == chunk.postings[group].cend()) {
+                    std::fill(set.begin(), set.end(), 0);
+                    break;
+                }
+                intersect(set.data(), words, *postings);
             }
-            intersect(set, *postings);
+            for (size_t i = 0; i < words; ++i)
+                found[from + i] |= set[i];
         }
-        for (size_t i = 0; i < found.size(); ++i)
-            found[i] |= set[i];
     }
     // Up to three letters the index answers alone; a longer text may be
     // made of sequences held apart from one another.
     if (length <= 3 && wholeGroups)
         return found;
-    verify(found, needle.toUtf8(), fields);
+    const QByteArray utf8 = needle.toUtf8();
+    size_t candidatesLeft = 0;
+    for (const quint64 word : found)
+        candidatesLeft += size_t(std::popcount(word));
+    const auto verifyChunk = [&](size_t c) {
+        verify(*m_chunks[c], found.data() + size_t(m_firsts[c]) / 64, utf8, fields);
+    };
+    // Many candidates are tested on a few threads, each taking the next
+    // chunk not taken yet.
+    const int threads =
+        candidatesLeft < 4096
+            ? 1
+            : std::clamp(std::min(int(m_chunks.size()), QThread::idealThreadCount()), 1, 4);
+    if (threads == 1) {
+        for (size_t c = 0; c < m_chunks.size(); ++c)
+            verifyChunk(c);
+        return found;
+    }
+    std::atomic<size_t> next{0};
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                for (size_t c = next++; c < m_chunks.size(); c = next++)
+                    verifyChunk(c);
+            });
+        }
+    }
     return found;
 }
 
-void EntrySearchIndex::verify(DocumentSet& found, const QByteArray& needle, int fields) const
+void EntrySearchIndex::verify(const Chunk& chunk, quint64* words, const QByteArray& needle,
+                              int fields)
 {
     // The fields of a search mode follow one another, each closed by a zero
     // byte that no search text holds: one search covers them all.
@@ -245,9 +301,9 @@ void EntrySearchIndex::verify(DocumentSet& found, const QByteArray& needle, int 
     while (last + 1 < FieldCount && (fields & (1 << (last + 1))))
         ++last;
     const bool oneRun = (fields >> (last + 1)) == 0 && !needle.contains('\0');
-    const auto holds = [&](int document) {
-        const quint32* starts = m_starts.data() + size_t(document) * (FieldCount + 1);
-        const char* text = m_text.data();
+    const auto holds = [&](int local) {
+        const quint32* starts = chunk.starts.data() + size_t(local) * (FieldCount + 1);
+        const char* text = chunk.text.data();
         for (int field = first; field <= last; ++field) {
             if (!oneRun && !(fields & (1 << field)))
                 continue;
@@ -261,28 +317,12 @@ void EntrySearchIndex::verify(DocumentSet& found, const QByteArray& needle, int 
         }
         return false;
     };
-    const auto verifyWords = [&](size_t from, size_t to) {
-        for (size_t word = from; word < to; ++word) {
-            for (quint64 bits = found[word]; bits; bits &= bits - 1) {
-                const int document = int(word * 64) + std::countr_zero(bits);
-                if (!holds(document))
-                    found[word] &= ~(quint64(1) << (document & 63));
-            }
+    const size_t count = (size_t(chunk.count) + 63) / 64;
+    for (size_t word = 0; word < count; ++word) {
+        for (quint64 bits = words[word]; bits; bits &= bits - 1) {
+            const int local = int(word * 64) + std::countr_zero(bits);
+            if (!holds(local))
+                words[word] &= ~(quint64(1) << (local & 63));
         }
-    };
-    size_t candidates = 0;
-    for (const quint64 word : found)
-        candidates += size_t(std::popcount(word));
-    // Many candidates are tested on a few threads, each on words of its own.
-    const int threads = candidates < 4096 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
-    if (threads == 1) {
-        verifyWords(0, found.size());
-        return;
-    }
-    std::vector<std::jthread> workers;
-    for (int t = 0; t < threads; ++t) {
-        const size_t from = found.size() * size_t(t) / size_t(threads);
-        const size_t to = found.size() * size_t(t + 1) / size_t(threads);
-        workers.emplace_back([&verifyWords, from, to] { verifyWords(from, to); });
     }
 }

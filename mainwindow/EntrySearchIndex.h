@@ -39,6 +39,13 @@ public:
     using DocumentSet = std::vector<quint64>;
 
     static std::shared_ptr<const EntrySearchIndex> build(const std::vector<Texts>& documents);
+    // One index of the documents of `pieces`, one after the other, sharing
+    // what they hold; every piece but the last holds a multiple of 64
+    // documents (null when one does not).
+    static std::shared_ptr<const EntrySearchIndex>
+    join(const std::vector<std::shared_ptr<const EntrySearchIndex>>& pieces);
+    // The documents a piece of join() holds best: one chunk's.
+    static constexpr int PieceSize = 4096;
 
     int size() const { return m_count; }
 
@@ -59,22 +66,35 @@ private:
     enum Group { TitleGroup, TextGroup, KeywordGroup, TagGroup, GroupCount };
     static int groupOf(int field);
 
+    // The documents of a chunk, a multiple of 64 so that each chunk has
+    // words of the document sets of its own.
+    static constexpr int ChunkSize = PieceSize;
+
     struct Postings {
-        std::vector<quint32> documents; // sorted; empty when `bits` is used
-        DocumentSet bits;               // for sequences most documents hold
+        std::vector<quint32> documents; // sorted, of the chunk; empty when `bits` is used
+        DocumentSet bits;               // for sequences most of the chunk's documents hold
     };
 
-    struct Part;
-    static void buildPart(const std::vector<Texts>& documents, Part& part, int last);
-    void intersect(DocumentSet& set, const Postings& postings) const;
-    // Keeps the documents one of whose `fields` holds the needle (UTF-8).
-    void verify(DocumentSet& found, const QByteArray& needle, int fields) const;
+    // A run of documents indexed on its own, made by one thread in its final
+    // form: nothing is joined or merged after, so making the index holds
+    // little beyond what it keeps.
+    struct Chunk {
+        int count = 0;
+        // The lower-cased texts in UTF-8, one after the other, each closed by
+        // a zero byte; each document's fields start at
+        // starts[(document - its first) * (FieldCount + 1) + field].
+        std::string text;
+        std::vector<quint32> starts;
+        QHash<quint64, Postings> postings[GroupCount];
+    };
+
+    static void buildChunk(const std::vector<Texts>& documents, int first, Chunk& chunk);
+    // Keeps in `words` (the chunk's words of a set) the documents one of
+    // whose `fields` holds the needle (UTF-8).
+    static void verify(const Chunk& chunk, quint64* words, const QByteArray& needle, int fields);
 
     int m_count = 0;
-    // The lower-cased texts in UTF-8, one after the other, each closed by a
-    // zero byte; each document's fields start at
-    // m_starts[document * (FieldCount + 1) + field].
-    std::string m_text;
-    std::vector<quint32> m_starts;
-    QHash<quint64, Postings> m_postings[GroupCount];
+    // Shared with the indexes joined of them; each chunk's first document.
+    std::vector<std::shared_ptr<const Chunk>> m_chunks;
+    std::vector<int> m_firsts;
 };

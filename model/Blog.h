@@ -258,6 +258,9 @@ signals:
     // The list, not read when lightRows() were handed out, is read now
     // (without a reset: nobody had seen it).
     void entriesLoaded();
+    // An entry of the list being read was made, before the list is there:
+    // whoever prepares something of each entry starts while the rest is read.
+    void entryRead(const EntryPtr& entry);
     // A pass over the list let go of `count` entries' texts (releaseTexts).
     void textsReleased(int count);
     // An entry that names this blog as its own announced a change of a

@@ -454,6 +454,7 @@ void BlogEntryStore::takeRead(const BlogEntryLoad::Loaded& item)
     // joins the list, and the mark below holds.
     item.entry->setParentBlog(&m_blog);
     markRead(*item.entry, item);
+    emit m_blog.entryRead(item.entry);
 }
 
 void BlogEntryStore::markRead(Entry& entry, const BlogEntryLoad::Loaded& item)

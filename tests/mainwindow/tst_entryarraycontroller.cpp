@@ -37,6 +37,7 @@ private slots:
     void manyRowsSearchedBeforeTheirIndex_data();
     void manyRowsSearchedBeforeTheirIndex();
     void blogShownAgainIsSearchedByItsKeptIndex();
+    void blogReadInTheBackgroundIsSearchedAsItsIndexComes();
     void searchWithTextsLetGo_data();
     void searchWithTextsLetGo();
     void manyRunsOfRowsChangeAtOnceKeepingTheSelection();
@@ -409,6 +410,52 @@ void tst_EntryArrayController::blogShownAgainIsSearchedByItsKeptIndex()
     QCOMPARE(arrangedTitles(), QStringList{});
     m_arranged->setSearchString(QStringLiteral("elsewhere"));
     QCOMPARE(arrangedTitles(), QStringList{"Herons elsewhere"});
+}
+
+// A blog listed from its light index and read in the background: its index
+// is made in pieces as its entries are read; searched as soon as it is read,
+// and again once the whole index is there, it answers as the scan does, for
+// the entries of the first pieces and those read after alike.
+void tst_EntryArrayController::blogReadInTheBackgroundIsSearchedAsItsIndexComes()
+{
+    constexpr int count = 4200; // more than one piece of the index
+    auto written = std::make_shared<Blog>();
+    written->setUniqueID(QStringLiteral("read"));
+    written->setAccount(m_account.get());
+    for (int i = 0; i < count; ++i) {
+        EntryPtr entry = Entry::create();
+        entry->setTitle(QStringLiteral("Stored %1").arg(i));
+        entry->setBody(i % 7 ? QStringLiteral("<p>walk</p>") : QStringLiteral("<p>Heron</p>"));
+        written->addEntry(entry);
+    }
+    QVERIFY(written->save());
+    QVERIFY(written->flush());
+    auto blog = std::make_shared<Blog>();
+    blog->setUniqueID(QStringLiteral("read"));
+    blog->setAccount(m_account.get());
+    blog->deferLoad();
+
+    QSignalSpy loaded(m_entries.get(), &EntryListModel::rowsLoaded);
+    QSignalSpy indexed(m_arranged.get(), &EntryArrayController::searchIndexed);
+    m_entries->setBlogs({blog.get()});
+    QCOMPARE(m_arranged->rowCount(), count);
+    QVERIFY(loaded.wait());
+    const auto check = [this] {
+        m_arranged->setSearchString(QStringLiteral("stored 4150"));
+        QCOMPARE(arrangedTitles(), QStringList{"Stored 4150"});
+        m_arranged->setSearchString(QStringLiteral("stored 419"));
+        QCOMPARE(m_arranged->rowCount(), 11); // 419, 4190–4199
+        m_arranged->setSearchString(QStringLiteral("HERON"));
+        QCOMPARE(m_arranged->rowCount(), (count + 6) / 7);
+        m_arranged->setSearchString(QStringLiteral("h"));
+        QCOMPARE(m_arranged->rowCount(), (count + 6) / 7);
+        m_arranged->setSearchString(QString());
+        QCOMPARE(m_arranged->rowCount(), count);
+    };
+    check();
+    QVERIFY(indexed.count() > 0 || indexed.wait());
+    QVERIFY(m_arranged->isSearchIndexed());
+    check();
 }
 
 // A search that keeps every other row changes the table in one step; the

@@ -155,7 +155,8 @@ void tst_EntrySearchIndex::answersWithinCandidates()
 }
 
 // Enough documents that the index is made in parts and long answers are
-// tested on several threads: the parts join in order.
+// tested on several threads: each part answers for its own documents, the
+// candidates handed included.
 void tst_EntrySearchIndex::manyDocumentsOnSeveralThreads()
 {
     const QStringList words{"river", "walk", "garden", "Herons", "café", "bread", "winter"};
@@ -167,12 +168,34 @@ void tst_EntrySearchIndex::manyDocumentsOnSeveralThreads()
             body << words[random.bounded(int(words.size()))];
         documents.push_back(texts(QStringLiteral("Post %1").arg(d), body.join(QLatin1Char(' '))));
     }
-    const auto index = EntrySearchIndex::build(documents);
+    const auto whole = EntrySearchIndex::build(documents);
+    // The same documents indexed a piece at a time as they are read, joined.
+    std::vector<std::shared_ptr<const EntrySearchIndex>> pieces;
+    for (size_t first = 0; first < documents.size(); first += I::PieceSize) {
+        const size_t last = std::min(documents.size(), first + I::PieceSize);
+        pieces.push_back(EntrySearchIndex::build(
+            {documents.begin() + qsizetype(first), documents.begin() + qsizetype(last)}));
+    }
+    QCOMPARE(pieces.size(), size_t(3));
+    const auto joined = EntrySearchIndex::join(pieces);
+    QVERIFY(joined);
+    QCOMPARE(joined->size(), whole->size());
+    // A piece whose documents end inside a word of the sets does not join.
+    QVERIFY(!EntrySearchIndex::join({EntrySearchIndex::build({documents.front()}), whole}));
     const int all = I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
-    for (const char* text : {"herons", "walk gar", "post 1", "post 11999", "é", "en c", "xyz"}) {
-        const QString needle = QString::fromUtf8(text);
-        QCOMPARE(listed(index->find(needle, all, index->all()), index->size()),
-                 scan(documents, needle, all));
+    // Every third document, across the parts' bounds.
+    I::DocumentSet within(whole->all().size(), 0);
+    for (int d = 0; d < whole->size(); d += 3)
+        within[size_t(d) >> 6] |= quint64(1) << (d & 63);
+    for (const auto& index : {whole, joined}) {
+        for (const char* text :
+             {"herons", "walk gar", "post 1", "post 11999", "post 4096", "é", "en c", "xyz", "r"}) {
+            const QString needle = QString::fromUtf8(text);
+            QCOMPARE(listed(index->find(needle, all, index->all()), index->size()),
+                     scan(documents, needle, all));
+            QCOMPARE(listed(index->find(needle, all, within), index->size()),
+                     scan(documents, needle, all, &within));
+        }
     }
 }
 
