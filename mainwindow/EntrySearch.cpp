@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -61,9 +62,7 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
     // A renamed tag changes what the entries' tags read, not the entries.
     NotificationCenter::sharedInstance().observe(ModelNotifications::didRenameCategory, this,
                                                  [this](const Notification&) {
-                                                     m_index.reset();
-                                                     m_snapshot.reset();
-                                                     m_documents.clear();
+                                                     m_current = {};
                                                      m_kept.clear();
                                                      m_reading.reset();
                                                      m_rowsDirty = true;
@@ -74,13 +73,9 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
 
 void EntrySearch::keepIndex()
 {
-    if (!m_index)
+    if (!m_current.index)
         return;
-    m_kept.insert(m_kept.begin(),
-                  {std::move(m_index), std::move(m_snapshot), std::move(m_documents)});
-    m_index.reset();
-    m_snapshot.reset();
-    m_documents.clear();
+    m_kept.insert(m_kept.begin(), std::exchange(m_current, {}));
     if (m_kept.size() > MaxKept)
         m_kept.pop_back();
     m_rowsDirty = true;
@@ -90,7 +85,7 @@ void EntrySearch::dropGoneIndexes()
 {
     // The entries of a blog go together: the first one gone says the index
     // answers for a list that is no more.
-    std::erase_if(m_kept, [](const Kept& kept) {
+    std::erase_if(m_kept, [](const Indexed& kept) {
         return kept.snapshot->entries.empty() || kept.snapshot->entries.front().expired();
     });
 }
@@ -111,19 +106,17 @@ void EntrySearch::adoptIndexOfList()
         const std::weak_ptr<Entry>& held = snapshot.entries[size_t(document)];
         return !held.owner_before(first) && !first.owner_before(held);
     };
-    if (m_index && holds(m_documents, *m_snapshot))
+    if (m_current.index && holds(m_current.documents, *m_current.snapshot))
         return;
-    const auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) {
+    const auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](const Indexed& kept) {
         return holds(kept.documents, *kept.snapshot);
     });
     if (found == m_kept.end())
         return;
-    Kept adopted = std::move(*found);
+    Indexed adopted = std::move(*found);
     m_kept.erase(found);
     keepIndex();
-    m_index = std::move(adopted.index);
-    m_snapshot = std::move(adopted.snapshot);
-    m_documents = std::move(adopted.documents);
+    m_current = std::move(adopted);
     m_rowsDirty = true;
 }
 
@@ -268,9 +261,9 @@ void EntrySearch::finishReading()
     }
     if (auto partial = made.empty() ? nullptr : EntrySearchIndex::join(made)) {
         keepIndex();
-        m_index = std::move(partial);
-        m_snapshot = reading->snapshot;
-        m_documents = m_snapshot->documents;
+        m_current.index = std::move(partial);
+        m_current.snapshot = reading->snapshot;
+        m_current.documents = m_current.snapshot->documents;
         m_rowsDirty = true;
         // At the next turn, not at the first key.
         QTimer::singleShot(0, this, [this] { ensureRows(); });
@@ -309,7 +302,7 @@ void EntrySearch::makeIndex()
     const int rows = m_entries->rowCount();
     // The index answers still when the list is the one it was made of
     // (shown before, or listed anew), but for a few entries new since.
-    if (!m_gathering && m_index) {
+    if (!m_gathering && m_current.index) {
         ensureRows();
         if (qint64(m_missing) * 16 <= rows)
             return;
@@ -368,12 +361,12 @@ void EntrySearch::indexMade()
         return;
     }
     // The rest of the index whose first pieces answer already.
-    if (built.second != m_snapshot)
+    if (built.second != m_current.snapshot)
         keepIndex();
-    const bool extends = built.second == m_snapshot;
-    m_index = std::move(built.first);
-    m_snapshot = std::move(built.second);
-    m_documents = std::move(m_snapshot->documents);
+    const bool extends = built.second == m_current.snapshot;
+    m_current.index = std::move(built.first);
+    m_current.snapshot = std::move(built.second);
+    m_current.documents = std::move(m_current.snapshot->documents);
     // The rows its first pieces held keep their documents.
     if (extends && !m_rowsDirty)
         mapRows();
@@ -392,7 +385,7 @@ void EntrySearch::ensureRows() const
     const int rows = m_entries->rowCount();
     m_documentOfRow.assign(size_t(rows), -1);
     m_missing = rows;
-    if (!m_index)
+    if (!m_current.index)
         return;
     mapRows();
 }
@@ -405,11 +398,11 @@ void EntrySearch::mapRows() const
         if (m_documentOfRow[size_t(row)] < 0)
             entries[size_t(row)] = m_entries->entryAt(row);
     }
-    const int indexed = m_index->size();
+    const int indexed = m_current.index->size();
     std::atomic<int> missing{0};
     // Read only here and there while this thread waits.
-    const QHash<const Entry*, int>& documents = m_documents;
-    const Snapshot& snapshot = *m_snapshot;
+    const QHash<const Entry*, int>& documents = m_current.documents;
+    const Snapshot& snapshot = *m_current.snapshot;
     forRows(rows, [&](int from, int to) {
         int missed = 0;
         for (int row = from; row < to; ++row) {
@@ -439,7 +432,8 @@ int EntrySearch::documentOf(int row) const
     if (document < 0)
         return -1;
     const Entry* entry = m_entries->entryAt(row);
-    return entry && entry->changeCount() == m_snapshot->changes[size_t(document)] ? document : -1;
+    return entry && entry->changeCount() == m_current.snapshot->changes[size_t(document)] ? document
+                                                                                          : -1;
 }
 
 bool EntrySearch::matchesRow(int row, const QString& needle, int fields) const
@@ -525,23 +519,23 @@ std::vector<char> EntrySearch::matches(const QString& needle, int fields,
     const int rows = m_entries->rowCount();
     std::vector<char> found(size_t(rows), 0);
     const auto allowed = [within](int row) { return !within || (*within)[size_t(row)]; };
-    if (!m_index) {
+    if (!m_current.index) {
         scanRows(needle, fields, within, found);
         return found;
     }
     ensureRows();
     EntrySearchIndex::DocumentSet candidates;
     if (within) {
-        candidates.assign((size_t(m_index->size()) + 63) / 64, 0);
+        candidates.assign((size_t(m_current.index->size()) + 63) / 64, 0);
         for (int row = 0; row < rows; ++row) {
             const int document = m_documentOfRow[size_t(row)];
             if (document >= 0 && (*within)[size_t(row)])
                 candidates[size_t(document) >> 6] |= quint64(1) << (document & 63);
         }
     } else {
-        candidates = m_index->all();
+        candidates = m_current.index->all();
     }
-    const EntrySearchIndex::DocumentSet held = m_index->find(needle, fields, candidates);
+    const EntrySearchIndex::DocumentSet held = m_current.index->find(needle, fields, candidates);
     // The rows the index does not hold as they are now are tested as
     // without it (a blog just shown while its index is made).
     std::vector<char> stale(size_t(rows), 0);

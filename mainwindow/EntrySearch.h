@@ -20,9 +20,9 @@ class EntryListModel;
 // The list's texts are indexed off the GUI thread whenever the list is new
 // (EntrySearchIndex), while its blogs are read when they are read in the
 // background, a piece of the index for each run of entries read, so that
-// the index is there about when the list is; until the index is there, and for the entries changed
-// or added since it was made, the texts are tested one by one, on a few
-// threads when they are many. When too many have changed, the index is made
+// the index is there about when the list is; until the index is there, and
+// for the entries changed or added since it was made, the texts are tested
+// one by one, on a few threads when they are many. When too many have changed, the index is made
 // again. The indexes of lists shown before are kept while their entries
 // live, so that a blog shown again needs none made.
 class EntrySearch : public QObject {
@@ -41,7 +41,7 @@ public:
     bool matchesRow(int row, const QString& needle, int fields) const;
 
     // Whether the index answers for the list as it is now.
-    bool isIndexed() const { return m_index != nullptr; }
+    bool isIndexed() const { return m_current.index != nullptr; }
     // The rows of the list moved or changed in number.
     void rowsShifted() { m_rowsDirty = true; }
 
@@ -102,19 +102,20 @@ private:
     // they are now; -1 otherwise.
     int documentOf(int row) const;
 
-    EntryListModel* m_entries;
-    std::shared_ptr<const EntrySearchIndex> m_index;
-    std::shared_ptr<Snapshot> m_snapshot;
-    QHash<const Entry*, int> m_documents;
-    // Indexes of lists shown before, while their entries live: a blog shown
-    // again is searched at once, its texts perhaps let go meanwhile.
-    struct Kept {
+    // An index, the entries it was made of, and the document of each.
+    struct Indexed {
         std::shared_ptr<const EntrySearchIndex> index;
         std::shared_ptr<Snapshot> snapshot;
         QHash<const Entry*, int> documents;
     };
+
+    EntryListModel* m_entries;
+    // The index of the list shown (empty until one is made).
+    Indexed m_current;
+    // Indexes of lists shown before, while their entries live: a blog shown
+    // again is searched at once, its texts perhaps let go meanwhile.
     static constexpr size_t MaxKept = 3;
-    std::vector<Kept> m_kept;
+    std::vector<Indexed> m_kept;
     mutable std::vector<int> m_documentOfRow;
     mutable int m_missing = 0; // rows the index does not hold
     mutable bool m_rowsDirty = true;
