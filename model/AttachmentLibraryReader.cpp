@@ -19,22 +19,21 @@ namespace {
 // Looked up through the record's index of its keys, by texts made once.
 QString text(const KeyedUnarchiver::PlainRecord& record, const QString& key)
 {
-    const auto found = record.find(key);
-    return found != record.fields.cend() && found->metaType().id() == QMetaType::QString
-               ? found->toString()
-               : QString();
+    const auto* found = record.find(key);
+    return found && found->second.metaType().id() == QMetaType::QString ? found->second.toString()
+                                                                        : QString();
 }
 
 std::optional<double> number(const KeyedUnarchiver::PlainRecord& record, const QString& key)
 {
-    const auto found = record.find(key);
-    if (found == record.fields.cend())
+    const auto* found = record.find(key);
+    if (!found)
         return std::nullopt;
-    switch (found->metaType().id()) {
+    switch (found->second.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::LongLong:
     case QMetaType::Bool:
-        return found->toDouble();
+        return found->second.toDouble();
     default:
         return std::nullopt;
     }
