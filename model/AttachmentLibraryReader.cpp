@@ -152,16 +152,22 @@ void AttachmentLibraryReader::Progress::put(size_t chunk,
         m_readable();
 }
 
-QList<KeyedUnarchiver::PlainRecordRef> AttachmentLibraryReader::Progress::take()
+std::vector<QList<KeyedUnarchiver::PlainRecordRef>> AttachmentLibraryReader::Progress::take()
 {
-    QList<KeyedUnarchiver::PlainRecordRef> read;
+    std::vector<QList<KeyedUnarchiver::PlainRecordRef>> read;
     const QMutexLocker lock(&m_mutex);
     while (m_next < m_chunks.size() && m_chunks[m_next]) {
-        read += std::move(*m_chunks[m_next]);
+        read.push_back(std::move(*m_chunks[m_next]));
         m_chunks[m_next].reset();
         ++m_next;
     }
     return read;
+}
+
+qsizetype AttachmentLibraryReader::Progress::capacity()
+{
+    const QMutexLocker lock(&m_mutex);
+    return qsizetype(m_chunks.size()) * ChunkSize;
 }
 
 AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& options)
