@@ -222,12 +222,13 @@ void AttachmentController::takeResult(AttachmentLibraryReader::Result result)
     // reading failed after all (its records are then left out).
     if (m_consumed > 0 && m_consumed <= m_pending.size()) {
         m_announceFrom = m_attachments.size();
-        m_attachments += m_staged;
+        m_attachments += std::move(m_staged);
         m_unbuilt += m_stagedUnbuilt;
         m_next = m_consumed;
     }
     m_progress.reset();
     m_early.clear();
+    m_earlyAt = 0;
     m_staged.clear();
     m_consumed = 0;
     m_stagedUnbuilt = 0;
@@ -256,11 +257,22 @@ void AttachmentController::stageBatch(qint64 budgetNsecs)
         return;
     QElapsedTimer timer;
     timer.start();
-    m_early += m_progress->take();
+    // Room for all at once: a list grown as records come would make the
+    // main thread copy it, and wait on the allocator, now and then.
+    if (m_staged.capacity() == 0)
+        m_staged.reserve(m_progress->capacity());
+    for (QList<KeyedUnarchiver::PlainRecordRef>& chunk : m_progress->take())
+        m_early.push_back(std::move(chunk));
     {
         const MediaCache::FolderScope cacheFolder;
-        while (m_consumed < m_early.size()) {
-            if (AttachmentPtr attachment = build(m_early[m_consumed++], m_stagedUnbuilt)) {
+        while (!m_early.empty()) {
+            if (m_earlyAt == m_early.front().size()) {
+                m_early.pop_front();
+                m_earlyAt = 0;
+                continue;
+            }
+            ++m_consumed;
+            if (AttachmentPtr attachment = build(m_early.front()[m_earlyAt++], m_stagedUnbuilt)) {
                 // Followed from now on: nothing else holds it before it joins.
                 adopt(attachment);
                 m_staged.append(std::move(attachment));
@@ -270,7 +282,7 @@ void AttachmentController::stageBatch(qint64 budgetNsecs)
         }
     }
     m_longestBatch = std::max(m_longestBatch, timer.nsecsElapsed());
-    if (m_consumed < m_early.size() && !m_stageDue) {
+    if (!m_early.empty() && !m_stageDue) {
         m_stageDue = true;
         QTimer::singleShot(0, this, [this] { stageBatch(BatchBudgetNsecs); });
     }

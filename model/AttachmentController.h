@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -133,9 +134,10 @@ private:
     QList<KeyedUnarchiver::PlainRecordRef> m_pending;
     // The records read so far and those built from them, before the result.
     std::shared_ptr<AttachmentLibraryReader::Progress> m_progress;
-    QList<KeyedUnarchiver::PlainRecordRef> m_early;
+    std::deque<QList<KeyedUnarchiver::PlainRecordRef>> m_early; // chunks not built in full
+    qsizetype m_earlyAt = 0;                                    // in the first chunk
+    qsizetype m_consumed = 0;                                   // of all read so far, built or not
     QList<AttachmentPtr> m_staged;
-    qsizetype m_consumed = 0; // of m_early, built or not
     int m_stagedUnbuilt = 0;
     bool m_stageDue = false;
     qsizetype m_announceFrom = -1; // the first record not announced yet

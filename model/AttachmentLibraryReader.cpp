@@ -19,22 +19,21 @@ namespace {
 // Looked up through the record's index of its keys, by texts made once.
 QString text(const KeyedUnarchiver::PlainRecord& record, const QString& key)
 {
-    const auto found = record.find(key);
-    return found != record.fields.cend() && found->metaType().id() == QMetaType::QString
-               ? found->toString()
-               : QString();
+    const auto* found = record.find(key);
+    return found && found->second.metaType().id() == QMetaType::QString ? found->second.toString()
+                                                                        : QString();
 }
 
 std::optional<double> number(const KeyedUnarchiver::PlainRecord& record, const QString& key)
 {
-    const auto found = record.find(key);
-    if (found == record.fields.cend())
+    const auto* found = record.find(key);
+    if (!found)
         return std::nullopt;
-    switch (found->metaType().id()) {
+    switch (found->second.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::LongLong:
     case QMetaType::Bool:
-        return found->toDouble();
+        return found->second.toDouble();
     default:
         return std::nullopt;
     }
@@ -153,16 +152,22 @@ void AttachmentLibraryReader::Progress::put(size_t chunk,
         m_readable();
 }
 
-QList<KeyedUnarchiver::PlainRecordRef> AttachmentLibraryReader::Progress::take()
+std::vector<QList<KeyedUnarchiver::PlainRecordRef>> AttachmentLibraryReader::Progress::take()
 {
-    QList<KeyedUnarchiver::PlainRecordRef> read;
+    std::vector<QList<KeyedUnarchiver::PlainRecordRef>> read;
     const QMutexLocker lock(&m_mutex);
     while (m_next < m_chunks.size() && m_chunks[m_next]) {
-        read += std::move(*m_chunks[m_next]);
+        read.push_back(std::move(*m_chunks[m_next]));
         m_chunks[m_next].reset();
         ++m_next;
     }
     return read;
+}
+
+qsizetype AttachmentLibraryReader::Progress::capacity()
+{
+    const QMutexLocker lock(&m_mutex);
+    return qsizetype(m_chunks.size()) * ChunkSize;
 }
 
 AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& options)

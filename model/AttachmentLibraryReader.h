@@ -25,8 +25,12 @@ public:
     public:
         // `readable` is called on a reading thread whenever take() has more.
         explicit Progress(std::function<void()> readable);
-        // The records readable in order since the last call.
-        QList<KeyedUnarchiver::PlainRecordRef> take();
+        // The chunks of records readable in order since the last call, as
+        // they were read: joining them would make the main thread allocate
+        // and copy a list as long as the library.
+        std::vector<QList<KeyedUnarchiver::PlainRecordRef>> take();
+        // How many records the chunks can hold at most.
+        qsizetype capacity();
 
         // For the reading: how many chunks, then each chunk's records.
         void start(size_t chunks);

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -13,25 +16,59 @@ QByteArray componentText(double value)
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-// "0.11 1 0.42 0.2" followed by a NUL byte, as the original archiver wrote it.
-std::optional<QList<double>> components(const QVariant& value, int minimum, int maximum)
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// One component as QByteArray::toDouble reads it. std::from_chars reads the
+// usual "0.25" without a copy or a locale; what it does not take whole (a
+// sign, an overflow) goes to toDouble, so both readings agree.
+std::optional<double> componentValue(const char* begin, const char* end)
+{
+    double number = 0;
+    const auto [stop, error] = std::from_chars(begin, end, number);
+    if (error != std::errc() || stop != end) {
+        bool ok = false;
+        number = QByteArray::fromRawData(begin, qsizetype(end - begin)).toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return std::clamp(number, 0.0, 1.0);
+}
+
+// "0.11 1 0.42 0.2" followed by a NUL byte, as the original archiver wrote it:
+// numbers apart by whitespace, read in place. A library holds thousands.
+std::optional<QVarLengthArray<double, 4>> components(const QVariant& value, int minimum,
+                                                     int maximum)
 {
     if (value.metaType().id() != QMetaType::QByteArray)
         return std::nullopt;
-    QByteArray text = value.toByteArray();
-    if (const qsizetype nul = text.indexOf('\0'); nul >= 0)
-        text.truncate(nul);
-    const QList<QByteArray> parts = text.simplified().split(' ');
-    if (parts.size() < minimum || parts.size() > maximum)
-        return std::nullopt;
-    QList<double> numbers;
-    for (const QByteArray& part : parts) {
-        bool ok = false;
-        const double number = part.toDouble(&ok);
-        if (!ok || !std::isfinite(number))
+    const auto* text = static_cast<const QByteArray*>(value.constData());
+    const char* at = text->constData();
+    const char* end = at + text->size();
+    if (const void* nul = std::memchr(at, '\0', size_t(end - at)))
+        end = static_cast<const char*>(nul);
+    QVarLengthArray<double, 4> numbers;
+    while (true) {
+        while (at != end && isSpace(*at))
+            ++at;
+        if (at == end)
+            break;
+        const char* start = at;
+        while (at != end && !isSpace(*at))
+            ++at;
+        if (numbers.size() == maximum)
             return std::nullopt;
-        numbers.append(std::clamp(number, 0.0, 1.0));
+        const std::optional<double> number = componentValue(start, at);
+        if (!number)
+            return std::nullopt;
+        numbers.append(*number);
     }
+    if (numbers.size() < minimum)
+        return std::nullopt;
     return numbers;
 }
 

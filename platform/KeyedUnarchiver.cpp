@@ -453,18 +453,22 @@ QVariant KeyedUnarchiver::decodeDictionary(const QVariantMap& object, int depth)
 
 QVariant KeyedUnarchiver::decodeColorObject(const QVariantMap& object, int depth)
 {
-    QVariantMap form = object;
-    // The colour space is a plain integer, or in some archives a reference.
-    const QVariant space = object.value(QStringLiteral("NSColorSpace"));
-    if (isUid(space))
-        form.insert(QStringLiteral("NSColorSpace"), decodeReference(space, depth + 1));
-    for (const char* key : {"NSRGB", "NSWhite"}) {
-        const QVariant value = object.value(QLatin1String(key));
-        if (isUid(value))
-            form.insert(QLatin1String(key), decodeReference(value, depth + 1));
+    // The colour space is a plain integer, or in some archives a reference,
+    // as the components may be: only then is the form copied to resolve them.
+    static const QString referable[] = {QStringLiteral("NSColorSpace"), QStringLiteral("NSRGB"),
+                                        QStringLiteral("NSWhite")};
+    std::optional<QVariantMap> resolved;
+    for (const QString& key : referable) {
+        const auto value = object.constFind(key);
+        if (value == object.cend() || !isUid(*value))
+            continue;
+        if (!resolved)
+            resolved = object;
+        resolved->insert(key, decodeReference(*value, depth + 1));
     }
     if (failed())
         return {};
+    const QVariantMap& form = resolved ? *resolved : object;
     if (ColorArchiveForm::colorSpace(form) == ColorArchiveForm::Catalog) {
         const QVariant fallback = object.value(QStringLiteral("NSColor"));
         if (isUid(fallback)) {
@@ -497,14 +501,14 @@ QVariant KeyedUnarchiver::decodeRecordObject(const ClassEntry& entry, const QVar
         }
         auto plain = std::make_shared<PlainRecord>();
         plain->className = className;
+        plain->fields.reserve(size_t(object.size()));
         const Reading outer = enter(&object, depth);
         for (auto it = object.cbegin(); it != object.cend() && !failed(); ++it) {
             if (it.key().startsWith(QLatin1Char('$')))
                 continue;
             QVariant value = decodeStored(it.value(), it.key());
-            // The object's keys come in order: each goes in at the end.
             if (value.isValid())
-                plain->fields.insert(plain->fields.cend(), it.key(), std::move(value));
+                plain->fields.emplace_back(it.key(), std::move(value));
         }
         leave(outer);
         if (failed())
@@ -570,35 +574,41 @@ size_t firstSlot(size_t hash, size_t mask)
 void KeyedUnarchiver::PlainRecord::indexKeys()
 {
     size_t tableSize = 8;
-    while (tableSize < 2 * size_t(fields.size()))
+    while (tableSize < 2 * fields.size())
         tableSize *= 2;
-    byHash.assign(tableSize, {0, fields.cend()});
+    byHash.assign(tableSize, {0, -1});
     const size_t mask = tableSize - 1;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        const size_t hash = keyHash(it.key());
+    for (size_t at = 0; at < fields.size(); ++at) {
+        const size_t hash = keyHash(fields[at].first);
         if (hash == 0)
-            continue; // the empty key is found in the map itself
+            continue; // the empty key is found by a search
         size_t slot = firstSlot(hash, mask);
         while (byHash[slot].first != 0)
             slot = (slot + 1) & mask;
-        byHash[slot] = {hash, it};
+        byHash[slot] = {hash, qsizetype(at)};
     }
-    indexed = fields.size();
+    indexed = qsizetype(fields.size());
 }
 
-QVariantMap::const_iterator KeyedUnarchiver::PlainRecord::find(const QString& key) const
+auto KeyedUnarchiver::PlainRecord::find(QStringView key) const -> const Field*
 {
     const size_t hash = keyHash(key);
     // Not indexed, or not all of it: a record changed or made by hand.
-    if (hash == 0 || indexed != fields.size())
-        return fields.constFind(key);
+    if (hash == 0 || indexed != qsizetype(fields.size())) {
+        for (const Field& field : fields) {
+            if (QStringView(field.first) == key)
+                return &field;
+        }
+        return nullptr;
+    }
     const size_t mask = byHash.size() - 1;
     for (size_t slot = firstSlot(hash, mask); byHash[slot].first != 0; slot = (slot + 1) & mask) {
+        const Field& field = fields[size_t(byHash[slot].second)];
         // An equality test, cheaper than the ordering QString's == asks for.
-        if (byHash[slot].first == hash && QStringView(byHash[slot].second.key()) == key)
-            return byHash[slot].second;
+        if (byHash[slot].first == hash && QStringView(field.first) == key)
+            return &field;
     }
-    return fields.cend();
+    return nullptr;
 }
 
 bool KeyedUnarchiver::containsKey(const QString& key) const
@@ -610,28 +620,45 @@ bool KeyedUnarchiver::containsKey(const QString& key) const
 // the same key in the same object is answered from the first.
 const QVariant* KeyedUnarchiver::found(const QString& key) const
 {
-    if (!current_ || (!key.isEmpty() && key.front() == u'$'))
+    const void* object = currentObject();
+    if (!object || (!key.isEmpty() && key.front() == u'$'))
         return nullptr;
     // The key readKeys() hands out is the stored key itself.
-    if (lastObject_ == current_ && lastFound_ != current_->constEnd() &&
-        (&lastFound_.key() == &key || QStringView(lastFound_.key()) == key))
-        return &*lastFound_;
-    const auto at = currentPlain_ ? currentPlain_->find(key) : current_->constFind(key);
-    if (at == current_->constEnd())
+    if (lastObject_ == object && (lastKey_ == &key || QStringView(*lastKey_) == key))
+        return lastValue_;
+    const QString* storedKey = nullptr;
+    const QVariant* value = nullptr;
+    if (currentPlain_) {
+        if (const PlainRecord::Field* field = currentPlain_->find(key)) {
+            storedKey = &field->first;
+            value = &field->second;
+        }
+    } else if (const auto at = current_->constFind(key); at != current_->cend()) {
+        storedKey = &at.key();
+        value = &at.value();
+    }
+    if (!value)
         return nullptr;
-    lastObject_ = current_;
-    lastFound_ = at;
-    return &*at;
+    lastObject_ = object;
+    lastKey_ = storedKey;
+    lastValue_ = value;
+    return value;
 }
 
 QStringList KeyedUnarchiver::keys() const
 {
     QStringList names;
-    if (!current_)
-        return names;
-    for (auto it = current_->cbegin(); it != current_->cend(); ++it)
-        if (!it.key().startsWith(QLatin1Char('$')))
-            names.append(it.key());
+    const auto add = [&names](const QString& key) {
+        if (!key.startsWith(QLatin1Char('$')))
+            names.append(key);
+    };
+    if (currentPlain_) {
+        for (const PlainRecord::Field& field : currentPlain_->fields)
+            add(field.first);
+    } else if (current_) {
+        for (auto it = current_->cbegin(); it != current_->cend(); ++it)
+            add(it.key());
+    }
     return names;
 }
 
@@ -663,7 +690,7 @@ ArchivableRef KeyedUnarchiver::build(const PlainRecord& plain)
                        .arg(plain.className));
         return nullptr;
     }
-    const Reading outer = enter(&plain.fields, currentDepth_, &plain);
+    const Reading outer = enter(nullptr, currentDepth_, &plain);
     record->initWithCoder(*this);
     leave(outer);
     return failed() ? nullptr : record;

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,18 +53,22 @@ public:
     // registry when read, so a record of an unknown class is left out then.
     struct PlainRecord {
         QString className;
-        QVariantMap fields;
+        // The fields in the order the archive lists them, one allocation a
+        // record: the reading threads make tens of thousands.
+        using Field = std::pair<QString, QVariant>;
+        std::vector<Field> fields;
         // The fields by the hash of their keys in an open-addressed table
         // (a power of two long, at most half full; a hash of 0 marks a free
-        // slot), made by the reading thread once the fields are in
-        // (indexKeys): the building thread asks for every key a record knows,
-        // most of them missing, and one probe costs it less than a search.
-        std::vector<std::pair<size_t, QVariantMap::const_iterator>> byHash;
+        // slot) of their places in `fields`, made by the reading thread once
+        // the fields are in (indexKeys): the building thread asks for every key
+        // a record knows, most of them missing, and one probe costs it less
+        // than a search.
+        std::vector<std::pair<size_t, qsizetype>> byHash;
         qsizetype indexed = -1; // the fields there were when indexed
 
         void indexKeys();
-        // The field of that key; fields.cend() when there is none.
-        QVariantMap::const_iterator find(const QString& key) const;
+        // The field of that key; null when there is none.
+        const Field* find(QStringView key) const;
     };
     using PlainRecordRef = std::shared_ptr<const PlainRecord>;
     static QVariant unarchivePlain(const QVariant& archive, QString* error = nullptr,
@@ -120,21 +125,30 @@ public:
     // each call the decoders find that key at once.
     template <class PlaceOf, class Each> void readKeys(int places, PlaceOf&& placeOf, Each&& each)
     {
-        if (!current_ || places <= 0)
+        const void* object = currentObject();
+        if (!object || places <= 0)
             return;
-        const auto none = current_->cend();
-        QVarLengthArray<QVariantMap::const_iterator, 64> at(places, none);
-        for (auto it = current_->cbegin(); it != none; ++it) {
-            const int place = placeOf(it.key());
+        QVarLengthArray<std::pair<const QString*, const QVariant*>, 64> at(places);
+        std::fill(at.begin(), at.end(), std::pair<const QString*, const QVariant*>{});
+        const auto note = [&](const QString& key, const QVariant& value) {
+            const int place = placeOf(key);
             if (place >= 0 && place < places)
-                at[place] = it;
+                at[place] = {&key, &value};
+        };
+        if (currentPlain_) {
+            for (const auto& [key, value] : currentPlain_->fields)
+                note(key, value);
+        } else {
+            for (auto it = current_->cbegin(); it != current_->cend(); ++it)
+                note(it.key(), it.value());
         }
         for (int place = 0; place < places && !failed(); ++place) {
-            if (at[place] == none)
+            if (!at[place].first)
                 continue;
-            lastObject_ = current_;
-            lastFound_ = at[place];
-            each(place, at[place].key());
+            lastObject_ = object;
+            lastKey_ = at[place].first;
+            lastValue_ = at[place].second;
+            each(place, *at[place].first);
         }
     }
 
@@ -260,14 +274,20 @@ private:
     // By the reference of their class description.
     std::unordered_map<quint64, ClassEntry> classes_;
     qint64 nodes_ = 0; // values decoded so far, copies included
+    // The object whose keys are read: an archived object, or (when it is
+    // one) the plain record being built.
     const QVariantMap* current_ = nullptr;
-    // The plain record whose fields current_ is, when it is one.
     const PlainRecord* currentPlain_ = nullptr;
+    const void* currentObject() const
+    {
+        return currentPlain_ ? static_cast<const void*>(currentPlain_) : current_;
+    }
     // The value stored under `key` in the current object, or null.
     const QVariant* found(const QString& key) const;
-    // The last key found, and in which object.
-    mutable const QVariantMap* lastObject_ = nullptr;
-    mutable QVariantMap::const_iterator lastFound_;
+    // The last key found, its value, and in which object.
+    mutable const void* lastObject_ = nullptr;
+    mutable const QString* lastKey_ = nullptr;
+    mutable const QVariant* lastValue_ = nullptr;
     int currentDepth_ = 0;
     // The object a record reads its keys from, entered and left in turn; the
     // last key found is forgotten on each change, since another object may
@@ -283,7 +303,7 @@ private:
     QStringList warnings_;
     int dropped_ = 0;
     bool plain_ = false; // records are read into PlainRecords
-    bool built_ = false; // current_ holds plain values, not references
+    bool built_ = false; // the record read holds plain values, not references
 };
 
 Q_DECLARE_METATYPE(KeyedUnarchiver::PlainRecordRef)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
@@ -111,10 +112,18 @@ void bench_AttachmentsLoad::load10k()
         return ms;
     };
     const auto anchor = [&] { return plumet::test::bareParseMs({path}); };
-    const plumet::test::Comparison comparison = plumet::test::interleaved(7, ours, anchor);
+    // Fifteen rounds: a round takes a fraction of a second, and on a shared
+    // machine the median of seven swung by a third from run to run on both
+    // sides.
+    const plumet::test::Comparison comparison = plumet::test::interleaved(15, ours, anchor);
     QCOMPARE(kept, qsizetype(9'000));
     std::printf("attachments.plist: %.1f MB, longest main-thread batch %.2f ms\n",
                 bytes.size() / 1e6, longestBatch / 1e6);
+    // Not one thread each: the program reads its library this way at every
+    // start, and libplist has no parse that shares a file among threads.
+    std::printf("threads: ours builds on the main thread while up to %d read, as the program "
+                "does; the anchor parses on one\n",
+                std::max(1, QThread::idealThreadCount() / 2));
     plumet::test::printComparison("attachments_load_10k", QStringLiteral("libplist parse"),
                                   comparison);
     // The goal: loaded, records built, in at most 2.5 times the bare parse.

@@ -381,6 +381,39 @@ void tst_KeyedArchive::colourForms_data()
     QTest::newRow("garbage components")
         << QVariantMap{{"NSColorSpace", qint64(1)}, {"NSRGB", QByteArray("red green")}}
         << QVariant();
+    // Component texts as other writers leave them: any whitespace, signs,
+    // exponents, values out of range; and what is refused.
+    QTest::newRow("tabs, newlines and runs of spaces")
+        << QVariantMap{{"NSColorSpace", qint64(1)}, {"NSRGB", QByteArray("\t 0.25\n\n0.5   1 \r")}}
+        << color(0.25, 0.5, 1, 1);
+    QTest::newRow("signs and exponents")
+        << QVariantMap{{"NSColorSpace", qint64(1)}, {"NSRGB", QByteArray("+0.5 5e-1 -0 .25")}}
+        << color(0.5, 0.5, 0, 0.25);
+    QTest::newRow("junk after a number")
+        << QVariantMap{{"NSColorSpace", qint64(2)}, {"NSRGB", QByteArray("2 -1 1e400x 0.5")}}
+        << QVariant();
+    QTest::newRow("out of range clamped")
+        << QVariantMap{{"NSColorSpace", qint64(2)}, {"NSRGB", QByteArray("2 -1 0.5")}}
+        << color(1, 0, 0.5, 1);
+    QTest::newRow("text after the NUL ignored")
+        << QVariantMap{{"NSColorSpace", qint64(1)}, {"NSRGB", QByteArray("0 1 0\0 junk", 11)}}
+        << color(0, 1, 0, 1);
+    QTest::newRow("too many components")
+        << QVariantMap{{"NSColorSpace", qint64(1)}, {"NSRGB", QByteArray("0 0 0 1 1")}}
+        << QVariant();
+    QTest::newRow("too few components")
+        << QVariantMap{{"NSColorSpace", qint64(1)}, {"NSRGB", QByteArray("0 0")}} << QVariant();
+    QTest::newRow("no components")
+        << QVariantMap{{"NSColorSpace", qint64(3)}, {"NSWhite", QByteArray(" \0")}} << QVariant();
+    QTest::newRow("not finite") << QVariantMap{{"NSColorSpace", qint64(1)},
+                                               {"NSRGB", QByteArray("nan 0 0")}}
+                                << QVariant();
+    QTest::newRow("infinite") << QVariantMap{{"NSColorSpace", qint64(1)},
+                                             {"NSRGB", QByteArray("0 inf 0")}}
+                              << QVariant();
+    QTest::newRow("numbers run together")
+        << QVariantMap{{"NSColorSpace", qint64(1)}, {"NSRGB", QByteArray("0.5,0.5,0.5")}}
+        << QVariant();
 }
 
 void tst_KeyedArchive::colourForms()
@@ -480,22 +513,22 @@ void tst_KeyedArchive::plainRecordFindsEveryKeyItHolds()
     const QStringList keys{"aPmQz",     "aRmSz",      "aTmUz",      "aQcQd",    "",         "x",
                            "marginTop", "marginLeft", "paddingTop", "uniqueID", "filePath", "alt"};
     for (qsizetype i = 0; i < keys.size(); ++i)
-        record.fields.insert(keys[i], i);
+        record.fields.emplace_back(keys[i], i);
     const auto check = [&](const char* when) {
-        for (const QString& key : keys) {
-            const auto at = record.find(key);
-            QVERIFY2(at != record.fields.cend(), qPrintable(key + " " + when));
-            QCOMPARE(at.key(), key);
-            QCOMPARE(at.value(), record.fields.value(key));
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const auto* at = record.find(keys[i]);
+            QVERIFY2(at, qPrintable(keys[i] + " " + when));
+            QCOMPARE(at->first, keys[i]);
+            QCOMPARE(at->second, QVariant(i));
         }
         for (const char* missing : {"aVmWz", "aXcXd", "y", "marginRight", "$class"})
-            QVERIFY2(record.find(QString::fromLatin1(missing)) == record.fields.cend(), missing);
+            QVERIFY2(!record.find(QString::fromLatin1(missing)), missing);
     };
     check("before the index");
     record.indexKeys();
     check("indexed");
-    record.fields.insert(QStringLiteral("added"), 99);
-    QVERIFY(record.find(QStringLiteral("added")) != record.fields.cend());
+    record.fields.emplace_back(QStringLiteral("added"), 99);
+    QVERIFY(record.find(QStringLiteral("added")));
     check("changed after the index");
 }
 
