@@ -379,9 +379,10 @@ Entry* EntryListModel::entryAt(int row) const
     return row >= 0 && row < int(m_rows.size()) ? m_rows[row].entry.get() : nullptr;
 }
 
-EntryPtr EntryListModel::entryPtrAt(int row) const
+const EntryPtr& EntryListModel::entryPtrAt(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? m_rows[row].entry : EntryPtr();
+    static const EntryPtr none;
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[row].entry : none;
 }
 
 int EntryListModel::rowOf(const Entry* entry) const
