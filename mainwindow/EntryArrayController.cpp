@@ -46,9 +46,11 @@ EntryArrayController::EntryArrayController(EntryListModel* entries, QObject* par
     reloadColors();
     setSourceModel(entries);
     // Answers from the index are those of the test of each text: nothing
-    // changes then, unless the list changed since.
-    connect(m_finder, &EntrySearch::indexed, this, [this] {
-        if (!m_needle.isEmpty())
+    // changes then, unless the list changed since. The rest of an index
+    // whose first pieces answered changes nothing at all: asking again
+    // would only hold the next key.
+    connect(m_finder, &EntrySearch::indexed, this, [this](bool extended) {
+        if (!m_needle.isEmpty() && !extended)
             refilter(false);
         emit searchIndexed();
     });

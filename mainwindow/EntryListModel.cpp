@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -331,9 +332,11 @@ void EntryListModel::blogLoaded(Blog* blog)
         else if (row.keys)
             row.keys->changes = row.entry->changeCount();
     }
-    // The index's rows go at a later turn: for a big blog, freeing them is
-    // a turn's work of its own.
-    QTimer::singleShot(0, this, [rows = std::exchange(m_light[index], nullptr)] {});
+    // The index's rows (plain values) go on a worker: for a big blog,
+    // freeing them takes tens of milliseconds, which would hold the first
+    // key or paint after the list is read.
+    QThreadPool::globalInstance()->start(
+        [rows = std::exchange(m_light[index], nullptr)]() mutable { rows.reset(); });
     m_rowIndexDirty = true;
     // A run of neighbouring rows is one change: an index older than the
     // files may differ in most rows, and the arranged list places each
@@ -376,9 +379,10 @@ Entry* EntryListModel::entryAt(int row) const
     return row >= 0 && row < int(m_rows.size()) ? m_rows[row].entry.get() : nullptr;
 }
 
-EntryPtr EntryListModel::entryPtrAt(int row) const
+const EntryPtr& EntryListModel::entryPtrAt(int row) const
 {
-    return row >= 0 && row < int(m_rows.size()) ? m_rows[row].entry : EntryPtr();
+    static const EntryPtr none;
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[row].entry : none;
 }
 
 int EntryListModel::rowOf(const Entry* entry) const

@@ -57,7 +57,8 @@ public:
     void setLoadStarter(std::function<void(Blog*)> starter) { m_loadStarter = std::move(starter); }
 
     Entry* entryAt(int row) const;
-    EntryPtr entryPtrAt(int row) const;
+    // Null outside; the row's own, valid until the rows change.
+    const EntryPtr& entryPtrAt(int row) const;
     int rowOf(const Entry* entry) const;
     // Whether the row is listed from a blog's index, its entry not read yet.
     bool isLightRow(int row) const;

@@ -266,18 +266,25 @@ void EntrySearch::finishReading()
         m_current.documents = m_current.snapshot->documents;
         m_rowsDirty = true;
         // At the next turn, not at the first key.
-        QTimer::singleShot(0, this, [this] { ensureRows(); });
+        QTimer::singleShot(0, this, [this] { checkRows(); });
     }
+    // The last texts, fewer than a piece, are indexed beside the pieces
+    // still being made, not after them.
+    std::vector<QFuture<std::shared_ptr<const EntrySearchIndex>>> pieces =
+        std::move(reading->pieces);
+    if (!reading->texts.empty())
+        pieces.push_back(QtConcurrent::run(
+            QThreadPool::globalInstance(),
+            [texts = std::move(reading->texts), unread = std::move(reading->unread)]() mutable {
+                return indexOf(texts, unread);
+            }));
     m_building = true;
     m_watcher.setFuture(QtConcurrent::run(
         QThreadPool::globalInstance(),
-        [pieces = std::move(reading->pieces), texts = std::move(reading->texts),
-         unread = std::move(reading->unread), snapshot = reading->snapshot]() mutable -> Built {
+        [pieces = std::move(pieces), snapshot = reading->snapshot]() mutable -> Built {
             std::vector<std::shared_ptr<const EntrySearchIndex>> all;
             for (const auto& piece : pieces)
                 all.push_back(piece.result());
-            if (!texts.empty())
-                all.push_back(indexOf(texts, unread));
             return {EntrySearchIndex::join(all), snapshot};
         }));
 }
@@ -374,7 +381,7 @@ void EntrySearch::indexMade()
         m_rowsDirty = true;
     // Made of a list shown before this one, which an index kept answers for.
     adoptIndexOfList();
-    emit indexed();
+    emit indexed(extends);
 }
 
 void EntrySearch::ensureRows() const
@@ -382,6 +389,7 @@ void EntrySearch::ensureRows() const
     if (!m_rowsDirty)
         return;
     m_rowsDirty = false;
+    m_heldAt.reset();
     const int rows = m_entries->rowCount();
     m_documentOfRow.assign(size_t(rows), -1);
     m_missing = rows;
@@ -393,33 +401,49 @@ void EntrySearch::ensureRows() const
 void EntrySearch::mapRows() const
 {
     const int rows = int(m_documentOfRow.size());
-    std::vector<const Entry*> entries(static_cast<size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        if (m_documentOfRow[size_t(row)] < 0)
-            entries[size_t(row)] = m_entries->entryAt(row);
-    }
+    // The rows checked already keep their answer; those mapped now are
+    // checked here.
+    const bool checked = m_heldAt && m_heldRows.size() == size_t(rows);
     const int indexed = m_current.index->size();
     std::atomic<int> missing{0};
     // Read only here and there while this thread waits.
     const QHash<const Entry*, int>& documents = m_current.documents;
     const Snapshot& snapshot = *m_current.snapshot;
+    // The entry the index was made of lives still, as the row's own: not
+    // another made where a gone one was. One read after the first pieces of
+    // the index is not in it yet.
+    const auto isRows = [&](int document, const EntryPtr& entry) {
+        if (document < 0 || document >= indexed)
+            return false;
+        const std::weak_ptr<Entry>& held = snapshot.entries[size_t(document)];
+        return !held.owner_before(entry) && !entry.owner_before(held);
+    };
     forRows(rows, [&](int from, int to) {
         int missed = 0;
+        // The rows mostly follow the order the entries were indexed in: the
+        // document after the last row's is tried before the table.
+        int next = -1;
         for (int row = from; row < to; ++row) {
-            const Entry* entry = entries[size_t(row)];
-            if (!entry) {
-                missed += m_documentOfRow[size_t(row)] < 0 ? 1 : 0;
+            int& mapped = m_documentOfRow[size_t(row)];
+            if (mapped >= 0) {
+                next = mapped + 1;
                 continue;
             }
-            const int document = documents.value(entry, -1);
-            // The entry the index was made of lives still: the row's is that
-            // one, not another made where a gone one was. One read after the
-            // first pieces of the index is not in it yet.
-            if (document >= 0 && document < indexed &&
-                !snapshot.entries[size_t(document)].expired())
-                m_documentOfRow[size_t(row)] = document;
-            else
+            const EntryPtr& entry = m_entries->entryPtrAt(row);
+            if (!entry) {
                 ++missed;
+                continue;
+            }
+            const int document = isRows(next, entry) ? next : documents.value(entry.get(), -1);
+            if (isRows(document, entry)) {
+                mapped = document;
+                next = document + 1;
+                if (checked)
+                    m_heldRows[size_t(row)] = documentOf(row);
+            } else {
+                ++missed;
+                next = -1;
+            }
         }
         missing += missed;
     });
@@ -434,6 +458,23 @@ int EntrySearch::documentOf(int row) const
     const Entry* entry = m_entries->entryAt(row);
     return entry && entry->changeCount() == m_current.snapshot->changes[size_t(document)] ? document
                                                                                           : -1;
+}
+
+void EntrySearch::checkRows() const
+{
+    if (m_documentOfRow.size() != size_t(m_entries->rowCount()))
+        m_rowsDirty = true;
+    ensureRows();
+    const quint64 changes = ModelRecord::changesOfAll();
+    if (m_heldAt == changes)
+        return;
+    const int rows = int(m_documentOfRow.size());
+    m_heldRows.assign(size_t(rows), -1);
+    forRows(rows, [this](int from, int to) {
+        for (int row = from; row < to; ++row)
+            m_heldRows[size_t(row)] = documentOf(row);
+    });
+    m_heldAt = changes;
 }
 
 bool EntrySearch::matchesRow(int row, const QString& needle, int fields) const
@@ -523,12 +564,12 @@ std::vector<char> EntrySearch::matches(const QString& needle, int fields,
         scanRows(needle, fields, within, found);
         return found;
     }
-    ensureRows();
+    checkRows();
     EntrySearchIndex::DocumentSet candidates;
     if (within) {
         candidates.assign((size_t(m_current.index->size()) + 63) / 64, 0);
         for (int row = 0; row < rows; ++row) {
-            const int document = m_documentOfRow[size_t(row)];
+            const int document = m_heldRows[size_t(row)];
             if (document >= 0 && (*within)[size_t(row)])
                 candidates[size_t(document) >> 6] |= quint64(1) << (document & 63);
         }
@@ -539,23 +580,18 @@ std::vector<char> EntrySearch::matches(const QString& needle, int fields,
     // The rows the index does not hold as they are now are tested as
     // without it (a blog just shown while its index is made).
     std::vector<char> stale(size_t(rows), 0);
-    std::atomic<int> stales{0};
-    forRows(rows, [&](int from, int to) {
-        int counted = 0;
-        for (int row = from; row < to; ++row) {
-            if (!allowed(row))
-                continue;
-            const int document = documentOf(row);
-            if (document >= 0) {
-                found[size_t(row)] = EntrySearchIndex::contains(held, document);
-            } else {
-                stale[size_t(row)] = 1;
-                ++counted;
-            }
+    int staleCount = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (!allowed(row))
+            continue;
+        const int document = m_heldRows[size_t(row)];
+        if (document >= 0) {
+            found[size_t(row)] = EntrySearchIndex::contains(held, document);
+        } else {
+            stale[size_t(row)] = 1;
+            ++staleCount;
         }
-        stales += counted;
-    });
-    const int staleCount = stales;
+    }
     if (staleCount > 0) {
         std::vector<char> scanned(size_t(rows), 0);
         scanRows(needle, fields, &stale, scanned);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Blog;
@@ -46,8 +47,9 @@ public:
     void rowsShifted() { m_rowsDirty = true; }
 
 signals:
-    // A new index answers from now on.
-    void indexed();
+    // A new index answers from now on; `extended`: the rest of the one that
+    // answered already (its first pieces), so that no answer changes.
+    void indexed(bool extended);
 
 private:
     struct Snapshot {
@@ -101,6 +103,8 @@ private:
     // The row's document in the index when the index holds its texts as
     // they are now; -1 otherwise.
     int documentOf(int row) const;
+    // Makes m_heldRows answer for the rows and records as they are now.
+    void checkRows() const;
 
     // An index, the entries it was made of, and the document of each.
     struct Indexed {
@@ -118,6 +122,10 @@ private:
     std::vector<Indexed> m_kept;
     mutable std::vector<int> m_documentOfRow;
     mutable int m_missing = 0; // rows the index does not hold
+    // documentOf() each row, kept while no record changes (a key reads each
+    // entry once, not at every key) and the rows keep their documents.
+    mutable std::vector<int> m_heldRows;
+    mutable std::optional<quint64> m_heldAt; // ModelRecord::changesOfAll() then
     mutable bool m_rowsDirty = true;
     mutable bool m_scheduled = false;
     mutable std::unique_ptr<Gathering> m_gathering;

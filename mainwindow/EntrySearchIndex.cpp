@@ -317,12 +317,30 @@ void EntrySearchIndex::verify(const Chunk& chunk, quint64* words, const QByteArr
         }
         return false;
     };
+    // The texts of a big index do not fit in the caches, and a text is
+    // mostly held near its start: each candidate's first lines are asked for
+    // a few candidates ahead, so that the memory is read while the others
+    // are tested rather than waited for one text at a time.
     const size_t count = (size_t(chunk.count) + 63) / 64;
+    std::vector<int> candidates;
     for (size_t word = 0; word < count; ++word) {
-        for (quint64 bits = words[word]; bits; bits &= bits - 1) {
-            const int local = int(word * 64) + std::countr_zero(bits);
-            if (!holds(local))
-                words[word] &= ~(quint64(1) << (local & 63));
-        }
+        for (quint64 bits = words[word]; bits; bits &= bits - 1)
+            candidates.push_back(int(word * 64) + std::countr_zero(bits));
+    }
+    constexpr size_t ahead = 8;
+    const auto prefetch = [&](int local) {
+        const char* from =
+            chunk.text.data() + chunk.starts[size_t(local) * (FieldCount + 1) + size_t(first)];
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(from + 64 * line);
+    };
+    for (size_t i = 0; i < std::min(ahead, candidates.size()); ++i)
+        prefetch(candidates[i]);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (i + ahead < candidates.size())
+            prefetch(candidates[i + ahead]);
+        const int local = candidates[i];
+        if (!holds(local))
+            words[size_t(local) >> 6] &= ~(quint64(1) << (local & 63));
     }
 }

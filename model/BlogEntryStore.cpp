@@ -430,11 +430,18 @@ bool BlogEntryStore::stepLoad(qint64 budgetNs)
     const qint64 left = budgetNs < 0 ? -1 : std::max<qint64>(0, budgetNs - clock.nsecsElapsed());
     if (!makeIndexRows(loading, left))
         return false;
-    // What the reading held (a name and a record of each file) goes at a
-    // later turn, not in the one that shows the list.
-    std::shared_ptr<Loading> finished(std::move(m_loading));
-    if (budgetNs >= 0 && QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), [finished] {});
+    // What the reading held (names and strings of each file) goes on a
+    // worker: for a big blog that is tens of milliseconds, which would hold
+    // the first key or paint after the list shows. Its references to the
+    // entries are let go here, where the entries live.
+    std::unique_ptr<Loading> finished = std::move(m_loading);
+    if (budgetNs >= 0 && QCoreApplication::instance()) {
+        finished->entries = {};
+        for (BlogEntryLoad::Loaded& item : finished->read->loaded())
+            item.entry.reset();
+        QThreadPool::globalInstance()->start([finished = std::shared_ptr<Loading>(std::move(
+                                                  finished))]() mutable { finished.reset(); });
+    }
     // Their files hold the long texts: those not needed soon are let go.
     m_blog.loading().releaseTextsSoon();
     return true;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <utility>
 
 // What every record of the model shares with the windows and item models that
@@ -16,6 +17,9 @@ public:
     // How many changes the record has had: equal counts mean nothing changed
     // in between. A stored value taking its default on first read counts too.
     quint64 changeCount() const { return m_changes; }
+    // How many changes all records together have had: when it has not moved,
+    // no record's changeCount() has either (any thread may ask).
+    static quint64 changesOfAll() { return s_allChanges.load(std::memory_order_relaxed); }
 
 signals:
     // A stored value changed; `key` is the field's name.
@@ -25,6 +29,7 @@ protected:
     void announce(const QString& key)
     {
         ++m_changes;
+        s_allChanges.fetch_add(1, std::memory_order_relaxed);
         if (m_quiet)
             return;
         emit valueChanged(key);
@@ -38,9 +43,14 @@ protected:
     virtual void announced(const QString& key) { Q_UNUSED(key); }
     // A stored value changed without an announcement: a getter stored its
     // default, which the record's stored form now holds.
-    void countQuietChange() const { ++m_changes; }
+    void countQuietChange() const
+    {
+        ++m_changes;
+        s_allChanges.fetch_add(1, std::memory_order_relaxed);
+    }
 
 private:
     mutable quint64 m_changes = 0;
+    static std::atomic<quint64> s_allChanges;
     bool m_quiet = false;
 };

@@ -34,6 +34,7 @@ private slots:
     void indexedSearch_data();
     void indexedSearch();
     void indexedSearchFollowsChangedAddedAndRemovedEntries();
+    void indexedSearchSeesEntriesChangedBetweenKeys();
     void manyRowsSearchedBeforeTheirIndex_data();
     void manyRowsSearchedBeforeTheirIndex();
     void blogShownAgainIsSearchedByItsKeptIndex();
@@ -317,6 +318,30 @@ void tst_EntryArrayController::indexedSearchFollowsChangedAddedAndRemovedEntries
     QCOMPARE(arrangedTitles(), QStringList{"Heronry"});
     m_arranged->setSearchString(QStringLiteral("nests"));
     QCOMPARE(arrangedTitles(), QStringList{"Heronry"});
+}
+
+// The index's answer for each row is checked against its entry once and
+// kept for the keys that follow: an entry changed between two keys, its row
+// in place, is tested as it is now at the next key, whether it widens or
+// narrows the search.
+void tst_EntryArrayController::indexedSearchSeesEntriesChangedBetweenKeys()
+{
+    indexAnew();
+    m_arranged->setSearchString(QStringLiteral("herons"));
+    QCOMPARE(arrangedTitles(), QStringList{"River walk"});
+    EntryPtr garden = m_blog->entries().at(1);
+    QCOMPARE(garden->title(), QStringLiteral("Garden"));
+    garden->setBody(QStringLiteral("<p>Herons nesting</p>"));
+    m_arranged->setSearchString(QStringLiteral("heron"));
+    QCOMPARE(arrangedTitles(), (QStringList{"Garden", "River walk"}));
+    m_arranged->setSearchString(QStringLiteral("herons n"));
+    QCOMPARE(arrangedTitles(), QStringList{"Garden"});
+    garden->setBody(QStringLiteral("<p>Tomatoes</p>"));
+    m_arranged->setSearchString(QStringLiteral("tomato"));
+    QCOMPARE(arrangedTitles(), QStringList{"Garden"});
+    m_arranged->setSearchString(QStringLiteral("tomatoes and"));
+    QCOMPARE(arrangedTitles(), QStringList{});
+    QVERIFY(m_arranged->isSearchIndexed());
 }
 
 void tst_EntryArrayController::manyRowsSearchedBeforeTheirIndex_data()
