@@ -444,8 +444,11 @@ void BlogEntryStore::takeRead(const BlogEntryLoad::Loaded& item)
 {
     const std::vector<BlogEntryLoad::Loaded>& loaded = m_loading->read->loaded();
     if (loaded.size() == 1) {
-        // The files the store knows are those read from now on.
-        m_files.clear();
+        // The files the store knows are those read from now on. Those it
+        // knew are let go on a worker: the names of a big blog's files take
+        // the thread tens of milliseconds to free.
+        QThreadPool::globalInstance()->start(
+            [known = std::exchange(m_files, {})]() mutable { known = {}; });
         m_files.reserve(qsizetype(loaded.capacity()));
         m_redundant.clear();
     }
