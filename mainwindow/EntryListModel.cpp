@@ -188,6 +188,7 @@ EntryListModel::Row EntryListModel::makeRow(const EntryPtr& entry)
 {
     Row row;
     row.entry = entry;
+    row.date = entry ? entry->entryDateMSecs() : 0;
     return row;
 }
 
@@ -206,6 +207,7 @@ void EntryListModel::reload()
                 for (const BlogLightIndex::Row& row : *light) {
                     Row made;
                     made.light = &row;
+                    made.date = row.date;
                     m_rows.push_back(std::move(made));
                 }
                 m_light.append(std::move(light));
@@ -327,6 +329,7 @@ void EntryListModel::blogLoaded(Blog* blog)
                           light.flag == entry.flag();
         row.entry = entries[i];
         row.light = nullptr;
+        row.date = entry.entryDateMSecs();
         if (!same)
             changed.push_back(offset + i);
         else if (row.keys)
@@ -371,6 +374,7 @@ void EntryListModel::entryChanged(const Entry* entry)
     const int row = rowOf(entry);
     if (row < 0)
         return;
+    m_rows[size_t(row)].date = entry->entryDateMSecs();
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
@@ -468,10 +472,7 @@ qint64 EntryListModel::dateKeyAt(int row) const
 {
     if (row < 0 || row >= int(m_rows.size()))
         return 0;
-    const Row& at = m_rows[row];
-    if (!at.entry)
-        return at.light ? at.light->date : 0;
-    return at.entry->entryDateMSecs();
+    return m_rows[size_t(row)].date;
 }
 
 int EntryListModel::rowCount(const QModelIndex& parent) const

@@ -105,6 +105,9 @@ private:
         EntryPtr entry;
         const BlogLightIndex::Row* light = nullptr; // while the entry is not read
         mutable std::unique_ptr<Keys> keys;
+        // The entry's date (dateKeyAt), kept here: a sort compares it some
+        // 14 times a row, and reading it from each entry misses the cache.
+        qint64 date = 0;
     };
 
     void reload();

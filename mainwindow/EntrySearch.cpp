@@ -85,9 +85,18 @@ void EntrySearch::dropGoneIndexes()
 {
     // The entries of a blog go together: the first one gone says the index
     // answers for a list that is no more.
-    std::erase_if(m_kept, [](const Indexed& kept) {
-        return kept.snapshot->entries.empty() || kept.snapshot->entries.front().expired();
+    const auto gone = std::stable_partition(m_kept.begin(), m_kept.end(), [](const Indexed& kept) {
+        return !kept.snapshot->entries.empty() && !kept.snapshot->entries.front().expired();
     });
+    if (gone == m_kept.end())
+        return;
+    // Let go on a worker: freeing the index of a big blog holds the thread
+    // for several milliseconds, often in the click that shows another.
+    std::vector<Indexed> dropped(std::make_move_iterator(gone),
+                                 std::make_move_iterator(m_kept.end()));
+    m_kept.erase(gone, m_kept.end());
+    QThreadPool::globalInstance()->start(
+        [dropped = std::move(dropped)]() mutable { dropped = {}; });
 }
 
 void EntrySearch::adoptIndexOfList()

@@ -8,6 +8,7 @@
 #include "DraftRegistry.h"
 #include "Entry.h"
 #include "EntryFile.h"
+#include "EntryRelease.h"
 #include "Localization.h"
 #include "ModelLog.h"
 #include "RegularFile.h"
@@ -21,7 +22,6 @@
 #include <QFuture>
 #include <QThread>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
@@ -372,7 +372,8 @@ void BlogEntryStore::load()
 struct BlogEntryStore::Loading {
     std::unique_ptr<BlogEntryLoad> read;
     std::optional<qint64> stamp; // the folder's state when the load began
-    bool indexCurrent = false;   // the index beside the folder was made from that state
+    QFuture<bool> whole;         // whether the index beside the folder is whole and of that state
+    bool indexCurrent = false;   // it is (known once the records are read)
     quint64 ticket = 0;          // the store's last writer job when the load began
     bool joined = false;         // the records read are the blog's list
     QList<EntryPtr> entries;     // the list, for its index
@@ -395,8 +396,13 @@ void BlogEntryStore::startLoad()
     // makes the list's index older than the folder, never newer.
     loading->stamp = BlogLightIndex::folderStamp(path);
     // Whole, not only of that state: a read that leaves it is taken to have
-    // left a good one, which later flushes keep.
-    loading->indexCurrent = loading->stamp && BlogLightIndex::isWhole(path, *loading->stamp);
+    // left a good one, which later flushes keep. Looked at on a worker: the
+    // index of a big blog takes this thread some 10 ms to read and check.
+    if (loading->stamp)
+        loading->whole =
+            QtConcurrent::run(QThreadPool::globalInstance(), [path, stamp = *loading->stamp] {
+                return BlogLightIndex::isWhole(path, stamp);
+            });
     loading->ticket = m_lastTicket;
     loading->read = std::make_unique<BlogEntryLoad>(
         path, loadWorkers(), [this](const BlogEntryLoad::Loaded& item) { takeRead(item); });
@@ -418,6 +424,12 @@ bool BlogEntryStore::stepLoad(qint64 budgetNs)
     if (!loading.joined) {
         if (!loading.read->step(budgetNs))
             return false;
+        // Taking the list is a turn's work of its own for a big blog: not
+        // in a step whose time the read has used up.
+        if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
+            return false;
+        if (budgetNs >= 0 && loading.stamp && !loading.whole.isFinished())
+            return false; // the index beside the folder is still being looked at
         if (!join(loading)) {
             m_loading.reset(); // nothing readable: the list stays
             return true;
@@ -430,17 +442,20 @@ bool BlogEntryStore::stepLoad(qint64 budgetNs)
     const qint64 left = budgetNs < 0 ? -1 : std::max<qint64>(0, budgetNs - clock.nsecsElapsed());
     if (!makeIndexRows(loading, left))
         return false;
-    // What the reading held (names and strings of each file) goes on a
-    // worker: for a big blog that is tens of milliseconds, which would hold
-    // the first key or paint after the list shows. Its references to the
-    // entries are let go here, where the entries live.
+    // What the reading held (a name and a record of each file) goes later,
+    // not in the turn that shows the list: for a big blog, freeing it is
+    // tens of milliseconds. Its hold on the entries is let go a slice at a
+    // time on this thread, the rest of it on a worker.
     std::unique_ptr<Loading> finished = std::move(m_loading);
     if (budgetNs >= 0 && QCoreApplication::instance()) {
-        finished->entries = {};
-        for (BlogEntryLoad::Loaded& item : finished->read->loaded())
-            item.entry.reset();
-        QThreadPool::globalInstance()->start([finished = std::shared_ptr<Loading>(std::move(
-                                                  finished))]() mutable { finished.reset(); });
+        QList<EntryPtr> held = std::move(finished->entries);
+        for (BlogEntryLoad::Loaded& item : finished->read->loaded()) {
+            if (item.entry)
+                held.append(std::move(item.entry));
+        }
+        EntryRelease::later(std::move(held));
+        QThreadPool::globalInstance()->start(
+            [rest = std::shared_ptr<Loading>(std::move(finished))]() mutable { rest.reset(); });
     }
     // Their files hold the long texts: those not needed soon are let go.
     m_blog.loading().releaseTextsSoon();
@@ -451,8 +466,11 @@ void BlogEntryStore::takeRead(const BlogEntryLoad::Loaded& item)
 {
     const std::vector<BlogEntryLoad::Loaded>& loaded = m_loading->read->loaded();
     if (loaded.size() == 1) {
-        // The files the store knows are those read from now on.
-        m_files.clear();
+        // The files the store knows are those read from now on. Those it
+        // knew are let go on a worker: the names of a big blog's files take
+        // the thread tens of milliseconds to free.
+        QThreadPool::globalInstance()->start(
+            [known = std::exchange(m_files, {})]() mutable { known = {}; });
         m_files.reserve(qsizetype(loaded.capacity()));
         m_redundant.clear();
     }
@@ -489,6 +507,7 @@ bool BlogEntryStore::join(Loading& loading)
     m_blog.setPreparedEntries(std::move(entries));
     m_loading = std::move(held);
     loading.joined = true;
+    loading.indexCurrent = loading.stamp && loading.whole.result();
     // The index beside the folder lists what was read: a flush that finds
     // nothing written since leaves it, as after a write of the index.
     if (loading.indexCurrent)

@@ -24,9 +24,10 @@ using namespace plumet::test;
 // (the rest of the blog read in the background, a list painted again, a blog
 // left a while ago giving its records back). The program is the one users
 // run (RunningProgram): the launch draft sits in the first blog, which so
-// stays read; each of the four others was last shown four switches ago and
-// has let go of its records. Against a QTreeView over a QStandardItemModel of
-// the same rows (title, date) made from memory and shown; the two take turns.
+// stays read, and the user goes back to it after each of the four others;
+// each of those was last shown eight switches ago and has let go of its
+// records. Against a QTreeView over a QStandardItemModel of the same rows
+// (title, date) made from memory and shown; the two take turns.
 class bench_BlogSwitch : public QObject {
     Q_OBJECT
 private slots:
@@ -37,8 +38,9 @@ private slots:
 private:
     static constexpr int BlogCount = 5;
     static constexpr int PerBlog = 10000;
-    // Rounds of visits to every blog, the first one (its caches cold) not counted.
-    static constexpr int Rounds = 2;
+    // Rounds of visits to every blog, the first one (its caches cold) not
+    // counted: eight timed switches to the draft's blog and eight to others.
+    static constexpr int Rounds = 3;
     // The goals, on the medians: a click repaints within a frame or two and
     // nothing after it holds the thread longer.
     static constexpr double RepaintGoalMs = 30;
@@ -105,27 +107,29 @@ void bench_BlogSwitch::switchTenThousand()
     Comparison comparison;
     std::vector<double> stalls, draftRepaints, draftStalls;
     for (int round = 0; round < Rounds; ++round) {
-        // The second blog first: the first is shown at the start.
-        for (int b = 1; b <= BlogCount; ++b) {
-            Blog* blog = blogs.at(b % BlogCount).get();
-            // Left four switches ago: its records are given back by now,
-            // but for the draft's blog.
-            if (round > 0 && blog != draftBlog)
-                QVERIFY2(!blog->isLoaded(), qPrintable(blog->title()));
-            const double anchor = m_anchor.once();
-            const Switch ours = oursOnce(blog);
-            std::printf("  round %d, %s: repaint %.1f ms, then the longest stall %.1f ms\n", round,
-                        qPrintable(blog->title()), ours.repaintMs, ours.stallMs);
-            if (round == 0)
-                continue;
-            if (blog == draftBlog) {
-                draftRepaints.push_back(ours.repaintMs);
-                draftStalls.push_back(ours.stallMs);
-                continue;
+        // Each of the others, and back to the draft's blog after each: the
+        // draft's blog is timed as often as the others are.
+        for (int other = 1; other < BlogCount; ++other) {
+            for (Blog* blog : {blogs.at(other).get(), draftBlog}) {
+                // Left eight switches ago: its records are given back by
+                // now, but for the draft's blog.
+                if (round > 0 && blog != draftBlog)
+                    QVERIFY2(!blog->isLoaded(), qPrintable(blog->title()));
+                const double anchor = m_anchor.once();
+                const Switch ours = oursOnce(blog);
+                std::printf("  round %d, %s: repaint %.1f ms, then the longest stall %.1f ms\n",
+                            round, qPrintable(blog->title()), ours.repaintMs, ours.stallMs);
+                if (round == 0)
+                    continue;
+                if (blog == draftBlog) {
+                    draftRepaints.push_back(ours.repaintMs);
+                    draftStalls.push_back(ours.stallMs);
+                    continue;
+                }
+                comparison.anchor.runs.push_back(anchor);
+                comparison.ours.runs.push_back(ours.repaintMs);
+                stalls.push_back(ours.stallMs);
             }
-            comparison.anchor.runs.push_back(anchor);
-            comparison.ours.runs.push_back(ours.repaintMs);
-            stalls.push_back(ours.stallMs);
         }
     }
     const Timings stall{stalls}, draftRepaint{draftRepaints}, draftStall{draftStalls};

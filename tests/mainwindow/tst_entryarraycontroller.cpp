@@ -577,6 +577,11 @@ void tst_EntryArrayController::sorting()
     m_arranged->itemAtRow(0)->setTitle(QStringLiteral("zzz"));
     if (key == QLatin1String("title"))
         QCOMPARE(arrangedTitles().indexOf(QStringLiteral("zzz")), ascending ? order.size() - 1 : 0);
+    // So does one whose date changes, long before the others.
+    if (key == QLatin1String("entryDate")) {
+        m_arranged->itemAtRow(0)->setEntryDate(QDateTime(QDate(1990, 1, 1), QTime(12, 0)));
+        QCOMPARE(arrangedTitles().indexOf(QStringLiteral("zzz")), ascending ? 0 : order.size() - 1);
+    }
 }
 
 void tst_EntryArrayController::headerClickPutsItsKeyFirst()
