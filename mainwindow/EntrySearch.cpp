@@ -239,10 +239,7 @@ void EntrySearch::entryRead(const EntryPtr& entry)
     snapshot.entries.push_back(entry);
     snapshot.changes.push_back(entry->changeCount());
     takeTexts(*entry, reading.texts, reading.unread);
-    // A quarter chunk at a time: the pieces are made side by side on the
-    // pool's threads while the blog is read, and when its last entry is read
-    // only a few small ones are still being made.
-    if (int(reading.texts.size()) < EntrySearchIndex::PieceSize / 4)
+    if (int(reading.texts.size()) < EntrySearchIndex::PieceSize)
         return;
     reading.pieces.push_back(QtConcurrent::run(
         QThreadPool::globalInstance(),
