@@ -166,6 +166,11 @@ struct EntrySearch::Reading {
     std::vector<EntrySearchIndex::Texts> texts;
     Unread unread;
     std::vector<QFuture<std::shared_ptr<const EntrySearchIndex>>> pieces;
+    // The entries of a piece: about eight pieces a list, so that those of a
+    // small list are made side by side on the pool's threads and all but
+    // the last few are there when its last entry is read, while a big list
+    // keeps whole chunks (each piece holds what its texts share once).
+    int pieceSize = EntrySearchIndex::PieceSize;
 
     ~Reading()
     {
@@ -226,6 +231,9 @@ bool EntrySearch::followReading()
         if (!m_reading || m_reading->blogs != blogs) {
             m_reading = std::make_unique<Reading>();
             m_reading->blogs = blogs;
+            m_reading->pieceSize =
+                std::clamp((m_entries->rowCount() / 8 + 63) / 64 * 64,
+                           EntrySearchIndex::PieceSize / 4, EntrySearchIndex::PieceSize);
             for (Blog* blog : blogs)
                 m_reading->connections.push_back(
                     connect(blog, &Blog::entryRead, this, &EntrySearch::entryRead));
@@ -248,7 +256,7 @@ void EntrySearch::entryRead(const EntryPtr& entry)
     snapshot.entries.push_back(entry);
     snapshot.changes.push_back(entry->changeCount());
     takeTexts(*entry, reading.texts, reading.unread);
-    if (int(reading.texts.size()) < EntrySearchIndex::PieceSize)
+    if (int(reading.texts.size()) < reading.pieceSize)
         return;
     reading.pieces.push_back(QtConcurrent::run(
         QThreadPool::globalInstance(),

@@ -60,11 +60,16 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
     chunk.text.reserve(letters);
     chunk.starts.reserve(size_t(chunk.count) * (FieldCount + 1));
     QHash<quint64, std::vector<quint32>> lists[GroupCount];
-    // The sequences a document holds are told apart in a table stamped per
-    // document; a very long text is sorted instead.
+    // The sequences a field holds are told apart in a table stamped per
+    // field, of the slots the field needs only: a slot of another stamp is
+    // free, so the table is never cleared, and a short field's slots stay in
+    // the nearest cache. A very long text is sorted instead.
     constexpr size_t tableSize = 1 << 16;
-    std::vector<quint64> seenKeys(tableSize);
-    std::vector<quint32> seenStamps(tableSize, 0);
+    struct Seen {
+        quint64 key = 0;
+        quint32 stamp = 0;
+    };
+    std::vector<Seen> seen(tableSize);
     quint32 stamp = 0;
     std::vector<quint64> keys;
     for (int document = first; document < last; ++document) {
@@ -85,18 +90,21 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
                 // A new stamp for each field: the lists take a document once
                 // however many of a group's fields hold the sequence.
                 if (++stamp == 0) {
-                    std::fill(seenStamps.begin(), seenStamps.end(), 0);
+                    std::fill(seen.begin(), seen.end(), Seen{});
                     stamp = 1;
                 }
+                // At most half the slots taken.
+                const int bits =
+                    std::max(6, int(std::bit_width(std::max<size_t>(keys.size(), 1) * 2 - 1)));
+                const size_t mask = (size_t(1) << bits) - 1;
                 size_t kept = 0;
                 for (const quint64 key : keys) {
-                    size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 48;
-                    while (seenStamps[slot] == stamp && seenKeys[slot] != key)
-                        slot = (slot + 1) & (tableSize - 1);
-                    if (seenStamps[slot] == stamp)
+                    size_t slot = (key * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+                    while (seen[slot].stamp == stamp && seen[slot].key != key)
+                        slot = (slot + 1) & mask;
+                    if (seen[slot].stamp == stamp)
                         continue;
-                    seenStamps[slot] = stamp;
-                    seenKeys[slot] = key;
+                    seen[slot] = {key, stamp};
                     keys[kept++] = key;
                 }
                 keys.resize(kept);
