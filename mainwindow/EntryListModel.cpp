@@ -4,6 +4,7 @@
 #include "DateTransformer.h"
 #include "DraftItemDrop.h"
 #include "Entry.h"
+#include "FreeOnWorker.h"
 #include "Localization.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -338,8 +338,7 @@ void EntryListModel::blogLoaded(Blog* blog)
     // The index's rows (plain values) go on a worker: for a big blog,
     // freeing them takes tens of milliseconds, which would hold the first
     // key or paint after the list is read.
-    QThreadPool::globalInstance()->start(
-        [rows = std::exchange(m_light[index], nullptr)]() mutable { rows.reset(); });
+    freeOnWorker(std::exchange(m_light[index], nullptr));
     m_rowIndexDirty = true;
     // A run of neighbouring rows is one change: an index older than the
     // files may differ in most rows, and the arranged list places each

@@ -5,6 +5,7 @@
 #include "Entry.h"
 #include "EntryArrayController.h"
 #include "EntryListModel.h"
+#include "FreeOnWorker.h"
 #include "LoweredText.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
@@ -95,8 +96,7 @@ void EntrySearch::dropGoneIndexes()
     std::vector<Indexed> dropped(std::make_move_iterator(gone),
                                  std::make_move_iterator(m_kept.end()));
     m_kept.erase(gone, m_kept.end());
-    QThreadPool::globalInstance()->start(
-        [dropped = std::move(dropped)]() mutable { dropped = {}; });
+    freeOnWorker(std::move(dropped));
 }
 
 void EntrySearch::adoptIndexOfList()

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Attachment.h"
+#include "FreeOnWorker.h"
 #include "ImageAttachment.h"
 #include "KeyedArchiver.h"
 #include "Localization.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -326,8 +326,7 @@ void AttachmentController::finishLoad()
     // The plain values go on a thread of their own: freeing them costs the
     // main thread about as much as building the records did.
     if (!m_pending.isEmpty())
-        QThreadPool::globalInstance()->start(
-            [plain = std::exchange(m_pending, {})]() mutable { plain.clear(); });
+        freeOnWorker(std::exchange(m_pending, {}));
     m_next = 0;
     // The expired copies are gone by the end of the load, as before it
     // built records beside their removal.

@@ -1,5 +1,6 @@
 #include "AttachmentLibraryReader.h"
 
+#include "FreeOnWorker.h"
 #include "MediaCache.h"
 #include "ModelLog.h"
 #include "PropertyList.h"
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -213,7 +213,7 @@ AttachmentLibraryReader::Result AttachmentLibraryReader::read(const Options& opt
     QtConcurrent::blockingMap(work, [&](Part& part) { readPart(archive, options, part, chunks); });
     // Freeing the parsed tree takes as long as a good part of reading it: it
     // goes on a thread of its own, so the records are handed over now.
-    QThreadPool::globalInstance()->start([tree = std::move(archive)]() mutable { tree = {}; });
+    freeOnWorker(std::move(archive));
 
     int strangers = 0, dropped = 0;
     QString error;

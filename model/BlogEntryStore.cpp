@@ -9,6 +9,7 @@
 #include "Entry.h"
 #include "EntryFile.h"
 #include "EntryRelease.h"
+#include "FreeOnWorker.h"
 #include "Localization.h"
 #include "ModelLog.h"
 #include "RegularFile.h"
@@ -454,8 +455,7 @@ bool BlogEntryStore::stepLoad(qint64 budgetNs)
                 held.append(std::move(item.entry));
         }
         EntryRelease::later(std::move(held));
-        QThreadPool::globalInstance()->start(
-            [rest = std::shared_ptr<Loading>(std::move(finished))]() mutable { rest.reset(); });
+        freeOnWorker(std::shared_ptr<Loading>(std::move(finished)));
     }
     // Their files hold the long texts: those not needed soon are let go.
     m_blog.loading().releaseTextsSoon();
@@ -469,8 +469,7 @@ void BlogEntryStore::takeRead(const BlogEntryLoad::Loaded& item)
         // The files the store knows are those read from now on. Those it
         // knew are let go on a worker: the names of a big blog's files take
         // the thread tens of milliseconds to free.
-        QThreadPool::globalInstance()->start(
-            [known = std::exchange(m_files, {})]() mutable { known = {}; });
+        freeOnWorker(std::exchange(m_files, {}));
         m_files.reserve(qsizetype(loaded.capacity()));
         m_redundant.clear();
     }
