@@ -32,7 +32,7 @@ int staleLimit(int rows)
 // own when they are many, while this one waits.
 template <typename Work> void forRows(int rows, const Work& work)
 {
-    const int threads = rows < 2048 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    const int threads = rows < 2048 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
     if (threads == 1) {
         work(0, rows);
         return;
@@ -165,6 +165,7 @@ struct EntrySearch::Reading {
     // The texts of the piece being taken.
     std::vector<EntrySearchIndex::Texts> texts;
     Unread unread;
+    // Each piece's texts lowered, then its index (makePiece()).
     std::vector<QFuture<std::shared_ptr<const EntrySearchIndex>>> pieces;
     // The entries of a piece: about eight pieces a list, so that those of a
     // small list are made side by side on the pool's threads and all but
@@ -204,8 +205,7 @@ void EntrySearch::takeTexts(const Entry& entry, std::vector<EntrySearchIndex::Te
     texts.push_back(std::move(one));
 }
 
-std::shared_ptr<const EntrySearchIndex>
-EntrySearch::indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& unread)
+void EntrySearch::readUnread(std::vector<EntrySearchIndex::Texts>& texts, const Unread& unread)
 {
     // A file gone since leaves the texts empty, as the entry reads them then.
     for (const auto& [document, source] : unread) {
@@ -214,7 +214,27 @@ EntrySearch::indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& 
             texts[document].fields[2] = std::move(read->extended);
         }
     }
+}
+
+std::shared_ptr<const EntrySearchIndex>
+EntrySearch::indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& unread)
+{
+    readUnread(texts, unread);
     return EntrySearchIndex::build(texts);
+}
+
+QFuture<std::shared_ptr<const EntrySearchIndex>>
+EntrySearch::makePiece(std::vector<EntrySearchIndex::Texts> texts, Unread unread)
+{
+    return QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [texts = std::move(texts), unread = std::move(unread)](
+            QPromise<std::shared_ptr<const EntrySearchIndex>>& promise) mutable {
+            readUnread(texts, unread);
+            auto lowered = EntrySearchIndex::lower(texts);
+            promise.addResult(lowered);
+            promise.addResult(EntrySearchIndex::build(texts, *lowered));
+        });
 }
 
 bool EntrySearch::followReading()
@@ -258,25 +278,33 @@ void EntrySearch::entryRead(const EntryPtr& entry)
     takeTexts(*entry, reading.texts, reading.unread);
     if (int(reading.texts.size()) < reading.pieceSize)
         return;
-    reading.pieces.push_back(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [texts = std::exchange(reading.texts, {}),
-         unread = std::exchange(reading.unread, {})]() mutable { return indexOf(texts, unread); }));
+    reading.pieces.push_back(
+        makePiece(std::exchange(reading.texts, {}), std::exchange(reading.unread, {})));
 }
 
 void EntrySearch::finishReading()
 {
     const std::unique_ptr<Reading> reading = std::move(m_reading);
     m_gathering.reset();
-    // The pieces made already answer at once; the rows of the others are
-    // tested one by one until they are there.
-    std::vector<std::shared_ptr<const EntrySearchIndex>> made;
-    for (const auto& piece : reading->pieces) {
-        if (!piece.isFinished())
+    std::vector<QFuture<std::shared_ptr<const EntrySearchIndex>>>& pieces = reading->pieces;
+    // The last texts, fewer than a piece, are one more.
+    if (!reading->texts.empty())
+        pieces.push_back(makePiece(std::move(reading->texts), std::move(reading->unread)));
+    // The pieces there already answer at once, from their index when it is
+    // made, from their texts lowered otherwise, until the rest is made; the
+    // rows of the pieces after the first one not there yet (the last,
+    // mostly) are tested one by one meanwhile. Lowering those here would
+    // hold the turn that shows the blog.
+    std::vector<std::shared_ptr<const EntrySearchIndex>> answering;
+    for (const auto& piece : pieces) {
+        if (piece.isFinished())
+            answering.push_back(piece.resultAt(1));
+        else if (piece.isResultReadyAt(0))
+            answering.push_back(piece.resultAt(0));
+        else
             break;
-        made.push_back(piece.result());
     }
-    if (auto partial = made.empty() ? nullptr : EntrySearchIndex::join(made)) {
+    if (auto partial = answering.empty() ? nullptr : EntrySearchIndex::join(answering)) {
         keepIndex();
         m_current.index = std::move(partial);
         m_current.snapshot = reading->snapshot;
@@ -285,23 +313,14 @@ void EntrySearch::finishReading()
         // At the next turn, not at the first key.
         QTimer::singleShot(0, this, [this] { checkRows(); });
     }
-    // The last texts, fewer than a piece, are indexed beside the pieces
-    // still being made, not after them.
-    std::vector<QFuture<std::shared_ptr<const EntrySearchIndex>>> pieces =
-        std::move(reading->pieces);
-    if (!reading->texts.empty())
-        pieces.push_back(QtConcurrent::run(
-            QThreadPool::globalInstance(),
-            [texts = std::move(reading->texts), unread = std::move(reading->unread)]() mutable {
-                return indexOf(texts, unread);
-            }));
+
     m_building = true;
     m_watcher.setFuture(QtConcurrent::run(
         QThreadPool::globalInstance(),
-        [pieces = std::move(pieces), snapshot = reading->snapshot]() mutable -> Built {
+        [made = std::move(pieces), snapshot = reading->snapshot]() mutable -> Built {
             std::vector<std::shared_ptr<const EntrySearchIndex>> all;
-            for (const auto& piece : pieces)
-                all.push_back(piece.result());
+            for (const auto& piece : made)
+                all.push_back(piece.resultAt(1));
             return {EntrySearchIndex::join(all), snapshot};
         }));
 }

@@ -20,12 +20,13 @@ class EntryListModel;
 //
 // The list's texts are indexed off the GUI thread whenever the list is new
 // (EntrySearchIndex), while its blogs are read when they are read in the
-// background, a piece of the index for each run of entries read, so that
-// the index is there about when the list is; until the index is there, and
-// for the entries changed or added since it was made, the texts are tested
-// one by one, on a few threads when they are many. When too many have changed, the index is made
-// again. The indexes of lists shown before are kept while their entries
-// live, so that a blog shown again needs none made.
+// background, a piece of the index for each run of entries read, its texts
+// lowered first, so that a piece answers (by reading its texts lowered)
+// well before its index is made. Until the index is there, and for the
+// entries changed or added since it was made, the texts are tested one by
+// one, on a few threads when they are many. When too many have changed, the index is made again.
+// The indexes of lists shown before are kept while their entries live, so that a blog shown again
+// needs none made.
 class EntrySearch : public QObject {
     Q_OBJECT
 public:
@@ -70,9 +71,16 @@ private:
     // its file by indexOf(), listed in `unread`.
     static void takeTexts(const Entry& entry, std::vector<EntrySearchIndex::Texts>& texts,
                           Unread& unread);
+    // Reads the texts the entries let go from their files.
+    static void readUnread(std::vector<EntrySearchIndex::Texts>& texts, const Unread& unread);
     // The index of `texts` (on a worker thread).
     static std::shared_ptr<const EntrySearchIndex>
     indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& unread);
+    // A piece of the index of a blog being read, made on the pool: its texts
+    // lowered come first (the future's first result), its index after (the
+    // second).
+    static QFuture<std::shared_ptr<const EntrySearchIndex>>
+    makePiece(std::vector<EntrySearchIndex::Texts> texts, Unread unread);
     // Follows the reading of the list's blogs while they are read; once the
     // list is read, answers from the pieces made and has the rest made.
     // True when the list's index comes from there.

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <thread>
 
 namespace {
@@ -49,16 +52,37 @@ int EntrySearchIndex::groupOf(int field)
     return TextGroup;
 }
 
-void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first, Chunk& chunk)
+std::shared_ptr<const EntrySearchIndex::LoweredTexts>
+EntrySearchIndex::lowerChunk(const std::vector<Texts>& documents, int first, int count)
 {
-    const int last = first + chunk.count;
+    auto lowered = std::make_shared<LoweredTexts>();
+    const int last = first + count;
     size_t letters = 0;
     for (int document = first; document < last; ++document) {
         for (const QString& field : documents[size_t(document)].fields)
             letters += size_t(field.size()) + 1;
     }
-    chunk.text.reserve(letters);
-    chunk.starts.reserve(size_t(chunk.count) * (FieldCount + 1));
+    lowered->text.reserve(letters);
+    lowered->starts.reserve(size_t(count) * (FieldCount + 1));
+    for (int document = first; document < last; ++document) {
+        for (const QString& field : documents[size_t(document)].fields) {
+            lowered->starts.push_back(quint32(lowered->text.size()));
+            const QByteArray utf8 = field.toLower().toUtf8();
+            lowered->text.append(utf8.constData(), size_t(utf8.size()));
+            lowered->text += '\0';
+        }
+        lowered->starts.push_back(quint32(lowered->text.size()));
+    }
+    lowered->text.shrink_to_fit();
+    return lowered;
+}
+
+void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first, Chunk& chunk)
+{
+    const int last = first + chunk.count;
+    if (!chunk.lowered)
+        chunk.lowered = lowerChunk(documents, first, chunk.count);
+    chunk.indexed = true;
     QHash<quint64, std::vector<quint32>> lists[GroupCount];
     // The sequences a field holds are told apart in a table stamped per
     // field, of the slots the field needs only: a slot of another stamp is
@@ -76,10 +100,6 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
         const quint32 local = quint32(document - first);
         for (int field = 0; field < FieldCount; ++field) {
             const QString lowered = documents[size_t(document)].fields[field].toLower();
-            chunk.starts.push_back(quint32(chunk.text.size()));
-            const QByteArray utf8 = lowered.toUtf8();
-            chunk.text.append(utf8.constData(), size_t(utf8.size()));
-            chunk.text += '\0';
             keys.clear();
             collectKeys(lowered, keys);
             auto& groupLists = lists[groupOf(1 << field)];
@@ -115,9 +135,7 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
                     list.push_back(local);
             }
         }
-        chunk.starts.push_back(quint32(chunk.text.size()));
     }
-    chunk.text.shrink_to_fit();
     // Each list in its final form as soon as the chunk is read, while the
     // others are still being made.
     const size_t words = (size_t(chunk.count) + 63) / 64;
@@ -142,7 +160,9 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
     }
 }
 
-std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vector<Texts>& documents)
+template <typename Make>
+std::shared_ptr<const EntrySearchIndex>
+EntrySearchIndex::chunked(const std::vector<Texts>& documents, const Make& make)
 {
     auto index = std::make_shared<EntrySearchIndex>();
     const int count = int(documents.size());
@@ -158,7 +178,7 @@ std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vecto
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int c = next++; c < chunks; c = next++)
-            buildChunk(documents, c * ChunkSize, *made[size_t(c)]);
+            make(c, *made[size_t(c)]);
     };
     const int threads = std::clamp(std::min(chunks, QThread::idealThreadCount()), 1, 4);
     if (threads == 1) {
@@ -170,6 +190,30 @@ std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vecto
     }
     index->m_chunks.assign(made.begin(), made.end());
     return index;
+}
+
+std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vector<Texts>& documents)
+{
+    return chunked(documents,
+                   [&](int c, Chunk& chunk) { buildChunk(documents, c * ChunkSize, chunk); });
+}
+
+std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vector<Texts>& documents,
+                                                                const EntrySearchIndex& lowered)
+{
+    const bool same = lowered.m_count == int(documents.size());
+    return chunked(documents, [&](int c, Chunk& chunk) {
+        if (same)
+            chunk.lowered = lowered.m_chunks[size_t(c)]->lowered;
+        buildChunk(documents, c * ChunkSize, chunk);
+    });
+}
+
+std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::lower(const std::vector<Texts>& documents)
+{
+    return chunked(documents, [&](int c, Chunk& chunk) {
+        chunk.lowered = lowerChunk(documents, c * ChunkSize, chunk.count);
+    });
 }
 
 std::shared_ptr<const EntrySearchIndex>
@@ -240,11 +284,24 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
         if ((fields & fieldsOf[group]) && (fields & fieldsOf[group]) != fieldsOf[group])
             wholeGroups = false;
     }
+    // Up to three letters the sequences answer alone; a longer text may be
+    // made of sequences held apart from one another, and a chunk without
+    // them has every candidate read.
+    const bool answered = length <= 3 && wholeGroups;
+    std::vector<size_t> toRead;
     std::vector<quint64> set;
     for (size_t c = 0; c < m_chunks.size(); ++c) {
         const Chunk& chunk = *m_chunks[c];
         const size_t from = size_t(m_firsts[c]) / 64;
         const size_t words = (size_t(chunk.count) + 63) / 64;
+        if (!answered || !chunk.indexed)
+            toRead.push_back(c);
+        if (!chunk.indexed) {
+            std::copy(candidates.begin() + qsizetype(from),
+                      candidates.begin() + qsizetype(from + words),
+                      found.begin() + qsizetype(from));
+            continue;
+        }
         for (int group = 0; group < GroupCount; ++group) {
             if (!(fields & fieldsOf[group]))
                 continue;
@@ -262,43 +319,95 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
                 found[from + i] |= set[i];
         }
     }
-    // Up to three letters the index answers alone; a longer text may be
-    // made of sequences held apart from one another.
-    if (length <= 3 && wholeGroups)
+    if (toRead.empty())
         return found;
-    const QByteArray utf8 = needle.toUtf8();
+    // The candidates left are read in runs of a few thousand documents, on
+    // as many threads as there are runs (up to a core each) while this one
+    // waits: the texts of a big blog are mostly out of the caches, so the
+    // time is the memory's, shared out.
+    constexpr size_t runWords = 1024 / 64;
+    std::vector<std::pair<size_t, size_t>> runs; // chunk, first word of the run
     size_t candidatesLeft = 0;
-    for (const quint64 word : found)
-        candidatesLeft += size_t(std::popcount(word));
-    const auto verifyChunk = [&](size_t c) {
-        verify(*m_chunks[c], found.data() + size_t(m_firsts[c]) / 64, utf8, fields);
+    for (const size_t c : toRead) {
+        const size_t from = size_t(m_firsts[c]) / 64;
+        const size_t words = (size_t(m_chunks[c]->count) + 63) / 64;
+        for (size_t word = 0; word < words; word += runWords)
+            runs.emplace_back(c, word);
+        for (size_t i = 0; i < words; ++i)
+            candidatesLeft += size_t(std::popcount(found[from + i]));
+    }
+    const QByteArray utf8 = needle.toUtf8();
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t r = next++; r < runs.size(); r = next++) {
+            const auto [c, word] = runs[r];
+            const Chunk& chunk = *m_chunks[c];
+            const size_t words = (size_t(chunk.count) + 63) / 64;
+            verify(chunk, found.data() + size_t(m_firsts[c]) / 64, word,
+                   std::min(words, word + runWords), utf8, fields);
+        }
     };
-    // Many candidates are tested on a few threads, each taking the next
-    // chunk not taken yet.
     const int threads =
-        candidatesLeft < 4096
+        candidatesLeft < 2048
             ? 1
-            : std::clamp(std::min(int(m_chunks.size()), QThread::idealThreadCount()), 1, 4);
+            : std::clamp(std::min(int(runs.size()), QThread::idealThreadCount()), 1, 8);
     if (threads == 1) {
-        for (size_t c = 0; c < m_chunks.size(); ++c)
-            verifyChunk(c);
+        work();
         return found;
     }
-    std::atomic<size_t> next{0};
     {
         std::vector<std::jthread> workers;
-        for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
-                for (size_t c = next++; c < m_chunks.size(); c = next++)
-                    verifyChunk(c);
-            });
-        }
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back(work);
     }
     return found;
 }
 
-void EntrySearchIndex::verify(const Chunk& chunk, quint64* words, const QByteArray& needle,
-                              int fields)
+namespace {
+
+// Where `needle` (`size` bytes, no zero byte) first starts in [from, to), or
+// null. Sixteen places are tried at once for its first and last bytes, and
+// only those that hold both are compared whole: a text of words is read
+// about as fast as memory brings it.
+const char* findBytes(const char* from, const char* to, const char* needle, size_t size)
+{
+    const size_t length = size_t(to - from);
+    if (size == 0)
+        return from;
+    if (length < size)
+        return nullptr;
+    if (size == 1)
+        return static_cast<const char*>(std::memchr(from, needle[0], length));
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[size - 1]);
+    size_t at = 0;
+    for (; at + size - 1 + 16 <= length; at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        const __m128i ends =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + size - 1));
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        for (; mask; mask &= mask - 1) {
+            const char* place = from + at + std::countr_zero(mask);
+            if (std::memcmp(place + 1, needle + 1, size - 2) == 0)
+                return place;
+        }
+    }
+    for (; at + size <= length; ++at) {
+        if (from[at] == needle[0] && std::memcmp(from + at, needle, size) == 0)
+            return from + at;
+    }
+    return nullptr;
+#else
+    return static_cast<const char*>(::memmem(from, length, needle, size));
+#endif
+}
+
+} // namespace
+
+void EntrySearchIndex::verify(const Chunk& chunk, quint64* words, size_t from, size_t to,
+                              const QByteArray& needle, int fields)
 {
     // The fields of a search mode follow one another, each closed by a zero
     // byte that no search text holds: one search covers them all.
@@ -309,16 +418,16 @@ void EntrySearchIndex::verify(const Chunk& chunk, quint64* words, const QByteArr
     while (last + 1 < FieldCount && (fields & (1 << (last + 1))))
         ++last;
     const bool oneRun = (fields >> (last + 1)) == 0 && !needle.contains('\0');
+    const LoweredTexts& lowered = *chunk.lowered;
     const auto holds = [&](int local) {
-        const quint32* starts = chunk.starts.data() + size_t(local) * (FieldCount + 1);
-        const char* text = chunk.text.data();
+        const quint32* starts = lowered.starts.data() + size_t(local) * (FieldCount + 1);
+        const char* text = lowered.text.data();
         for (int field = first; field <= last; ++field) {
             if (!oneRun && !(fields & (1 << field)))
                 continue;
-            const char* from = text + starts[field];
-            const char* to = text + (oneRun ? starts[last + 1] : starts[field + 1]) - 1;
-            if (to - from >= needle.size() &&
-                ::memmem(from, size_t(to - from), needle.constData(), size_t(needle.size())))
+            const char* begin = text + starts[field];
+            const char* end = text + (oneRun ? starts[last + 1] : starts[field + 1]) - 1;
+            if (findBytes(begin, end, needle.constData(), size_t(needle.size())))
                 return true;
             if (oneRun)
                 return false;
@@ -329,18 +438,17 @@ void EntrySearchIndex::verify(const Chunk& chunk, quint64* words, const QByteArr
     // mostly held near its start: each candidate's first lines are asked for
     // a few candidates ahead, so that the memory is read while the others
     // are tested rather than waited for one text at a time.
-    const size_t count = (size_t(chunk.count) + 63) / 64;
     std::vector<int> candidates;
-    for (size_t word = 0; word < count; ++word) {
+    for (size_t word = from; word < to; ++word) {
         for (quint64 bits = words[word]; bits; bits &= bits - 1)
             candidates.push_back(int(word * 64) + std::countr_zero(bits));
     }
     constexpr size_t ahead = 8;
     const auto prefetch = [&](int local) {
-        const char* from =
-            chunk.text.data() + chunk.starts[size_t(local) * (FieldCount + 1) + size_t(first)];
+        const char* start =
+            lowered.text.data() + lowered.starts[size_t(local) * (FieldCount + 1) + size_t(first)];
         for (int line = 0; line < 4; ++line)
-            __builtin_prefetch(from + 64 * line);
+            __builtin_prefetch(start + 64 * line);
     };
     for (size_t i = 0; i < std::min(ahead, candidates.size()); ++i)
         prefetch(candidates[i]);

@@ -16,7 +16,9 @@
 // three-letter sequences.
 //
 // Made once (off the GUI thread) from a snapshot of the texts; read-only
-// after, so any thread may ask it.
+// after, so any thread may ask it. The texts lowered come first and answer
+// alone, by reading every one (lower()): a few milliseconds a thousand
+// documents, where the sequences take about twenty times longer.
 class EntrySearchIndex {
 public:
     enum Field {
@@ -39,6 +41,13 @@ public:
     using DocumentSet = std::vector<quint64>;
 
     static std::shared_ptr<const EntrySearchIndex> build(const std::vector<Texts>& documents);
+    // The same, taking the lowered texts of `lowered` (lower() of the same
+    // documents) instead of making them again.
+    static std::shared_ptr<const EntrySearchIndex> build(const std::vector<Texts>& documents,
+                                                         const EntrySearchIndex& lowered);
+    // The documents' texts lowered, without the index of their sequences:
+    // it answers as build() does, reading every candidate's texts.
+    static std::shared_ptr<const EntrySearchIndex> lower(const std::vector<Texts>& documents);
     // One index of the documents of `pieces`, one after the other, sharing
     // what they hold; every piece but the last holds a multiple of 64
     // documents (null when one does not).
@@ -78,20 +87,32 @@ private:
     // A run of documents indexed on its own, made by one thread in its final
     // form: nothing is joined or merged after, so making the index holds
     // little beyond what it keeps.
-    struct Chunk {
-        int count = 0;
-        // The lower-cased texts in UTF-8, one after the other, each closed by
-        // a zero byte; each document's fields start at
-        // starts[(document - its first) * (FieldCount + 1) + field].
+    // The lower-cased texts of a chunk in UTF-8, one after the other, each
+    // closed by a zero byte; each document's fields start at
+    // starts[(document - its first) * (FieldCount + 1) + field].
+    struct LoweredTexts {
         std::string text;
         std::vector<quint32> starts;
+    };
+    struct Chunk {
+        int count = 0;
+        std::shared_ptr<const LoweredTexts> lowered;
+        // Without the sequences every candidate is read.
+        bool indexed = false;
         QHash<quint64, Postings> postings[GroupCount];
     };
 
+    static std::shared_ptr<const LoweredTexts> lowerChunk(const std::vector<Texts>& documents,
+                                                          int first, int count);
     static void buildChunk(const std::vector<Texts>& documents, int first, Chunk& chunk);
+    // The chunks of `documents`, each made by `make` on a few threads.
+    template <typename Make>
+    static std::shared_ptr<const EntrySearchIndex> chunked(const std::vector<Texts>& documents,
+                                                           const Make& make);
     // Keeps in `words` (the chunk's words of a set) the documents one of
-    // whose `fields` holds the needle (UTF-8).
-    static void verify(const Chunk& chunk, quint64* words, const QByteArray& needle, int fields);
+    // whose `fields` holds the needle (UTF-8), of words [from, to) only.
+    static void verify(const Chunk& chunk, quint64* words, size_t from, size_t to,
+                       const QByteArray& needle, int fields);
 
     int m_count = 0;
     // Shared with the indexes joined of them; each chunk's first document.

@@ -22,6 +22,8 @@ private:
 
     std::vector<I::Texts> m_documents;
     std::shared_ptr<const EntrySearchIndex> m_index;
+    // The texts lowered alone, and the index made from them.
+    std::shared_ptr<const EntrySearchIndex> m_lowered, m_fromLowered;
 };
 
 namespace {
@@ -60,6 +62,9 @@ void tst_EntrySearchIndex::initTestCase()
     };
     m_index = EntrySearchIndex::build(m_documents);
     QCOMPARE(m_index->size(), int(m_documents.size()));
+    m_lowered = EntrySearchIndex::lower(m_documents);
+    QCOMPARE(m_lowered->size(), int(m_documents.size()));
+    m_fromLowered = EntrySearchIndex::build(m_documents, *m_lowered);
 }
 
 QList<int> tst_EntrySearchIndex::scan(const std::vector<I::Texts>& documents, const QString& text,
@@ -127,7 +132,6 @@ void tst_EntrySearchIndex::answersAsTheScan()
     QFETCH(QList<int>, expected);
     const int all = I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
     const QString needle = text.toLower();
-    QCOMPARE(listed(m_index->find(needle, all, m_index->all()), m_index->size()), expected);
     const int fieldSets[] = {all,
                              I::Title,
                              I::Body | I::Extended | I::Summary | I::Keywords,
@@ -135,9 +139,12 @@ void tst_EntrySearchIndex::answersAsTheScan()
                              I::Body,
                              I::Tags,
                              I::Title | I::Summary};
-    for (const int fields : fieldSets) {
-        QCOMPARE(listed(m_index->find(needle, fields, m_index->all()), m_index->size()),
-                 scan(m_documents, text, fields));
+    for (const auto& index : {m_index, m_lowered, m_fromLowered}) {
+        QCOMPARE(listed(index->find(needle, all, index->all()), index->size()), expected);
+        for (const int fields : fieldSets) {
+            QCOMPARE(listed(index->find(needle, fields, index->all()), index->size()),
+                     scan(m_documents, text, fields));
+        }
     }
 }
 
@@ -149,8 +156,10 @@ void tst_EntrySearchIndex::answersWithinCandidates()
     const int all = I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
     for (const char* text : {"", "a", "ga", "gar", "garden", "é", "notes"}) {
         const QString needle = QString::fromUtf8(text);
-        QCOMPARE(listed(m_index->find(needle, all, within), m_index->size()),
-                 scan(m_documents, needle, all, &within));
+        for (const auto& index : {m_index, m_lowered}) {
+            QCOMPARE(listed(index->find(needle, all, within), index->size()),
+                     scan(m_documents, needle, all, &within));
+        }
     }
 }
 
@@ -180,6 +189,14 @@ void tst_EntrySearchIndex::manyDocumentsOnSeveralThreads()
     const auto joined = EntrySearchIndex::join(pieces);
     QVERIFY(joined);
     QCOMPARE(joined->size(), whole->size());
+    // While a blog is read: the pieces indexed so far, the texts of the
+    // others lowered only.
+    const auto middle = std::vector<I::Texts>(documents.begin() + I::PieceSize,
+                                              documents.begin() + 2 * I::PieceSize);
+    const auto mixed = EntrySearchIndex::join(
+        {pieces[0], EntrySearchIndex::lower(middle),
+         EntrySearchIndex::lower({documents.begin() + 2 * I::PieceSize, documents.end()})});
+    QVERIFY(mixed);
     // A piece whose documents end inside a word of the sets does not join.
     QVERIFY(!EntrySearchIndex::join({EntrySearchIndex::build({documents.front()}), whole}));
     const int all = I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
@@ -187,9 +204,9 @@ void tst_EntrySearchIndex::manyDocumentsOnSeveralThreads()
     I::DocumentSet within(whole->all().size(), 0);
     for (int d = 0; d < whole->size(); d += 3)
         within[size_t(d) >> 6] |= quint64(1) << (d & 63);
-    for (const auto& index : {whole, joined}) {
-        for (const char* text :
-             {"herons", "walk gar", "post 1", "post 11999", "post 4096", "é", "en c", "xyz", "r"}) {
+    for (const auto& index : {whole, joined, mixed}) {
+        for (const char* text : {"herons", "walk gar", "post 1", "post 11999", "post 4096", "é",
+                                 "en c", "xyz", "r", "er"}) {
             const QString needle = QString::fromUtf8(text);
             QCOMPARE(listed(index->find(needle, all, index->all()), index->size()),
                      scan(documents, needle, all));
