@@ -52,26 +52,35 @@ int EntrySearchIndex::groupOf(int field)
     return TextGroup;
 }
 
+void EntrySearchIndex::LoweredTexts::reserveFor(const std::vector<Texts>& documents, int first,
+                                                int count)
+{
+    size_t letters = 0;
+    for (int document = first; document < first + count; ++document) {
+        for (const QString& field : documents[size_t(document)].fields)
+            letters += size_t(field.size()) + 1;
+    }
+    text.reserve(letters);
+    starts.reserve(size_t(count) * (FieldCount + 1));
+}
+
+void EntrySearchIndex::LoweredTexts::addField(const QString& lowered)
+{
+    starts.push_back(quint32(text.size()));
+    const QByteArray utf8 = lowered.toUtf8();
+    text.append(utf8.constData(), size_t(utf8.size()));
+    text += '\0';
+}
+
 std::shared_ptr<const EntrySearchIndex::LoweredTexts>
 EntrySearchIndex::lowerChunk(const std::vector<Texts>& documents, int first, int count)
 {
     auto lowered = std::make_shared<LoweredTexts>();
-    const int last = first + count;
-    size_t letters = 0;
-    for (int document = first; document < last; ++document) {
+    lowered->reserveFor(documents, first, count);
+    for (int document = first; document < first + count; ++document) {
         for (const QString& field : documents[size_t(document)].fields)
-            letters += size_t(field.size()) + 1;
-    }
-    lowered->text.reserve(letters);
-    lowered->starts.reserve(size_t(count) * (FieldCount + 1));
-    for (int document = first; document < last; ++document) {
-        for (const QString& field : documents[size_t(document)].fields) {
-            lowered->starts.push_back(quint32(lowered->text.size()));
-            const QByteArray utf8 = field.toLower().toUtf8();
-            lowered->text.append(utf8.constData(), size_t(utf8.size()));
-            lowered->text += '\0';
-        }
-        lowered->starts.push_back(quint32(lowered->text.size()));
+            lowered->addField(field.toLower());
+        lowered->endDocument();
     }
     lowered->text.shrink_to_fit();
     return lowered;
@@ -80,8 +89,13 @@ EntrySearchIndex::lowerChunk(const std::vector<Texts>& documents, int first, int
 void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first, Chunk& chunk)
 {
     const int last = first + chunk.count;
-    if (!chunk.lowered)
-        chunk.lowered = lowerChunk(documents, first, chunk.count);
+    // The texts are lowered once, for the sequences and the texts alike,
+    // unless they were lowered before.
+    std::shared_ptr<LoweredTexts> lowering;
+    if (!chunk.lowered) {
+        lowering = std::make_shared<LoweredTexts>();
+        lowering->reserveFor(documents, first, chunk.count);
+    }
     chunk.indexed = true;
     QHash<quint64, std::vector<quint32>> lists[GroupCount];
     // The sequences a field holds are told apart in a table stamped per
@@ -100,6 +114,8 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
         const quint32 local = quint32(document - first);
         for (int field = 0; field < FieldCount; ++field) {
             const QString lowered = documents[size_t(document)].fields[field].toLower();
+            if (lowering)
+                lowering->addField(lowered);
             keys.clear();
             collectKeys(lowered, keys);
             auto& groupLists = lists[groupOf(1 << field)];
@@ -135,6 +151,12 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
                     list.push_back(local);
             }
         }
+        if (lowering)
+            lowering->endDocument();
+    }
+    if (lowering) {
+        lowering->text.shrink_to_fit();
+        chunk.lowered = std::move(lowering);
     }
     // Each list in its final form as soon as the chunk is read, while the
     // others are still being made.
@@ -321,10 +343,9 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
     }
     if (toRead.empty())
         return found;
-    // The candidates left are read in runs of a few thousand documents, on
-    // as many threads as there are runs (up to a core each) while this one
-    // waits: the texts of a big blog are mostly out of the caches, so the
-    // time is the memory's, shared out.
+    // The candidates left are read in runs of 1,024 documents, on as many
+    // threads as there are runs (up to a core each) while this one waits: the texts of a big blog
+    // are mostly out of the caches, so the time is the memory's, shared out.
     constexpr size_t runWords = 1024 / 64;
     std::vector<std::pair<size_t, size_t>> runs; // chunk, first word of the run
     size_t candidatesLeft = 0;
@@ -365,15 +386,13 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
 
 namespace {
 
-// Where `needle` (`size` bytes, no zero byte) first starts in [from, to), or
+// Where `needle` (`size` bytes, at least one) first starts in [from, to), or
 // null. Sixteen places are tried at once for its first and last bytes, and
 // only those that hold both are compared whole: a text of words is read
 // about as fast as memory brings it.
 const char* findBytes(const char* from, const char* to, const char* needle, size_t size)
 {
     const size_t length = size_t(to - from);
-    if (size == 0)
-        return from;
     if (length < size)
         return nullptr;
     if (size == 1)

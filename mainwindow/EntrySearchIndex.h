@@ -84,16 +84,21 @@ private:
         DocumentSet bits;               // for sequences most of the chunk's documents hold
     };
 
-    // A run of documents indexed on its own, made by one thread in its final
-    // form: nothing is joined or merged after, so making the index holds
-    // little beyond what it keeps.
     // The lower-cased texts of a chunk in UTF-8, one after the other, each
     // closed by a zero byte; each document's fields start at
     // starts[(document - its first) * (FieldCount + 1) + field].
     struct LoweredTexts {
         std::string text;
         std::vector<quint32> starts;
+
+        void reserveFor(const std::vector<Texts>& documents, int first, int count);
+        // The next field of the document being added, lower-cased already.
+        void addField(const QString& lowered);
+        void endDocument() { starts.push_back(quint32(text.size())); }
     };
+    // A run of documents indexed on its own, made by one thread in its final
+    // form: nothing is joined or merged after, so making the index holds
+    // little beyond what it keeps.
     struct Chunk {
         int count = 0;
         std::shared_ptr<const LoweredTexts> lowered;
