@@ -9,18 +9,37 @@
 #include "LoweredText.h"
 #include "ModelNotifications.h"
 #include "NotificationCenter.h"
+#include "ParallelRuns.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <utility>
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
+
+// The pool that makes the indexes: long work nobody waits for, at a lower
+// priority than the program's other threads, so that while the index of a
+// big blog is made the keys of the search, the paints and the display
+// server still have a core at once.
+Q_GLOBAL_STATIC(QThreadPool, indexPool)
+
+// Run first by each task of that pool; the threads it starts inherit it.
+void runInBackground()
+{
+#if defined(Q_OS_LINUX)
+    thread_local bool lowered = false;
+    if (!lowered)
+        lowered = setpriority(PRIO_PROCESS, id_t(::gettid()), 10) == 0;
+#endif
+}
 
 // The rows tested one by one before the index is made again.
 int staleLimit(int rows)
@@ -32,15 +51,16 @@ int staleLimit(int rows)
 // own when they are many, while this one waits.
 template <typename Work> void forRows(int rows, const Work& work)
 {
-    const int threads = rows < 2048 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
-    if (threads == 1) {
+    if (rows < 2048) {
         work(0, rows);
         return;
     }
-    std::vector<std::jthread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back(work, int(qint64(rows) * t / threads),
-                             int(qint64(rows) * (t + 1) / threads));
+    // More parts than threads: a thread that starts late takes fewer.
+    const int threads = ParallelRuns::maxThreads();
+    const int parts = threads * 4;
+    ParallelRuns::run(parts, threads, [&](int part) {
+        work(int(qint64(rows) * part / parts), int(qint64(rows) * (part + 1) / parts));
+    });
 }
 
 } // namespace
@@ -48,6 +68,9 @@ template <typename Work> void forRows(int rows, const Work& work)
 EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
     : QObject(parent), m_entries(entries)
 {
+    // A run is lowered in well under a millisecond: two threads keep up
+    // with any reading.
+    m_lowering.setMaxThreadCount(2);
     connect(&m_watcher, &QFutureWatcher<Built>::finished, this, &EntrySearch::indexMade);
     const auto renew = [this] {
         m_rowsDirty = true;
@@ -66,6 +89,7 @@ EntrySearch::EntrySearch(EntryListModel* entries, QObject* parent)
                                                      m_current = {};
                                                      m_kept.clear();
                                                      m_reading.reset();
+                                                     m_answering.reset();
                                                      m_rowsDirty = true;
                                                      scheduleIndex(true);
                                                  });
@@ -157,21 +181,54 @@ struct EntrySearch::Gathering {
     Unread unread;
 };
 
-struct EntrySearch::Reading {
-    QList<Blog*> blogs;
-    std::vector<QMetaObject::Connection> connections;
-    // Of every entry read so far, its document's number its place here.
+struct EntrySearch::Pieces {
     std::shared_ptr<Snapshot> snapshot = std::make_shared<Snapshot>();
-    // The texts of the piece being taken.
-    std::vector<EntrySearchIndex::Texts> texts;
-    Unread unread;
-    // Each piece's texts lowered, then its index (makePiece()).
-    std::vector<QFuture<std::shared_ptr<const EntrySearchIndex>>> pieces;
     // The entries of a piece: about eight pieces a list, so that those of a
     // small list are made side by side on the pool's threads and all but
     // the last few are there when its last entry is read, while a big list
-    // keeps whole chunks (each piece holds what its texts share once).
+    // keeps whole chunks (each piece holds what its texts share once). A
+    // multiple of TextRun.
     int pieceSize = EntrySearchIndex::PieceSize;
+    // Each piece's index, made on the pool.
+    std::vector<QFuture<IndexPtr>> indexes;
+    // The texts of each run of TextRun entries lowered, made as soon as the
+    // run is read (all but the last few answer when the last is read): a
+    // piece answers from them until its index is made, which shares them.
+    std::vector<QFuture<IndexPtr>> lowered;
+
+    // The pieces from the first on that answer now, joined: each from its
+    // index when it is made, from its runs lowered otherwise; null when the
+    // first answers not yet.
+    IndexPtr answering() const
+    {
+        std::vector<IndexPtr> parts;
+        const size_t runsOfPiece = size_t(pieceSize / EntrySearchIndex::TextRun);
+        for (size_t piece = 0; piece < indexes.size(); ++piece) {
+            if (indexes[piece].isFinished()) {
+                parts.push_back(indexes[piece].result());
+                continue;
+            }
+            const size_t first = piece * runsOfPiece;
+            const size_t end = std::min(lowered.size(), first + runsOfPiece);
+            for (size_t run = first; run < end; ++run) {
+                if (!lowered[run].isFinished())
+                    return parts.empty() ? nullptr : EntrySearchIndex::join(parts);
+                parts.push_back(lowered[run].result());
+            }
+        }
+        return parts.empty() ? nullptr : EntrySearchIndex::join(parts);
+    }
+};
+
+struct EntrySearch::Reading {
+    QList<Blog*> blogs;
+    std::vector<QMetaObject::Connection> connections;
+    // Of every entry read so far, its document's number its place in the
+    // pieces' snapshot.
+    std::shared_ptr<Pieces> pieces = std::make_shared<Pieces>();
+    // The texts of the piece being taken.
+    std::vector<EntrySearchIndex::Texts> texts;
+    Unread unread;
 
     ~Reading()
     {
@@ -223,18 +280,38 @@ EntrySearch::indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& 
     return EntrySearchIndex::build(texts);
 }
 
-QFuture<std::shared_ptr<const EntrySearchIndex>>
-EntrySearch::makePiece(std::vector<EntrySearchIndex::Texts> texts, Unread unread)
+QFuture<EntrySearch::IndexPtr> EntrySearch::makePiece(std::vector<EntrySearchIndex::Texts> texts,
+                                                      Unread unread,
+                                                      std::vector<QFuture<IndexPtr>> lowered)
 {
-    return QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [texts = std::move(texts), unread = std::move(unread)](
-            QPromise<std::shared_ptr<const EntrySearchIndex>>& promise) mutable {
+    return QtConcurrent::run(indexPool(), [texts = std::move(texts), unread = std::move(unread),
+                                           lowered = std::move(lowered)]() mutable {
+        runInBackground();
+        readUnread(texts, unread);
+        // The runs are lowered apart, never waiting for this pool.
+        std::vector<IndexPtr> runs;
+        for (const QFuture<IndexPtr>& run : lowered)
+            runs.push_back(run.result());
+        const IndexPtr joined = EntrySearchIndex::join(runs);
+        return joined ? EntrySearchIndex::build(texts, *joined) : EntrySearchIndex::build(texts);
+    });
+}
+
+void EntrySearch::lowerLastRun(Reading& reading, size_t count)
+{
+    const size_t first = reading.texts.size() - count;
+    std::vector<EntrySearchIndex::Texts> texts(reading.texts.begin() + qsizetype(first),
+                                               reading.texts.end());
+    Unread unread;
+    for (const auto& [document, source] : reading.unread) {
+        if (document >= first)
+            unread.push_back({document - first, source});
+    }
+    reading.pieces->lowered.push_back(QtConcurrent::run(
+        &m_lowering, [texts = std::move(texts), unread = std::move(unread)]() mutable {
             readUnread(texts, unread);
-            auto lowered = EntrySearchIndex::lower(texts);
-            promise.addResult(lowered);
-            promise.addResult(EntrySearchIndex::build(texts, *lowered));
-        });
+            return EntrySearchIndex::lower(texts);
+        }));
 }
 
 bool EntrySearch::followReading()
@@ -251,16 +328,18 @@ bool EntrySearch::followReading()
         if (!m_reading || m_reading->blogs != blogs) {
             m_reading = std::make_unique<Reading>();
             m_reading->blogs = blogs;
-            m_reading->pieceSize =
-                std::clamp((m_entries->rowCount() / 8 + 63) / 64 * 64,
+            m_reading->pieces->pieceSize =
+                std::clamp((m_entries->rowCount() / 8 + EntrySearchIndex::TextRun - 1) /
+                               EntrySearchIndex::TextRun * EntrySearchIndex::TextRun,
                            EntrySearchIndex::PieceSize / 4, EntrySearchIndex::PieceSize);
+            m_answering.reset();
             for (Blog* blog : blogs)
                 m_reading->connections.push_back(
                     connect(blog, &Blog::entryRead, this, &EntrySearch::entryRead));
         }
         return true;
     }
-    if (!m_reading || m_reading->blogs != blogs || m_reading->snapshot->entries.empty()) {
+    if (!m_reading || m_reading->blogs != blogs || m_reading->pieces->snapshot->entries.empty()) {
         m_reading.reset();
         return false;
     }
@@ -271,58 +350,83 @@ bool EntrySearch::followReading()
 void EntrySearch::entryRead(const EntryPtr& entry)
 {
     Reading& reading = *m_reading;
-    Snapshot& snapshot = *reading.snapshot;
+    Pieces& pieces = *reading.pieces;
+    Snapshot& snapshot = *pieces.snapshot;
     snapshot.documents.insert(entry.get(), int(snapshot.entries.size()));
     snapshot.entries.push_back(entry);
     snapshot.changes.push_back(entry->changeCount());
     takeTexts(*entry, reading.texts, reading.unread);
-    if (int(reading.texts.size()) < reading.pieceSize)
+    if (reading.texts.size() % EntrySearchIndex::TextRun == 0)
+        lowerLastRun(reading, EntrySearchIndex::TextRun);
+    if (int(reading.texts.size()) < pieces.pieceSize)
         return;
-    reading.pieces.push_back(
-        makePiece(std::exchange(reading.texts, {}), std::exchange(reading.unread, {})));
+    pieces.indexes.push_back(makePiece(std::exchange(reading.texts, {}),
+                                       std::exchange(reading.unread, {}), lastRuns(pieces)));
+}
+
+std::vector<QFuture<EntrySearch::IndexPtr>> EntrySearch::lastRuns(const Pieces& pieces)
+{
+    const size_t first =
+        pieces.indexes.size() * size_t(pieces.pieceSize / EntrySearchIndex::TextRun);
+    return {pieces.lowered.begin() + qsizetype(first), pieces.lowered.end()};
 }
 
 void EntrySearch::finishReading()
 {
     const std::unique_ptr<Reading> reading = std::move(m_reading);
     m_gathering.reset();
-    std::vector<QFuture<std::shared_ptr<const EntrySearchIndex>>>& pieces = reading->pieces;
+    std::shared_ptr<Pieces> pieces = reading->pieces;
     // The last texts, fewer than a piece, are one more.
-    if (!reading->texts.empty())
-        pieces.push_back(makePiece(std::move(reading->texts), std::move(reading->unread)));
-    // The pieces there already answer at once, from their index when it is
-    // made, from their texts lowered otherwise, until the rest is made; the
-    // rows of the pieces after the first one not there yet (the last,
-    // mostly) are tested one by one meanwhile. Lowering those here would
-    // hold the turn that shows the blog.
-    std::vector<std::shared_ptr<const EntrySearchIndex>> answering;
-    for (const auto& piece : pieces) {
-        if (piece.isFinished())
-            answering.push_back(piece.resultAt(1));
-        else if (piece.isResultReadyAt(0))
-            answering.push_back(piece.resultAt(0));
-        else
-            break;
+    if (!reading->texts.empty()) {
+        if (const size_t tail = reading->texts.size() % EntrySearchIndex::TextRun)
+            lowerLastRun(*reading, tail);
+        pieces->indexes.push_back(
+            makePiece(std::move(reading->texts), std::move(reading->unread), lastRuns(*pieces)));
     }
-    if (auto partial = answering.empty() ? nullptr : EntrySearchIndex::join(answering)) {
-        keepIndex();
-        m_current.index = std::move(partial);
-        m_current.snapshot = reading->snapshot;
-        m_current.documents = m_current.snapshot->documents;
-        m_rowsDirty = true;
-        // At the next turn, not at the first key.
-        QTimer::singleShot(0, this, [this] { checkRows(); });
-    }
+    // The pieces there already answer at once, and each key after from as
+    // many as are there then, until the whole index is made; the rows of
+    // the others are tested one by one meanwhile (the last few read, at
+    // first).
+    keepIndex();
+    m_current.index = pieces->answering();
+    m_current.snapshot = pieces->snapshot;
+    m_current.documents = m_current.snapshot->documents;
+    m_rowsDirty = true;
+    m_answering = pieces;
+    // Here, not at the first key, which may come before the next turn: a
+    // millisecond or so on the threads kept for it, even at 50,000 rows.
+    if (m_current.index)
+        checkRows();
 
     m_building = true;
-    m_watcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [made = std::move(pieces), snapshot = reading->snapshot]() mutable -> Built {
-            std::vector<std::shared_ptr<const EntrySearchIndex>> all;
-            for (const auto& piece : made)
-                all.push_back(piece.resultAt(1));
-            return {EntrySearchIndex::join(all), snapshot};
-        }));
+    m_watcher.setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [made = pieces->indexes, snapshot = pieces->snapshot]() mutable -> Built {
+                              std::vector<IndexPtr> all;
+                              for (const auto& piece : made)
+                                  all.push_back(piece.result());
+                              return {EntrySearchIndex::join(all), snapshot};
+                          }));
+}
+
+void EntrySearch::answerMore()
+{
+    if (!m_answering || m_answering->snapshot != m_current.snapshot)
+        return;
+    const int answered = m_current.index ? m_current.index->size() : 0;
+    if (answered == int(m_answering->snapshot->entries.size()))
+        return;
+    IndexPtr more = m_answering->answering();
+    if (!more || more->size() <= answered)
+        return;
+    const bool mapped =
+        answered > 0 && !m_rowsDirty && m_documentOfRow.size() == size_t(m_entries->rowCount());
+    m_current.index = std::move(more);
+    // The rows of the documents added only: the others keep their place.
+    if (mapped)
+        mapRows();
+    else
+        m_rowsDirty = true;
 }
 
 void EntrySearch::scheduleIndex(bool renew) const
@@ -382,9 +486,10 @@ void EntrySearch::makeIndex()
     const std::unique_ptr<Gathering> taken = std::move(m_gathering);
     m_building = true;
     m_watcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
+        indexPool(),
         [texts = std::move(taken->texts), unread = std::move(taken->unread),
          addresses = std::move(taken->addresses), snapshot = taken->snapshot]() mutable -> Built {
+            runInBackground();
             // Only the addresses: an entry gone since is told apart by the
             // search, which holds it weakly.
             snapshot->documents.reserve(qsizetype(addresses.size()));
@@ -407,6 +512,8 @@ void EntrySearch::indexMade()
     if (built.second != m_current.snapshot)
         keepIndex();
     const bool extends = built.second == m_current.snapshot;
+    if (m_answering && m_answering->snapshot == built.second)
+        freeOnWorker(std::exchange(m_answering, nullptr));
     m_current.index = std::move(built.first);
     m_current.snapshot = std::move(built.second);
     m_current.documents = std::move(m_current.snapshot->documents);
@@ -591,8 +698,9 @@ void EntrySearch::scanRows(const QString& needle, int fields, const std::vector<
 }
 
 std::vector<char> EntrySearch::matches(const QString& needle, int fields,
-                                       const std::vector<char>* within) const
+                                       const std::vector<char>* within)
 {
+    answerMore();
     const int rows = m_entries->rowCount();
     std::vector<char> found(size_t(rows), 0);
     const auto allowed = [within](int row) { return !within || (*within)[size_t(row)]; };

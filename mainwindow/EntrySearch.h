@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
+#include <QThreadPool>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,13 +21,16 @@ class EntryListModel;
 //
 // The list's texts are indexed off the GUI thread whenever the list is new
 // (EntrySearchIndex), while its blogs are read when they are read in the
-// background, a piece of the index for each run of entries read, its texts
-// lowered first, so that a piece answers (by reading its texts lowered)
-// well before its index is made. Until the index is there, and for the
-// entries changed or added since it was made, the texts are tested one by
-// one, on a few threads when they are many. When too many have changed, the index is made again.
-// The indexes of lists shown before are kept while their entries live, so that a blog shown again
-// needs none made.
+// background: the texts of every few hundred entries are lowered as soon as
+// they are read, and a piece of the index is made of each longer run,
+// sharing them; a piece answers from its texts lowered (reading them all)
+// until its index is made, so that all but the last few entries read answer
+// at once, and each key answers from as much of the index as is made then.
+// Until the index is there, and for the entries changed or added since it
+// was made, the texts are tested one by one, on a few threads when they are
+// many. When too many have changed, the index is made again. The indexes of
+// lists shown before are kept while their entries live, so that a blog
+// shown again needs none made.
 class EntrySearch : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +43,7 @@ public:
     // One flag a row of the list: whether one of `fields` holds `needle`
     // (lower-cased already). With `within`, only the rows it flags can.
     std::vector<char> matches(const QString& needle, int fields,
-                              const std::vector<char>* within = nullptr) const;
+                              const std::vector<char>* within = nullptr);
     bool matchesRow(int row, const QString& needle, int fields) const;
 
     // Whether the index answers for the list as it is now.
@@ -59,8 +63,12 @@ private:
         // The document of each entry, made where the index is.
         QHash<const Entry*, int> documents;
     };
+    using IndexPtr = std::shared_ptr<const EntrySearchIndex>;
     // The texts taken from the list so far, a slice of rows at a time.
     struct Gathering;
+    // The pieces of the index of a list read, and its texts lowered, as
+    // they are made.
+    struct Pieces;
     // The texts of the entries of the list's blogs as they are read, and the
     // pieces of the index made of them so far.
     struct Reading;
@@ -76,17 +84,22 @@ private:
     // The index of `texts` (on a worker thread).
     static std::shared_ptr<const EntrySearchIndex>
     indexOf(std::vector<EntrySearchIndex::Texts>& texts, const Unread& unread);
-    // A piece of the index of a blog being read, made on the pool: its texts
-    // lowered come first (the future's first result), its index after (the
-    // second).
-    static QFuture<std::shared_ptr<const EntrySearchIndex>>
-    makePiece(std::vector<EntrySearchIndex::Texts> texts, Unread unread);
+    // A piece of the index of a blog being read, made on a pool of its own
+    // from its texts and sharing its runs `lowered`.
+    static QFuture<IndexPtr> makePiece(std::vector<EntrySearchIndex::Texts> texts, Unread unread,
+                                       std::vector<QFuture<IndexPtr>> lowered);
+    // The runs lowered of the piece being taken.
+    static std::vector<QFuture<IndexPtr>> lastRuns(const Pieces& pieces);
+    // Has the texts of the last `count` entries read lowered.
+    void lowerLastRun(Reading& reading, size_t count);
     // Follows the reading of the list's blogs while they are read; once the
     // list is read, answers from the pieces made and has the rest made.
     // True when the list's index comes from there.
     bool followReading();
     void entryRead(const EntryPtr& entry);
     void finishReading();
+    // The list read answers from the pieces made since the last key.
+    void answerMore();
     // Whether one of the entry's `fields` holds `needle`, read from its texts
     // as they are (any thread, while the entry does not change).
     static bool entryHolds(const Entry& entry, const QString& needle, int fields);
@@ -138,6 +151,11 @@ private:
     mutable bool m_scheduled = false;
     mutable std::unique_ptr<Gathering> m_gathering;
     std::unique_ptr<Reading> m_reading;
+    // What answers for the list read until its whole index is made.
+    std::shared_ptr<Pieces> m_answering;
+    // Lowers the texts of the entries being read, apart from the pool that
+    // makes the pieces, so that it never waits for one.
+    QThreadPool m_lowering;
     bool m_building = false;
     QFutureWatcher<Built> m_watcher;
 };

@@ -1,5 +1,7 @@
 #include "EntrySearchIndex.h"
 
+#include "ParallelRuns.h"
+
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -73,7 +75,7 @@ void EntrySearchIndex::LoweredTexts::addField(const QString& lowered)
 }
 
 std::shared_ptr<const EntrySearchIndex::LoweredTexts>
-EntrySearchIndex::lowerChunk(const std::vector<Texts>& documents, int first, int count)
+EntrySearchIndex::lowerRun(const std::vector<Texts>& documents, int first, int count)
 {
     auto lowered = std::make_shared<LoweredTexts>();
     lowered->reserveFor(documents, first, count);
@@ -91,11 +93,8 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
     const int last = first + chunk.count;
     // The texts are lowered once, for the sequences and the texts alike,
     // unless they were lowered before.
+    const bool lowers = chunk.lowered.empty();
     std::shared_ptr<LoweredTexts> lowering;
-    if (!chunk.lowered) {
-        lowering = std::make_shared<LoweredTexts>();
-        lowering->reserveFor(documents, first, chunk.count);
-    }
     chunk.indexed = true;
     QHash<quint64, std::vector<quint32>> lists[GroupCount];
     // The sequences a field holds are told apart in a table stamped per
@@ -112,6 +111,10 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
     std::vector<quint64> keys;
     for (int document = first; document < last; ++document) {
         const quint32 local = quint32(document - first);
+        if (lowers && local % TextRun == 0) {
+            lowering = std::make_shared<LoweredTexts>();
+            lowering->reserveFor(documents, document, std::min(TextRun, last - document));
+        }
         for (int field = 0; field < FieldCount; ++field) {
             const QString lowered = documents[size_t(document)].fields[field].toLower();
             if (lowering)
@@ -151,12 +154,13 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
                     list.push_back(local);
             }
         }
-        if (lowering)
+        if (lowering) {
             lowering->endDocument();
-    }
-    if (lowering) {
-        lowering->text.shrink_to_fit();
-        chunk.lowered = std::move(lowering);
+            if (local % TextRun == TextRun - 1 || document + 1 == last) {
+                lowering->text.shrink_to_fit();
+                chunk.lowered.push_back(std::move(lowering));
+            }
+        }
     }
     // Each list in its final form as soon as the chunk is read, while the
     // others are still being made.
@@ -223,18 +227,39 @@ std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vecto
 std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::build(const std::vector<Texts>& documents,
                                                                 const EntrySearchIndex& lowered)
 {
-    const bool same = lowered.m_count == int(documents.size());
+    // The runs of `lowered` by their first document: a chunk takes them
+    // when they are its own runs, one after the other.
+    QHash<int, std::shared_ptr<const LoweredTexts>> runs;
+    if (lowered.m_count == int(documents.size())) {
+        for (size_t c = 0; c < lowered.m_chunks.size(); ++c) {
+            const Chunk& chunk = *lowered.m_chunks[c];
+            for (size_t run = 0; run < chunk.lowered.size(); ++run)
+                runs.insert(lowered.m_firsts[c] + int(run) * TextRun, chunk.lowered[run]);
+        }
+    }
     return chunked(documents, [&](int c, Chunk& chunk) {
-        if (same)
-            chunk.lowered = lowered.m_chunks[size_t(c)]->lowered;
-        buildChunk(documents, c * ChunkSize, chunk);
+        const int first = c * ChunkSize;
+        for (int run = first; run < first + chunk.count; run += TextRun) {
+            const auto found = runs.constFind(run);
+            if (found == runs.cend() ||
+                int(found.value()->starts.size()) !=
+                    std::min(TextRun, first + chunk.count - run) * (FieldCount + 1)) {
+                chunk.lowered.clear();
+                break;
+            }
+            chunk.lowered.push_back(found.value());
+        }
+        buildChunk(documents, first, chunk);
     });
 }
 
 std::shared_ptr<const EntrySearchIndex> EntrySearchIndex::lower(const std::vector<Texts>& documents)
 {
     return chunked(documents, [&](int c, Chunk& chunk) {
-        chunk.lowered = lowerChunk(documents, c * ChunkSize, chunk.count);
+        const int first = c * ChunkSize;
+        for (int run = first; run < first + chunk.count; run += TextRun)
+            chunk.lowered.push_back(
+                lowerRun(documents, run, std::min(TextRun, first + chunk.count - run)));
     });
 }
 
@@ -358,29 +383,14 @@ EntrySearchIndex::DocumentSet EntrySearchIndex::find(const QString& needle, int 
             candidatesLeft += size_t(std::popcount(found[from + i]));
     }
     const QByteArray utf8 = needle.toUtf8();
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t r = next++; r < runs.size(); r = next++) {
-            const auto [c, word] = runs[r];
-            const Chunk& chunk = *m_chunks[c];
-            const size_t words = (size_t(chunk.count) + 63) / 64;
-            verify(chunk, found.data() + size_t(m_firsts[c]) / 64, word,
-                   std::min(words, word + runWords), utf8, fields);
-        }
-    };
-    const int threads =
-        candidatesLeft < 2048
-            ? 1
-            : std::clamp(std::min(int(runs.size()), QThread::idealThreadCount()), 1, 8);
-    if (threads == 1) {
-        work();
-        return found;
-    }
-    {
-        std::vector<std::jthread> workers;
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back(work);
-    }
+    const int threads = candidatesLeft < 2048 ? 1 : ParallelRuns::maxThreads();
+    ParallelRuns::run(int(runs.size()), threads, [&](int r) {
+        const auto [c, word] = runs[size_t(r)];
+        const Chunk& chunk = *m_chunks[c];
+        const size_t words = (size_t(chunk.count) + 63) / 64;
+        verify(chunk, found.data() + size_t(m_firsts[c]) / 64, word,
+               std::min(words, word + runWords), utf8, fields);
+    });
     return found;
 }
 
@@ -437,9 +447,9 @@ void EntrySearchIndex::verify(const Chunk& chunk, quint64* words, size_t from, s
     while (last + 1 < FieldCount && (fields & (1 << (last + 1))))
         ++last;
     const bool oneRun = (fields >> (last + 1)) == 0 && !needle.contains('\0');
-    const LoweredTexts& lowered = *chunk.lowered;
     const auto holds = [&](int local) {
-        const quint32* starts = lowered.starts.data() + size_t(local) * (FieldCount + 1);
+        const LoweredTexts& lowered = *chunk.lowered[size_t(local / TextRun)];
+        const quint32* starts = lowered.starts.data() + size_t(local % TextRun) * (FieldCount + 1);
         const char* text = lowered.text.data();
         for (int field = first; field <= last; ++field) {
             if (!oneRun && !(fields & (1 << field)))
@@ -464,8 +474,10 @@ void EntrySearchIndex::verify(const Chunk& chunk, quint64* words, size_t from, s
     }
     constexpr size_t ahead = 8;
     const auto prefetch = [&](int local) {
+        const LoweredTexts& lowered = *chunk.lowered[size_t(local / TextRun)];
         const char* start =
-            lowered.text.data() + lowered.starts[size_t(local) * (FieldCount + 1) + size_t(first)];
+            lowered.text.data() +
+            lowered.starts[size_t(local % TextRun) * (FieldCount + 1) + size_t(first)];
         for (int line = 0; line < 4; ++line)
             __builtin_prefetch(start + 64 * line);
     };

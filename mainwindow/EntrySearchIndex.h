@@ -41,8 +41,8 @@ public:
     using DocumentSet = std::vector<quint64>;
 
     static std::shared_ptr<const EntrySearchIndex> build(const std::vector<Texts>& documents);
-    // The same, taking the lowered texts of `lowered` (lower() of the same
-    // documents) instead of making them again.
+    // The same, sharing the lowered texts of `lowered` (lower()s of the
+    // same documents, joined) instead of making them again.
     static std::shared_ptr<const EntrySearchIndex> build(const std::vector<Texts>& documents,
                                                          const EntrySearchIndex& lowered);
     // The documents' texts lowered, without the index of their sequences:
@@ -55,6 +55,10 @@ public:
     join(const std::vector<std::shared_ptr<const EntrySearchIndex>>& pieces);
     // The documents a piece of join() holds best: one chunk's.
     static constexpr int PieceSize = 4096;
+    // The documents whose lowered texts are held together: an index of
+    // pieces of a multiple of this many documents, made from the texts of
+    // join()ed lower()s of as many, shares their texts.
+    static constexpr int TextRun = 256;
 
     int size() const { return m_count; }
 
@@ -84,9 +88,10 @@ private:
         DocumentSet bits;               // for sequences most of the chunk's documents hold
     };
 
-    // The lower-cased texts of a chunk in UTF-8, one after the other, each
-    // closed by a zero byte; each document's fields start at
-    // starts[(document - its first) * (FieldCount + 1) + field].
+    // The lower-cased texts of a run of TextRun documents (fewer at the
+    // end) in UTF-8, one after the other, each closed by a zero byte; each
+    // document's fields start at
+    // starts[(document - the run's first) * (FieldCount + 1) + field].
     struct LoweredTexts {
         std::string text;
         std::vector<quint32> starts;
@@ -101,14 +106,15 @@ private:
     // little beyond what it keeps.
     struct Chunk {
         int count = 0;
-        std::shared_ptr<const LoweredTexts> lowered;
+        // One a run of TextRun documents.
+        std::vector<std::shared_ptr<const LoweredTexts>> lowered;
         // Without the sequences every candidate is read.
         bool indexed = false;
         QHash<quint64, Postings> postings[GroupCount];
     };
 
-    static std::shared_ptr<const LoweredTexts> lowerChunk(const std::vector<Texts>& documents,
-                                                          int first, int count);
+    static std::shared_ptr<const LoweredTexts> lowerRun(const std::vector<Texts>& documents,
+                                                        int first, int count);
     static void buildChunk(const std::vector<Texts>& documents, int first, Chunk& chunk);
     // The chunks of `documents`, each made by `make` on a few threads.
     template <typename Make>

@@ -197,6 +197,29 @@ void tst_EntrySearchIndex::manyDocumentsOnSeveralThreads()
         {pieces[0], EntrySearchIndex::lower(middle),
          EntrySearchIndex::lower({documents.begin() + 2 * I::PieceSize, documents.end()})});
     QVERIFY(mixed);
+    // As a blog is read: its texts lowered a run at a time, joined; each
+    // piece made from its documents sharing its runs.
+    const auto lowerRuns = [&documents](size_t first, size_t last, size_t run) {
+        std::vector<std::shared_ptr<const EntrySearchIndex>> runs;
+        for (size_t from = first; from < last; from += run)
+            runs.push_back(EntrySearchIndex::lower(
+                {documents.begin() + qsizetype(from),
+                 documents.begin() + qsizetype(std::min(last, from + run))}));
+        return EntrySearchIndex::join(runs);
+    };
+    const auto fromRuns = lowerRuns(0, documents.size(), I::TextRun);
+    QVERIFY(fromRuns);
+    std::vector<std::shared_ptr<const EntrySearchIndex>> piecesOfRuns;
+    for (size_t first = 0; first < documents.size(); first += I::PieceSize) {
+        const size_t last = std::min(documents.size(), first + I::PieceSize);
+        // The second piece's texts in runs of another length: made anew.
+        const size_t run = first == I::PieceSize ? 128 : I::TextRun;
+        piecesOfRuns.push_back(EntrySearchIndex::build(
+            {documents.begin() + qsizetype(first), documents.begin() + qsizetype(last)},
+            *lowerRuns(first, last, run)));
+    }
+    const auto sharing = EntrySearchIndex::join(piecesOfRuns);
+    QVERIFY(sharing);
     // A piece whose documents end inside a word of the sets does not join.
     QVERIFY(!EntrySearchIndex::join({EntrySearchIndex::build({documents.front()}), whole}));
     const int all = I::Title | I::Body | I::Extended | I::Summary | I::Keywords;
@@ -204,7 +227,7 @@ void tst_EntrySearchIndex::manyDocumentsOnSeveralThreads()
     I::DocumentSet within(whole->all().size(), 0);
     for (int d = 0; d < whole->size(); d += 3)
         within[size_t(d) >> 6] |= quint64(1) << (d & 63);
-    for (const auto& index : {whole, joined, mixed}) {
+    for (const auto& index : {whole, joined, mixed, fromRuns, sharing}) {
         for (const char* text : {"herons", "walk gar", "post 1", "post 11999", "post 4096", "é",
                                  "en c", "xyz", "r", "er"}) {
             const QString needle = QString::fromUtf8(text);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+// Runs the parts of a short loop on a few threads kept for it, the calling
+// thread among them, and returns when every part is done: for work a thread
+// waits on (a key of the search, a pass over a big list's rows), where
+// starting threads anew at each call costs more than the work itself when
+// the machine is busy.
+//
+// One loop at a time: a call made while another runs (from another thread,
+// or from within a part) does all its parts on its own thread.
+class ParallelRuns {
+public:
+    // Calls work(part) once for each part in [0, parts), on up to `threads`
+    // threads in all.
+    static void run(int parts, int threads, const std::function<void(int)>& work);
+
+    // The threads a loop may take at most: the cores, up to eight.
+    static int maxThreads();
+};
