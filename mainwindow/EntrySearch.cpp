@@ -196,20 +196,28 @@ struct EntrySearch::Pieces {
     // piece answers from them until its index is made, which shares them.
     std::vector<QFuture<IndexPtr>> lowered;
 
+    size_t runsOfPiece() const { return size_t(pieceSize / EntrySearchIndex::TextRun); }
+
+    // The runs lowered of the piece being taken, the one after the last of
+    // `indexes`.
+    std::vector<QFuture<IndexPtr>> runsOfNextPiece() const
+    {
+        return {lowered.begin() + qsizetype(indexes.size() * runsOfPiece()), lowered.end()};
+    }
+
     // The pieces from the first on that answer now, joined: each from its
     // index when it is made, from its runs lowered otherwise; null when the
     // first answers not yet.
     IndexPtr answering() const
     {
         std::vector<IndexPtr> parts;
-        const size_t runsOfPiece = size_t(pieceSize / EntrySearchIndex::TextRun);
         for (size_t piece = 0; piece < indexes.size(); ++piece) {
             if (indexes[piece].isFinished()) {
                 parts.push_back(indexes[piece].result());
                 continue;
             }
-            const size_t first = piece * runsOfPiece;
-            const size_t end = std::min(lowered.size(), first + runsOfPiece);
+            const size_t first = piece * runsOfPiece();
+            const size_t end = std::min(lowered.size(), first + runsOfPiece());
             for (size_t run = first; run < end; ++run) {
                 if (!lowered[run].isFinished())
                     return parts.empty() ? nullptr : EntrySearchIndex::join(parts);
@@ -361,14 +369,8 @@ void EntrySearch::entryRead(const EntryPtr& entry)
     if (int(reading.texts.size()) < pieces.pieceSize)
         return;
     pieces.indexes.push_back(makePiece(std::exchange(reading.texts, {}),
-                                       std::exchange(reading.unread, {}), lastRuns(pieces)));
-}
-
-std::vector<QFuture<EntrySearch::IndexPtr>> EntrySearch::lastRuns(const Pieces& pieces)
-{
-    const size_t first =
-        pieces.indexes.size() * size_t(pieces.pieceSize / EntrySearchIndex::TextRun);
-    return {pieces.lowered.begin() + qsizetype(first), pieces.lowered.end()};
+                                       std::exchange(reading.unread, {}),
+                                       pieces.runsOfNextPiece()));
 }
 
 void EntrySearch::finishReading()
@@ -380,8 +382,8 @@ void EntrySearch::finishReading()
     if (!reading->texts.empty()) {
         if (const size_t tail = reading->texts.size() % EntrySearchIndex::TextRun)
             lowerLastRun(*reading, tail);
-        pieces->indexes.push_back(
-            makePiece(std::move(reading->texts), std::move(reading->unread), lastRuns(*pieces)));
+        pieces->indexes.push_back(makePiece(std::move(reading->texts), std::move(reading->unread),
+                                            pieces->runsOfNextPiece()));
     }
     // The pieces there already answer at once, and each key after from as
     // many as are there then, until the whole index is made; the rows of

@@ -88,8 +88,6 @@ private:
     // from its texts and sharing its runs `lowered`.
     static QFuture<IndexPtr> makePiece(std::vector<EntrySearchIndex::Texts> texts, Unread unread,
                                        std::vector<QFuture<IndexPtr>> lowered);
-    // The runs lowered of the piece being taken.
-    static std::vector<QFuture<IndexPtr>> lastRuns(const Pieces& pieces);
     // Has the texts of the last `count` entries read lowered.
     void lowerLastRun(Reading& reading, size_t count);
     // Follows the reading of the list's blogs while they are read; once the

@@ -200,7 +200,10 @@ EntrySearchIndex::chunked(const std::vector<Texts>& documents, const Make& make)
         made[size_t(c)]->count = std::min(ChunkSize, count - c * ChunkSize);
         index->m_firsts.push_back(c * ChunkSize);
     }
-    // A few threads, each taking the next chunk not taken yet.
+    // A few threads, each taking the next chunk not taken yet: threads of
+    // their own, not ParallelRuns' kept ones, as they take the background
+    // priority of the thread making the index, and a key's loop must never
+    // wait behind them.
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int c = next++; c < chunks; c = next++)
