@@ -14,9 +14,6 @@
 #include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -57,19 +54,6 @@ QThreadPool& loadPool()
     static QThreadPool pool;
     return pool;
 }
-
-#ifdef __GLIBC__
-// The program's threads, the loader's workers among them, share two heaps.
-// With a heap of its own per thread, what a blog's records hold lies spread
-// over heaps that other records still use, so letting the blog go gives
-// little back to the system; after five big blogs the program kept a third
-// more memory that way.
-void fewHeaps()
-{
-    mallopt(M_ARENA_MAX, 2);
-}
-Q_CONSTRUCTOR_FUNCTION(fewHeaps)
-#endif
 
 } // namespace
 

@@ -6,13 +6,8 @@
 #include "EntryRelease.h"
 
 #include <QElapsedTimer>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -219,8 +214,6 @@ void BlogLoading::releaseTextsStep()
     }
     queue.clear();
     const int released = std::exchange(m_textReleased, 0);
-    if (released > 0)
-        trimHeap();
     emit m_blog.textsReleased(released);
     if (std::exchange(m_textPassAgain, false))
         m_textRelease->start(s_textReleaseDelay);
@@ -231,17 +224,5 @@ int BlogLoading::releaseTexts()
     BlogEntryStore* store = m_blog.storeIfMade();
     if (m_deferred || !store || store->isLoading())
         return 0;
-    const int released = store->releaseTexts(m_list.entries());
-    if (released > 0)
-        trimHeap();
-    return released;
-}
-
-void BlogLoading::trimHeap()
-{
-#ifdef __GLIBC__
-    // What the texts held goes back to the system, not to the heap: on a
-    // worker, as the trim walks the whole heap (some 15 ms at 10,000 posts).
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
-#endif
+    return store->releaseTexts(m_list.entries());
 }

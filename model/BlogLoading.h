@@ -79,7 +79,6 @@ private:
     void loadFinished();
     // One step of a pass over the list, a run of entries at a time.
     void releaseTextsStep();
-    static void trimHeap();
 
     Blog& m_blog;
     BlogEntryList& m_list; // the blog's; emptied when let go

@@ -4,11 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThreadPool>
-#include <cstdlib>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -16,20 +11,6 @@ EntryRelease* s_instance = nullptr;
 
 // A few milliseconds a turn: the main thread goes on painting and answering keys.
 constexpr qint64 StepNs = 4'000'000;
-
-// glibc sets small freed blocks aside and sorts them all out at the next
-// large allocation or free: after the records of a big blog, that one
-// takes 15-20 ms, wherever it comes. Asking for a large block at the end of
-// each slice sorts out that slice's blocks alone, within the slice.
-void settleFreedBlocks()
-{
-#ifdef __GLIBC__
-    void* block = std::malloc(4096);
-    // Kept from being optimised away with the free below.
-    asm volatile("" : : "r"(block) : "memory");
-    std::free(block);
-#endif
-}
 
 } // namespace
 
@@ -80,20 +61,12 @@ void EntryRelease::step()
     clock.start();
     while (m_next < m_waiting.size()) {
         m_waiting[m_next++].reset();
-        if (m_next % 32 == 0 && clock.nsecsElapsed() >= StepNs) {
-            settleFreedBlocks();
+        if (m_next % 32 == 0 && clock.nsecsElapsed() >= StepNs)
             return;
-        }
     }
-    settleFreedBlocks();
     m_waiting.clear();
     m_waiting.shrink_to_fit();
     m_next = 0;
     m_steps.stop();
-#ifdef __GLIBC__
-    // What the entries held goes back to the system, not to the heap: on a
-    // worker, as the trim walks the whole heap.
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
-#endif
     emit released();
 }

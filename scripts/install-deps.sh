@@ -14,6 +14,8 @@ packages=(
   # libraries
   libssl-dev libplist-dev libtidy-dev libsecret-1-dev liblcms2-dev libarchive-dev libexpat1-dev
   libhunspell-dev libxml2-dev libicu-dev
+  # the programs' allocator
+  libjemalloc-dev
   # keys named by the keyboard layout in use (the shortcut sheet)
   libxkbcommon-dev libxkbcommon-x11-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,8 +149,11 @@ void tst_OutsideDraftQueue::twoRequestsAreAskedOneAfterTheOther()
              static_cast<EntryOwner*>(account->blogs()[1].get()));
     QVERIFY(m_drafts->opened.first()->isNew());
 
+    // The next one asks once the first is gone (a new sheet may well be
+    // made where the first one was: its address tells nothing).
+    const QPointer<BlogChooser> firstAlive(first);
     BlogChooser* second = nullptr;
-    QTRY_VERIFY((second = m_window->blogChooser()) && second != first);
+    QTRY_VERIFY(!firstAlive && (second = m_window->blogChooser()));
     QVERIFY(second->waitingLabel()->isHidden());
     second->accept();
     QCOMPARE(titles(m_drafts->opened),
@@ -165,8 +169,9 @@ void tst_OutsideDraftQueue::cancelDropsOnlyThatOne()
         m_window->newDraftWithUrl(blogThis(QString::fromLatin1(title)));
     BlogChooser* chooser = waitForChooser();
     QCOMPARE(chooser->waitingLabel()->text(), QStringLiteral("2 more waiting"));
+    const QPointer<BlogChooser> rejected(chooser);
     chooser->reject();
-    QTRY_VERIFY(m_window->blogChooser() && m_window->blogChooser() != chooser);
+    QTRY_VERIFY(!rejected && m_window->blogChooser());
     QCOMPARE(m_window->blogChooser()->waitingLabel()->text(), QStringLiteral("1 more waiting"));
     m_window->blogChooser()->accept();
     QTRY_VERIFY(m_window->blogChooser());
@@ -355,8 +360,9 @@ void tst_OutsideDraftQueue::screenshots()
         saveScreenshot(chooser, QStringLiteral("outside-draft-chooser-dark"));
         PLUMET_VERIFY_READABLE(chooser);
     }
+    const QPointer<BlogChooser> rejected(chooser);
     chooser->reject();
-    QTRY_VERIFY(m_window->blogChooser() && m_window->blogChooser() != chooser);
+    QTRY_VERIFY(!rejected && m_window->blogChooser());
     m_window->blogChooser()->reject();
 }
 

@@ -7,8 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
+#ifdef PLUMET_HEAP_RETURNS_PAGES
+#include <jemalloc/jemalloc.h>
+#endif
 
 namespace plumet::test {
 
@@ -61,8 +65,16 @@ inline qint64 treeResidentKilobytes()
 // `trimFirst`, after giving freed memory back.
 inline bool resetPeakMemory(bool trimFirst = false)
 {
-    if (trimFirst)
+    if (trimFirst) {
+#ifdef PLUMET_HEAP_RETURNS_PAGES
+        // Every arena's freed pages, now rather than as they age.
+        char purge[32];
+        std::snprintf(purge, sizeof purge, "arena.%u.purge", unsigned(MALLCTL_ARENAS_ALL));
+        mallctl(purge, nullptr, nullptr, nullptr, 0);
+#else
         malloc_trim(0);
+#endif
+    }
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
