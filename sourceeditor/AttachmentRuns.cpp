@@ -78,7 +78,11 @@ Stored storedForm(const QString& shown, const QList<Run>& links,
         stored.collapsedKeys.append(link.key);
         copied = link.end();
     }
-    stored.text += QStringView(shown).sliced(copied);
+    // Text with no run put back is the shown text itself, shared, not copied.
+    if (copied == 0)
+        stored.text = shown;
+    else
+        stored.text += QStringView(shown).sliced(copied);
     return stored;
 }
 

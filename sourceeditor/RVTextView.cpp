@@ -49,9 +49,28 @@ bool typesText(const QKeyEvent* event)
 
 QString RVTextView::lineFeeds(QString text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // One pass, and none at all past the last line end: a long post's text
+    // comes through here at every switch of editor.
+    const auto isLineEnd = [](QChar c) { return c == u'\r' || c == QChar::ParagraphSeparator; };
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    const QChar* first = std::find_if(begin, end, isLineEnd);
+    if (first == end)
+        return text;
+    QChar* out = text.data() + (first - begin); // detaches once
+    const QChar* in = out;
+    const QChar* const last = text.constData() + text.size();
+    while (in != last) {
+        const QChar c = *in++;
+        if (c == u'\r') {
+            if (in != last && *in == u'\n')
+                ++in;
+            *out++ = u'\n';
+        } else {
+            *out++ = c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
+        }
+    }
+    text.truncate(out - text.constData());
     return text;
 }
 

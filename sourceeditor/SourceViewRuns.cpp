@@ -80,6 +80,16 @@ QList<Run> SourceViewRuns::linkRunsOfBlocks(const QTextBlock& first, const QText
     return runs;
 }
 
+bool SourceViewRuns::hasLinkFormat() const
+{
+    // The document keeps every format it has used: without a link among
+    // them no character is in a run, and no block needs a look.
+    const QList<QTextFormat> formats = m_view.document()->allFormats();
+    return std::any_of(formats.cbegin(), formats.cend(), [](const QTextFormat& format) {
+        return format.isCharFormat() && !format.toCharFormat().anchorHref().isEmpty();
+    });
+}
+
 std::optional<Run> SourceViewRuns::runAt(qsizetype position) const
 {
     QTextBlock first = m_view.document()->findBlock(int(position));
@@ -115,11 +125,18 @@ QString SourceViewRuns::storedText(qsizetype start, qsizetype end) const
 {
     // Only the blocks of the range: a selection in a long post costs what
     // the selection holds, not what the post does.
-    QTextCursor range(m_view.document());
-    range.setPosition(int(start));
-    range.setPosition(int(end), QTextCursor::KeepAnchor);
-    const QString shown = RVTextView::lineFeeds(range.selectedText());
     const QTextDocument& text = *m_view.document();
+    QString shown;
+    if (start == 0 && end >= text.characterCount() - 1) {
+        shown = RVTextView::lineFeeds(text.toRawText()); // the whole text, copied at once
+    } else {
+        QTextCursor range(m_view.document());
+        range.setPosition(int(start));
+        range.setPosition(int(end), QTextCursor::KeepAnchor);
+        shown = RVTextView::lineFeeds(range.selectedText());
+    }
+    if (!hasLinkFormat())
+        return shown;
     QList<Run> links;
     for (Run run : linkRunsOfBlocks(text.findBlock(int(start)), text.findBlock(int(end)))) {
         const qsizetype from = std::max(run.start, start);

@@ -66,6 +66,8 @@ private:
     // Opens the uploaded address or the local file, or says in the window
     // why not.
     void openAttachment(const Attachment& attachment);
+    // Whether any character of the text may be in a link run.
+    bool hasLinkFormat() const;
     QList<AttachmentRuns::Run> linkRunsOfBlocks(const QTextBlock& first,
                                                 const QTextBlock& last) const;
     void observeAttachment(const AttachmentPtr& attachment);

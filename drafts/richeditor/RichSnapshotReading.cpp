@@ -1,5 +1,7 @@
 #include "RichSnapshotReading.h"
 
+#include "RichMarkupReader.h"
+
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QThreadPool>
@@ -54,8 +56,31 @@ RichSnapshotReading RichSnapshotReading::splice(std::shared_ptr<const RichDomSna
     return reading;
 }
 
-void RichSnapshotReading::readLater(QString json, std::shared_ptr<const RichBlockMap> map,
-                                    QObject* context, std::function<void(RichSnapshotReading)> then)
+RichSnapshotReading::MapFuture RichSnapshotReading::makeMapLater(QString source,
+                                                                 QList<qsizetype> lengths,
+                                                                 QList<int> nodePieces,
+                                                                 QString markup)
+{
+    // On the readers' one thread: a text read after this call is read after
+    // the map is made, and finds it there.
+    return QtConcurrent::run(readers(), [source = std::move(source), lengths = std::move(lengths),
+                                         nodePieces = std::move(nodePieces),
+                                         markup = std::move(markup)]() mutable {
+        std::vector<RichDomNode> baseline = RichMarkupReader::read(markup);
+        std::optional<RichBlockMap> map =
+            RichBlockMap::make(source, lengths, nodePieces, std::move(baseline), std::move(markup));
+        return map ? std::make_shared<const RichBlockMap>(std::move(*map))
+                   : std::shared_ptr<const RichBlockMap>();
+    });
+}
+
+std::shared_ptr<const RichBlockMap> RichSnapshotReading::mapOf(const MapFuture& future)
+{
+    return future.isValid() ? future.result() : nullptr;
+}
+
+void RichSnapshotReading::readLater(QString json, MapFuture map, QObject* context,
+                                    std::function<void(RichSnapshotReading)> then)
 {
     auto* watcher = new QFutureWatcher<RichSnapshotReading>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context,
@@ -67,7 +92,7 @@ void RichSnapshotReading::readLater(QString json, std::shared_ptr<const RichBloc
                              then(std::move(reading));
                      });
     watcher->setFuture(QtConcurrent::run(
-        readers(), [json = std::move(json), map] { return read(json.toUtf8(), map); }));
+        readers(), [json = std::move(json), map] { return read(json.toUtf8(), mapOf(map)); }));
 }
 
 void RichSnapshotReading::release(std::shared_ptr<const RichDomSnapshot> snapshot)

@@ -3,6 +3,7 @@
 #include "RichBlockMap.h"
 #include "RichDomSnapshot.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -37,10 +38,20 @@ public:
     static RichSnapshotReading splice(std::shared_ptr<const RichDomSnapshot> snapshot,
                                       const std::shared_ptr<const RichBlockMap>& map);
 
+    // A block map made, or being made, on the reading thread.
+    using MapFuture = QFuture<std::shared_ptr<const RichBlockMap>>;
+    // The map of RichBlockMap::make, made on the reading thread (a long
+    // post's markup is read whole for it): every text given to readLater
+    // after this call is read with it. Null when the report does not fit.
+    static MapFuture makeMapLater(QString source, QList<qsizetype> lengths, QList<int> nodePieces,
+                                  QString markup);
+    // The map `future` holds, waiting for it if need be; null for none.
+    static std::shared_ptr<const RichBlockMap> mapOf(const MapFuture& future);
+
     // Reads on a thread of its own, one text after the other in the order
     // they came, and hands the reading to `then` on `context`'s thread
     // (never when `context` is gone).
-    static void readLater(QString json, std::shared_ptr<const RichBlockMap> map, QObject* context,
+    static void readLater(QString json, MapFuture map, QObject* context,
                           std::function<void(RichSnapshotReading)> then);
     // Lets go of a snapshot on that thread: freeing a long post's nodes is
     // a stretch of its own.

@@ -18,7 +18,6 @@
 #include "RichEditorMenu.h"
 #include "RichEditorPage.h"
 #include "RichEditorScript.h"
-#include "RichMarkupReader.h"
 #include "SpellDictionaries.h"
 #include "StringExtensions.h"
 #include "Template.h"
@@ -213,7 +212,7 @@ void TKWebView::setSource(const QString& source, const TemplatePtr& richTemplate
     if (!frame)
         return; // the missing template is logged; the content shown stays
     ++m_loadGeneration;
-    m_blockMap.reset();
+    m_blockMap = {};
     m_loadedSource = source;
     m_pieceLengths.clear();
     m_defaultAlignment = frame->defaultAlignment;
@@ -302,12 +301,10 @@ void TKWebView::readLoadedBlocks()
         [self, generation](const PageAnswer<RichEditorPage::LoadedBlocks>& answer) {
             if (!self || self->m_loadGeneration != generation || !answer.value)
                 return; // the page could not keep the pieces apart
+            // Made beside the window: a long post's markup is read whole for it.
             const RichEditorPage::LoadedBlocks& blocks = *answer.value;
-            std::optional<RichBlockMap> map =
-                RichBlockMap::make(self->m_loadedSource, self->m_pieceLengths, blocks.nodePieces,
-                                   RichMarkupReader::read(blocks.html), blocks.html);
-            if (map)
-                self->m_blockMap = std::make_shared<const RichBlockMap>(std::move(*map));
+            self->m_blockMap = RichSnapshotReading::makeMapLater(
+                self->m_loadedSource, self->m_pieceLengths, blocks.nodePieces, blocks.html);
         });
 }
 
@@ -618,8 +615,11 @@ void TKWebView::snapshotReported(const QString& json)
     std::optional<RichDomSnapshot> snapshot = snapshotOf(json);
     if (!snapshot)
         return;
-    RichSnapshotReading reading = RichSnapshotReading::splice(
-        std::make_shared<const RichDomSnapshot>(std::move(*snapshot)), m_blockMap);
+    // A map still being made is waited for: without it, blocks the user left
+    // alone would be written anew.
+    RichSnapshotReading reading =
+        RichSnapshotReading::splice(std::make_shared<const RichDomSnapshot>(std::move(*snapshot)),
+                                    RichSnapshotReading::mapOf(m_blockMap));
     const Stored stored = storedParts(reading);
     m_lastSnapshotHtml = RichBlockMap::join(stored.parts);
     emit contentSnapshotted(m_lastSnapshotHtml);

@@ -208,7 +208,7 @@ private:
     // went, the map of its blocks.
     QString m_loadedSource;
     QList<qsizetype> m_pieceLengths;
-    std::shared_ptr<const RichBlockMap> m_blockMap; // shared with the reading thread
+    RichSnapshotReading::MapFuture m_blockMap; // shared with the reading thread
     quint64 m_loadGeneration = 0;
     // The blog's language and the dictionary chosen for it.
     struct SpellingChoice {

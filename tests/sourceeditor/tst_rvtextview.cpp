@@ -69,6 +69,8 @@ private slots:
     void cleanup();
 
     void storedAndShownRoundTrip();
+    void wholeTextAndSelectionAgree_data();
+    void wholeTextAndSelectionAgree();
     void uploadedAttachmentIsPlainText();
     void boldAndItalicPlaceTheCaret();
     void wrappingASelectionKeepsItsRun();
@@ -179,6 +181,40 @@ void tst_RVTextView::storedAndShownRoundTrip()
     bare.setString(stored);
     QCOMPARE(bare.shownText(), stored);
     QCOMPARE(bare.string(), stored);
+}
+
+void tst_RVTextView::wholeTextAndSelectionAgree_data()
+{
+    using namespace Qt::StringLiterals;
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("withRun");
+    QTest::newRow("plain") << u"<p>one</p>"_s << u"<p>one</p>"_s << false;
+    QTest::newRow("windows line ends") << u"a\r\nb\r\n"_s << u"a\nb\n"_s << false;
+    QTest::newRow("old Mac line ends") << u"a\rb\r"_s << u"a\nb\n"_s << false;
+    QTest::newRow("mixed") << u"a\r\r\nb\n\rc"_s << u"a\n\nb\n\nc"_s << false;
+    QTest::newRow("line separator kept") << u"a\u2028b"_s << u"a\u2028b"_s << false;
+    QTest::newRow("empty") << QString() << QString() << false;
+    QTest::newRow("attachment") << u"<p>%1</p>\r\n<p>x</p>"_s << u"<p>%1</p>\n<p>x</p>"_s << true;
+}
+
+// The text of the whole view is read in one piece, a part of it block by
+// block: two parts that make the whole read the same.
+void tst_RVTextView::wholeTextAndSelectionAgree()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QFETCH(bool, withRun);
+    if (withRun) {
+        stored = stored.arg(m_image->uniqueID());
+        expected = expected.arg(m_image->uniqueID());
+    }
+    show(stored);
+    QCOMPARE(m_view->runs().linkRuns().size(), withRun ? 1 : 0);
+    QCOMPARE(m_view->string(), expected);
+    const qsizetype end = m_view->document()->characterCount() - 1;
+    const qsizetype cut = std::min<qsizetype>(1, end);
+    QCOMPARE(m_view->runs().storedText(0, cut) + m_view->runs().storedText(cut, end), expected);
 }
 
 void tst_RVTextView::uploadedAttachmentIsPlainText()
