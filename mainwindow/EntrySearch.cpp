@@ -401,7 +401,7 @@ void EntrySearch::finishReading()
         checkRows();
 
     m_building = true;
-    m_watcher.setFuture(
+    watchBuild(
         QtConcurrent::run(QThreadPool::globalInstance(),
                           [made = pieces->indexes, snapshot = pieces->snapshot]() mutable -> Built {
                               std::vector<IndexPtr> all;
@@ -487,7 +487,7 @@ void EntrySearch::makeIndex()
     }
     const std::unique_ptr<Gathering> taken = std::move(m_gathering);
     m_building = true;
-    m_watcher.setFuture(QtConcurrent::run(
+    watchBuild(QtConcurrent::run(
         indexPool(),
         [texts = std::move(taken->texts), unread = std::move(taken->unread),
          addresses = std::move(taken->addresses), snapshot = taken->snapshot]() mutable -> Built {
@@ -499,6 +499,16 @@ void EntrySearch::makeIndex()
                 snapshot->documents.insert(addresses[size_t(document)], document);
             return {indexOf(texts, unread), snapshot};
         }));
+}
+
+void EntrySearch::watchBuild(QFuture<Built> build)
+{
+    // The last future keeps a copy of the index it made, often the last one
+    // left once the kept indexes were let go: a big blog's is milliseconds
+    // to free, on a worker rather than in this turn.
+    QFuture<Built> last = m_watcher.future();
+    m_watcher.setFuture(std::move(build));
+    freeOnWorker(std::move(last));
 }
 
 void EntrySearch::indexMade()

@@ -115,6 +115,8 @@ private:
     void scheduleIndex(bool renew = false) const;
     // Takes the texts of a slice of rows; once all are taken, has the index made.
     void makeIndex();
+    // Watches `build` in place of the last index being made.
+    void watchBuild(QFuture<Built> build);
     void indexMade();
     void ensureRows() const;
     // Finds the documents of the rows that have none yet.

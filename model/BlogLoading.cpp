@@ -49,6 +49,7 @@ void BlogLoading::loadFinished()
 
 void BlogLoading::listReplaced()
 {
+    m_readUnannounced = false;
     if (BlogEntryStore* store = m_blog.storeIfMade(); store && store->isLoading())
         store->abandonLoad();
     if (m_loadSteps)
@@ -76,6 +77,10 @@ void BlogLoading::loadInBackground()
     if (!m_loadSteps) {
         m_loadSteps = new QTimer(&m_blog);
         QObject::connect(m_loadSteps, &QTimer::timeout, &m_blog, [this] {
+            if (std::exchange(m_readUnannounced, false)) {
+                loadFinished();
+                return;
+            }
             // Begun on the next turn, once the list of the index is painted.
             if (!m_blog.store().isLoading())
                 m_blog.store().startLoad();
@@ -86,7 +91,11 @@ void BlogLoading::loadInBackground()
             const bool done = m_blog.store().stepLoad(stepNs);
             m_readingQuietly = false;
             if (done) {
-                loadFinished();
+                // Whoever listed the rows takes the entries in their places
+                // on a turn of its own: for a big blog, that and the last
+                // step are each a stretch of milliseconds.
+                m_readUnannounced = true;
+                m_loadSteps->setInterval(0);
                 return;
             }
             // Files the workers have not read yet are not waited for here:

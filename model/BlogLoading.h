@@ -83,7 +83,8 @@ private:
     Blog& m_blog;
     BlogEntryList& m_list; // the blog's; emptied when let go
     bool m_deferred = false;
-    bool m_readingQuietly = false;                           // a deferred list is being read
+    bool m_readingQuietly = false;  // a deferred list is being read
+    bool m_readUnannounced = false; // read whole, announced at the next step
     std::shared_ptr<const BlogLightIndex::Rows> m_lightRows; // handed out
     QTimer* m_loadSteps = nullptr;                           // steps of a load in the background
     QTimer* m_textRelease = nullptr;               // the next letting go of entries' texts
