@@ -30,6 +30,7 @@
 #include "SplitPositions.h"
 #include "StringExtensions.h"
 #include "ToolbarController.h"
+#include "ToolbarIcons.h"
 #include "UserDefaults.h"
 #include "ViewHelpers.h"
 #include "ViewerToolbar.h"
@@ -169,9 +170,9 @@ void BlogController::buildToolbar()
     for (const CommandText& text : commandTexts) {
         const QString identifier = QString::fromLatin1(text.identifier);
         const char* labelTable = identifier == QLatin1String("post-publish") ? "Draft" : table;
-        auto* action = new QAction(QIcon::fromTheme(QLatin1String(text.themeIcon),
-                                                    style()->standardIcon(text.fallbackIcon)),
-                                   localized(labelTable, text.label), this);
+        auto* action = new QAction(
+            ToolbarIcons::themed(QLatin1String(text.themeIcon), text.fallbackIcon, this),
+            localized(labelTable, text.label), this);
         action->setObjectName(identifier);
         action->setToolTip(localized(labelTable, text.toolTip));
         if (const auto handler = handlers.value(identifier))

@@ -13,6 +13,7 @@
 #include "Localization.h"
 #include "RVEntriesView.h"
 #include "SystemFont.h"
+#include "ToolbarIcons.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -119,8 +120,7 @@ void EntriesPane::buildFilterBar()
     m_modes = new QActionGroup(this);
     m_modes->setExclusive(true);
     QAction* menuButton = m_search->addAction(
-        QIcon::fromTheme(QStringLiteral("edit-find"),
-                         style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+        ToolbarIcons::themed(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView, this),
         QLineEdit::LeadingPosition);
     menuButton->setToolTip(localized(table, "Search Menu"));
     connect(menuButton, &QAction::triggered, this, [this] {

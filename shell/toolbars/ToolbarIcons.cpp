@@ -1,5 +1,7 @@
 #include "ToolbarIcons.h"
 
+#include <QWidget>
+
 namespace ToolbarIcons {
 
 QIcon themed(const QString& themeName, const QString& fallbackPath)
@@ -7,6 +9,13 @@ QIcon themed(const QString& themeName, const QString& fallbackPath)
     if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName))
         return QIcon::fromTheme(themeName);
     return QIcon(fallbackPath);
+}
+
+QIcon themed(const QString& themeName, QStyle::StandardPixmap fallback, const QWidget* widget)
+{
+    if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName))
+        return QIcon::fromTheme(themeName);
+    return widget->style()->standardIcon(fallback, nullptr, widget);
 }
 
 } // namespace ToolbarIcons
