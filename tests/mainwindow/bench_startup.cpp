@@ -55,6 +55,38 @@ private:
     QString m_display;
 };
 
+// A session bus of the benchmark's own, as every desktop session has one:
+// without it each start would have D-Bus launch a bus of its own first. It
+// starts no service by activation.
+class SessionBus {
+public:
+    SessionBus()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("dbus-daemon"),
+                        {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                         QStringLiteral("--config-file=" PLUMET_SESSION_BUS_CONFIG)});
+        if (!m_process.waitForStarted(10000))
+            return;
+        QByteArray said;
+        while (!said.contains('\n') && m_process.waitForReadyRead(10000))
+            said += m_process.readAllStandardOutput();
+        m_address = QString::fromUtf8(said.trimmed());
+    }
+    ~SessionBus()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    // Empty when the bus could not be started.
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_process;
+    QString m_address;
+};
+
 // The shared objects a running process has mapped, told by their code
 // segments: the program's own file and every library it loaded, plug-ins
 // included.
@@ -134,6 +166,9 @@ void bench_Startup::startup10k()
     XServer x;
     if (x.display().isEmpty())
         QSKIP("startup_10k skipped: Xvfb could not be started");
+    SessionBus bus;
+    if (bus.address().isEmpty())
+        QSKIP("startup_10k skipped: dbus-daemon could not be started");
 
     // The libraries each side had loaded by its first paint (the last run's).
     QSet<QByteArray> oursLibraries;
@@ -149,6 +184,7 @@ void bench_Startup::startup10k()
         environment.insert(QStringLiteral("DISPLAY"), x.display());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         if (plumet)
             environment.insert(QStringLiteral("PLUMET_STARTUP_REPORT"), QStringLiteral("1"));
         process.setProcessEnvironment(environment);
@@ -186,7 +222,8 @@ void bench_Startup::startup10k()
         QStringLiteral("a QMainWindow with a QTreeView over a QStandardItemModel of the same "
                        "10,000 rows, from its start to the list's first paint; ours: plumet "
                        "with the factory settings (the new draft included), from its start to "
-                       "the first paint of its entries list"),
+                       "the first paint of its entries list; both on an X display and a "
+                       "session bus of the benchmark's own"),
         comparison,
         QStringLiteral(" libs=%1 anchor_libs=%2")
             .arg(oursLibraries.size())
