@@ -49,8 +49,8 @@ bool typesText(const QKeyEvent* event)
 
 QString RVTextView::lineFeeds(QString text)
 {
-    // One pass, and none at all past the last line end: a long post's text
-    // comes through here at every switch of editor.
+    // One pass, and no copy when no line end needs changing: a long post's
+    // text comes through here at every switch of editor.
     const auto isLineEnd = [](QChar c) { return c == u'\r' || c == QChar::ParagraphSeparator; };
     const QChar* begin = text.constData();
     const QChar* end = begin + text.size();
