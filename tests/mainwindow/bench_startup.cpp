@@ -19,73 +19,43 @@
 
 namespace {
 
+// A server the benchmark starts for both programs, which says on its first
+// line of output where it listens; stopped with the benchmark.
+class Server {
+public:
+    Server(const QString& program, const QStringList& arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+        if (!m_process.waitForStarted(10000))
+            return;
+        QByteArray said;
+        while (!said.contains('\n') && m_process.waitForReadyRead(10000))
+            said += m_process.readAllStandardOutput();
+        m_said = QString::fromUtf8(said.trimmed());
+    }
+    ~Server()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    // Empty when it could not be started.
+    QString said() const { return m_said; }
+
+private:
+    QProcess m_process;
+    QString m_said;
+};
+
 // An X server of the benchmark's own, so that both programs paint real
-// windows on the same display.
-class XServer {
-public:
-    XServer()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("Xvfb"),
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-        if (!m_process.waitForStarted(10000))
-            return;
-        QByteArray said;
-        while (!said.contains('\n') && m_process.waitForReadyRead(10000))
-            said += m_process.readAllStandardOutput();
-        bool ok = false;
-        const int number = said.trimmed().toInt(&ok);
-        if (ok)
-            m_display = QStringLiteral(":%1").arg(number);
-    }
-    ~XServer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    // Empty when Xvfb could not be started.
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
-// A session bus of the benchmark's own, as every desktop session has one:
-// without it each start would have D-Bus launch a bus of its own first. It
-// starts no service by activation.
-class SessionBus {
-public:
-    SessionBus()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("dbus-daemon"),
-                        {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                         QStringLiteral("--config-file=" PLUMET_SESSION_BUS_CONFIG)});
-        if (!m_process.waitForStarted(10000))
-            return;
-        QByteArray said;
-        while (!said.contains('\n') && m_process.waitForReadyRead(10000))
-            said += m_process.readAllStandardOutput();
-        m_address = QString::fromUtf8(said.trimmed());
-    }
-    ~SessionBus()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    // Empty when the bus could not be started.
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_process;
-    QString m_address;
-};
+// windows on the same display. Empty when Xvfb could not be started.
+QString displayOf(const Server& xvfb)
+{
+    bool ok = false;
+    const int number = xvfb.said().toInt(&ok);
+    return ok ? QStringLiteral(":%1").arg(number) : QString();
+}
 
 // The shared objects a running process has mapped, told by their code
 // segments: the program's own file and every library it loaded, plug-ins
@@ -163,11 +133,20 @@ void bench_Startup::startup10k()
     QCOMPARE(rowsFile.write(rows), rows.size());
     rowsFile.close();
 
-    XServer x;
-    if (x.display().isEmpty())
+    const Server xvfb(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const QString display = displayOf(xvfb);
+    if (display.isEmpty())
         QSKIP("startup_10k skipped: Xvfb could not be started");
-    SessionBus bus;
-    if (bus.address().isEmpty())
+    // A session bus of its own too, as every desktop session has one: without
+    // it each start would have D-Bus launch a bus first. It starts no service
+    // by activation.
+    const Server bus(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                      QStringLiteral("--config-file=" PLUMET_SESSION_BUS_CONFIG)});
+    if (bus.said().isEmpty())
         QSKIP("startup_10k skipped: dbus-daemon could not be started");
 
     // The libraries each side had loaded by its first paint (the last run's).
@@ -181,10 +160,10 @@ void bench_Startup::startup10k()
             UserDefaults::sharedInstance().remove(QStringLiteral("open_drafts"));
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), x.display());
+        environment.insert(QStringLiteral("DISPLAY"), display);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.said());
         if (plumet)
             environment.insert(QStringLiteral("PLUMET_STARTUP_REPORT"), QStringLiteral("1"));
         process.setProcessEnvironment(environment);
