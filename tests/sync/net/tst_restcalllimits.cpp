@@ -78,7 +78,7 @@ void tst_RESTCallLimits::anEndlessAnswerStaysWithinTwiceTheCap()
     call.setReadsXmlRpcAnswer(true);
     const qint64 cap = ExchangeLimits::serverAnswer().maximumAnswerBytes;
 
-    if (!resetPeakMemory())
+    if (!resetPeakMemory(true))
         QSKIP("the peak resident size cannot be reset here");
     const qint64 before = statusKilobytes("VmHWM");
     QVERIFY(before > 0);
@@ -110,7 +110,9 @@ void tst_RESTCallLimits::aLargeAnswerCostsLittleMoreThanItsValue()
     call.setData("<methodCall/>", "text/xml");
     call.setReadsXmlRpcAnswer(true);
 
-    if (!resetPeakMemory())
+    // Freed pages go back first: the allocator's own thread giving back
+    // those of earlier tests during the call would take them off the figures.
+    if (!resetPeakMemory(true))
         QSKIP("the peak resident size cannot be reset here");
     const qint64 before = statusKilobytes("VmHWM");
     QVERIFY(call.startCall());
