@@ -128,7 +128,7 @@ QString SourceViewRuns::storedText(qsizetype start, qsizetype end) const
     const QTextDocument& text = *m_view.document();
     QString shown;
     if (start == 0 && end >= text.characterCount() - 1) {
-        shown = RVTextView::lineFeeds(text.toRawText()); // the whole text, copied at once
+        shown = m_view.shownText(); // the whole text, copied at once
     } else {
         QTextCursor range(m_view.document());
         range.setPosition(int(start));
