@@ -12,33 +12,31 @@
 #include "ParallelRuns.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <utility>
-#if defined(Q_OS_LINUX)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
-// The pool that makes the indexes: long work nobody waits for, at a lower
-// priority than the program's other threads, so that while the index of a
-// big blog is made the keys of the search, the paints and the display
-// server still have a core at once.
-Q_GLOBAL_STATIC(QThreadPool, indexPool)
+// The pool that makes the indexes: long work nobody waits for. Its threads,
+// and those they start, are of the idle class, so that while the index of a
+// big blog is made the keys of the search, the paints and the display server
+// still have a core at once: a thread woken on a core one of them holds takes
+// it at once, where one woken beside a thread merely of a lower priority
+// waited for the end of its slice (3 to 4 ms on current kernels). They have
+// the cores nothing else wants, which on a desktop is most of them.
+struct IndexPool : QThreadPool {
+    IndexPool() { setThreadPriority(QThread::IdlePriority); }
+};
+Q_GLOBAL_STATIC(IndexPool, indexThreads)
 
-// Run first by each task of that pool; the threads it starts inherit it.
-void runInBackground()
+QThreadPool* indexPool()
 {
-#if defined(Q_OS_LINUX)
-    thread_local bool lowered = false;
-    if (!lowered)
-        lowered = setpriority(PRIO_PROCESS, id_t(::gettid()), 10) == 0;
-#endif
+    return indexThreads();
 }
 
 // The rows tested one by one before the index is made again.
@@ -294,7 +292,6 @@ QFuture<EntrySearch::IndexPtr> EntrySearch::makePiece(std::vector<EntrySearchInd
 {
     return QtConcurrent::run(indexPool(), [texts = std::move(texts), unread = std::move(unread),
                                            lowered = std::move(lowered)]() mutable {
-        runInBackground();
         readUnread(texts, unread);
         // The runs are lowered apart, never waiting for this pool.
         std::vector<IndexPtr> runs;
@@ -491,7 +488,6 @@ void EntrySearch::makeIndex()
         indexPool(),
         [texts = std::move(taken->texts), unread = std::move(taken->unread),
          addresses = std::move(taken->addresses), snapshot = taken->snapshot]() mutable -> Built {
-            runInBackground();
             // Only the addresses: an entry gone since is told apart by the
             // search, which holds it weakly.
             snapshot->documents.reserve(qsizetype(addresses.size()));

@@ -80,6 +80,7 @@ EntrySearchIndex::lowerRun(const std::vector<Texts>& documents, int first, int c
     auto lowered = std::make_shared<LoweredTexts>();
     lowered->reserveFor(documents, first, count);
     for (int document = first; document < first + count; ++document) {
+        ParallelRuns::stepAside();
         for (const QString& field : documents[size_t(document)].fields)
             lowered->addField(field.toLower());
         lowered->endDocument();
@@ -110,6 +111,7 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
     quint32 stamp = 0;
     std::vector<quint64> keys;
     for (int document = first; document < last; ++document) {
+        ParallelRuns::stepAside();
         const quint32 local = quint32(document - first);
         if (lowers && local % TextRun == 0) {
             lowering = std::make_shared<LoweredTexts>();
@@ -168,6 +170,7 @@ void EntrySearchIndex::buildChunk(const std::vector<Texts>& documents, int first
     for (int group = 0; group < GroupCount; ++group) {
         chunk.postings[group].reserve(lists[group].size());
         for (auto it = lists[group].begin(); it != lists[group].end(); ++it) {
+            ParallelRuns::stepAside();
             Postings postings;
             std::vector<quint32>& held = it.value();
             // A sequence most documents hold is a set of bits: smaller, and
@@ -201,8 +204,8 @@ EntrySearchIndex::chunked(const std::vector<Texts>& documents, const Make& make)
         index->m_firsts.push_back(c * ChunkSize);
     }
     // A few threads, each taking the next chunk not taken yet: threads of
-    // their own, not ParallelRuns' kept ones, as they take the background
-    // priority of the thread making the index, and a key's loop must never
+    // their own, not ParallelRuns' kept ones, as they take the scheduling
+    // class of the thread making the index, and a key's loop must never
     // wait behind them.
     std::atomic<int> next{0};
     const auto work = [&] {

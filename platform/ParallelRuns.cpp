@@ -1,17 +1,105 @@
 #include "ParallelRuns.h"
 
+#include "Futex.h"
+
+#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#endif
 
 namespace {
 
+thread_local bool t_inPart = false;
+
+// Whether a loop runs, for background work to step aside: 0 none, 1 one
+// runs, 2 one runs and a thread sleeps until it ends. One loop at a time.
+constinit std::atomic<int> g_looping{0};
+
+bool onIdleThread()
+{
+#if defined(Q_OS_LINUX)
+    // A thread's class does not change once it is set: asked once.
+    thread_local const bool idle = sched_getscheduler(0) == SCHED_IDLE;
+    return idle;
+#else
+    return false;
+#endif
+}
+
+void relax()
+{
+#if defined(__SSE2__)
+    _mm_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
+// One call's loop. A part is taken by the thread that runs it, when it runs:
+// a helper the scheduler has not let run yet (its core busy with other work)
+// holds nothing, and the loop's other threads take its share. A helper that
+// comes late finds every part taken and never touches the work, which may be
+// gone by then; it keeps the loop itself alive through its own reference.
+class Loop {
+public:
+    Loop(const std::function<void(int)>& work, int parts, int helpers)
+        : m_work(work), m_parts(parts), m_seats(helpers)
+    {
+    }
+
+    // Whether a helper may join: the loop takes at most the threads it was
+    // asked for.
+    bool takeSeat() { return m_seats.fetch_sub(1, std::memory_order_relaxed) > 0; }
+
+    void takeParts()
+    {
+        t_inPart = true;
+        int finished = 0;
+        for (int part = m_next.fetch_add(1, std::memory_order_relaxed); part < m_parts;
+             part = m_next.fetch_add(1, std::memory_order_relaxed)) {
+            m_work(part);
+            ++finished;
+        }
+        t_inPart = false;
+        if (finished > 0 &&
+            m_done.fetch_add(finished, std::memory_order_acq_rel) + finished == m_parts)
+            Futex::wakeAll(m_done);
+    }
+
+    // Returns when every part is done, whoever ran it. The last parts of the
+    // helpers often end within microseconds: those are waited for on the
+    // core, the rest asleep.
+    void waitDone()
+    {
+        QElapsedTimer spun;
+        spun.start();
+        while (m_done.load(std::memory_order_acquire) != m_parts && spun.nsecsElapsed() < 20000)
+            relax();
+        for (int done = m_done.load(std::memory_order_acquire); done != m_parts;
+             done = m_done.load(std::memory_order_acquire))
+            Futex::sleepWhile(m_done, done);
+    }
+
+private:
+    const std::function<void(int)>& m_work;
+    const int m_parts;
+    std::atomic<int> m_seats;
+    std::atomic<int> m_next{0};
+    std::atomic<int> m_done{0};
+};
+
 // The threads, started at the first loop that needs them and stopped when
-// the program ends.
+// the program ends. Nothing here takes a lock: a caller never waits for a
+// thread that is not running a part of its loop.
 class Gang {
 public:
     static Gang& instance()
@@ -22,39 +110,29 @@ public:
 
     ~Gang()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
+        m_stopping.store(true);
+        m_generation.fetch_add(1);
+        Futex::wakeAll(m_generation);
         m_threads.clear(); // joins
     }
 
     bool tryRun(int parts, int threads, const std::function<void(int)>& work)
     {
-        // Within a part the loop's lock may be this thread's own.
-        if (t_inPart)
-            return false;
-        std::unique_lock running(m_running, std::try_to_lock);
-        if (!running.owns_lock())
+        // Within a part, or while another thread's loop runs, this loop is
+        // the caller's alone.
+        int none = 0;
+        if (t_inPart || !g_looping.compare_exchange_strong(none, 1, std::memory_order_acquire))
             return false;
         ensureThreads();
-        {
-            const std::lock_guard lock(m_mutex);
-            m_work = &work;
-            m_parts = parts;
-            m_next.store(0);
-            m_done = 0;
-            m_helpers = std::min(threads - 1, int(m_threads.size()));
-            ++m_generation;
-        }
-        m_wake.notify_all();
-        takeParts();
-        std::unique_lock lock(m_mutex);
-        // Every part is done, and no helper still holds the loop's work.
-        m_finished.wait(lock, [this] { return m_done == m_parts && m_busy == 0; });
-        m_work = nullptr;
-        m_helpers = 0;
+        const auto loop = std::make_shared<Loop>(work, parts, threads - 1);
+        m_loop.store(loop);
+        m_generation.fetch_add(1, std::memory_order_release);
+        Futex::wakeAll(m_generation);
+        loop->takeParts();
+        loop->waitDone();
+        m_loop.store(nullptr);
+        if (g_looping.exchange(0, std::memory_order_release) == 2)
+            Futex::wakeAll(g_looping);
         return true;
     }
 
@@ -64,70 +142,48 @@ private:
         if (!m_threads.empty())
             return;
         const int helpers = ParallelRuns::maxThreads() - 1;
+        const int started = m_generation.load();
         for (int t = 0; t < helpers; ++t)
-            m_threads.emplace_back([this] { serve(); });
+            m_threads.emplace_back([this, started] { serve(started); });
     }
 
-    void takeParts()
+    void serve(int seen)
     {
-        t_inPart = true;
-        int finished = 0;
-        for (int part = m_next++; part < m_parts; part = m_next++) {
-            (*m_work)(part);
-            ++finished;
-        }
-        t_inPart = false;
-        if (finished == 0)
-            return;
-        const std::lock_guard lock(m_mutex);
-        m_done += finished;
-        if (m_done == m_parts)
-            m_finished.notify_all();
-    }
-
-    void serve()
-    {
-        quint64 seen = 0;
-        std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock,
-                        [&] { return m_stopping || (m_generation != seen && m_helpers > 0); });
-            if (m_stopping)
+            while (m_generation.load() == seen)
+                Futex::sleepWhile(m_generation, seen);
+            seen = m_generation.load();
+            if (m_stopping.load())
                 return;
-            seen = m_generation;
-            --m_helpers;
-            ++m_busy;
-            lock.unlock();
-            takeParts();
-            lock.lock();
-            if (--m_busy == 0)
-                m_finished.notify_all();
+            // The loop there now, whichever woke this thread.
+            if (const std::shared_ptr<Loop> loop = m_loop.load(); loop && loop->takeSeat())
+                loop->takeParts();
         }
     }
 
-    static thread_local bool t_inPart;
-
-    std::mutex m_running; // one loop at a time
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_finished;
-    const std::function<void(int)>* m_work = nullptr;
-    int m_parts = 0;
-    std::atomic<int> m_next{0};
-    int m_done = 0;
-    int m_helpers = 0; // helpers the loop may still take
-    int m_busy = 0;    // helpers in the loop
-    quint64 m_generation = 0;
-    bool m_stopping = false;
+    std::atomic<std::shared_ptr<Loop>> m_loop;
+    std::atomic<int> m_generation{0}; // wraps, only ever compared
+    std::atomic<bool> m_stopping{false};
     std::vector<std::jthread> m_threads;
 };
-
-thread_local bool Gang::t_inPart = false;
 
 } // namespace
 
 int ParallelRuns::maxThreads()
 {
     return std::clamp(QThread::idealThreadCount(), 1, 8);
+}
+
+void ParallelRuns::stepAside()
+{
+    if (g_looping.load(std::memory_order_acquire) == 0 || t_inPart || !onIdleThread())
+        return;
+    for (int state = g_looping.load(std::memory_order_acquire); state != 0;
+         state = g_looping.load(std::memory_order_acquire)) {
+        if (state == 1 && !g_looping.compare_exchange_weak(state, 2, std::memory_order_acquire))
+            continue;
+        Futex::sleepWhile(g_looping, 2);
+    }
 }
 
 void ParallelRuns::run(int parts, int threads, const std::function<void(int)>& work)

@@ -18,4 +18,12 @@ public:
 
     // The threads a loop may take at most: the cores, up to eight.
     static int maxThreads();
+
+    // Called by long background work on threads of the idle class between
+    // its small steps (a document of an index): sleeps while a loop runs, so
+    // that the loop has every core. The kernel still hands an idle-class
+    // thread a whole slice now and then, even beside a runnable thread of
+    // ours, and a loop waits for its slowest part. On other threads, and
+    // within a loop's part, it returns at once.
+    static void stepAside();
 };

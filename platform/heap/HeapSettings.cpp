@@ -12,16 +12,44 @@
 #include <cstdlib>
 #include <new>
 
+#ifdef PLUMET_HEAP_RETURNS_PAGES
+#include <jemalloc/jemalloc.h>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+#endif
+
 // Built without jemalloc (under the sanitizers, whose allocator checks every
 // delete) this file holds nothing.
 #ifdef PLUMET_HEAP_RETURNS_PAGES
 
 extern "C" {
 // Pages freed go back on jemalloc's own thread, never on ours: what a blog
-// let go is back with the system within a second or two.
+// let go is back with the system within a second or two. The thread is
+// started below, not here.
 __attribute__((used, visibility("default"))) const char* malloc_conf =
-    "background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0";
+    "dirty_decay_ms:1000,muzzy_decay_ms:0";
 }
+
+namespace {
+
+// jemalloc's thread gives pages back in runs of several milliseconds (a big
+// blog let go is hundreds of megabytes). At the priority of our threads it
+// kept the core that the display server, or our thread reading its events,
+// had been woken on, and a key's repaint waited for it. Started from a thread
+// of the idle class it is of that class too: any other thread that wakes
+// takes its core at once, and the pages go back when a core is free.
+const bool pagesGoBackWhenIdle = [] {
+    std::thread([] {
+        const sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+        bool on = true;
+        mallctl("background_thread", nullptr, nullptr, &on, sizeof on);
+    }).join();
+    return true;
+}();
+
+} // namespace
 
 // A sized delete trusts the size it is given to find the block's class, and
 // the web engine's library gives wrong ones (a block of 96 bytes freed as one

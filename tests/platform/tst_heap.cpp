@@ -1,12 +1,15 @@
 #include "ProcessMemory.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <random>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -16,12 +19,15 @@ using namespace plumet::test;
 // blocks made on one thread and let go on another. The memory goes back to
 // the system without the program asking, the main thread's next large
 // allocation does not pay for what was freed, and a library that frees a
-// block with a wrong size does not corrupt the heap.
+// block with a wrong size does not corrupt the heap. The allocator's own
+// threads are of the idle class, so that they never keep a core another
+// thread of the program is woken on.
 class tst_Heap : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void freedRecordsGoBackToTheSystem();
+    void theAllocatorsThreadsAreOfTheIdleClass();
     void largeAllocationAfterManyFreesIsQuick();
     void aWrongSizeAtDeleteCorruptsNothing();
 };
@@ -77,6 +83,24 @@ void tst_Heap::freedRecordsGoBackToTheSystem()
                                              .arg(statusKilobytes("VmRSS") - before)
                                              .arg(held - before)),
                               5000);
+}
+
+void tst_Heap::theAllocatorsThreadsAreOfTheIdleClass()
+{
+    // Enough freed for more than one of them to be started.
+    std::vector<void*> blocks;
+    std::thread([&blocks] { blocks = makeBlocks(200'000, 2); }).join();
+    freeBlocks(blocks);
+    int found = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("jemalloc_bg_thd"))
+            continue;
+        ++found;
+        QCOMPARE(sched_getscheduler(pid_t(task.toInt())), SCHED_IDLE);
+    }
+    QVERIFY(found > 0);
 }
 
 void tst_Heap::largeAllocationAfterManyFreesIsQuick()

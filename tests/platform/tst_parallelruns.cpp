@@ -4,13 +4,17 @@
 #include <QTest>
 #include <atomic>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <set>
 #include <thread>
 #include <vector>
 
 // The loop's parts run once each on the threads kept for it, the caller's
 // among them, and the call returns only when all are done; a loop asked for
-// while another runs, or from within a part, still runs whole.
+// while another runs, or from within a part, still runs whole. Background
+// work of the idle class steps aside while a loop runs, and nothing else
+// ever waits in its place.
 class tst_ParallelRuns : public QObject {
     Q_OBJECT
 private slots:
@@ -18,7 +22,21 @@ private slots:
     void everyPartOnceAndDoneOnReturn();
     void partsShareThreads();
     void nestedAndConcurrentLoopsRunWhole();
+    void idleWorkStepsAsideWhileALoopRuns();
+    void stepAsideNeverHoldsTheLoopsOwnThreads();
 };
+
+namespace {
+
+// Makes the calling thread one of the idle class, as the index's threads
+// are; whether it could.
+bool makeIdle()
+{
+    const sched_param none{};
+    return pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+}
+
+} // namespace
 
 void tst_ParallelRuns::everyPartOnceAndDoneOnReturn_data()
 {
@@ -91,6 +109,71 @@ void tst_ParallelRuns::nestedAndConcurrentLoopsRunWhole()
     }
     callers.clear();
     QCOMPARE(total.load(), 4 * 100 * 64);
+}
+
+void tst_ParallelRuns::idleWorkStepsAsideWhileALoopRuns()
+{
+    if (ParallelRuns::maxThreads() < 2)
+        QSKIP("one core: every loop runs on its caller");
+    // Background work taking small steps, and a loop of two slow parts.
+    std::atomic<bool> stop{false};
+    std::atomic<int> steps{0};
+    std::jthread background([&] {
+        if (!makeIdle())
+            return;
+        while (!stop) {
+            ParallelRuns::stepAside();
+            ++steps;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    QTRY_VERIFY(steps.load() > 10);
+    std::atomic<int> stepsInLoop{0};
+    ParallelRuns::run(2, 2, [&](int) {
+        const int before = steps.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stepsInLoop = std::max(stepsInLoop.load(), steps.load() - before);
+    });
+    // The step under way when the loop began may end; no other starts.
+    QVERIFY2(stepsInLoop.load() <= 1, qPrintable(QString::number(stepsInLoop.load())));
+    // And the work goes on once the loop is over.
+    const int after = steps.load();
+    QTRY_VERIFY(steps.load() > after + 10);
+
+    // A thread of another class never waits, a loop or not.
+    std::atomic<bool> inLoop{false};
+    std::jthread looping([&] {
+        ParallelRuns::run(2, 2, [&](int) {
+            inLoop = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+    });
+    QTRY_VERIFY(inLoop.load());
+    QElapsedTimer clock;
+    clock.start();
+    ParallelRuns::stepAside();
+    QVERIFY(clock.elapsed() < 200);
+    stop = true;
+}
+
+void tst_ParallelRuns::stepAsideNeverHoldsTheLoopsOwnThreads()
+{
+    // A loop made on a thread of the idle class, whose parts take steps of
+    // background work: they run within the loop and must not wait for it.
+    std::atomic<int> parts{0};
+    std::atomic<bool> done{false};
+    std::atomic<bool> idle{false};
+    std::jthread caller([&] {
+        idle = makeIdle();
+        ParallelRuns::run(16, 8, [&](int) {
+            ParallelRuns::stepAside();
+            ++parts;
+        });
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+    QVERIFY(idle.load());
+    QCOMPARE(parts.load(), 16);
 }
 
 QTEST_GUILESS_MAIN(tst_ParallelRuns)
