@@ -6,7 +6,6 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <thread>
 #include <vector>
 #if defined(__SSE2__)
@@ -44,62 +43,12 @@ void relax()
 #endif
 }
 
-// One call's loop. A part is taken by the thread that runs it, when it runs:
-// a helper the scheduler has not let run yet (its core busy with other work)
-// holds nothing, and the loop's other threads take its share. A helper that
-// comes late finds every part taken and never touches the work, which may be
-// gone by then; it keeps the loop itself alive through its own reference.
-class Loop {
-public:
-    Loop(const std::function<void(int)>& work, int parts, int helpers)
-        : m_work(work), m_parts(parts), m_seats(helpers)
-    {
-    }
-
-    // Whether a helper may join: the loop takes at most the threads it was
-    // asked for.
-    bool takeSeat() { return m_seats.fetch_sub(1, std::memory_order_relaxed) > 0; }
-
-    void takeParts()
-    {
-        t_inPart = true;
-        int finished = 0;
-        for (int part = m_next.fetch_add(1, std::memory_order_relaxed); part < m_parts;
-             part = m_next.fetch_add(1, std::memory_order_relaxed)) {
-            m_work(part);
-            ++finished;
-        }
-        t_inPart = false;
-        if (finished > 0 &&
-            m_done.fetch_add(finished, std::memory_order_acq_rel) + finished == m_parts)
-            Futex::wakeAll(m_done);
-    }
-
-    // Returns when every part is done, whoever ran it. The last parts of the
-    // helpers often end within microseconds: those are waited for on the
-    // core, the rest asleep.
-    void waitDone()
-    {
-        QElapsedTimer spun;
-        spun.start();
-        while (m_done.load(std::memory_order_acquire) != m_parts && spun.nsecsElapsed() < 20000)
-            relax();
-        for (int done = m_done.load(std::memory_order_acquire); done != m_parts;
-             done = m_done.load(std::memory_order_acquire))
-            Futex::sleepWhile(m_done, done);
-    }
-
-private:
-    const std::function<void(int)>& m_work;
-    const int m_parts;
-    std::atomic<int> m_seats;
-    std::atomic<int> m_next{0};
-    std::atomic<int> m_done{0};
-};
-
 // The threads, started at the first loop that needs them and stopped when
-// the program ends. Nothing here takes a lock: a caller never waits for a
-// thread that is not running a part of its loop.
+// the program ends, and the loop they run. Nothing here takes a lock, not
+// even a spinning one: a caller never waits for a thread that is not running
+// a part of its loop. A part is claimed by the thread that runs it, when it
+// runs: a helper the scheduler has not let run yet (its core busy with other
+// work) holds nothing, and the loop's other threads take its share.
 class Gang {
 public:
     static Gang& instance()
@@ -111,8 +60,8 @@ public:
     ~Gang()
     {
         m_stopping.store(true);
-        m_generation.fetch_add(1);
-        Futex::wakeAll(m_generation);
+        m_wakes.fetch_add(1);
+        Futex::wakeAll(m_wakes);
         m_threads.clear(); // joins
     }
 
@@ -124,45 +73,110 @@ public:
         if (t_inPart || !g_looping.compare_exchange_strong(none, 1, std::memory_order_acquire))
             return false;
         ensureThreads();
-        const auto loop = std::make_shared<Loop>(work, parts, threads - 1);
-        m_loop.store(loop);
-        m_generation.fetch_add(1, std::memory_order_release);
-        Futex::wakeAll(m_generation);
-        loop->takeParts();
-        loop->waitDone();
-        m_loop.store(nullptr);
+        // Closed while the loop is set out: a helper late from the last loop
+        // claims nothing of this one, and one that reads this loop's parts
+        // sees it closed, or open as this loop.
+        const quint64 generation = ((m_claim.load(std::memory_order_relaxed) >> 32) + 1) << 32;
+        m_claim.store(generation | Closed, std::memory_order_relaxed);
+        m_work.store(&work, std::memory_order_release);
+        m_parts.store(parts, std::memory_order_release);
+        m_done.store(0, std::memory_order_relaxed);
+        m_seats.store(threads - 1, std::memory_order_relaxed);
+        m_claim.store(generation, std::memory_order_release);
+        m_wakes.fetch_add(1, std::memory_order_release);
+        Futex::wakeAll(m_wakes);
+        takeParts();
+        waitDone(parts);
         if (g_looping.exchange(0, std::memory_order_release) == 2)
             Futex::wakeAll(g_looping);
         return true;
     }
 
 private:
+    static constexpr quint64 Closed = 0xffffffff;
+
     void ensureThreads()
     {
         if (!m_threads.empty())
             return;
         const int helpers = ParallelRuns::maxThreads() - 1;
-        const int started = m_generation.load();
+        const int started = m_wakes.load();
         for (int t = 0; t < helpers; ++t)
             m_threads.emplace_back([this, started] { serve(started); });
+    }
+
+    // The next part of the loop there now, in `part` with the loop's count
+    // of parts; false when none is left. A claim that succeeds is of a loop
+    // still running, whose work and count it reads: the loop cannot end, nor
+    // another be set out, before that part is done.
+    bool claim(int& part, int& parts)
+    {
+        quint64 current = m_claim.load(std::memory_order_acquire);
+        for (;;) {
+            parts = m_parts.load(std::memory_order_acquire);
+            const quint64 next = current & Closed;
+            if (next >= quint64(parts))
+                return false;
+            if (m_claim.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+                part = int(next);
+                return true;
+            }
+        }
+    }
+
+    void takeParts()
+    {
+        t_inPart = true;
+        int finished = 0, part = 0, parts = 0;
+        // Counted done at the end only: until then the loop waits for this
+        // thread, so that every claim made here is of the same loop.
+        while (claim(part, parts)) {
+            (*m_work.load(std::memory_order_relaxed))(part);
+            ++finished;
+        }
+        t_inPart = false;
+        if (finished > 0 &&
+            m_done.fetch_add(finished, std::memory_order_acq_rel) + finished == parts)
+            Futex::wakeAll(m_done);
+    }
+
+    // Returns when every part is done, whoever ran it. The last parts of the
+    // helpers often end within microseconds: those are waited for on the
+    // core, the rest asleep.
+    void waitDone(int parts)
+    {
+        QElapsedTimer spun;
+        spun.start();
+        while (m_done.load(std::memory_order_acquire) != parts && spun.nsecsElapsed() < 20000)
+            relax();
+        for (int done = m_done.load(std::memory_order_acquire); done != parts;
+             done = m_done.load(std::memory_order_acquire))
+            Futex::sleepWhile(m_done, done);
     }
 
     void serve(int seen)
     {
         for (;;) {
-            while (m_generation.load() == seen)
-                Futex::sleepWhile(m_generation, seen);
-            seen = m_generation.load();
+            while (m_wakes.load(std::memory_order_acquire) == seen)
+                Futex::sleepWhile(m_wakes, seen);
+            seen = m_wakes.load(std::memory_order_acquire);
             if (m_stopping.load())
                 return;
-            // The loop there now, whichever woke this thread.
-            if (const std::shared_ptr<Loop> loop = m_loop.load(); loop && loop->takeSeat())
-                loop->takeParts();
+            // The loop there now, whichever woke this thread; it takes at
+            // most the threads it was asked for.
+            if (m_seats.fetch_sub(1, std::memory_order_relaxed) > 0)
+                takeParts();
         }
     }
 
-    std::atomic<std::shared_ptr<Loop>> m_loop;
-    std::atomic<int> m_generation{0}; // wraps, only ever compared
+    // The loop's number in its high half, its next part in the low one.
+    std::atomic<quint64> m_claim{Closed};
+    std::atomic<const std::function<void(int)>*> m_work{nullptr};
+    std::atomic<int> m_parts{0};
+    std::atomic<int> m_done{0};
+    std::atomic<int> m_seats{0};
+    std::atomic<int> m_wakes{0}; // counts loops set out; wraps, only ever compared
     std::atomic<bool> m_stopping{false};
     std::vector<std::jthread> m_threads;
 };
