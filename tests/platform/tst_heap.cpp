@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <pthread.h>
 #include <random>
 #include <sched.h>
 #include <thread>
@@ -87,6 +88,13 @@ void tst_Heap::freedRecordsGoBackToTheSystem()
 
 void tst_Heap::theAllocatorsThreadsAreOfTheIdleClass()
 {
+    bool idleAllowed = false;
+    std::thread([&idleAllowed] {
+        const sched_param none{};
+        idleAllowed = pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+    }).join();
+    if (!idleAllowed)
+        QSKIP("threads may not take the idle class here");
     // Enough freed for more than one of them to be started.
     std::vector<void*> blocks;
     std::thread([&blocks] { blocks = makeBlocks(200'000, 2); }).join();

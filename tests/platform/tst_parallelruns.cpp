@@ -36,6 +36,14 @@ bool makeIdle()
     return pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
 }
 
+// Whether this system lets a thread take the idle class.
+bool idleClassAllowed()
+{
+    bool allowed = false;
+    std::thread([&allowed] { allowed = makeIdle(); }).join();
+    return allowed;
+}
+
 } // namespace
 
 void tst_ParallelRuns::everyPartOnceAndDoneOnReturn_data()
@@ -115,6 +123,8 @@ void tst_ParallelRuns::idleWorkStepsAsideWhileALoopRuns()
 {
     if (ParallelRuns::maxThreads() < 2)
         QSKIP("one core: every loop runs on its caller");
+    if (!idleClassAllowed())
+        QSKIP("threads may not take the idle class here");
     // Background work taking small steps, and a loop of two slow parts.
     std::atomic<bool> stop{false};
     std::atomic<int> steps{0};
@@ -158,6 +168,8 @@ void tst_ParallelRuns::idleWorkStepsAsideWhileALoopRuns()
 
 void tst_ParallelRuns::stepAsideNeverHoldsTheLoopsOwnThreads()
 {
+    if (!idleClassAllowed())
+        QSKIP("threads may not take the idle class here");
     // A loop made on a thread of the idle class, whose parts take steps of
     // background work: they run within the loop and must not wait for it.
     std::atomic<int> parts{0};
