@@ -12,16 +12,14 @@
 #include <cstdlib>
 #include <new>
 
+// Built without jemalloc (under the sanitizers, whose allocator checks every
+// delete) this file holds nothing.
 #ifdef PLUMET_HEAP_RETURNS_PAGES
+
 #include <jemalloc/jemalloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
-#endif
-
-// Built without jemalloc (under the sanitizers, whose allocator checks every
-// delete) this file holds nothing.
-#ifdef PLUMET_HEAP_RETURNS_PAGES
 
 extern "C" {
 // Pages freed go back on jemalloc's own thread, never on ours: what a blog

@@ -1,3 +1,4 @@
+#include "IdleClass.h"
 #include "ProcessMemory.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <pthread.h>
 #include <random>
 #include <sched.h>
 #include <thread>
@@ -88,12 +88,7 @@ void tst_Heap::freedRecordsGoBackToTheSystem()
 
 void tst_Heap::theAllocatorsThreadsAreOfTheIdleClass()
 {
-    bool idleAllowed = false;
-    std::thread([&idleAllowed] {
-        const sched_param none{};
-        idleAllowed = pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
-    }).join();
-    if (!idleAllowed)
+    if (!idleClassAllowed())
         QSKIP("threads may not take the idle class here");
     // Enough freed for more than one of them to be started.
     std::vector<void*> blocks;

@@ -1,11 +1,10 @@
+#include "IdleClass.h"
 #include "ParallelRuns.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <atomic>
 #include <mutex>
-#include <pthread.h>
-#include <sched.h>
 #include <set>
 #include <thread>
 #include <vector>
@@ -26,25 +25,7 @@ private slots:
     void stepAsideNeverHoldsTheLoopsOwnThreads();
 };
 
-namespace {
-
-// Makes the calling thread one of the idle class, as the index's threads
-// are; whether it could.
-bool makeIdle()
-{
-    const sched_param none{};
-    return pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
-}
-
-// Whether this system lets a thread take the idle class.
-bool idleClassAllowed()
-{
-    bool allowed = false;
-    std::thread([&allowed] { allowed = makeIdle(); }).join();
-    return allowed;
-}
-
-} // namespace
+using namespace plumet::test;
 
 void tst_ParallelRuns::everyPartOnceAndDoneOnReturn_data()
 {
@@ -129,7 +110,7 @@ void tst_ParallelRuns::idleWorkStepsAsideWhileALoopRuns()
     std::atomic<bool> stop{false};
     std::atomic<int> steps{0};
     std::jthread background([&] {
-        if (!makeIdle())
+        if (!makeThisThreadIdle())
             return;
         while (!stop) {
             ParallelRuns::stepAside();
@@ -176,7 +157,7 @@ void tst_ParallelRuns::stepAsideNeverHoldsTheLoopsOwnThreads()
     std::atomic<bool> done{false};
     std::atomic<bool> idle{false};
     std::jthread caller([&] {
-        idle = makeIdle();
+        idle = makeThisThreadIdle();
         ParallelRuns::run(16, 8, [&](int) {
             ParallelRuns::stepAside();
             ++parts;
